@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing Voltaryne needs on Debian 12:
+# the Debian packages that are missing (one `apt-get update`, then one install),
+# and the front end's npm packages. Safe to run again; it skips what is there.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config git ca-certificates clang libclang-rt-14-dev
+  # native libraries
+  libsqlite3-dev sqlite3 nlohmann-json3-dev libspdlog-dev libfmt-dev
+  libhowardhinnant-date-dev libcurl4-openssl-dev libcpp-httplib-dev libboost-dev
+  libzstd-dev libsnappy-dev zlib1g-dev libbrotli-dev liblz4-dev libsodium-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev chromium xvfb xauth minisign
+)
+if ! command -v node >/dev/null 2>&1; then
+  packages+=(nodejs npm)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo_cmd=()
+  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+  echo "[setup] installing: ${missing[*]}"
+  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+for dir in frontend tests/interop; do
+  if [ -f "$dir/package-lock.json" ]; then
+    if [ ! -d "$dir/node_modules" ] || [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
+      echo "[setup] npm ci in $dir"
+      (cd "$dir" && npm ci --no-audit --no-fund)
+    fi
+  fi
+done

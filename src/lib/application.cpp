@@ -1,0 +1,20 @@
+#include "lib/application.h"
+
+#include "lib/shell_commands.h"
+
+namespace vt {
+
+std::shared_ptr<AppContext> make_app_context(std::shared_ptr<EventSink> events, TaskPool& tasks) {
+  auto context = std::make_shared<AppContext>();
+  context->events = std::move(events);
+  context->tasks = &tasks;
+  return context;
+}
+
+CommandTable build_command_table() {
+  CommandTable table;
+  register_shell_commands(table);
+  return table;
+}
+
+}  // namespace vt

@@ -1,0 +1,70 @@
+#include "lib/invoke.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <mutex>
+#include <string>
+
+#include "lib/application.h"
+#include "lib/log.h"
+
+namespace vt {
+
+namespace {
+
+class StderrEventSink : public EventSink {
+ public:
+  Result<void> emit(std::string_view name, std::string payload_json) override {
+    std::lock_guard lock(mutex_);
+    std::string line = "event ";
+    line.append(name);
+    line += ' ';
+    line += payload_json;
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+    return {};
+  }
+
+ private:
+  std::mutex mutex_;
+};
+
+int usage(const char* message) {
+  std::fprintf(stderr, "voltaryne invoke: %s\nusage: voltaryne invoke NAME [ARGS_JSON]\n", message);
+  return 2;
+}
+
+}  // namespace
+
+int run_invoke(int argc, char** argv) {
+  if (argc < 3 || argc > 4) return usage("expected a command name and at most one JSON argument");
+  std::string name = argv[2];
+  Payload payload;
+  if (argc == 4) {
+    payload.value = json::Json::parse(argv[3], nullptr, /*allow_exceptions=*/false);
+    if (payload.value.is_discarded()) return usage("ARGS_JSON is not valid JSON");
+  }
+
+  log::add_stderr_sink();
+  TaskPool tasks;
+  AppHandle app(make_app_context(std::make_shared<StderrEventSink>(), tasks));
+  const CommandTable table = build_command_table();
+
+  std::promise<Answer> answered;
+  auto answer_future = answered.get_future();
+  route_invocation(table, Invocation{name, std::move(payload), app, [&answered](Answer a) {
+                                       answered.set_value(std::move(a));
+                                     }});
+  Answer answer = answer_future.get();
+  std::string line = answer.json + "\n";
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  // Background work a command started (a child's output reader, say) must not
+  // hold the answer up: the call is over once it is printed.
+  std::_Exit(answer.ok ? 0 : 1);
+}
+
+}  // namespace vt

@@ -1,0 +1,36 @@
+// Running the voltaryne executable from tests, the way a script would.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vt::test {
+
+struct ProcessResult {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs a program with arguments (no shell) and extra environment variables;
+// collects standard output and error.
+ProcessResult run_process(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {});
+
+// A temporary HOME with XDG folders inside, removed when it goes out of scope.
+class TempHome {
+ public:
+  TempHome();
+  ~TempHome();
+  const std::filesystem::path& path() const { return path_; }
+  std::map<std::string, std::string> env() const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// `voltaryne invoke NAME ARGS` in the given home.
+ProcessResult invoke(const TempHome& home, const std::string& name, const std::string& args_json = "{}");
+
+}  // namespace vt::test
