@@ -1,5 +1,6 @@
 #include "lib/application.h"
 
+#include "db_utils/commands.h"
 #include "lib/shell_commands.h"
 
 namespace vt {
@@ -14,6 +15,7 @@ std::shared_ptr<AppContext> make_app_context(std::shared_ptr<EventSink> events, 
 CommandTable build_command_table() {
   CommandTable table;
   register_shell_commands(table);
+  register_db_utils_commands(table);
   return table;
 }
 

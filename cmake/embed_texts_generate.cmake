@@ -1,0 +1,28 @@
+# Script mode of voltaryne_embed_texts: writes OUTPUT, a C++ source defining
+# one std::string_view per NAME=FILE entry of ENTRIES (separated by "|").
+string(REPLACE "|" ";" entries "${ENTRIES}")
+set(body "// Generated from the embedded files at build time; do not edit.\n#include <string_view>\n\nnamespace ${NAMESPACE} {\n")
+foreach(entry ${entries})
+  string(FIND "${entry}" "=" eq)
+  string(SUBSTRING "${entry}" 0 ${eq} name)
+  math(EXPR start "${eq} + 1")
+  string(SUBSTRING "${entry}" ${start} -1 file)
+  file(READ "${file}" hex HEX)
+  string(LENGTH "${hex}" hex_length)
+  math(EXPR size "${hex_length} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  # Line breaks every 32 bytes keep the source readable by compilers and people.
+  string(REGEX REPLACE "((0x[0-9a-f][0-9a-f],){32})" "\\1\n  " bytes "${bytes}")
+  string(APPEND body "\nnamespace {\nconst unsigned char ${name}_bytes[] = {\n  ${bytes}0x00};\n}  // namespace\n")
+  string(APPEND body "extern const std::string_view ${name};\n")
+  string(APPEND body "const std::string_view ${name}(reinterpret_cast<const char*>(${name}_bytes), ${size});\n")
+endforeach()
+string(APPEND body "\n}  // namespace ${NAMESPACE}\n")
+# Rewriting an unchanged file would rebuild its dependants for nothing.
+if(EXISTS "${OUTPUT}")
+  file(READ "${OUTPUT}" previous)
+  if(previous STREQUAL body)
+    return()
+  endif()
+endif()
+file(WRITE "${OUTPUT}" "${body}")

@@ -1,0 +1,254 @@
+// The create_network_database command and its helpers.
+//
+// The new file is built completely under a staged name beside the target,
+// in one transaction, and renamed over the target only at the end: a failed
+// creation leaves an existing file as it was and nothing half-built behind.
+#include "db_utils/create_network_database.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "db_utils/schema_texts.h"
+#include "db_utils/staged_file.h"
+#include "db_utils/time_text.h"
+#include "lib/json/value_reader.h"
+#include "lib/log.h"
+
+namespace vt {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Prefixes an error text: `TRY(step().map_error(prefixed("Failed to ...: ")))`.
+auto prefixed(std::string_view prefix) {
+  return [prefix](auto&& error) { return std::string(prefix) + std::string(error); };
+}
+
+// The reasons a decimal integer does not parse, worded as the integer reader
+// of the duration texts reports them.
+Result<std::int64_t> parse_duration_number(std::string_view digits) {
+  if (digits.empty()) return fail("cannot parse integer from empty string");
+  std::string_view body = digits;
+  if (body.front() == '+') body.remove_prefix(1);
+  if (body.empty() || body.front() == '+') return fail("invalid digit found in string");
+  std::int64_t value = 0;
+  auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), value);
+  if (ec == std::errc::result_out_of_range) {
+    return fail(body.front() == '-' ? "number too small to fit in target type" : "number too large to fit in target type");
+  }
+  if (ec != std::errc() || end != body.data() + body.size()) return fail("invalid digit found in string");
+  return value;
+}
+
+// The length of one period in seconds, from the stored ISO 8601 duration.
+Result<std::int64_t> parse_time_step(std::string_view interval) {
+  struct Unit {
+    std::string_view what;
+    std::int64_t seconds;
+  };
+  std::string_view digits;
+  Unit unit{};
+  if (interval.size() >= 2 && interval.starts_with("PT")) {
+    if (interval.size() > 2 && interval.ends_with("H")) {
+      unit = {"hours", 3600};
+    } else if (interval.size() > 2 && interval.ends_with("M")) {
+      unit = {"minutes", 60};
+    } else {
+      return fail(fmt::format("Unsupported time duration format: {}", interval));
+    }
+    digits = interval.substr(2, interval.size() - 3);
+  } else if (interval.starts_with("P") && interval.ends_with("D") && interval.size() >= 2) {
+    unit = {"days", 86400};
+    digits = interval.substr(1, interval.size() - 2);
+  } else {
+    return fail(fmt::format("Unsupported duration format: {}", interval));
+  }
+  auto count = parse_duration_number(digits);
+  if (!count) return fail(fmt::format("Invalid {} in duration: {}", unit.what, count.error()));
+  std::int64_t seconds = 0;
+  if (__builtin_mul_overflow(*count, unit.seconds, &seconds)) {
+    return fail(fmt::format("Invalid {} in duration: number too large to fit in target type", unit.what));
+  }
+  // Not written by this system (the resolution is checked first), but a file
+  // from elsewhere could hold it; stepping by it would never end.
+  if (seconds <= 0) return fail(fmt::format("Time step must be positive: {}", interval));
+  return seconds;
+}
+
+// Some("text") or None, as the carrier log lines show optional fields.
+std::string optional_text(const std::optional<std::string>& value) {
+  if (!value) return "None";
+  std::string out = "Some(\"";
+  for (char c : *value) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  out += "\")";
+  return out;
+}
+
+// Steps 5 to 11 of a creation, on the staged file's connection, in one
+// transaction; nothing is committed unless every step works.
+Result<void> build_network_database(sqlite::Connection& db, const NetworkConfig& config,
+                                    const std::string& interval) {
+  auto tx = TRY(sqlite::Transaction::begin(db).map_error(prefixed("Failed to create database: ")));
+
+  TRY(db.execute_script(schema::kCoreSchemaSql).map_error(prefixed("Failed to create core schema: ")));
+  TRY(db.execute_script(schema::kDataStorageSchemaSql).map_error(prefixed("Failed to create data metadata schema: ")));
+  TRY(db.execute_script(schema::kValidationRulesSql).map_error(prefixed("Failed to insert validation data: ")));
+  TRY(db.execute_script(schema::kScenarioSchemaSql).map_error(prefixed("Failed to create scenario schema: ")));
+
+  std::optional<std::string> description;
+  if (!config.description.empty()) description = config.description;
+  TRY(db.execute("INSERT INTO networks (name, description, time_start, time_end, time_interval, created_at, "
+                 "updated_at) VALUES (?1, ?2, ?3, ?4, ?5, datetime('now'), datetime('now'))",
+                 config.name, description, config.startDateTime, config.endDateTime, interval)
+          .map_error(prefixed("Failed to create network: ")));
+  // The master-scenario trigger's insert does not change this id.
+  const std::int64_t network_id = db.last_insert_rowid();
+
+  TRY(generate_time_periods(db, network_id));
+  std::string line =
+      fmt::format("🔄 [create_network_database] Successfully generated time periods for network {}\n", network_id);
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
+
+  if (config.initializeWithDefaultCarriers) {
+    log::info(log::kApiCommands, "🔄 [create_network_database] Initializing network {} with default carriers",
+              network_id);
+    TRY(insert_default_carriers(db, network_id, schema::kDefaultCarriersJson));
+    log::info(log::kApiCommands, "✅ [create_network_database] Successfully initialized network {} with default carriers",
+              network_id);
+  } else {
+    log::info(log::kApiCommands,
+              "ℹ️ [create_network_database] Skipping default carriers for network {} "
+              "(initialize_with_default_carriers = false)",
+              network_id);
+  }
+
+  TRY(tx.commit().map_error(prefixed("Failed to create database: ")));
+  return {};
+}
+
+}  // namespace
+
+Result<std::string> time_resolution_to_iso_duration(std::int32_t minutes) {
+  if (minutes <= 0) return fail("Time resolution must be positive");
+  if (minutes >= 1440 && minutes % 1440 == 0) return fmt::format("P{}D", minutes / 1440);
+  if (minutes >= 60 && minutes % 60 == 0) return fmt::format("PT{}H", minutes / 60);
+  return fmt::format("PT{}M", minutes);
+}
+
+Result<void> generate_time_periods(sqlite::Connection& db, std::int64_t network_id) {
+  auto query = TRY(db.prepare("SELECT time_start, time_end, time_interval FROM networks WHERE id = ?1")
+                       .map_error(prefixed("Failed to prepare network query: ")));
+  struct Axis {
+    std::string start, end, interval;
+  };
+  TRY(query.bind_all(network_id).map_error(prefixed("Failed to get network time config: ")));
+  Axis axis = TRY(query
+                      .query_one([](const sqlite::Row& row) -> Result<Axis, sqlite::Error> {
+                        return Axis{TRY(row.get<std::string>(0)), TRY(row.get<std::string>(1)),
+                                    TRY(row.get<std::string>(2))};
+                      })
+                      .map_error(prefixed("Failed to get network time config: ")));
+
+  const DbTime start = TRY(parse_db_time(axis.start).map_error(prefixed("Failed to parse start time: ")));
+  const DbTime end = TRY(parse_db_time(axis.end).map_error(prefixed("Failed to parse end time: ")));
+  const std::chrono::seconds step{TRY(parse_time_step(axis.interval))};
+
+  auto tx = TRY(sqlite::Transaction::begin_unless_active(db).map_error(prefixed("Failed to insert time period: ")));
+  auto insert = TRY(db.prepare("INSERT INTO network_time_periods (network_id, timestamp, period_index) "
+                               "VALUES (?1, ?2, ?3)")
+                        .map_error(prefixed("Failed to insert time period: ")));
+  std::string text;
+  std::int32_t index = 0;
+  for (DbTime t = start; t < end; ++index) {
+    text.clear();
+    append_db_time(text, t);
+    TRY(insert.execute(network_id, text, index).map_error(prefixed("Failed to insert time period: ")));
+    if (end - t <= step) break;  // also keeps t + step from overflowing
+    t += step;
+  }
+  if (tx) TRY(tx->commit().map_error(prefixed("Failed to insert time period: ")));
+  return {};
+}
+
+Result<void> insert_default_carriers(sqlite::Connection& db, std::int64_t network_id, std::string_view carriers_json) {
+  json::Json carriers = json::Json::parse(carriers_json, nullptr, /*allow_exceptions=*/false);
+  if (carriers.is_discarded()) return fail("Failed to parse carriers JSON: the text is not valid JSON");
+  if (!carriers.is_array()) {
+    return fail(fmt::format("Failed to parse carriers JSON: invalid type: {}, expected a sequence", carriers.type_name()));
+  }
+
+  log::info(log::kApiCommands, "🔄 [add_default_carriers] Adding {} default carriers to network {}", carriers.size(),
+            network_id);
+  auto tx = TRY(sqlite::Transaction::begin_unless_active(db).map_error(prefixed("Failed to insert carrier: ")));
+  auto insert = TRY(db.prepare("INSERT INTO carriers (network_id, name, nice_name, color, co2_emissions) "
+                               "VALUES (?1, ?2, ?3, ?4, ?5)")
+                        .map_error(prefixed("Failed to insert carrier: ")));
+  auto text_field = [](const json::Json& entry, const char* key) -> std::optional<std::string> {
+    auto it = entry.find(key);
+    if (it == entry.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+  };
+  for (const json::Json& entry : carriers) {
+    if (!entry.is_object()) return fail("Missing carrier name");
+    std::optional<std::string> name = text_field(entry, "name");
+    if (!name) return fail("Missing carrier name");
+    std::optional<std::string> nice_name = text_field(entry, "description");
+    std::optional<std::string> color = text_field(entry, "color");
+    std::optional<double> co2_emissions;
+    if (auto it = entry.find("co2_emissions"); it != entry.end() && it->is_number()) co2_emissions = it->get<double>();
+
+    log::info(log::kApiCommands, "🔄 [add_default_carriers] Inserting carrier: {} (nice_name: {}, color: {})", *name,
+              optional_text(nice_name), optional_text(color));
+    auto inserted = insert.execute(network_id, *name, nice_name, color, co2_emissions);
+    if (!inserted) return fail(fmt::format("Failed to insert carrier {}: {}", *name, inserted.error().message));
+  }
+  if (tx) TRY(tx->commit().map_error(prefixed("Failed to insert carrier: ")));
+  log::info(log::kApiCommands, "✅ [add_default_carriers] Successfully added {} default carriers to network {}",
+            carriers.size(), network_id);
+  return {};
+}
+
+Result<std::string> create_network_database(std::string file_path, NetworkConfig config) {
+  std::string path = file_path.ends_with(".db") ? std::move(file_path) : file_path + ".db";
+
+  // The arguments first: input that cannot make a network changes nothing on disk.
+  const std::string interval = TRY(time_resolution_to_iso_duration(config.timeResolutionMinutes));
+  TRY(parse_db_time(config.startDateTime).map_error(prefixed("Failed to parse start time: ")));
+  TRY(parse_db_time(config.endDateTime).map_error(prefixed("Failed to parse end time: ")));
+
+  const fs::path target(path);
+  std::error_code ec;
+  const fs::file_status existing = fs::symlink_status(target, ec);
+  const bool replacing = fs::exists(existing);
+  if (fs::is_directory(existing)) {
+    return fail("Failed to remove existing file: " + std::error_code(EISDIR, std::system_category()).message());
+  }
+
+  CreatedFolders folders = TRY(CreatedFolders::create(target.parent_path()).map_error(prefixed("Failed to create directory: ")));
+  StagedFile staged = TRY(StagedFile::create_beside(target).map_error(prefixed("Failed to create database: ")));
+  {
+    auto db = TRY(sqlite::Connection::open(staged.path().string(), sqlite::OpenMode::CreateFile)
+                      .map_error(prefixed("Failed to create database: ")));
+    TRY(build_network_database(db, config, interval));
+  }  // closed before the file moves
+
+  auto replaced = staged.replace_target();
+  if (!replaced) {
+    return fail((replacing ? "Failed to remove existing file: " : "Failed to create database: ") + replaced.error());
+  }
+  folders.keep();
+  return path;
+}
+
+}  // namespace vt

@@ -1,0 +1,274 @@
+// The SQLite access layer: connections, statements, column reads and
+// transactions over the C API (see sqlite.h).
+#include "db_utils/sqlite.h"
+
+#include <limits>
+
+#include <fmt/format.h>
+#include <sqlite3.h>
+
+namespace vt::sqlite {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+
+Error engine_error_of(sqlite3* db, int code) {
+  // The connection's message describes the latest failure; without a
+  // connection only the code's generic text is known.
+  const char* text = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+  return Error{Error::Kind::Engine, code, text != nullptr ? text : sqlite3_errstr(code)};
+}
+
+const char* storage_class_name(int type) {
+  switch (type) {
+    case SQLITE_INTEGER: return "Integer";
+    case SQLITE_FLOAT: return "Real";
+    case SQLITE_TEXT: return "Text";
+    case SQLITE_BLOB: return "Blob";
+    default: return "Null";
+  }
+}
+
+Error column_type_error(const Statement& s, int index, int type) {
+  return Error{Error::Kind::ColumnType, 0,
+               fmt::format("Invalid column type {} at index: {}, name: {}", storage_class_name(type), index,
+                           s.column_name(index))};
+}
+
+// The file name handed to the engine. The engine reads a name beginning with
+// "file:" as a URI (its build enables URIs everywhere) and ":memory:" as an
+// in-memory database; "./" in front keeps both plain file names.
+std::string plain_file_name(std::string_view path) {
+  if (path.starts_with("file:") || path == ":memory:") return "./" + std::string(path);
+  return std::string(path);
+}
+
+}  // namespace
+
+// ---- Connection ----
+
+Result<Connection, Error> Connection::open(std::string_view path, OpenMode mode) {
+  if (path.empty()) {
+    // The engine would open a private temporary database for an empty name.
+    return fail(Error{Error::Kind::Engine, SQLITE_CANTOPEN, sqlite3_errstr(SQLITE_CANTOPEN)});
+  }
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+  if (mode == OpenMode::CreateFile) flags |= SQLITE_OPEN_CREATE;
+  sqlite3* db = nullptr;
+  std::string name = plain_file_name(path);
+  int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    Error error = engine_error_of(db, rc);
+    sqlite3_close_v2(db);
+    return fail(std::move(error));
+  }
+  Connection connection(db);
+  // Foreign keys through the connection's configuration rather than a PRAGMA:
+  // nothing runs on the file when it is opened.
+  int enabled = 0;
+  rc = sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FKEY, 1, &enabled);
+  if (rc != SQLITE_OK) return fail(engine_error_of(db, rc));
+  rc = sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, &enabled);
+  if (rc != SQLITE_OK) return fail(engine_error_of(db, rc));
+  rc = sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  if (rc != SQLITE_OK) return fail(engine_error_of(db, rc));
+  return connection;
+}
+
+Connection& Connection::operator=(Connection&& other) noexcept {
+  if (this != &other) {
+    sqlite3_close_v2(db_);
+    db_ = std::exchange(other.db_, nullptr);
+  }
+  return *this;
+}
+
+Connection::~Connection() { sqlite3_close_v2(db_); }
+
+Result<Statement, Error> Connection::prepare(std::string_view sql) {
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    return fail(engine_error_of(db_, rc));
+  }
+  return Statement(stmt);
+}
+
+Result<void, Error> Connection::execute_script(std::string_view sql) {
+  // sqlite3_exec wants a terminated string.
+  std::string text(sql);
+  char* message = nullptr;
+  int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &message);
+  if (rc != SQLITE_OK) {
+    Error error{Error::Kind::Engine, rc, message != nullptr ? message : sqlite3_errstr(rc)};
+    sqlite3_free(message);
+    return fail(std::move(error));
+  }
+  return {};
+}
+
+std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
+
+std::int64_t Connection::changes() const { return sqlite3_changes64(db_); }
+
+bool Connection::in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
+
+// ---- Statement ----
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+  if (this != &other) {
+    sqlite3_finalize(stmt_);
+    stmt_ = std::exchange(other.stmt_, nullptr);
+  }
+  return *this;
+}
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+Error Statement::engine_error(int code) const { return engine_error_of(sqlite3_db_handle(stmt_), code); }
+
+Result<void, Error> Statement::bind(int position, std::int64_t value) {
+  int rc = sqlite3_bind_int64(stmt_, position, value);
+  if (rc != SQLITE_OK) return fail(engine_error(rc));
+  return {};
+}
+
+Result<void, Error> Statement::bind(int position, double value) {
+  int rc = sqlite3_bind_double(stmt_, position, value);
+  if (rc != SQLITE_OK) return fail(engine_error(rc));
+  return {};
+}
+
+Result<void, Error> Statement::bind(int position, std::string_view value) {
+  int rc = sqlite3_bind_text64(stmt_, position, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  if (rc != SQLITE_OK) return fail(engine_error(rc));
+  return {};
+}
+
+Result<void, Error> Statement::bind(int position, std::span<const std::uint8_t> value) {
+  // A zero-length blob is still a BLOB, never NULL: the data pointer must not be null.
+  static const std::uint8_t empty = 0;
+  const void* data = value.empty() ? &empty : value.data();
+  int rc = sqlite3_bind_blob64(stmt_, position, data, value.size(), SQLITE_TRANSIENT);
+  if (rc != SQLITE_OK) return fail(engine_error(rc));
+  return {};
+}
+
+Result<void, Error> Statement::bind(int position, Null) {
+  int rc = sqlite3_bind_null(stmt_, position);
+  if (rc != SQLITE_OK) return fail(engine_error(rc));
+  return {};
+}
+
+Result<bool, Error> Statement::step() {
+  int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  return fail(engine_error(rc));
+}
+
+void Statement::reset() { sqlite3_reset(stmt_); }
+
+void Statement::clear_bindings() { sqlite3_clear_bindings(stmt_); }
+
+Row Statement::row() const { return Row(*this); }
+
+int Statement::column_count() const { return sqlite3_column_count(stmt_); }
+
+std::string Statement::column_name(int index) const {
+  const char* name = sqlite3_column_name(stmt_, index);
+  return name != nullptr ? name : "";
+}
+
+// ---- column reads ----
+
+namespace detail {
+
+namespace {
+
+// The storage class of a column, or a failure for NULL where a value is
+// required and for any class other than the accepted ones.
+Result<int, Error> checked_type(const Statement& s, int index, bool optional, bool& is_null, int accepted,
+                                int also_accepted = -1) {
+  if (index < 0 || index >= s.column_count()) {
+    return fail(Error{Error::Kind::ColumnType, 0, fmt::format("Invalid column index: {}", index)});
+  }
+  int type = sqlite3_column_type(s.handle(), index);
+  if (type == SQLITE_NULL && optional) {
+    is_null = true;
+    return type;
+  }
+  if (type != accepted && type != also_accepted) return fail(column_type_error(s, index, type));
+  return type;
+}
+
+}  // namespace
+
+Result<std::int64_t, Error> read_integer(const Statement& s, int index, bool optional, bool& is_null) {
+  TRY(checked_type(s, index, optional, is_null, SQLITE_INTEGER));
+  if (is_null) return std::int64_t{0};
+  return static_cast<std::int64_t>(sqlite3_column_int64(s.handle(), index));
+}
+
+Result<double, Error> read_float(const Statement& s, int index, bool optional, bool& is_null) {
+  TRY(checked_type(s, index, optional, is_null, SQLITE_FLOAT, SQLITE_INTEGER));
+  if (is_null) return 0.0;
+  return sqlite3_column_double(s.handle(), index);
+}
+
+Result<std::string, Error> read_text(const Statement& s, int index, bool optional, bool& is_null) {
+  TRY(checked_type(s, index, optional, is_null, SQLITE_TEXT));
+  if (is_null) return std::string();
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s.handle(), index));
+  int size = sqlite3_column_bytes(s.handle(), index);
+  return std::string(text != nullptr ? text : "", static_cast<std::size_t>(size));
+}
+
+Result<Blob, Error> read_blob(const Statement& s, int index, bool optional, bool& is_null) {
+  TRY(checked_type(s, index, optional, is_null, SQLITE_BLOB));
+  if (is_null) return Blob();
+  const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(s.handle(), index));
+  int size = sqlite3_column_bytes(s.handle(), index);
+  if (data == nullptr || size <= 0) return Blob();
+  return Blob(data, data + size);
+}
+
+Result<std::int32_t, Error> narrow_int32(const Statement&, int index, std::int64_t value) {
+  if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
+    return fail(Error{Error::Kind::OutOfRange, 0, fmt::format("Integer {} out of range at index {}", value, index)});
+  }
+  return static_cast<std::int32_t>(value);
+}
+
+}  // namespace detail
+
+// ---- Transaction ----
+
+Result<Transaction, Error> Transaction::begin(Connection& db) {
+  TRY(db.execute_script("BEGIN IMMEDIATE"));
+  return Transaction(db);
+}
+
+Result<std::optional<Transaction>, Error> Transaction::begin_unless_active(Connection& db) {
+  if (db.in_transaction()) return std::optional<Transaction>();
+  return std::optional<Transaction>(TRY(begin(db)));
+}
+
+Transaction::~Transaction() {
+  if (db_ != nullptr && db_->in_transaction()) {
+    // Best effort: a failed rollback leaves the engine to roll back when the
+    // connection closes.
+    sqlite3_exec(db_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+}
+
+Result<void, Error> Transaction::commit() {
+  if (db_ == nullptr) return fail(Error{Error::Kind::Engine, SQLITE_MISUSE, "Transaction already finished"});
+  TRY(db_->execute_script("COMMIT"));
+  db_ = nullptr;
+  return {};
+}
+
+}  // namespace vt::sqlite

@@ -1,0 +1,82 @@
+// Reading and writing the stored time text. Hand-rolled rather than stream
+// based: a year of hourly periods is written and read in one go.
+#include "db_utils/time_text.h"
+
+#include <date/date.h>
+#include <fmt/format.h>
+
+namespace vt {
+
+namespace {
+
+class Cursor {
+ public:
+  explicit Cursor(std::string_view text) : text_(text) {}
+
+  // Reads between min and max digits.
+  Result<int> digits(std::size_t min, std::size_t max) {
+    int value = 0;
+    std::size_t n = 0;
+    while (n < max && pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') {
+      value = value * 10 + (text_[pos_] - '0');
+      ++pos_;
+      ++n;
+    }
+    if (n < min) return fail(pos_ == text_.size() ? "premature end of input" : "input contains invalid characters");
+    return value;
+  }
+
+  Result<void> literal(char c) {
+    if (pos_ == text_.size()) return fail("premature end of input");
+    if (text_[pos_] != c) return fail("input contains invalid characters");
+    ++pos_;
+    return {};
+  }
+
+  bool done() const { return pos_ == text_.size(); }
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+Result<DbTime> parse_db_time(std::string_view text) {
+  Cursor in(text);
+  int year = TRY(in.digits(4, 4));
+  TRY(in.literal('-'));
+  int month = TRY(in.digits(1, 2));
+  TRY(in.literal('-'));
+  int day = TRY(in.digits(1, 2));
+  TRY(in.literal(' '));
+  int hour = TRY(in.digits(1, 2));
+  TRY(in.literal(':'));
+  int minute = TRY(in.digits(1, 2));
+  TRY(in.literal(':'));
+  int second = TRY(in.digits(1, 2));
+  if (!in.done()) return fail("trailing input");
+
+  date::year_month_day ymd{date::year{year}, date::month{static_cast<unsigned>(month)},
+                           date::day{static_cast<unsigned>(day)}};
+  if (!ymd.ok() || hour > 23 || minute > 59 || second > 59) return fail("input is out of range");
+  return DbTime{date::sys_days{ymd}} + std::chrono::hours{hour} + std::chrono::minutes{minute} +
+         std::chrono::seconds{second};
+}
+
+void append_db_time(std::string& out, DbTime time) {
+  auto day = date::floor<date::days>(time);
+  date::year_month_day ymd{day};
+  date::hh_mm_ss<std::chrono::seconds> hms{time - day};
+  fmt::format_to(std::back_inserter(out), "{:04}-{:02}-{:02} {:02}:{:02}:{:02}", static_cast<int>(ymd.year()),
+                 static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()), hms.hours().count(),
+                 hms.minutes().count(), hms.seconds().count());
+}
+
+std::string format_db_time(DbTime time) {
+  std::string out;
+  append_db_time(out, time);
+  return out;
+}
+
+}  // namespace vt
