@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -98,6 +99,11 @@ std::string optional_text(const std::optional<std::string>& value) {
 // transaction; nothing is committed unless every step works.
 Result<void> build_network_database(sqlite::Connection& db, const NetworkConfig& config,
                                     const std::string& interval) {
+  // The whole file is built in one transaction, so every statement of it
+  // keeps a statement journal of the pages it changes; in memory rather than
+  // in a temporary file, that costs no writes. The setting lives only as long
+  // as this connection.
+  TRY(db.execute_script("PRAGMA temp_store = MEMORY").map_error(prefixed("Failed to create database: ")));
   auto tx = TRY(sqlite::Transaction::begin(db).map_error(prefixed("Failed to create database: ")));
 
   TRY(db.execute_script(schema::kCoreSchemaSql).map_error(prefixed("Failed to create core schema: ")));
@@ -165,18 +171,50 @@ Result<void> generate_time_periods(sqlite::Connection& db, std::int64_t network_
   const std::chrono::seconds step{TRY(parse_time_step(axis.interval))};
 
   auto tx = TRY(sqlite::Transaction::begin_unless_active(db).map_error(prefixed("Failed to insert time period: ")));
-  auto insert = TRY(db.prepare("INSERT INTO network_time_periods (network_id, timestamp, period_index) "
-                               "VALUES (?1, ?2, ?3)")
-                        .map_error(prefixed("Failed to insert time period: ")));
-  std::string text;
+  // Rows go in batches of kBatch per statement (a year of hourly periods is
+  // 8760 rows), the rest one by one.
+  constexpr int kBatch = 100;
+  std::string batch_sql = "INSERT INTO network_time_periods (network_id, timestamp, period_index) VALUES (?, ?, ?)";
+  for (int i = 1; i < kBatch; ++i) batch_sql += ", (?, ?, ?)";
+  auto insert_batch = TRY(db.prepare(batch_sql).map_error(prefixed("Failed to insert time period: ")));
+  auto insert_one = TRY(db.prepare("INSERT INTO network_time_periods (network_id, timestamp, period_index) "
+                                   "VALUES (?1, ?2, ?3)")
+                            .map_error(prefixed("Failed to insert time period: ")));
+
+  struct Period {
+    std::string text;
+    std::int32_t index;
+  };
+  std::vector<Period> pending;
+  pending.reserve(kBatch);
+  auto flush = [&]() -> Result<void, sqlite::Error> {
+    if (static_cast<int>(pending.size()) == kBatch) {
+      insert_batch.reset();
+      int position = 0;
+      for (const Period& p : pending) {
+        TRY(insert_batch.bind(++position, network_id));
+        TRY(insert_batch.bind(++position, p.text));
+        TRY(insert_batch.bind(++position, p.index));
+      }
+      while (TRY(insert_batch.step())) {
+      }
+    } else {
+      for (const Period& p : pending) TRY(insert_one.execute(network_id, p.text, p.index));
+    }
+    pending.clear();
+    return {};
+  };
+
   std::int32_t index = 0;
   for (DbTime t = start; t < end; ++index) {
-    text.clear();
-    append_db_time(text, t);
-    TRY(insert.execute(network_id, text, index).map_error(prefixed("Failed to insert time period: ")));
+    Period& p = pending.emplace_back();
+    append_db_time(p.text, t);
+    p.index = index;
+    if (static_cast<int>(pending.size()) == kBatch) TRY(flush().map_error(prefixed("Failed to insert time period: ")));
     if (end - t <= step) break;  // also keeps t + step from overflowing
     t += step;
   }
+  TRY(flush().map_error(prefixed("Failed to insert time period: ")));
   if (tx) TRY(tx->commit().map_error(prefixed("Failed to insert time period: ")));
   return {};
 }

@@ -44,6 +44,17 @@ std::string plain_file_name(std::string_view path) {
   return std::string(path);
 }
 
+// Process-wide engine settings, applied once before the engine starts. The
+// engine's memory statistics put a global mutex around every allocation;
+// nothing here reads them.
+void configure_engine_once() {
+  static const bool configured = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);  // refused when the engine already runs: harmless
+    return true;
+  }();
+  (void)configured;
+}
+
 }  // namespace
 
 // ---- Connection ----
@@ -53,6 +64,7 @@ Result<Connection, Error> Connection::open(std::string_view path, OpenMode mode)
     // The engine would open a private temporary database for an empty name.
     return fail(Error{Error::Kind::Engine, SQLITE_CANTOPEN, sqlite3_errstr(SQLITE_CANTOPEN)});
   }
+  configure_engine_once();
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
   if (mode == OpenMode::CreateFile) flags |= SQLITE_OPEN_CREATE;
   sqlite3* db = nullptr;

@@ -68,9 +68,23 @@ void append_db_time(std::string& out, DbTime time) {
   auto day = date::floor<date::days>(time);
   date::year_month_day ymd{day};
   date::hh_mm_ss<std::chrono::seconds> hms{time - day};
-  fmt::format_to(std::back_inserter(out), "{:04}-{:02}-{:02} {:02}:{:02}:{:02}", static_cast<int>(ymd.year()),
-                 static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()), hms.hours().count(),
-                 hms.minutes().count(), hms.seconds().count());
+  int year = static_cast<int>(ymd.year());
+  if (year < 0 || year > 9999) {
+    out += fmt::format("{:04}-", year);
+  } else {
+    char digits[5] = {static_cast<char>('0' + year / 1000), static_cast<char>('0' + year / 100 % 10),
+                      static_cast<char>('0' + year / 10 % 10), static_cast<char>('0' + year % 10), '-'};
+    out.append(digits, 5);
+  }
+  auto two = [&out](unsigned v, char after) {
+    char field[3] = {static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10), after};
+    out.append(field, after != 0 ? 3 : 2);
+  };
+  two(static_cast<unsigned>(ymd.month()), '-');
+  two(static_cast<unsigned>(ymd.day()), ' ');
+  two(static_cast<unsigned>(hms.hours().count()), ':');
+  two(static_cast<unsigned>(hms.minutes().count()), ':');
+  two(static_cast<unsigned>(hms.seconds().count()), 0);
 }
 
 std::string format_db_time(DbTime time) {
