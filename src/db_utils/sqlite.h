@@ -17,15 +17,19 @@
 //     auto stmt = TRY(db.prepare("SELECT id, name, nice_name, co2_emissions FROM carriers "
 //                                "WHERE network_id = ?1 ORDER BY name"));
 //     TRY(stmt.bind_all(network_id));
-//     return stmt.query_all([](const sqlite::Row& row) -> Result<Carrier, sqlite::Error> {
+//     return TRY(stmt.query_all([](const sqlite::Row& row) -> Result<Carrier, sqlite::Error> {
 //       Carrier c;
 //       c.id = TRY(row.get<std::int64_t>(0));
 //       c.name = TRY(row.get<std::string>(1));
 //       c.nice_name = TRY(row.get<std::optional<std::string>>(2));
 //       c.co2_emissions = TRY(row.get<std::optional<double>>(3));
 //       return c;
-//     });
+//     }));
 //   }
+//
+// A mapper may also return Result<T, DbError> (for checks of its own); the
+// query helpers then answer DbError. To tell a missing row from a failure,
+// use query_optional, or test error().is_no_rows() after query_one.
 //
 // Writing in a loop reuses one statement; `execute` resets, binds from ?1 and
 // runs it to completion:
@@ -48,7 +52,9 @@
 // std::optional<T> of those (NULL when empty). Text and blobs are copied.
 //
 // A Connection or Statement belongs to one thread at a time; connections are
-// opened without the engine's own mutex.
+// opened without the engine's own mutex. The first open turns off the
+// engine's process-wide memory statistics (a global lock around every
+// allocation); all SQLite use in the process goes through this layer.
 #pragma once
 
 #include <cstdint>

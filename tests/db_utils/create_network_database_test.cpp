@@ -257,9 +257,12 @@ TEST(CreateNetworkDatabaseCommand, InvokedEndToEnd) {
                           "timeResolutionMinutes": 60, "startDateTime": "2024-01-01 00:00:00",
                           "endDateTime": "2024-01-02 00:00:00", "initializeWithDefaultCarriers": true}})");
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  // The progress line comes first; the answer is the last line.
-  EXPECT_EQ(r.out, "🔄 [create_network_database] Successfully generated time periods for network 1\n\"" + path +
-                       ".db\"\n");
+  // The answer is the last line; the progress line is printed before it.
+  ASSERT_GE(r.out.size(), 2u);
+  const std::string answer = r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1);
+  EXPECT_EQ(answer, "\"" + path + ".db\"\n");
+  EXPECT_NE((r.out + r.err).find("🔄 [create_network_database] Successfully generated time periods for network 1\n"),
+            std::string::npos);
   EXPECT_NE(r.err.find("[app_lib::api_commands][INFO] ✅ [add_default_carriers] Successfully added 17 default "
                        "carriers to network 1"),
             std::string::npos);

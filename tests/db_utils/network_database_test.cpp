@@ -32,12 +32,40 @@ TEST(DbError, DisplayTexts) {
   }
 }
 
-TEST(DbError, CommandsReturnItsText) {
-  auto command = []() -> Result<int> {
-    TRY(Result<int, DbError>(fail(DbError::component_not_found(3))));
-    return 0;
-  };
-  EXPECT_EQ(command().error(), "Component not found: 3");
+struct Named {
+  std::int64_t id = 0;
+  std::string name;
+};
+
+// A data-layer read written the way the access layer's header shows it.
+Result<std::vector<Named>, DbError> load_named(sqlite::Connection& db) {
+  auto stmt = TRY(db.prepare("SELECT id, name FROM named ORDER BY id"));
+  return TRY(stmt.query_all([](const sqlite::Row& row) -> Result<Named, sqlite::Error> {
+    return Named{TRY(row.get<std::int64_t>(0)), TRY(row.get<std::string>(1))};
+  }));
+}
+
+// A command turns the data layer's error into its text.
+Result<std::size_t> count_named(const std::string& path) {
+  auto db = TRY(open_network_database(path));
+  return TRY(load_named(db)).size();
+}
+
+TEST(DbError, AccessLayerFailuresReachCommandsAsSqlText) {
+  test::TempHome home;
+  const std::string path = (home.path() / "named.db").string();
+  {
+    auto db = *sqlite::Connection::open(path, sqlite::OpenMode::CreateFile);
+    ASSERT_TRUE(db.execute_script("CREATE TABLE named (id INTEGER, name TEXT); INSERT INTO named VALUES (1, 'a');").ok());
+  }
+  EXPECT_EQ(*count_named(path), 1u);
+  {
+    auto db = *sqlite::Connection::open(path, sqlite::OpenMode::ExistingFile);
+    ASSERT_TRUE(db.execute_script("INSERT INTO named VALUES (2, NULL)").ok());
+  }
+  EXPECT_EQ(count_named(path).error(), "SQL error: Invalid column type Null at index: 1, name: name");
+  EXPECT_EQ(count_named(path + "-missing").error(),
+            "Database connection failed: Failed to open database at " + path + "-missing: unable to open database file");
 }
 
 class NetworkDatabaseTest : public ::testing::Test {
