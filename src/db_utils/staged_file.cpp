@@ -98,8 +98,19 @@ StagedFile::~StagedFile() {
 }
 
 Result<void> StagedFile::replace_target() {
-  if (::rename(path_.c_str(), target_.c_str()) != 0) return fail(reason(errno));
+  // A rollback journal that a crashed writer left beside the old file would be
+  // taken for the new file's own and played back into it: park it first, and
+  // put it back if the old file stays.
+  const fs::path journal = target_.string() + "-journal";
+  const fs::path parked = path_.string() + "-replaced-journal";
+  const bool journal_parked = ::rename(journal.c_str(), parked.c_str()) == 0;
+  if (::rename(path_.c_str(), target_.c_str()) != 0) {
+    int error = errno;
+    if (journal_parked) ::rename(parked.c_str(), journal.c_str());
+    return fail(reason(error));
+  }
   done_ = true;
+  if (journal_parked) ::unlink(parked.c_str());
   sync_folder(folder_of(target_));
   return {};
 }

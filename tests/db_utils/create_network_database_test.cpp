@@ -147,6 +147,19 @@ TEST_F(CreateNetworkDatabaseTest, CreatingTwiceReplacesTheFile) {
   EXPECT_EQ(entries(), std::vector<std::string>{"twice.db"});
 }
 
+TEST_F(CreateNetworkDatabaseTest, LeftoverJournalOfTheOldFileGoesWithIt) {
+  ASSERT_TRUE(create_network_database(at("grid.db").string(), test::day_config()).ok());
+  std::ofstream(at("grid.db-journal"), std::ios::binary) << "left by a writer that crashed";
+  ASSERT_TRUE(create_network_database(at("grid.db").string(), test::day_config(false)).ok());
+  EXPECT_EQ(entries(), std::vector<std::string>{"grid.db"});
+  // A failed creation keeps the old file's journal with it.
+  std::ofstream(at("grid.db-journal"), std::ios::binary) << "left by a writer that crashed";
+  NetworkConfig bad = test::day_config();
+  bad.endDateTime = bad.startDateTime;
+  ASSERT_FALSE(create_network_database(at("grid.db").string(), bad).ok());
+  EXPECT_EQ(entries(), (std::vector<std::string>{"grid.db", "grid.db-journal"}));
+}
+
 TEST_F(CreateNetworkDatabaseTest, FailureLeavesTheTargetAsItWas) {
   struct Case {
     std::string name;
