@@ -1,5 +1,7 @@
 #include "lib/invoke.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <future>
@@ -47,6 +49,12 @@ int run_invoke(int argc, char** argv) {
     if (payload.value.is_discarded()) return usage("ARGS_JSON is not valid JSON");
   }
 
+  // Commands print progress lines to standard output; here those belong on
+  // standard error, so that standard output carries the answer alone.
+  std::fflush(stdout);
+  int answer_fd = dup(STDOUT_FILENO);
+  if (answer_fd < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) return usage("cannot redirect standard output");
+
   log::add_stderr_sink();
   TaskPool tasks;
   AppHandle app(make_app_context(std::make_shared<StderrEventSink>(), tasks));
@@ -58,10 +66,14 @@ int run_invoke(int argc, char** argv) {
                                        answered.set_value(std::move(a));
                                      }});
   Answer answer = answer_future.get();
-  std::string line = answer.json + "\n";
-  std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
   std::fflush(stderr);
+  std::string line = answer.json + "\n";
+  for (std::size_t done = 0; done < line.size();) {
+    ssize_t n = write(answer_fd, line.data() + done, line.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
   // Background work a command started (a child's output reader, say) must not
   // hold the answer up: the call is over once it is printed.
   std::_Exit(answer.ok ? 0 : 1);

@@ -30,3 +30,21 @@ TEST(Invoke, UsageErrors) {
 
 }  // namespace
 }  // namespace vt
+
+namespace vt {
+namespace {
+
+TEST(Invoke, ProgressLinesOfACommandStayOffStandardOutput) {
+  test::TempHome home;
+  std::string path = (home.path() / "models" / "net").string();
+  auto r = test::invoke(home, "create_network_database",
+                        R"({"filePath":")" + path + R"(","networkConfig":{"name":"n","description":"d",)"
+                        R"("timeResolutionMinutes":60,"startDateTime":"2024-01-01 00:00:00",)"
+                        R"("endDateTime":"2024-01-01 03:00:00","initializeWithDefaultCarriers":false}})");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "\"" + path + ".db\"\n");
+  EXPECT_NE(r.err.find("[create_network_database]"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vt
