@@ -1,5 +1,6 @@
 #include "lib/application.h"
 
+#include "api_commands/model_commands.h"
 #include "db_utils/commands.h"
 #include "lib/shell_commands.h"
 
@@ -16,6 +17,7 @@ CommandTable build_command_table() {
   CommandTable table;
   register_shell_commands(table);
   register_db_utils_commands(table);
+  register_model_commands(table);
   return table;
 }
 

@@ -1,0 +1,70 @@
+// Validation rule commands.
+#include "api_commands/validation_rule_commands.h"
+
+#include <array>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "db_utils/network_database.h"
+#include "db_utils/validation_rules.h"
+
+namespace vt::api {
+
+namespace {
+
+// The setter command of each data type.
+std::optional<std::string_view> setter_for(std::string_view data_type) {
+  if (data_type == "int") return "set_integer_attribute";
+  if (data_type == "float") return "set_float_attribute";
+  if (data_type == "string") return "set_string_attribute";
+  if (data_type == "boolean") return "set_boolean_attribute";
+  return std::nullopt;
+}
+
+}  // namespace
+
+Result<std::vector<ValidationRule>> list_validation_rules(std::string db_path, std::string component_type) {
+  auto db = TRY(open_network_database(db_path));
+  TRY(check_required_tables(db));
+  return TRY(load_validation_rules(db, component_type));
+}
+
+Result<ValidationRule> get_validation_rule(std::string db_path, std::string component_type, std::string attribute_name) {
+  auto db = TRY(open_network_database(db_path));
+  return TRY(load_validation_rule(db, component_type, attribute_name));
+}
+
+Result<std::map<std::string, std::vector<ValidationRule>>> get_all_validation_rules(std::string db_path) {
+  static constexpr std::array<std::string_view, 7> kTypes = {"BUS",  "GENERATOR",    "LOAD", "LINE",
+                                                              "LINK", "STORAGE_UNIT", "STORE"};
+  auto db = TRY(open_network_database(db_path));
+  TRY(check_required_tables(db));
+  std::map<std::string, std::vector<ValidationRule>> rules;
+  for (std::string_view type : kTypes) {
+    auto list = load_validation_rules(db, type);
+    if (!list) return fail(fmt::format("Failed to get validation rules for {}: {}", type, std::string(list.error())));
+    rules.emplace(type, std::move(*list));
+  }
+  return rules;
+}
+
+Result<AttributeSetterInfo> get_attribute_setter_info(std::string db_path, std::string component_type,
+                                                      std::string attribute_name) {
+  auto db = TRY(open_network_database(db_path));
+  ValidationRule rule = TRY(load_validation_rule(db, component_type, attribute_name));
+  auto setter = setter_for(rule.data_type);
+  if (!setter) return fail(fmt::format("Unknown data type: {}", rule.data_type));
+  AttributeSetterInfo info;
+  info.allows_static = rule.allows_static;
+  info.allows_timeseries = rule.allows_timeseries;
+  info.data_type = rule.data_type;
+  info.default_value = rule.default_value_string;
+  info.description = rule.description;
+  info.function_name = std::string(*setter);
+  info.is_required = rule.is_required;
+  info.unit = rule.unit;
+  return info;
+}
+
+}  // namespace vt::api

@@ -1,0 +1,268 @@
+// Components with their attribute values, read in bulk.
+#include "db_utils/components_with_attributes.h"
+
+#include <map>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <fmt/format.h>
+
+#include "db_utils/attributes.h"
+#include "db_utils/components.h"
+#include "db_utils/timeseries_store.h"
+#include "lib/json/writer.h"
+
+namespace vt {
+
+namespace {
+
+// The conditions that pick a network's components, shared by the component
+// statement and the attribute statement (which joins components as c).
+// Parameters: ?1 network, ?2 type, ?3 ids (a JSON array), ?4 names (a JSON
+// array); only those that appear are bound.
+struct ComponentFilter {
+  std::int64_t network_id = 0;
+  std::optional<std::string> component_type;  // already upper-cased
+  std::optional<std::string> ids_json;
+  std::optional<std::string> names_json;
+
+  std::string component_conditions() const {
+    std::string sql = "c.network_id = ?1";
+    if (component_type) sql += " AND c.component_type = ?2";
+    if (ids_json) sql += " AND c.id IN (SELECT value FROM json_each(?3))";
+    return sql;
+  }
+  std::string name_condition(std::string_view table) const {
+    return names_json ? fmt::format(" AND {}.attribute_name IN (SELECT value FROM json_each(?4))", table) : "";
+  }
+  Result<void, sqlite::Error> bind(sqlite::Statement& stmt, bool with_names) const {
+    TRY(stmt.bind(1, network_id));
+    if (component_type) TRY(stmt.bind(2, *component_type));
+    if (ids_json) TRY(stmt.bind(3, *ids_json));
+    if (with_names && names_json) TRY(stmt.bind(4, *names_json));
+    return {};
+  }
+};
+
+Result<std::vector<Component>, DbError> load_filtered_components(sqlite::Connection& db, const ComponentFilter& filter) {
+  auto stmt = TRY(db.prepare(fmt::format("SELECT {} FROM components c WHERE {} ORDER BY c.component_type, c.name",
+                                         component_columns("c"), filter.component_conditions())));
+  TRY(filter.bind(stmt, false));
+  return TRY(stmt.query_all([](const sqlite::Row& row) { return read_component(row); }));
+}
+
+std::unordered_map<std::int64_t, std::size_t> index_by_id(const std::vector<Component>& components) {
+  std::unordered_map<std::int64_t, std::size_t> index;
+  index.reserve(components.size());
+  for (std::size_t i = 0; i < components.size(); ++i) index.emplace(components[i].id, i);
+  return index;
+}
+
+// Whether each (component type, attribute) may read the master's value when
+// a scenario lacks its own: false only for a readable rule that marks an
+// output.
+class FallbackRules {
+ public:
+  static Result<FallbackRules, DbError> load(sqlite::Connection& db) {
+    FallbackRules rules;
+    auto stmt = TRY(db.prepare("SELECT component_type, attribute_name, is_input FROM attribute_validation_rules"));
+    while (TRY(stmt.step())) {
+      auto type = stmt.row().get<std::string>(0);
+      auto name = stmt.row().get<std::string>(1);
+      auto is_input = stmt.row().get<bool>(2);
+      if (type && name && is_input && !*is_input) rules.outputs_.emplace(*type + '\n' + *name);
+    }
+    return rules;
+  }
+  bool falls_back(const std::string& type, const std::string& name) const {
+    return !outputs_.contains(type + '\n' + name);
+  }
+
+ private:
+  std::unordered_set<std::string> outputs_;
+};
+
+// The stored rows of one attribute of one component: the target scenario's
+// and the master's.
+struct RowPair {
+  std::optional<StoredAttribute> target;
+  std::optional<StoredAttribute> master;
+};
+
+struct ChosenRows {
+  std::vector<Component> components;
+  // Per component, attribute name to the row get_attribute_value would read.
+  std::vector<std::map<std::string, StoredAttribute>> rows;
+};
+
+Result<ChosenRows, DbError> choose_rows_in_scenario(sqlite::Connection& db, const ComponentSelection& selection,
+                                                    const std::vector<std::string>& attribute_names,
+                                                    std::optional<std::int64_t> scenario_id) {
+  if (scenario_id) TRY(check_scenario_in_network(db, *scenario_id, selection.network_id));
+  ComponentFilter filter;
+  filter.network_id = selection.network_id;
+  if (selection.component_type) filter.component_type = upper_case_type(*selection.component_type);
+  if (selection.component_id) filter.ids_json = fmt::format("[{}]", *selection.component_id);
+  if (!attribute_names.empty()) filter.names_json = json::to_json(attribute_names);
+
+  ChosenRows chosen;
+  chosen.components = TRY(load_filtered_components(db, filter));
+  chosen.rows.resize(chosen.components.size());
+  if (chosen.components.empty()) return chosen;
+
+  // Without a master scenario no value can be read (the reads of single
+  // values fail the same way), so every map stays empty.
+  auto master_id = load_master_scenario_id(db, selection.network_id);
+  if (!master_id) {
+    if (master_id.error().is<DbError::Validation>()) return chosen;
+    return fail(std::move(master_id).error());
+  }
+  const std::int64_t master = *master_id;
+  const std::int64_t target = scenario_id.value_or(master);
+  std::optional<FallbackRules> rules;
+  if (target != master) rules = TRY(FallbackRules::load(db));
+
+  auto stmt = TRY(db.prepare(fmt::format(
+      "SELECT ca.component_id, ca.attribute_name, ca.scenario_id, {} FROM component_attributes ca JOIN components c "
+      "ON c.id = ca.component_id WHERE {} AND ca.scenario_id IN (?5, ?6){}",
+      stored_attribute_columns("ca"), filter.component_conditions(), filter.name_condition("ca"))));
+  TRY(filter.bind(stmt, true));
+  TRY(stmt.bind(5, target));
+  TRY(stmt.bind(6, master));
+
+  const auto index = index_by_id(chosen.components);
+  std::vector<std::map<std::string, RowPair>> found(chosen.components.size());
+  while (TRY(stmt.step())) {
+    const sqlite::Row row = stmt.row();
+    const std::int64_t component_id = TRY(row.get<std::int64_t>(0));
+    std::string name = TRY(row.get<std::string>(1));
+    const std::int64_t scenario = TRY(row.get<std::int64_t>(2));
+    auto slot = index.find(component_id);
+    if (slot == index.end()) continue;
+    RowPair& pair = found[slot->second][std::move(name)];
+    (scenario == target ? pair.target : pair.master) = TRY(read_stored_attribute(row, 3));
+  }
+
+  for (std::size_t i = 0; i < chosen.components.size(); ++i) {
+    const std::string& type = chosen.components[i].component_type;
+    auto choose = [&](const std::string& name) {
+      auto it = found[i].find(name);
+      if (it == found[i].end()) return;
+      if (it->second.target) {
+        chosen.rows[i].insert_or_assign(name, std::move(*it->second.target));
+      } else if (it->second.master && rules && rules->falls_back(type, name)) {
+        chosen.rows[i].insert_or_assign(name, std::move(*it->second.master));
+      }
+    };
+    if (attribute_names.empty()) {
+      for (const auto& [name, pair] : found[i]) choose(name);
+    } else {
+      for (const std::string& name : attribute_names) choose(name);
+    }
+  }
+  return chosen;
+}
+
+}  // namespace
+
+Result<std::vector<ComponentWithAttributes>, DbError> components_with_attributes_filtered(
+    sqlite::Connection& db, std::int64_t network_id, std::optional<std::string_view> component_type,
+    const std::vector<std::string>& attribute_names, const std::optional<std::vector<std::int64_t>>& component_ids) {
+  ComponentFilter filter;
+  filter.network_id = network_id;
+  if (component_type) filter.component_type = upper_case_type(*component_type);
+  if (component_ids && !component_ids->empty()) filter.ids_json = json::to_json(*component_ids);
+  if (!attribute_names.empty()) filter.names_json = json::to_json(attribute_names);
+
+  std::vector<Component> components = TRY(load_filtered_components(db, filter));
+  std::vector<ComponentWithAttributes> result;
+  result.reserve(components.size());
+  for (Component& c : components) result.push_back(ComponentWithAttributes{std::move(c), {}});
+  if (result.empty()) return result;
+
+  auto master = load_master_scenario_id(db, network_id);
+  if (!master) {
+    if (master.error().is<DbError::Validation>()) return result;
+    return fail(std::move(master).error());
+  }
+
+  auto stmt = TRY(db.prepare(fmt::format(
+      "SELECT ca.component_id, ca.attribute_name, {} FROM component_attributes ca JOIN components c ON c.id = "
+      "ca.component_id WHERE {} AND ca.scenario_id = ?5{}",
+      stored_attribute_columns("ca"), filter.component_conditions(), filter.name_condition("ca"))));
+  TRY(filter.bind(stmt, true));
+  TRY(stmt.bind(5, *master));
+
+  std::unordered_map<std::int64_t, std::size_t> index;
+  index.reserve(result.size());
+  for (std::size_t i = 0; i < result.size(); ++i) index.emplace(result[i].component.id, i);
+
+  while (TRY(stmt.step())) {
+    const sqlite::Row row = stmt.row();
+    const std::int64_t component_id = TRY(row.get<std::int64_t>(0));
+    std::string name = TRY(row.get<std::string>(1));
+    const StoredAttribute stored = TRY(read_stored_attribute(row, 2));
+    auto slot = index.find(component_id);
+    if (slot == index.end()) continue;
+
+    std::optional<AttributeValue> value;
+    if (stored.storage_type == "timeseries" && stored.timeseries_data) {
+      const std::int64_t length = TRY(count_timeseries_rows(*stored.timeseries_data));
+      value.emplace(TimeseriesLazy{static_cast<std::uint64_t>(length), stored.data_type, stored.unit});
+    } else if (stored.storage_type == "static" && stored.static_value) {
+      // Text that is not JSON is a damaged file and fails the read; a value
+      // of the wrong kind for its data type is only left out.
+      const nlohmann::json parsed = TRY(parse_static_value_json(*stored.static_value));
+      if (auto typed = static_value_of_json(parsed, stored.data_type)) value.emplace(std::move(*typed));
+    }
+    if (value) result[slot->second].attributes.insert_or_assign(std::move(name), std::move(*value));
+  }
+  return result;
+}
+
+Result<std::vector<ComponentWithAttributes>, DbError> load_components_with_values_in_scenario(
+    sqlite::Connection& db, const ComponentSelection& selection, const std::vector<std::string>& attribute_names,
+    std::optional<std::int64_t> scenario_id) {
+  ChosenRows chosen = TRY(choose_rows_in_scenario(db, selection, attribute_names, scenario_id));
+  std::vector<ComponentWithAttributes> result;
+  result.reserve(chosen.components.size());
+  for (std::size_t i = 0; i < chosen.components.size(); ++i) {
+    ComponentWithAttributes item{std::move(chosen.components[i]), {}};
+    for (const auto& [name, stored] : chosen.rows[i]) {
+      if (auto value = attribute_value_of(stored)) item.attributes.insert_or_assign(name, std::move(*value));
+    }
+    result.push_back(std::move(item));
+  }
+  return result;
+}
+
+Result<std::vector<ComponentWithAttributes>, DbError> load_components_with_attribute_values(
+    sqlite::Connection& db, std::int64_t network_id, std::optional<std::string_view> component_type,
+    std::string_view attribute_name, std::optional<std::int64_t> scenario_id) {
+  ComponentSelection selection;
+  selection.network_id = network_id;
+  if (component_type) selection.component_type = std::string(*component_type);
+  return load_components_with_values_in_scenario(db, selection, {std::string(attribute_name)}, scenario_id);
+}
+
+Result<std::vector<ComponentTimeseries>, DbError> load_components_with_timeseries(
+    sqlite::Connection& db, std::int64_t network_id, std::string_view component_type, std::string_view attribute_name,
+    std::optional<std::int64_t> scenario_id) {
+  ComponentSelection selection;
+  selection.network_id = network_id;
+  selection.component_type = std::string(component_type);
+  ChosenRows chosen = TRY(choose_rows_in_scenario(db, selection, {std::string(attribute_name)}, scenario_id));
+  std::vector<ComponentTimeseries> result;
+  result.reserve(chosen.components.size());
+  for (std::size_t i = 0; i < chosen.components.size(); ++i) {
+    ComponentTimeseries item{std::move(chosen.components[i]), std::nullopt};
+    auto it = chosen.rows[i].find(std::string(attribute_name));
+    if (it != chosen.rows[i].end() && it->second.storage_type == "timeseries" && it->second.timeseries_data) {
+      if (auto points = decode_timeseries(*it->second.timeseries_data)) item.points = std::move(*points);
+    }
+    result.push_back(std::move(item));
+  }
+  return result;
+}
+
+}  // namespace vt

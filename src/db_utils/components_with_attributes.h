@@ -1,0 +1,73 @@
+// Bulk reads of components together with their attribute values, for tables,
+// maps and charts: a fixed, small number of statements whatever the number of
+// components, and filters bound as one JSON array each (no limit on how many
+// ids or names a filter holds).
+//
+// Two ways of choosing values:
+//   - components_with_attributes_filtered shows the master scenario's stored
+//     rows, whatever other scenarios hold;
+//   - the scenario reads give, per component and attribute, exactly what
+//     get_attribute_value gives for the scenario (the scenario's row, else the
+//     master's for an input attribute), leaving out what it cannot read.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db_utils/db_error.h"
+#include "db_utils/sqlite.h"
+#include "lib/records/component_records.h"
+
+namespace vt {
+
+// The network's components (of the type, upper-cased, when given; of the ids
+// when the list holds any), ordered by type, then name, each with the values
+// stored in the master scenario: all of them, or the named ones. A
+// timeseries is TimeseriesLazy; values that do not fit their data type are
+// left out; a static text that is not JSON or an unreadable blob fails the
+// call.
+Result<std::vector<ComponentWithAttributes>, DbError> components_with_attributes_filtered(
+    sqlite::Connection& db, std::int64_t network_id, std::optional<std::string_view> component_type,
+    const std::vector<std::string>& attribute_names, const std::optional<std::vector<std::int64_t>>& component_ids);
+
+// Which components a scenario read covers.
+struct ComponentSelection {
+  std::int64_t network_id = 0;
+  std::optional<std::string> component_type;  // compared in upper case
+  std::optional<std::int64_t> component_id;   // one component only
+};
+
+// The selected components (by name with a type, else by type and name), each
+// with the named attributes (none named: every attribute the component
+// stores) as read in the scenario (none: the master). An attribute that
+// cannot be read is left out. A scenario of another network is refused with
+// a Validation error.
+Result<std::vector<ComponentWithAttributes>, DbError> load_components_with_values_in_scenario(
+    sqlite::Connection& db, const ComponentSelection& selection, const std::vector<std::string>& attribute_names,
+    std::optional<std::int64_t> scenario_id);
+
+// The components of the network (and type) with the one attribute read in
+// the scenario, or an empty map where it cannot be read.
+Result<std::vector<ComponentWithAttributes>, DbError> load_components_with_attribute_values(
+    sqlite::Connection& db, std::int64_t network_id, std::optional<std::string_view> component_type,
+    std::string_view attribute_name, std::optional<std::int64_t> scenario_id);
+
+// A component and the points of one of its timeseries attributes.
+struct ComponentTimeseries {
+  Component component;
+  // None when the attribute cannot be read in the scenario, is a static
+  // value, or its blob cannot be decoded.
+  std::optional<std::vector<TimeseriesPoint>> points;
+};
+
+// The components of the network and type with the points of the attribute as
+// read in the scenario (the same choice of row as get_attribute_value), for
+// the dispatch charts (attribute "p"). Each blob is decoded once.
+Result<std::vector<ComponentTimeseries>, DbError> load_components_with_timeseries(
+    sqlite::Connection& db, std::int64_t network_id, std::string_view component_type, std::string_view attribute_name,
+    std::optional<std::int64_t> scenario_id);
+
+}  // namespace vt

@@ -1,0 +1,291 @@
+// Network configuration parameters and the unmet-load switch.
+#include "db_utils/network_config.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <unordered_set>
+#include <vector>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <nlohmann/json.hpp>
+
+#include "db_utils/atomic_write.h"
+#include "db_utils/attributes.h"
+#include "db_utils/decimal_text.h"
+#include "lib/json/writer.h"
+#include "lib/log.h"
+
+namespace vt {
+
+namespace {
+
+constexpr std::string_view kUnmetLoadActive = "unmet_load_active";
+constexpr std::string_view kMigrationDescription = "Enable unmet load generators (migrated from legacy column)";
+constexpr std::array<std::string_view, 5> kParamTypes = {"boolean", "real", "integer", "string", "json"};
+
+std::string lower_case(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+  return out;
+}
+
+// The stored text of a value of a type, or the reason it is refused.
+Result<std::string, DbError> normalise_param_value(std::string_view name, std::string_view value,
+                                                   std::string_view type) {
+  if (type == "boolean") {
+    std::string lower = lower_case(value);
+    if (lower != "true" && lower != "false")
+      return fail(DbError::validation(fmt::format("Parameter {} must be 'true' or 'false'", name)));
+    return lower;
+  }
+  if (type == "integer") {
+    auto number = parse_integer_text(value);
+    if (!number) return fail(DbError::validation(fmt::format("Parameter {} must be a valid integer", name)));
+    return std::to_string(*number);
+  }
+  if (type == "real") {
+    auto number = parse_real_text(value);
+    if (!number) return fail(DbError::validation(fmt::format("Parameter {} must be a valid number", name)));
+    // A setting that is not a finite number has no JSON form to be read back as.
+    if (!std::isfinite(*number))
+      return fail(DbError::validation(fmt::format("Parameter {} must be a finite number", name)));
+    return format_plain_decimal(*number);
+  }
+  if (type == "json") {
+    try {
+      [[maybe_unused]] auto parsed = nlohmann::json::parse(value);
+    } catch (const nlohmann::json::parse_error& e) {
+      return fail(json_param_error(name, json_reader_message(e)));
+    }
+  }
+  return std::string(value);
+}
+
+// The JSON value a stored text reads as.
+Result<nlohmann::json, DbError> read_param_value(std::string_view name, std::string_view type, std::string_view text) {
+  if (type == "real") {
+    auto number = parse_real_text(text);
+    if (!number) return fail(DbError::validation(fmt::format("Invalid real value for {}: invalid float literal", name)));
+    if (!std::isfinite(*number))
+      return fail(DbError::validation(fmt::format("Invalid real value for {}: not a finite number", name)));
+    return nlohmann::json(*number);
+  }
+  if (type == "integer") {
+    auto number = parse_integer_text(text);
+    if (!number) return fail(DbError::validation(fmt::format("Invalid integer value for {}: invalid digit or out of range", name)));
+    return nlohmann::json(*number);
+  }
+  if (type == "boolean") return nlohmann::json(lower_case(text) == "true");
+  if (type == "json") {
+    try {
+      return nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+      return fail(DbError::validation(fmt::format("Invalid JSON value for {}: {}", name, json_reader_message(e))));
+    }
+  }
+  return nlohmann::json(std::string(text));
+}
+
+// Replaces the row of (network, scenario or default, name). Defaults are
+// replaced whole: the unique key does not stop several NULL-scenario rows.
+Result<void, DbError> write_param_row(sqlite::Connection& db, std::int64_t network_id,
+                                      std::optional<std::int64_t> scenario_id, std::string_view name,
+                                      std::string_view type, std::string_view text,
+                                      const std::optional<std::string>& description) {
+  TRY(db.execute("DELETE FROM network_config WHERE network_id = ?1 AND scenario_id IS ?2 AND param_name = ?3",
+                 network_id, scenario_id, name));
+  TRY(db.execute("INSERT INTO network_config (network_id, scenario_id, param_name, param_type, param_value, "
+                 "param_description, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, datetime('now'))",
+                 network_id, scenario_id, name, type, text, description));
+  return {};
+}
+
+Result<std::vector<std::int64_t>, sqlite::Error> unmet_load_ids(sqlite::Connection& db, std::int64_t network_id) {
+  auto stmt = TRY(db.prepare("SELECT id FROM components WHERE network_id = ?1 AND component_type = 'UNMET_LOAD'"));
+  TRY(stmt.bind_all(network_id));
+  std::vector<std::int64_t> ids;
+  while (TRY(stmt.step())) {
+    if (auto id = stmt.row().get<std::int64_t>(0)) ids.push_back(*id);
+  }
+  return ids;
+}
+
+// Sets "active" of every UNMET_LOAD component of the network in the scenario.
+Result<void, DbError> set_unmet_load_components_active(sqlite::Connection& db, std::int64_t network_id,
+                                                       std::optional<std::int64_t> scenario_id, bool active) {
+  for (std::int64_t id : TRY(unmet_load_ids(db, network_id)))
+    TRY(set_static_attribute(db, id, "active", StaticValue::Boolean(active), scenario_id));
+  return {};
+}
+
+std::string id_list(const std::vector<std::int64_t>& ids) {
+  return fmt::format("[{}]", fmt::join(ids, ", "));
+}
+
+}  // namespace
+
+DbError json_param_error(std::string_view param_name, std::string_view reader_message) {
+  return DbError::validation(fmt::format("Parameter {} must be valid JSON: {}", param_name, reader_message));
+}
+
+Result<NetworkConfigValues, DbError> load_network_config(sqlite::Connection& db, std::int64_t network_id,
+                                                         std::optional<std::int64_t> scenario_id) {
+  if (scenario_id) TRY(check_scenario_in_network(db, *scenario_id, network_id));
+  auto stmt = TRY(db.prepare(
+      "SELECT param_name, param_type, param_value FROM network_config WHERE network_id = ?1 AND (scenario_id = ?2 OR "
+      "scenario_id IS NULL) ORDER BY scenario_id DESC NULLS LAST, id DESC"));
+  TRY(stmt.bind_all(network_id, scenario_id));
+  struct Row {
+    std::string name, type, value;
+  };
+  auto rows = TRY(stmt.query_all([](const sqlite::Row& row) -> Result<Row, sqlite::Error> {
+    return Row{TRY(row.get<std::string>(0)), TRY(row.get<std::string>(1)), TRY(row.get<std::string>(2))};
+  }));
+
+  std::unordered_map<std::string, nlohmann::json> values;
+  for (const Row& row : rows) {
+    if (values.contains(row.name)) continue;  // an override, or a newer default, came first
+    values.emplace(row.name, TRY(read_param_value(row.name, row.type, row.value)));
+  }
+
+  NetworkConfigValues config;
+  if (auto it = values.find(std::string(kUnmetLoadActive)); it != values.end()) {
+    config.unmet_load_active = it->second.is_boolean() ? it->second.get<bool>() : true;
+  } else {
+    auto column = TRY(db.prepare("SELECT unmet_load_active FROM networks WHERE id = ?1"));
+    config.unmet_load_active = true;
+    if (column.bind_all(network_id)) {
+      auto stored = column.query_optional([](const sqlite::Row& row) { return row.get<std::optional<std::int64_t>>(0); });
+      if (stored && *stored && **stored) config.unmet_load_active = ***stored != 0;
+    }
+  }
+  if (auto it = values.find("discount_rate"); it != values.end() && it->second.is_number())
+    config.discount_rate = it->second.get<double>();
+  if (auto it = values.find("solver_name"); it != values.end() && it->second.is_string())
+    config.solver_name = it->second.get<std::string>();
+  if (auto it = values.find("investment_periods"); it != values.end() && it->second.is_array()) {
+    std::vector<std::int32_t> periods;
+    for (const auto& element : it->second) {
+      if (element.is_number_unsigned() &&
+          element.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        continue;
+      if (element.is_number_integer())
+        periods.push_back(static_cast<std::int32_t>(static_cast<std::uint32_t>(element.get<std::int64_t>())));
+    }
+    config.investment_periods = std::move(periods);
+  }
+  static const std::unordered_set<std::string> kWellKnown = {std::string(kUnmetLoadActive), "discount_rate",
+                                                             "solver_name", "investment_periods"};
+  for (const auto& [name, value] : values)
+    if (!kWellKnown.contains(name)) config.other.emplace(name, json::to_json(value));
+  return config;
+}
+
+Result<void, DbError> set_network_config_param(sqlite::Connection& db, std::int64_t network_id,
+                                               std::optional<std::int64_t> scenario_id, std::string_view param_name,
+                                               std::string_view param_value, std::string_view param_type,
+                                               const std::optional<std::string>& param_description) {
+  if (std::find(kParamTypes.begin(), kParamTypes.end(), param_type) == kParamTypes.end()) {
+    return fail(DbError::validation(
+        fmt::format("Invalid parameter type: {}. Must be one of: [\"boolean\", \"real\", \"integer\", \"string\", \"json\"]",
+                    param_type)));
+  }
+  const std::string text = TRY(normalise_param_value(param_name, param_value, param_type));
+  const bool unmet_load = param_name == kUnmetLoadActive;
+  // Any other type would read back as true whatever its text.
+  if (unmet_load && param_type != "boolean")
+    return fail(DbError::validation(fmt::format("Parameter {} must be of type boolean", param_name)));
+  if (scenario_id) TRY(check_scenario_in_network(db, *scenario_id, network_id));
+
+  return atomic_write(db, [&]() -> Result<void, DbError> {
+    TRY(write_param_row(db, network_id, scenario_id, param_name, param_type, text, param_description));
+    if (unmet_load) {
+      const bool active = text == "true";
+      if (!scenario_id) TRY(db.execute("UPDATE networks SET unmet_load_active = ?1 WHERE id = ?2", active, network_id));
+      TRY(set_unmet_load_components_active(db, network_id, scenario_id, active));
+    }
+    return {};
+  });
+}
+
+Result<void, DbError> sync_unmet_load_active(sqlite::Connection& db, std::int64_t network_id) {
+  auto count = TRY(db.prepare("SELECT COUNT(*) FROM network_config WHERE network_id = ?1 AND param_name = 'unmet_load_active'"));
+  TRY(count.bind_all(network_id));
+  if (TRY(count.query_one([](const sqlite::Row& row) { return row.get<std::int64_t>(0); })) > 0) return {};
+
+  auto column = TRY(db.prepare("SELECT unmet_load_active FROM networks WHERE id = ?1"));
+  TRY(column.bind_all(network_id));
+  auto stored = TRY(column.query_optional([](const sqlite::Row& row) { return row.get<std::optional<std::int64_t>>(0); }));
+  if (!stored || !*stored) return {};
+  return atomic_write(db, [&]() -> Result<void, DbError> {
+    return write_param_row(db, network_id, std::nullopt, kUnmetLoadActive, "boolean", **stored != 0 ? "true" : "false",
+                           std::string(kMigrationDescription));
+  });
+}
+
+Result<void> apply_unmet_load_active(sqlite::Connection& db, std::int64_t network_id, bool active) {
+  const std::string_view target = log::kApiCommands;
+  auto update_failed = [&](const std::string& cause) {
+    log::error(target, "❌ [BACKEND] Failed to update network unmet_load_active: {}", cause);
+    return fail(fmt::format("Failed to update unmet_load_active: {}", cause));
+  };
+
+  auto tx = sqlite::Transaction::begin(db);
+  if (!tx) return update_failed(tx.error().message);
+
+  log::info(target, "🔄 [BACKEND] Updating network-level unmet_load_active flag...");
+  if (auto r = db.execute("UPDATE networks SET unmet_load_active = ?1 WHERE id = ?2", active, network_id); !r)
+    return update_failed(r.error().message);
+  const std::int64_t changed = db.changes();
+  log::info(target, "✅ [BACKEND] Updated network flag: {} rows affected", changed);
+  if (changed == 0) {
+    std::string text = fmt::format("Network with ID {} not found", network_id);
+    log::error(target, "❌ [BACKEND] {}", text);
+    return fail(std::move(text));
+  }
+
+  log::info(target, "🔄 [BACKEND] Finding UNMET_LOAD components...");
+  auto query = db.prepare("SELECT id FROM components WHERE network_id = ?1 AND component_type = 'UNMET_LOAD'");
+  if (!query) {
+    log::error(target, "❌ [BACKEND] Failed to prepare unmet load query: {}", query.error().message);
+    return fail(fmt::format("Failed to select unmet loads: {}", query.error().message));
+  }
+  std::vector<std::int64_t> ids;
+  auto collected = [&]() -> Result<void, sqlite::Error> {
+    TRY(query->bind_all(network_id));
+    while (TRY(query->step())) {
+      if (auto id = query->row().get<std::int64_t>(0)) ids.push_back(*id);
+    }
+    return {};
+  }();
+  if (!collected) {
+    log::error(target, "❌ [BACKEND] Failed to execute unmet load query: {}", collected.error().message);
+    return fail(fmt::format("Failed to query unmet loads: {}", collected.error().message));
+  }
+  log::info(target, "🔍 [BACKEND] Found {} UNMET_LOAD components: {}", ids.size(), id_list(ids));
+  if (ids.empty()) log::warn(target, "⚠️ [BACKEND] No UNMET_LOAD components found in network {}", network_id);
+
+  for (std::int64_t id : ids) {
+    log::info(target, "🔄 [BACKEND] Updating active attribute for UNMET_LOAD component {}", id);
+    if (auto r = set_static_attribute(db, id, "active", StaticValue::Boolean(active), std::nullopt); !r) {
+      const std::string cause(r.error());
+      log::error(target, "❌ [BACKEND] Failed to update active attribute for component {}: {}", id, cause);
+      return fail(fmt::format("Failed to update unmet load active attribute: {}", cause));
+    }
+    log::info(target, "✅ [BACKEND] Successfully updated active={} for component {}", active, id);
+  }
+
+  // The configuration parameter is the third place the switch lives.
+  if (auto r = write_param_row(db, network_id, std::nullopt, kUnmetLoadActive, "boolean", active ? "true" : "false",
+                               std::nullopt);
+      !r)
+    return update_failed(std::string(r.error()));
+  if (auto r = tx->commit(); !r) return update_failed(r.error().message);
+  log::info(target, "✅ [BACKEND] set_unmet_load_active completed successfully");
+  return {};
+}
+
+}  // namespace vt
