@@ -121,6 +121,25 @@ std::string format_line(Level level, std::string_view target, std::string_view m
   return std::string(buf.data(), buf.size());
 }
 
+std::string redact_url(std::string_view url) {
+  std::string out;
+  auto scheme_end = url.find("://");
+  std::string_view rest = url;
+  if (scheme_end != std::string_view::npos) {
+    out.append(url.substr(0, scheme_end + 3));
+    rest = url.substr(scheme_end + 3);
+    auto authority_end = rest.find_first_of("/?#");
+    std::string_view authority = rest.substr(0, authority_end);
+    if (auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+    out.append(authority);
+    rest = authority_end == std::string_view::npos ? std::string_view{} : rest.substr(authority_end);
+  }
+  auto cut = rest.find_first_of("?#");
+  out.append(rest.substr(0, cut));
+  if (cut != std::string_view::npos && rest[cut] == '?') out.append("?…");
+  return out;
+}
+
 void add_sink(SinkPtr sink) {
   sink->set_formatter(make_formatter("\n"));
   facility().sinks->add_sink(std::move(sink));

@@ -55,6 +55,11 @@ void error(std::string_view target, fmt::format_string<A...> f, A&&... args) {
   write(Level::Error, target, fmt::format(f, std::forward<A>(args)...));
 }
 
+// An address as it may be logged: without user name and password, query
+// and fragment, which may carry keys and tokens ("https://h/p?key=x" becomes
+// "https://h/p?…"). Header values and API keys are never logged at all.
+std::string redact_url(std::string_view url);
+
 // The line a record becomes, without a line feed.
 std::string format_line(Level level, std::string_view target, std::string_view message,
                         std::chrono::system_clock::time_point when);

@@ -74,6 +74,8 @@ class HttpWebHost final : public BrowserHost {
   Result<void> bind(std::uint16_t requested) {
     server_.new_task_queue = [] { return new httplib::ThreadPool(32); };
     server_.set_payload_max_length(512u << 20);
+    // An idle connection holds a worker until it times out, and holds up the stop.
+    server_.set_keep_alive_timeout(1);
     server_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
       // The page's files need no token; the bridge does.
       bool bridge = request.path.starts_with("/bridge/");

@@ -47,15 +47,20 @@ export function createHttpTransport(options: HttpTransportOptions): Transport {
   const headers = (): Record<string, string> => (options.token ? { [TOKEN_HEADER]: options.token } : {});
   const reconnectDelay = options.reconnectDelayMs ?? 1000;
 
-  const readEvents = async (deliver: (name: string, payload: unknown) => void): Promise<void> => {
+  // Resolves when the stream ends; false when it was refused for good.
+  const readEvents = async (deliver: (name: string, payload: unknown) => void): Promise<boolean> => {
     const response = await doFetch(EVENTS_PATH, { headers: headers(), cache: 'no-store' });
+    if (response.status === 401 || response.status === 403) {
+      console.error(`❌ [bridge] native events refused: ${await response.text()}`);
+      return false;
+    }
     if (!response.ok || !response.body) throw new Error(`event stream refused: ${response.status}`);
     const reader = response.body.getReader();
     const decoder = new TextDecoder();
     const parser = new EventStreamParser();
     for (;;) {
       const { done, value } = await reader.read();
-      if (done) return;
+      if (done) return true;
       for (const data of parser.push(decoder.decode(value, { stream: true }))) {
         const envelope = parseEventEnvelope(data);
         if (envelope) deliver(envelope.event, envelope.payload);
@@ -86,7 +91,7 @@ export function createHttpTransport(options: HttpTransportOptions): Transport {
       const loop = async (): Promise<void> => {
         for (;;) {
           try {
-            await readEvents(deliver);
+            if (!(await readEvents(deliver))) return;
           } catch (error) {
             console.warn('⚠️ [bridge] event stream interrupted:', error);
           }
