@@ -7,22 +7,10 @@
 #include <future>
 
 #include "lib/plugins/builtin_plugins.h"
+#include "support/recording_events.h"
 
 namespace vt {
 namespace {
-
-class RecordingSink : public EventSink {
- public:
-  Result<void> emit(std::string_view name, std::string payload) override {
-    std::lock_guard lock(mutex_);
-    events.emplace_back(std::string(name), std::move(payload));
-    return {};
-  }
-  std::vector<std::pair<std::string, std::string>> events;
-
- private:
-  std::mutex mutex_;
-};
 
 class NoShell : public ShellControl {
  public:
@@ -53,7 +41,7 @@ class BridgeTest : public ::testing::Test {
     return reply;
   }
 
-  std::shared_ptr<RecordingSink> events_ = std::make_shared<RecordingSink>();
+  std::shared_ptr<test::RecordingEvents> events_ = std::make_shared<test::RecordingEvents>();
   TaskPool tasks_{2};
   std::shared_ptr<AppContext> context_ = [this] {
     auto context = std::make_shared<AppContext>();
@@ -116,13 +104,13 @@ TEST_F(BridgeTest, PluginCallsPassTheCapabilityTable) {
 TEST_F(BridgeTest, PageEventsGoToEveryPage) {
   auto reply = call(R"({"id":1,"cmd":"plugin:event|emit","args":{"event":"network-opened","payload":{"dbPath":"/a.db"}}})");
   EXPECT_TRUE(reply.ok) << reply.json;
-  ASSERT_EQ(events_->events.size(), 1u);
-  EXPECT_EQ(events_->events[0].first, "network-opened");
-  EXPECT_EQ(events_->events[0].second, R"({"dbPath":"/a.db"})");
+  ASSERT_EQ(events_->events().size(), 1u);
+  EXPECT_EQ(events_->events()[0].first, "network-opened");
+  EXPECT_EQ(events_->events()[0].second, R"({"dbPath":"/a.db"})");
 
   reply = call(R"({"id":2,"cmd":"plugin:event|emit","args":{"event":"bad name!","payload":null}})");
   EXPECT_FALSE(reply.ok);
-  EXPECT_EQ(events_->events.size(), 1u);
+  EXPECT_EQ(events_->events().size(), 1u);
 }
 
 TEST(EventEnvelope, CarriesNameAndPayload) {

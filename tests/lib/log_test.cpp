@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lib/app_log.h"
+#include "support/recording_events.h"
 #include "support/temp_dir.h"
 
 namespace vt {
@@ -91,27 +92,13 @@ TEST_F(LogFile, MissingFoldersAreCreated) {
   EXPECT_FALSE(std::filesystem::exists(file()));
 }
 
-// Records every event, as the page would receive it.
-class RecordingSink : public EventSink {
- public:
-  Result<void> emit(std::string_view name, std::string payload) override {
-    std::lock_guard lock(mutex_);
-    events.emplace_back(std::string(name), std::move(payload));
-    return {};
-  }
-  std::vector<std::pair<std::string, std::string>> events;
-
- private:
-  std::mutex mutex_;
-};
-
 TEST_F(LogFile, ApplicationLogSendsTheSameLineToFileAndPage) {
   test::ScopedEnv data_home("XDG_DATA_HOME", dir_.path().string());
   auto logs = dir_.path() / "com.voltaryne.desktop" / "logs";
   std::filesystem::create_directories(logs);
   std::ofstream(logs / "app.log", std::ios::binary) << std::string(40001, 'x');
 
-  auto page = std::make_shared<RecordingSink>();
+  auto page = std::make_shared<test::RecordingEvents>();
   TaskPool tasks(2);
   {
     auto application_log = start_application_log(page, tasks);
@@ -126,9 +113,9 @@ TEST_F(LogFile, ApplicationLogSendsTheSameLineToFileAndPage) {
   std::getline(in, rest);
   EXPECT_TRUE(rest.empty()) << "the oversized file was not replaced, or trace was written";
   EXPECT_TRUE(line.ends_with("[app_lib::api_commands][DEBUG] set p_nom of bus 7")) << line;
-  ASSERT_EQ(page->events.size(), 1u);
-  EXPECT_EQ(page->events[0].first, "log://log");
-  EXPECT_EQ(page->events[0].second, json::to_json(LogEvent{line, 2}));
+  ASSERT_EQ(page->events().size(), 1u);
+  EXPECT_EQ(page->events()[0].first, "log://log");
+  EXPECT_EQ(page->events()[0].second, json::to_json(LogEvent{line, 2}));
 }
 
 }  // namespace
