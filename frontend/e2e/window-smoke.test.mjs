@@ -49,6 +49,8 @@ test('the window opens, its page calls the native side, and a close ends the pro
   assert.equal(code, 0, app.output.stderr);
   assert.match(app.output.stdout, /^Backend service stopped successfully$/m);
   assert.match(app.output.stdout, /^Marimo service stopped successfully$/m);
+  // Without an analysis backend the window still opens; the failed start is said once.
+  assert.equal(app.output.stderr.match(/^Failed to start backend service: /gm)?.length, 1, app.output.stderr);
   const lines = home.readLog().trimEnd().split('\n');
   for (const line of lines) assert.match(line, LOG_LINE);
   assert.ok(lines[0].endsWith('[app_lib][INFO] Voltaryne 0.2.2 starting'), lines[0]);
