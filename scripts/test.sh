@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the native tests (plain, then again
-# under AddressSanitizer and UndefinedBehaviorSanitizer) and the front end's.
+# under AddressSanitizer and UndefinedBehaviorSanitizer), the front end's unit
+# tests, and the end-to-end tests (browser mode driven in Debian's Chromium,
+# the desktop window under Xvfb).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -9,6 +11,12 @@ jobs="$(nproc)"
 echo "== native tests"
 scripts/build.sh
 ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== front-end unit tests"
+(cd frontend && npx vitest run)
+
+echo "== end-to-end: browser mode in Chromium, the desktop window under Xvfb"
+(cd frontend && VOLTARYNE_BINARY="$PWD/../build/bin/voltaryne" node --test e2e/)
 
 echo "== native tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 BUILD_DIR=build-asan scripts/build.sh -DCMAKE_BUILD_TYPE=Debug -DVOLTARYNE_SANITIZE=ON -DVOLTARYNE_BUILD_BENCH=OFF

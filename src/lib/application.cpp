@@ -1,8 +1,14 @@
 #include "lib/application.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "api_commands/model_commands.h"
+#include "backend_service/backend_service.h"
 #include "db_utils/commands.h"
 #include "lib/shell_commands.h"
+#include "marimo_service/marimo_service.h"
+#include "pty/pty_manager.h"
 
 namespace vt {
 
@@ -10,6 +16,16 @@ std::shared_ptr<AppContext> make_app_context(std::shared_ptr<EventSink> events, 
   auto context = std::make_shared<AppContext>();
   context->events = std::move(events);
   context->tasks = &tasks;
+  // Each type is registered once; a second registration is a programming error.
+  auto registered = [](Result<void> r) {
+    if (!r) {
+      std::fprintf(stderr, "%s\n", r.error().c_str());
+      std::abort();
+    }
+  };
+  registered(context->state.manage(backend_service_new()));
+  registered(context->state.manage(std::make_shared<PtyManager>()));
+  registered(context->state.manage(marimo_service_new()));
   return context;
 }
 

@@ -7,6 +7,7 @@
 #include <spdlog/logger.h>
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/base_sink.h>
+#include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/dist_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 
@@ -120,17 +121,75 @@ std::string format_line(Level level, std::string_view target, std::string_view m
   return std::string(buf.data(), buf.size());
 }
 
-void add_sink(std::shared_ptr<spdlog::sinks::sink> sink) {
+std::string redact_url(std::string_view url) {
+  std::string out;
+  auto scheme_end = url.find("://");
+  std::string_view rest = url;
+  if (scheme_end != std::string_view::npos) {
+    out.append(url.substr(0, scheme_end + 3));
+    rest = url.substr(scheme_end + 3);
+    auto authority_end = rest.find_first_of("/?#");
+    std::string_view authority = rest.substr(0, authority_end);
+    if (auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+    out.append(authority);
+    rest = authority_end == std::string_view::npos ? std::string_view{} : rest.substr(authority_end);
+  }
+  auto cut = rest.find_first_of("?#");
+  out.append(rest.substr(0, cut));
+  if (cut != std::string_view::npos && rest[cut] == '?') out.append("?…");
+  return out;
+}
+
+void add_sink(SinkPtr sink) {
   sink->set_formatter(make_formatter("\n"));
   facility().sinks->add_sink(std::move(sink));
 }
 
-void add_stderr_sink() { add_sink(std::make_shared<spdlog::sinks::stderr_sink_mt>()); }
-
-void add_callback_sink(std::function<void(Level, const std::string& line)> callback) {
-  facility().sinks->add_sink(std::make_shared<CallbackSink>(std::move(callback)));
+SinkPtr add_stderr_sink() {
+  auto sink = std::make_shared<spdlog::sinks::stderr_sink_mt>();
+  add_sink(sink);
+  return sink;
 }
 
+SinkPtr add_stdout_sink() {
+  auto sink = std::make_shared<spdlog::sinks::stdout_sink_mt>();
+  add_sink(sink);
+  return sink;
+}
+
+Result<SinkPtr> add_file_sink(const std::filesystem::path& file) {
+  SinkPtr sink;
+  try {
+    sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(file.string(), /*truncate=*/false);
+  } catch (const spdlog::spdlog_ex& e) {
+    return fail(e.what());
+  }
+  add_sink(sink);
+  return sink;
+}
+
+SinkPtr add_callback_sink(std::function<void(Level, const std::string& line)> callback) {
+  SinkPtr sink = std::make_shared<CallbackSink>(std::move(callback));
+  facility().sinks->add_sink(sink);
+  return sink;
+}
+
+void remove_sink(const SinkPtr& sink) { facility().sinks->remove_sink(sink); }
+
 void remove_all_sinks() { facility().sinks->set_sinks({}); }
+
+void flush() { facility().sinks->flush(); }
+
+Result<void> prepare_log_file(const std::filesystem::path& file, std::uintmax_t size_limit) {
+  std::error_code ec;
+  std::filesystem::create_directories(file.parent_path(), ec);
+  if (ec) return fail(fmt::format("cannot create the log folder {}: {}", file.parent_path().string(), ec.message()));
+  auto size = std::filesystem::file_size(file, ec);
+  if (!ec && size > size_limit) {
+    std::filesystem::remove(file, ec);
+    if (ec) return fail(fmt::format("cannot replace the log file {}: {}", file.string(), ec.message()));
+  }
+  return {};
+}
 
 }  // namespace vt::log

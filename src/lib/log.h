@@ -9,12 +9,16 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include <fmt/format.h>
+
+#include "lib/result.h"
 
 namespace spdlog::sinks {
 class sink;
@@ -27,6 +31,10 @@ enum class Level { Trace = 1, Debug = 2, Info = 3, Warn = 4, Error = 5 };
 inline constexpr std::string_view kApp = "app_lib";
 inline constexpr std::string_view kApiCommands = "app_lib::api_commands";
 inline constexpr std::string_view kBackendService = "app_lib::backend_service";
+inline constexpr std::string_view kBridge = "app_lib::bridge";
+
+// The log file is replaced at start-up when it has grown past this size.
+inline constexpr std::uintmax_t kLogFileSizeLimit = 40000;
 
 void write(Level level, std::string_view target, std::string_view message);
 
@@ -47,17 +55,36 @@ void error(std::string_view target, fmt::format_string<A...> f, A&&... args) {
   write(Level::Error, target, fmt::format(f, std::forward<A>(args)...));
 }
 
+// An address as it may be logged: without user name and password, query
+// and fragment, which may carry keys and tokens ("https://h/p?key=x" becomes
+// "https://h/p?…"). Header values and API keys are never logged at all.
+std::string redact_url(std::string_view url);
+
 // The line a record becomes, without a line feed.
 std::string format_line(Level level, std::string_view target, std::string_view message,
                         std::chrono::system_clock::time_point when);
 
+using SinkPtr = std::shared_ptr<spdlog::sinks::sink>;
+
 // Attaches a sink; every record written afterwards reaches it.
-void add_sink(std::shared_ptr<spdlog::sinks::sink> sink);
+void add_sink(SinkPtr sink);
 // A sink that writes each line to standard error.
-void add_stderr_sink();
+SinkPtr add_stderr_sink();
+// A sink that writes each line to standard output.
+SinkPtr add_stdout_sink();
+// A sink that appends each line to the file, creating it when missing.
+Result<SinkPtr> add_file_sink(const std::filesystem::path& file);
 // A sink that hands each line (without line feed) and its level to a function.
-void add_callback_sink(std::function<void(Level, const std::string& line)> callback);
-// Detaches every sink (tests).
+SinkPtr add_callback_sink(std::function<void(Level, const std::string& line)> callback);
+// Detaches one sink, or every sink.
+void remove_sink(const SinkPtr& sink);
 void remove_all_sinks();
+// Writes out what the sinks hold.
+void flush();
+
+// Readies the log file before it is opened: creates its folder and any
+// missing parents, and deletes the file when it is larger than `size_limit`
+// bytes, so that a new one is begun. No older copy is kept.
+Result<void> prepare_log_file(const std::filesystem::path& file, std::uintmax_t size_limit = kLogFileSizeLimit);
 
 }  // namespace vt::log

@@ -1,6 +1,8 @@
 #include "lib/shell_commands.h"
 
+#include "backend_service/backend_service.h"
 #include "lib/app_identity.h"
+#include "lib/log.h"
 
 namespace vt {
 
@@ -10,7 +12,21 @@ Result<std::string> get_log_directory() {
   return dir->string();
 }
 
+Result<std::string> debug_backend_startup(const AppHandle& app, BackendService& service) {
+  log::info(log::kApp, "🔍 Manual backend startup debug triggered");
+  BackendStatus before = backend_service_status(service);
+  log::info(log::kApp, "Current backend status: is_running={}, port={}", before.is_running, before.port);
+  if (auto started = backend_service_start(service, app); !started) {
+    log::error(log::kApp, "Backend startup failed: {}", started.error());
+    return fail("Backend startup failed: " + started.error());
+  }
+  BackendStatus after = backend_service_status(service);
+  return fmt::format("Backend started successfully. Status: is_running={}, port={}, base_url={}", after.is_running,
+                     after.port, after.base_url);
+}
+
 void register_shell_commands(CommandTable& table) {
+  table.task("debug_backend_startup", {"appHandle", "backendService"}, &debug_backend_startup);
   table.sync("get_log_directory", {}, &get_log_directory);
 }
 

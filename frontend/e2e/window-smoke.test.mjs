@@ -1,0 +1,59 @@
+// The desktop window under Xvfb: it opens, its page loads from the embedded
+// assets and calls the native side, and a close ends the process cleanly.
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { after, before, test } from 'node:test';
+import { LOG_LINE, makeHome, start, stop, waitFor } from './support.mjs';
+
+let xvfb;
+let display;
+let home;
+
+before(async () => {
+  // -displayfd picks a free display and tells its number on descriptor 3.
+  xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
+  });
+  let number = '';
+  xvfb.stdio[3].setEncoding('utf8').on('data', (d) => (number += d));
+  display = await waitFor('Xvfb', () => (number.includes('\n') ? `:${number.trim()}` : null), 20000);
+  home = makeHome();
+});
+
+after(() => {
+  xvfb?.kill('SIGTERM');
+  home?.remove();
+});
+
+test('the window opens, its page calls the native side, and a close ends the process', async () => {
+  const env = {
+    ...process.env,
+    ...home.env,
+    DISPLAY: display,
+    // Xvfb has no GPU; WebKit's sandbox cannot run as root.
+    WEBKIT_DISABLE_COMPOSITING_MODE: '1',
+    NO_AT_BRIDGE: '1',
+  };
+  delete env.WAYLAND_DISPLAY;
+  if (process.getuid() === 0) env.WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS = '1';
+  const app = start([], env);
+  try {
+    await waitFor('the page\'s first call', () => home.readLog().includes("The page's first call"), 60000);
+  } catch (error) {
+    await stop(app);
+    throw new Error(`${error.message}\nstdout:\n${app.output.stdout}\nstderr:\n${app.output.stderr}`);
+  }
+  assert.ok(!app.output.stdout.includes('http://127.0.0.1'), 'the window, not browser mode');
+
+  const { code } = await stop(app);
+  assert.equal(code, 0, app.output.stderr);
+  assert.match(app.output.stdout, /^Backend service stopped successfully$/m);
+  assert.match(app.output.stdout, /^Marimo service stopped successfully$/m);
+  // Without an analysis backend the window still opens; the failed start is said once.
+  assert.equal(app.output.stderr.match(/^Failed to start backend service: /gm)?.length, 1, app.output.stderr);
+  const lines = home.readLog().trimEnd().split('\n');
+  for (const line of lines) assert.match(line, LOG_LINE);
+  assert.ok(lines[0].endsWith('[app_lib][INFO] Voltaryne 0.2.2 starting'), lines[0]);
+  assert.ok(lines.some((l) => /\[app_lib::bridge\]\[DEBUG\] The page's first call \(plugin:app\|name\) has been answered$/.test(l)));
+  assert.ok(lines.at(-1).endsWith('[app_lib][INFO] Voltaryne stopped'), lines.at(-1));
+});

@@ -1,0 +1,104 @@
+// The bridge over one transport: commands, native events and the calls of
+// the shell's plugins. index.ts builds the page's single instance.
+import { EventRegistry } from './events';
+import type { EventCallback, InvokeArgs, Transport, UnlistenFn } from './types';
+
+export type Theme = 'light' | 'dark';
+
+export interface DialogFilter {
+  name: string;
+  extensions: string[];
+}
+
+export interface OpenDialogOptions {
+  title?: string;
+  defaultPath?: string;
+  directory?: boolean;
+  multiple?: boolean;
+  filters?: DialogFilter[];
+}
+
+export interface SaveDialogOptions {
+  title?: string;
+  defaultPath?: string;
+  filters?: DialogFilter[];
+}
+
+const EXTERNAL_SCHEMES = ['http:', 'https:', 'mailto:', 'tel:'];
+
+export function createBridge(transport: Transport) {
+  const registry = new EventRegistry();
+  let connected = false;
+  const ensureConnected = () => {
+    if (connected) return;
+    connected = true;
+    transport.connect((name, payload) => registry.deliver(name, payload));
+  };
+
+  const invoke = <T = unknown>(cmd: string, args: InvokeArgs = {}): Promise<T> => {
+    ensureConnected();
+    return transport.invoke(cmd, args) as Promise<T>;
+  };
+  const plugin = <T = unknown>(name: string, cmd: string, args: InvokeArgs = {}): Promise<T> =>
+    invoke<T>(`plugin:${name}|${cmd}`, args);
+
+  const listen = async <T = unknown>(event: string, handler: EventCallback<T>): Promise<UnlistenFn> => {
+    ensureConnected();
+    return registry.add(event, handler);
+  };
+
+  return {
+    transportKind: transport.kind,
+    invoke,
+    listen,
+    /** Like listen, for the first event only. */
+    async once<T = unknown>(event: string, handler: EventCallback<T>): Promise<UnlistenFn> {
+      const unlisten = await listen<T>(event, (e) => {
+        unlisten();
+        handler(e);
+      });
+      return unlisten;
+    },
+    /** Sends an event to every page of the application, this one included. */
+    emit: (event: string, payload?: unknown) => plugin<void>('event', 'emit', { event, payload: payload ?? null }),
+
+    app: {
+      getName: () => plugin<string>('app', 'name'),
+      getVersion: () => plugin<string>('app', 'version'),
+      getIdentifier: () => plugin<string>('app', 'identifier'),
+    },
+    shell: {
+      /** Opens an http(s), mailto or tel address with the user's default program. */
+      async open(url: string): Promise<void> {
+        let scheme: string;
+        try {
+          scheme = new URL(url).protocol;
+        } catch {
+          throw `Not an address: ${url}`;
+        }
+        if (!EXTERNAL_SCHEMES.includes(scheme)) throw `Addresses of the scheme ${scheme} are not opened`;
+        await transport.openUrl(url);
+      },
+    },
+    fs: {
+      remove: (path: string, options: { recursive?: boolean } = {}) =>
+        plugin<void>('fs', 'remove', { path, options: { recursive: options.recursive ?? false } }),
+      rename: (oldPath: string, newPath: string) => plugin<void>('fs', 'rename', { oldPath, newPath }),
+    },
+    dialog: {
+      /** The chosen path (a list when `multiple`), or null when nothing was chosen. */
+      open: (options: OpenDialogOptions = {}) => plugin<string | string[] | null>('dialog', 'open', { options }),
+      save: (options: SaveDialogOptions = {}) => plugin<string | null>('dialog', 'save', { options }),
+    },
+    appWindow: {
+      /** Light or dark window decorations; null follows the system. */
+      setTheme: (theme: Theme | null) => plugin<void>('window', 'set_theme', { value: theme }),
+    },
+    processControl: {
+      exit: (code = 0) => plugin<void>('process', 'exit', { code }),
+      relaunch: () => plugin<void>('process', 'restart'),
+    },
+  };
+}
+
+export type Bridge = ReturnType<typeof createBridge>;

@@ -1,0 +1,81 @@
+#include "lib/app_config.h"
+
+#include <iterator>
+
+#include <fmt/format.h>
+
+#include "lib/app_identity.h"
+
+namespace vt {
+
+namespace {
+
+constexpr std::string_view kVersion = "0.2.2";
+
+// Outside services the page reaches directly. The map view's tile and style
+// service joins this list when the map arrives.
+constexpr std::initializer_list<std::string_view> kExternalOrigins = {};
+
+std::set<std::string, std::less<>> granted_plugin_commands() {
+  std::set<std::string, std::less<>> granted;
+  auto grant = [&](std::string_view plugin, std::initializer_list<std::string_view> commands) {
+    for (auto c : commands) granted.insert(fmt::format("{}|{}", plugin, c));
+  };
+  grant("app", {"version", "name", "identifier", "bundle_type", "shell_version"});
+  grant("event", {"listen", "unlisten", "emit", "emit_to"});
+  grant("window", {"title", "theme", "scale_factor", "inner_position", "outer_position", "inner_size", "outer_size",
+                   "is_fullscreen", "is_minimized", "is_maximized", "is_focused", "is_decorated", "is_resizable",
+                   "is_maximizable", "is_minimizable", "is_closable", "is_visible", "is_enabled",
+                   "is_always_on_top", "current_monitor", "primary_monitor", "monitor_from_point",
+                   "available_monitors", "cursor_position", "get_all_windows", "internal_toggle_maximize",
+                   "set_theme"});
+  grant("dialog", {"ask", "confirm", "message", "open", "save"});
+  grant("fs", {"read_dir", "read_file", "read_text_file", "read_text_file_lines", "read_text_file_lines_next",
+               "exists", "mkdir", "create", "copy_file", "remove", "rename", "truncate", "ftruncate", "write",
+               "write_file", "write_text_file"});
+  grant("process", {"exit", "restart"});
+  grant("shell", {"open", "execute", "spawn"});
+  grant("updater", {"check", "download", "install", "download_and_install"});
+  return granted;
+}
+
+}  // namespace
+
+bool CapabilityTable::allows(std::string_view plugin, std::string_view command) const {
+  return granted_.contains(fmt::format("{}|{}", plugin, command));
+}
+
+std::string content_security_policy(std::initializer_list<std::string_view> external_origins) {
+  std::string external;
+  for (auto origin : external_origins) fmt::format_to(std::back_inserter(external), " {}", origin);
+  constexpr std::string_view kLoopback = "http://127.0.0.1:* http://localhost:*";
+  constexpr std::string_view kLoopbackSockets = "ws://127.0.0.1:* ws://localhost:*";
+  return fmt::format(
+      "default-src 'self'; "
+      "script-src 'self'; "
+      "style-src 'self' 'unsafe-inline'; "
+      "img-src 'self' data: blob: {0}{2}; "
+      "font-src 'self' data:; "
+      "connect-src 'self' {0} {1}{2}; "
+      "frame-src 'self' {0}; "
+      "worker-src 'self' blob:; "
+      "object-src 'none'; "
+      "base-uri 'self'; "
+      "form-action 'self'; "
+      "frame-ancestors 'none'",
+      kLoopback, kLoopbackSockets, external);
+}
+
+const AppConfig& generated_context() {
+  static const AppConfig config{
+      .product_name = kProductName,
+      .version = kVersion,
+      .identifier = kAppIdentifier,
+      .window = WindowConfig{},
+      .capabilities = CapabilityTable(granted_plugin_commands()),
+      .content_security_policy = content_security_policy(kExternalOrigins),
+  };
+  return config;
+}
+
+}  // namespace vt

@@ -1,0 +1,101 @@
+#include "lib/plugins/fs_plugin.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "lib/json/record.h"
+#include "platform/known_folders.h"
+
+namespace vt {
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+struct RemoveOptions {
+  std::optional<bool> recursive;
+};
+VT_RECORD(RemoveOptions, recursive)
+
+bool within(const stdfs::path& path, const stdfs::path& root) {
+  auto [root_end, path_at] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
+  // A trailing separator of the root shows up as an empty last element.
+  return root_end == root.end() || (std::next(root_end) == root.end() && root_end->empty());
+}
+
+std::string forbidden(std::string_view path) {
+  return fmt::format("Path not allowed: {} lies outside the home, downloads, desktop and documents folders", path);
+}
+
+}  // namespace
+
+FsScope::FsScope(std::vector<stdfs::path> roots) {
+  for (auto& root : roots) {
+    std::error_code ec;
+    auto resolved = stdfs::weakly_canonical(root, ec);
+    if (!ec && resolved.is_absolute()) roots_.push_back(resolved);
+  }
+}
+
+FsScope FsScope::user_folders() {
+  std::vector<stdfs::path> roots;
+  if (auto home = platform::home_dir()) roots.push_back(*home);
+  for (auto which : {platform::UserDir::Download, platform::UserDir::Desktop, platform::UserDir::Documents})
+    if (auto dir = platform::user_dir(which)) roots.push_back(*dir);
+  return FsScope(std::move(roots));
+}
+
+Result<stdfs::path> FsScope::resolve(std::string_view text) const {
+  stdfs::path path = stdfs::path(text).lexically_normal();
+  if (text.empty() || !path.is_absolute()) return fail(forbidden(text));
+  if (!path.has_filename()) path = path.parent_path();
+  if (std::any_of(path.begin(), path.end(), [](const stdfs::path& part) { return part == ".."; }))
+    return fail(forbidden(text));
+  // The folder part is resolved through its links; the last part is the
+  // entry itself (a link there is renamed or removed, not followed).
+  std::error_code ec;
+  stdfs::path parent = stdfs::weakly_canonical(path.parent_path(), ec);
+  if (ec) return fail(forbidden(text));
+  stdfs::path resolved = path.filename().empty() ? parent : parent / path.filename();
+  for (const auto& root : roots_)
+    if (within(resolved, root)) return resolved;
+  return fail(forbidden(text));
+}
+
+void register_fs_plugin(CommandTable& table, FsScope scope) {
+  table.task("remove", {"path", "options"},
+             [scope](std::string path, std::optional<RemoveOptions> options) -> Result<void> {
+               auto target = TRY(scope.resolve(path));
+               std::error_code ec;
+               bool recursive = options && options->recursive.value_or(false);
+               if (recursive) {
+                 if (stdfs::remove_all(target, ec) == 0 && !ec)
+                   ec = std::make_error_code(std::errc::no_such_file_or_directory);
+               } else if (!stdfs::remove(target, ec) && !ec) {
+                 ec = std::make_error_code(std::errc::no_such_file_or_directory);
+               }
+               if (ec) return fail(fmt::format("Failed to remove {}: {}", path, ec.message()));
+               return {};
+             });
+  table.task("rename", {"oldPath", "newPath"}, [scope](std::string from, std::string to) -> Result<void> {
+    auto source = TRY(scope.resolve(from));
+    auto target = TRY(scope.resolve(to));
+    // Never over an existing entry: a rename must not delete another file.
+    if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+      int error = errno;
+      if (error == EEXIST)
+        return fail(fmt::format("Failed to rename {} to {}: an entry of that name already exists", from, to));
+      return fail(fmt::format("Failed to rename {} to {}: {}", from, to, std::strerror(error)));
+    }
+    return {};
+  });
+}
+
+}  // namespace vt

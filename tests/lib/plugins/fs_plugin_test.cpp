@@ -1,0 +1,117 @@
+// The page's rename and remove: only inside the allowed folders, never
+// through ".." or a link that leads out, and never over another file.
+#include "lib/plugins/fs_plugin.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <future>
+
+#include "support/temp_dir.h"
+
+namespace vt {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FsPlugin : public ::testing::Test {
+ protected:
+  FsPlugin() : scope_({root()}) {
+    fs::create_directories(root());
+    fs::create_directories(outside());
+    register_fs_plugin(table_, scope_);
+    context_->tasks = &tasks_;
+  }
+
+  fs::path root() const { return dir_.path() / "home"; }
+  fs::path outside() const { return dir_.path() / "elsewhere"; }
+  static void write(const fs::path& p, std::string_view text) { std::ofstream(p) << text; }
+  static std::string read(const fs::path& p) {
+    std::ifstream in(p);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  Answer call(std::string command, json::Json args) {
+    std::promise<Answer> answered;
+    route_invocation(table_, Invocation{std::move(command), Payload{false, std::move(args)}, AppHandle(context_),
+                                        [&](Answer a) { answered.set_value(std::move(a)); }});
+    return answered.get_future().get();
+  }
+
+  test::TempDir dir_;
+  FsScope scope_;
+  CommandTable table_;
+  TaskPool tasks_{1};
+  std::shared_ptr<AppContext> context_ = std::make_shared<AppContext>();
+};
+
+TEST_F(FsPlugin, ScopeAdmitsOnlyPathsInsideTheRoots) {
+  fs::create_directories(root() / "models");
+  fs::create_symlink(outside(), root() / "link-out");
+  struct Case {
+    std::string path;
+    bool allowed;
+  } cases[] = {
+      {(root() / "models" / "grid.db").string(), true},
+      {root().string(), true},
+      {root().string() + "/", true},
+      {(root() / "new-folder" / "x.db").string(), true},
+      {(root() / "models" / ".." / "grid.db").string(), true},
+      {(root() / ".." / "elsewhere" / "x").string(), false},
+      {(root() / "link-out" / "x.db").string(), false},
+      {(dir_.path() / "home-sibling" / "x").string(), false},
+      {"/etc/passwd", false},
+      {"models/grid.db", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(scope_.resolve(c.path).ok(), c.allowed) << c.path;
+}
+
+TEST_F(FsPlugin, RenameNeverReplacesAnotherFile) {
+  write(root() / "a.db", "a");
+  write(root() / "b.db", "b");
+  Answer refused = call("rename", {{"oldPath", (root() / "a.db").string()}, {"newPath", (root() / "b.db").string()}});
+  EXPECT_FALSE(refused.ok);
+  EXPECT_NE(refused.json.find("already exists"), std::string::npos) << refused.json;
+  EXPECT_EQ(read(root() / "a.db"), "a");
+  EXPECT_EQ(read(root() / "b.db"), "b");
+
+  Answer renamed = call("rename", {{"oldPath", (root() / "a.db").string()}, {"newPath", (root() / "c.db").string()}});
+  EXPECT_TRUE(renamed.ok) << renamed.json;
+  EXPECT_EQ(read(root() / "c.db"), "a");
+  EXPECT_FALSE(fs::exists(root() / "a.db"));
+}
+
+TEST_F(FsPlugin, RenameOutOfTheScopeIsRefused) {
+  write(root() / "a.db", "a");
+  Answer refused =
+      call("rename", {{"oldPath", (root() / "a.db").string()}, {"newPath", (outside() / "a.db").string()}});
+  EXPECT_FALSE(refused.ok);
+  EXPECT_TRUE(fs::exists(root() / "a.db"));
+  EXPECT_FALSE(fs::exists(outside() / "a.db"));
+}
+
+TEST_F(FsPlugin, RemoveOnlyWhatWasAskedFor) {
+  fs::create_directories(root() / "folder");
+  write(root() / "folder" / "x.db", "x");
+  write(outside() / "keep.db", "k");
+  fs::create_symlink(outside() / "keep.db", root() / "link.db");
+
+  // A folder with something in it goes only when asked recursively.
+  EXPECT_FALSE(call("remove", {{"path", (root() / "folder").string()}}).ok);
+  EXPECT_TRUE(fs::exists(root() / "folder" / "x.db"));
+  EXPECT_TRUE(call("remove", {{"path", (root() / "folder").string()}, {"options", {{"recursive", true}}}}).ok);
+  EXPECT_FALSE(fs::exists(root() / "folder"));
+
+  // A link is removed itself; what it points to stays.
+  EXPECT_TRUE(call("remove", {{"path", (root() / "link.db").string()}}).ok);
+  EXPECT_EQ(read(outside() / "keep.db"), "k");
+
+  Answer missing = call("remove", {{"path", (root() / "gone.db").string()}});
+  EXPECT_FALSE(missing.ok);
+  EXPECT_FALSE(call("remove", {{"path", (outside() / "keep.db").string()}}).ok);
+  EXPECT_TRUE(fs::exists(outside() / "keep.db"));
+}
+
+}  // namespace
+}  // namespace vt

@@ -1,0 +1,40 @@
+// The command line of the application.
+#include "lib/run_application.h"
+
+#include <gtest/gtest.h>
+
+namespace vt {
+namespace {
+
+TEST(LaunchOptions, ModesAndPort) {
+  using Mode = LaunchOptions::Mode;
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+    Mode mode;
+    std::uint16_t port;
+  } cases[] = {
+      {{}, true, Mode::Automatic, 0},
+      {{"window"}, true, Mode::Window, 0},
+      {{"serve"}, true, Mode::Browser, 0},
+      {{"serve", "--port", "8765"}, true, Mode::Browser, 8765},
+      {{"serve", "--port", "65535"}, true, Mode::Browser, 65535},
+      {{"serve", "--port"}, false, {}, 0},
+      {{"serve", "--port", "0"}, false, {}, 0},
+      {{"serve", "--port", "65536"}, false, {}, 0},
+      {{"serve", "--port", "80x"}, false, {}, 0},
+      {{"serve", "--host", "0.0.0.0"}, false, {}, 0},
+      {{"window", "extra"}, false, {}, 0},
+      {{"--port", "1"}, false, {}, 0},
+  };
+  for (const auto& c : cases) {
+    auto options = parse_launch_options(c.args);
+    ASSERT_EQ(options.ok(), c.ok) << ::testing::PrintToString(c.args);
+    if (!c.ok) continue;
+    EXPECT_EQ(options->mode, c.mode);
+    EXPECT_EQ(options->port, c.port);
+  }
+}
+
+}  // namespace
+}  // namespace vt
