@@ -147,7 +147,8 @@ Result<ChosenRows, DbError> choose_rows_in_scenario(sqlite::Connection& db, cons
     const std::string& type = chosen.components[i].component_type;
     auto choose = [&](const std::string& name) {
       auto it = found[i].find(name);
-      if (it == found[i].end()) return;
+      // A name asked for twice reads the same value twice.
+      if (it == found[i].end() || chosen.rows[i].contains(name)) return;
       if (it->second.target) {
         chosen.rows[i].insert_or_assign(name, std::move(*it->second.target));
       } else if (it->second.master && rules && rules->falls_back(type, name)) {

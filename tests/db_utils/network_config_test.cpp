@@ -1,0 +1,190 @@
+// Network configuration parameters: typed writes and reads, scenario
+// overrides, one row per default, and the unmet-load switch kept in agreement
+// in all three of its places.
+#include "db_utils/network_config.h"
+
+#include <gtest/gtest.h>
+
+#include "db_utils/attributes.h"
+#include "model_test_support.h"
+
+namespace vt {
+namespace {
+
+using test::outcome;
+using test::query_int;
+using test::query_text;
+
+class NetworkConfigTest : public test::ModelDatabase {
+ protected:
+  std::string set(const std::string& name, const std::string& value, const std::string& type,
+                  std::optional<std::int64_t> scenario = std::nullopt) {
+    auto r = set_network_config_param(conn(), 1, scenario, name, value, type, std::nullopt);
+    return r.ok() ? "ok" : std::string(r.error());
+  }
+  std::string read(std::optional<std::int64_t> scenario = std::nullopt) {
+    auto config = load_network_config(conn(), 1, scenario);
+    return config.ok() ? json::to_json(*config) : std::string(config.error());
+  }
+  std::string stored(const std::string& name) {
+    return query_text(conn(), "SELECT group_concat(param_value, ',') FROM network_config WHERE param_name = '" + name + "'");
+  }
+  std::string active_of(std::int64_t component, std::optional<std::int64_t> scenario = std::nullopt) {
+    auto value = get_attribute_value(conn(), component, "active", scenario);
+    return value.ok() ? json::to_json(*value) : std::string(value.error());
+  }
+};
+
+TEST_F(NetworkConfigTest, ValuesAreCheckedAndStoredInTheirNormalForm) {
+  struct Case {
+    const char* type;
+    const char* value;
+    std::string result;  // the stored text, or the error
+  };
+  const Case cases[] = {
+      {"boolean", "TRUE", "true"},
+      {"boolean", "yes", "Validation error: Parameter p must be 'true' or 'false'"},
+      {"integer", "+007", "7"},
+      {"integer", "-12", "-12"},
+      {"integer", "1.5", "Validation error: Parameter p must be a valid integer"},
+      {"integer", " 5", "Validation error: Parameter p must be a valid integer"},
+      {"integer", "9223372036854775808", "Validation error: Parameter p must be a valid integer"},
+      {"real", "1e3", "1000"},
+      {"real", "0.050", "0.05"},
+      {"real", "5.", "5"},
+      {"real", ".5", "0.5"},
+      {"real", "1e-7", "0.0000001"},
+      {"real", "abc", "Validation error: Parameter p must be a valid number"},
+      {"real", "inf", "Validation error: Parameter p must be a finite number"},
+      {"real", "1e400", "Validation error: Parameter p must be a finite number"},
+      {"json", " [1, 2] ", " [1, 2] "},
+      {"string", "any text", "any text"},
+      {"float", "1", "Validation error: Invalid parameter type: float. Must be one of: "
+                     "[\"boolean\", \"real\", \"integer\", \"string\", \"json\"]"},
+      {"Boolean", "true", "Validation error: Invalid parameter type: Boolean. Must be one of: "
+                          "[\"boolean\", \"real\", \"integer\", \"string\", \"json\"]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + c.value);
+    const std::string r = set("p", c.value, c.type);
+    EXPECT_EQ(r == "ok" ? stored("p") : r, c.result);
+  }
+  const std::string bad_json = set("p", "[1,", "json");
+  EXPECT_TRUE(bad_json.starts_with("Validation error: Parameter p must be valid JSON: ")) << bad_json;
+}
+
+TEST_F(NetworkConfigTest, DefaultsAndWellKnownParameters) {
+  EXPECT_EQ(read(), R"({"unmet_load_active":true,"discount_rate":0.01,"solver_name":"highs","investment_periods":null})");
+  ASSERT_EQ(set("discount_rate", "0.05", "real"), "ok");
+  ASSERT_EQ(set("solver_name", "gurobi", "string"), "ok");
+  ASSERT_EQ(set("investment_periods", R"([2030, 2040.5, "2045", 2050, 9223372036854775808])", "json"), "ok");
+  ASSERT_EQ(set("currency", "EUR", "string"), "ok");
+  EXPECT_EQ(read(), R"({"unmet_load_active":true,"discount_rate":0.05,"solver_name":"gurobi","investment_periods":[2030,2050],)"
+                    R"("currency":"\"EUR\""})");
+  // Only a JSON number counts as a discount rate.
+  ASSERT_EQ(set("discount_rate", "0.05", "string"), "ok");
+  EXPECT_TRUE(read().find(R"("discount_rate":0.01)") != std::string::npos) << read();
+}
+
+TEST_F(NetworkConfigTest, ADefaultIsReplacedNotAddedAndOverridesComeFirst) {
+  ASSERT_EQ(set("discount_rate", "0.05", "real"), "ok");
+  ASSERT_EQ(set("discount_rate", "0.07", "real"), "ok");
+  EXPECT_EQ(stored("discount_rate"), "0.07");
+  const std::int64_t high = add_scenario("High");
+  const std::int64_t low = add_scenario("Low");
+  ASSERT_EQ(set("discount_rate", "0.03", "real", high), "ok");
+  EXPECT_TRUE(read(high).find(R"("discount_rate":0.03)") != std::string::npos) << read(high);
+  EXPECT_TRUE(read(low).find(R"("discount_rate":0.07)") != std::string::npos) << read(low);
+  EXPECT_TRUE(read().find(R"("discount_rate":0.07)") != std::string::npos) << read();
+}
+
+TEST_F(NetworkConfigTest, OfSeveralStoredDefaultsTheNewestCounts) {
+  // Files written elsewhere may hold several default rows of one name.
+  ASSERT_EQ(outcome(conn(), "INSERT INTO network_config (network_id, param_name, param_type, param_value) VALUES "
+                            "(1, 'solver_name', 'string', 'old'), (1, 'solver_name', 'string', 'new')"),
+            "ok");
+  EXPECT_TRUE(read().find(R"("solver_name":"new")") != std::string::npos) << read();
+}
+
+TEST_F(NetworkConfigTest, AStoredTextThatDoesNotFitItsTypeFailsTheRead) {
+  ASSERT_EQ(outcome(conn(), "INSERT INTO network_config (network_id, param_name, param_type, param_value) VALUES "
+                            "(1, 'years', 'integer', 'ten')"),
+            "ok");
+  EXPECT_TRUE(read().starts_with("Validation error: Invalid integer value for years: ")) << read();
+}
+
+TEST_F(NetworkConfigTest, ScenariosOfAnotherNetworkAreRefused) {
+  const std::int64_t foreign = query_int(conn(), "SELECT id FROM scenarios WHERE network_id = " +
+                                                     std::to_string(add_network()));
+  const std::string refused = "Validation error: Scenario " + std::to_string(foreign) + " does not belong to network 1";
+  EXPECT_EQ(set("discount_rate", "0.05", "real", foreign), refused);
+  EXPECT_EQ(read(foreign), refused);
+}
+
+TEST_F(NetworkConfigTest, TheLegacyColumnIsCopiedOnce) {
+  ASSERT_TRUE(sync_unmet_load_active(conn(), 1).ok());
+  EXPECT_EQ(query_text(conn(), "SELECT param_type || '|' || param_value || '|' || param_description FROM network_config"),
+            "boolean|true|Enable unmet load generators (migrated from legacy column)");
+  ASSERT_TRUE(sync_unmet_load_active(conn(), 1).ok());
+  EXPECT_EQ(query_int(conn(), "SELECT COUNT(*) FROM network_config"), 1);
+
+  ASSERT_EQ(outcome(conn(), "DELETE FROM network_config; UPDATE networks SET unmet_load_active = NULL"), "ok");
+  ASSERT_TRUE(sync_unmet_load_active(conn(), 1).ok());
+  EXPECT_EQ(query_int(conn(), "SELECT COUNT(*) FROM network_config"), 0);
+  EXPECT_TRUE(read().starts_with(R"({"unmet_load_active":true)")) << read();
+}
+
+TEST_F(NetworkConfigTest, UnmetLoadHasOneTruth) {
+  const std::int64_t north = bus("North");
+  const std::int64_t companion = north + 1;
+  ASSERT_EQ(active_of(companion), R"({"Static":{"Boolean":true}})");
+
+  // Through the configuration: column, parameter and companions together.
+  ASSERT_EQ(set("unmet_load_active", "false", "boolean"), "ok");
+  EXPECT_EQ(query_int(conn(), "SELECT unmet_load_active FROM networks WHERE id = 1"), 0);
+  EXPECT_EQ(active_of(companion), R"({"Static":{"Boolean":false}})");
+  EXPECT_TRUE(read().starts_with(R"({"unmet_load_active":false)"));
+  // A new bus's companion follows the switch.
+  EXPECT_EQ(active_of(bus("South") + 1), R"({"Static":{"Boolean":false}})");
+
+  // Through the switch: the parameter follows too.
+  ASSERT_TRUE(apply_unmet_load_active(conn(), 1, true).ok());
+  EXPECT_EQ(stored("unmet_load_active"), "true");
+  EXPECT_EQ(active_of(companion), R"({"Static":{"Boolean":true}})");
+  ASSERT_TRUE(apply_unmet_load_active(conn(), 1, false).ok());
+  EXPECT_TRUE(read().starts_with(R"({"unmet_load_active":false)"));
+
+  // A scenario override switches the companions in that scenario only.
+  const std::int64_t high = add_scenario("High");
+  ASSERT_EQ(set("unmet_load_active", "true", "boolean", high), "ok");
+  EXPECT_EQ(active_of(companion, high), R"({"Static":{"Boolean":true}})");
+  EXPECT_EQ(active_of(companion), R"({"Static":{"Boolean":false}})");
+  EXPECT_EQ(query_int(conn(), "SELECT unmet_load_active FROM networks WHERE id = 1"), 0);
+  EXPECT_TRUE(read(high).starts_with(R"({"unmet_load_active":true)"));
+
+  // Any type but boolean would read back as true whatever its text.
+  EXPECT_EQ(set("unmet_load_active", "false", "string"),
+            "Validation error: Parameter unmet_load_active must be of type boolean");
+}
+
+TEST_F(NetworkConfigTest, ASwitchThatFailsPartWayChangesNothing) {
+  bus("North");
+  bus("South");
+  refuse("INSERT", "component_attributes", "NEW.attribute_name = 'active' AND NEW.component_id = 4");
+  const std::string before = snapshot();
+  EXPECT_EQ(set("unmet_load_active", "false", "boolean"), "SQL error: refused by test");
+  EXPECT_EQ(snapshot(), before);
+  auto r = apply_unmet_load_active(conn(), 1, false);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "Failed to update unmet load active attribute: SQL error: refused by test");
+  EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(NetworkConfigTest, SwitchingAMissingNetwork) {
+  auto r = apply_unmet_load_active(conn(), 42, false);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "Network with ID 42 not found");
+}
+
+}  // namespace
+}  // namespace vt
