@@ -1,6 +1,11 @@
 #include "lib/application.h"
 
+#include "api_commands/geojson_commands.h"
+#include "api_commands/network_commands.h"
+#include "carrier_commands/carrier_commands.h"
 #include "db_utils/commands.h"
+#include "results/solve_result_commands.h"
+#include "scenario_commands/scenario_commands.h"
 #include "lib/shell_commands.h"
 
 namespace vt {
@@ -16,6 +21,11 @@ CommandTable build_command_table() {
   CommandTable table;
   register_shell_commands(table);
   register_db_utils_commands(table);
+  register_network_commands(table);
+  register_carrier_commands(table);
+  register_scenario_commands(table);
+  register_results_commands(table);
+  register_geojson_commands(table);
   return table;
 }
 
