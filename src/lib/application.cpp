@@ -3,12 +3,17 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "api_commands/geojson_commands.h"
 #include "api_commands/model_commands.h"
+#include "api_commands/network_commands.h"
 #include "backend_service/backend_service.h"
+#include "carrier_commands/carrier_commands.h"
 #include "db_utils/commands.h"
 #include "lib/shell_commands.h"
 #include "marimo_service/marimo_service.h"
 #include "pty/pty_manager.h"
+#include "results/solve_result_commands.h"
+#include "scenario_commands/scenario_commands.h"
 
 namespace vt {
 
@@ -33,7 +38,12 @@ CommandTable build_command_table() {
   CommandTable table;
   register_shell_commands(table);
   register_db_utils_commands(table);
+  register_network_commands(table);
   register_model_commands(table);
+  register_carrier_commands(table);
+  register_scenario_commands(table);
+  register_results_commands(table);
+  register_geojson_commands(table);
   return table;
 }
 

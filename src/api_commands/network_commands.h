@@ -1,0 +1,39 @@
+// The commands with which the front end finds its way into a network database
+// file: checking that a file is one, listing and reading its networks and
+// their time axis, adding a bare network, renaming one, and checking a
+// timeseries against a network's periods. `register_network_commands` also
+// registers the network note commands.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "lib/command/dispatcher.h"
+#include "lib/records/network_records.h"
+
+namespace vt {
+
+Result<std::vector<NetworkInfo>> list_networks(ListNetworksRequest request);
+Result<NetworkInfo> get_network_info(GetNetworkInfoRequest request);
+Result<std::vector<TimePeriod>> get_network_time_periods(GetNetworkTimePeriodsRequest request);
+
+// Adds a network row with the values as given (no periods, no carriers); the
+// database adds its master scenario "Main".
+Result<std::int64_t> create_network(CreateNetworkRequest request);
+
+// Stores the name without leading and trailing white space.
+Result<void> update_network_name(std::string db_path, std::int64_t network_id, std::string new_name);
+
+// Whether the file opens and holds the required tables; never an error.
+bool validate_database(std::string db_path);
+
+Result<TimeseriesValidationResult> validate_timeseries_alignment(ValidateTimeseriesRequest request);
+
+// Removes leading and trailing characters with the Unicode White_Space
+// property from UTF-8 text.
+std::string trim_unicode_whitespace(std::string_view text);
+
+void register_network_commands(CommandTable& table);
+
+}  // namespace vt

@@ -1,0 +1,127 @@
+// Carrier rows: listings, lookups, usage counts and writes.
+#include "db_utils/carriers.h"
+
+#include <variant>
+
+#include <fmt/format.h>
+
+namespace vt {
+
+namespace {
+
+constexpr const char* kCarrierColumns =
+    "SELECT id, network_id, name, nice_name, color, co2_emissions, max_growth, max_relative_growth FROM carriers ";
+
+}  // namespace
+
+Result<Carrier, sqlite::Error> carrier_row_mapper(const sqlite::Row& row) {
+  Carrier c;
+  c.id = TRY(row.get<std::int64_t>(0));
+  c.network_id = TRY(row.get<std::int64_t>(1));
+  c.name = TRY(row.get<std::string>(2));
+  c.nice_name = TRY(row.get<std::optional<std::string>>(3));
+  c.color = TRY(row.get<std::optional<std::string>>(4));
+  c.co2_emissions = TRY(row.get<std::optional<double>>(5));
+  c.max_growth = TRY(row.get<std::optional<double>>(6));
+  c.max_relative_growth = TRY(row.get<std::optional<double>>(7));
+  return c;
+}
+
+Result<std::vector<Carrier>, StagedError> query_network_carriers(sqlite::Connection& db, std::int64_t network_id) {
+  return staged_query_all(db, fmt::format("{}WHERE network_id = ?1 ORDER BY name", kCarrierColumns), carrier_row_mapper,
+                          network_id);
+}
+
+Result<std::vector<Carrier>, DbError> load_network_carriers(sqlite::Connection& db, std::int64_t network_id) {
+  return TRY(query_network_carriers(db, network_id));
+}
+
+bool carrier_allowed(CarrierRule rule, const std::string& name) {
+  if (rule == CarrierRule::Line) return name == "AC";
+  return name == "AC" || name == "DC" || name == "heat" || name == "gas";
+}
+
+Result<std::vector<Carrier>, StagedError> query_valid_carriers(sqlite::Connection& db, std::int64_t network_id,
+                                                               CarrierRule rule) {
+  const char* condition =
+      rule == CarrierRule::Bus
+          ? "WHERE network_id = ?1 AND name IN ('AC', 'DC', 'heat', 'gas') "
+            "ORDER BY CASE name WHEN 'AC' THEN 1 WHEN 'DC' THEN 2 WHEN 'heat' THEN 3 WHEN 'gas' THEN 4 END"
+          : "WHERE network_id = ?1 AND name = 'AC' ORDER BY name";
+  return staged_query_all(db, fmt::format("{}{}", kCarrierColumns, condition), carrier_row_mapper, network_id);
+}
+
+Result<bool, StagedError> carrier_in_network(sqlite::Connection& db, std::int64_t carrier_id,
+                                             std::int64_t network_id) {
+  auto count = TRY(staged_query_one(db, "SELECT COUNT(*) FROM carriers WHERE id = ?1 AND network_id = ?2",
+                                    [](const sqlite::Row& row) { return row.get<std::int64_t>(0); }, carrier_id,
+                                    network_id));
+  return count > 0;
+}
+
+Result<std::string, StagedError> load_carrier_name(sqlite::Connection& db, std::int64_t carrier_id,
+                                                   std::int64_t network_id) {
+  return staged_query_one(db, "SELECT name FROM carriers WHERE id = ?1 AND network_id = ?2",
+                          [](const sqlite::Row& row) { return row.get<std::string>(0); }, carrier_id, network_id);
+}
+
+Result<std::map<std::string, std::int64_t>, StagedError> count_carrier_usage_by_type(sqlite::Connection& db,
+                                                                                     std::int64_t carrier_id) {
+  using Count = std::pair<std::string, std::int64_t>;
+  auto rows = TRY(staged_query_all(
+      db, "SELECT component_type, COUNT(*) FROM components WHERE carrier_id = ?1 GROUP BY component_type",
+      [](const sqlite::Row& row) -> Result<Count, sqlite::Error> {
+        return Count{TRY(row.get<std::string>(0)), TRY(row.get<std::int64_t>(1))};
+      },
+      carrier_id));
+  return std::map<std::string, std::int64_t>(rows.begin(), rows.end());
+}
+
+Result<std::int64_t, sqlite::Error> insert_carrier(sqlite::Connection& db, const CreateCarrierRequest& carrier) {
+  TRY(db.execute(
+      "INSERT INTO carriers (network_id, name, nice_name, color, co2_emissions, max_growth, max_relative_growth, "
+      "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, datetime('now'), datetime('now'))",
+      carrier.network_id, carrier.name, carrier.nice_name, carrier.color, carrier.co2_emissions, carrier.max_growth,
+      carrier.max_relative_growth));
+  return db.last_insert_rowid();
+}
+
+bool has_carrier_changes(const UpdateCarrierRequest& c) {
+  return c.name || c.nice_name || c.color || c.co2_emissions || c.max_growth || c.max_relative_growth;
+}
+
+Result<bool, sqlite::Error> update_carrier_fields(sqlite::Connection& db, const UpdateCarrierRequest& change) {
+  // Column names come from this fixed list only; values are bound.
+  std::string assignments;
+  std::vector<std::variant<std::string, double>> values;
+  auto add = [&](const char* column, const auto& value) {
+    if (!value) return;
+    assignments += fmt::format("{} = ?, ", column);
+    values.emplace_back(*value);
+  };
+  add("name", change.name);
+  add("nice_name", change.nice_name);
+  add("color", change.color);
+  add("co2_emissions", change.co2_emissions);
+  add("max_growth", change.max_growth);
+  add("max_relative_growth", change.max_relative_growth);
+  assignments += "updated_at = CURRENT_TIMESTAMP";
+
+  auto stmt = TRY(db.prepare(fmt::format("UPDATE carriers SET {} WHERE id = ?", assignments)));
+  int position = 0;
+  for (const auto& value : values) {
+    TRY(std::visit([&](const auto& v) { return stmt.bind(++position, v); }, value));
+  }
+  TRY(stmt.bind(++position, change.carrier_id));
+  while (TRY(stmt.step())) {
+  }
+  return db.changes() > 0;
+}
+
+Result<bool, sqlite::Error> delete_carrier_row(sqlite::Connection& db, std::int64_t carrier_id,
+                                               std::int64_t network_id) {
+  TRY(db.execute("DELETE FROM carriers WHERE id = ?1 AND network_id = ?2", carrier_id, network_id));
+  return db.changes() > 0;
+}
+
+}  // namespace vt

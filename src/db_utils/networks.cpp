@@ -1,0 +1,122 @@
+// Networks, time periods and timeseries alignment.
+#include "db_utils/networks.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include <fmt/format.h>
+
+#include "db_utils/network_database.h"
+#include "db_utils/time_text.h"
+
+namespace vt {
+
+namespace {
+
+constexpr const char* kNetworkColumns =
+    "SELECT id, name, description, created_at, updated_at, time_interval, time_start, time_end, unmet_load_active "
+    "FROM networks";
+
+}  // namespace
+
+Result<NetworkInfo, sqlite::Error> network_row_mapper(const sqlite::Row& row) {
+  NetworkInfo n;
+  n.id = TRY(row.get<std::int64_t>(0));
+  n.name = TRY(row.get<std::string>(1));
+  n.description = TRY(row.get<std::optional<std::string>>(2));
+  n.created_at = TRY(row.get<std::string>(3));
+  n.updated_at = TRY(row.get<std::string>(4));
+  n.time_resolution = TRY(row.get<std::optional<std::string>>(5));
+  n.start_time = TRY(row.get<std::optional<std::string>>(6));
+  n.end_time = TRY(row.get<std::optional<std::string>>(7));
+  n.unmet_load_active = TRY(row.get<std::optional<bool>>(8));
+  return n;
+}
+
+Result<std::vector<NetworkInfo>, DbError> load_networks(sqlite::Connection& db) {
+  auto stmt = TRY(db.prepare(fmt::format("{} ORDER BY created_at DESC", kNetworkColumns)));
+  return TRY(stmt.query_all(network_row_mapper));
+}
+
+Result<bool, DbError> network_exists(sqlite::Connection& db, std::int64_t network_id) {
+  auto stmt = TRY(db.prepare("SELECT COUNT(*) > 0 FROM networks WHERE id = ?1"));
+  TRY(stmt.bind_all(network_id));
+  return TRY(stmt.query_one([](const sqlite::Row& row) { return row.get<bool>(0); }));
+}
+
+Result<NetworkInfo, DbError> load_network(sqlite::Connection& db, std::int64_t network_id) {
+  auto stmt = TRY(db.prepare(fmt::format("{} WHERE id = ?1", kNetworkColumns)));
+  TRY(stmt.bind_all(network_id));
+  auto network = TRY(stmt.query_optional(network_row_mapper));
+  if (!network) return fail(DbError::validation(fmt::format("Network with ID {} not found", network_id)));
+  return std::move(*network);
+}
+
+Result<TimePeriod, sqlite::Error> time_period_row_mapper(const sqlite::Row& row) {
+  TimePeriod p;
+  p.formatted_time = TRY(row.get<std::string>(0));
+  p.period_index = TRY(row.get<std::int32_t>(1));
+  auto time = parse_db_time(p.formatted_time);
+  p.timestamp = time ? time->time_since_epoch().count() : std::int64_t{p.period_index};
+  return p;
+}
+
+Result<std::vector<TimePeriod>, DbError> load_network_time_periods(sqlite::Connection& db, std::int64_t network_id) {
+  auto stmt = TRY(db.prepare(
+      "SELECT timestamp, period_index FROM network_time_periods WHERE network_id = ?1 ORDER BY period_index"));
+  TRY(stmt.bind_all(network_id));
+  return TRY(stmt.query_all(time_period_row_mapper));
+}
+
+Result<TimeseriesValidationResult, DbError> validate_timeseries_alignment_body(
+    sqlite::Connection& db, std::int64_t network_id, const std::vector<TimeseriesPoint>& points) {
+  if (!TRY(network_exists(db, network_id))) {
+    return fail(DbError::validation(fmt::format("Network with ID {} not found", network_id)));
+  }
+  const auto periods = TRY(load_network_time_periods(db, network_id));
+
+  std::unordered_set<std::int32_t> network_indexes;
+  network_indexes.reserve(periods.size());
+  for (const auto& p : periods) network_indexes.insert(p.period_index);
+
+  std::unordered_set<std::int32_t> supplied;
+  supplied.reserve(points.size());
+  bool repeated = false;
+  for (const auto& point : points) repeated |= !supplied.insert(point.period_index).second;
+
+  TimeseriesValidationResult result;
+  for (std::int32_t index : network_indexes) {
+    if (!supplied.contains(index)) result.missing_periods.push_back(index);
+  }
+  for (std::int32_t index : supplied) {
+    if (!network_indexes.contains(index)) result.extra_periods.push_back(index);
+  }
+  // Callers treat the lists as sets; ascending order reads best.
+  std::sort(result.missing_periods.begin(), result.missing_periods.end());
+  std::sort(result.extra_periods.begin(), result.extra_periods.end());
+  result.is_valid = result.missing_periods.empty() && result.extra_periods.empty() && !repeated;
+  result.total_network_periods = static_cast<std::int32_t>(periods.size());
+  result.provided_periods = static_cast<std::int32_t>(points.size());
+  return result;
+}
+
+Result<std::int64_t, DbError> insert_network(sqlite::Connection& db, const NewNetwork& network) {
+  TRY(db.execute(
+      "INSERT INTO networks (name, description, time_interval, time_start, time_end, created_at, updated_at) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, datetime('now'), datetime('now'))",
+      network.name, network.description, network.time_interval, network.time_start, network.time_end));
+  return db.last_insert_rowid();
+}
+
+Result<bool, sqlite::Error> update_network_name_row(sqlite::Connection& db, std::int64_t network_id,
+                                                    const std::string& name) {
+  TRY(db.execute("UPDATE networks SET name = ?1, updated_at = datetime('now') WHERE id = ?2", name, network_id));
+  return db.changes() > 0;
+}
+
+bool validate_database_file(const std::string& path) {
+  auto db = open_network_database(path);
+  return db && check_required_tables(*db).ok();
+}
+
+}  // namespace vt

@@ -1,0 +1,67 @@
+// Networks and their time axis: listing, reading, adding and renaming the rows
+// of `networks`, reading a network's `network_time_periods`, and checking a
+// supplied timeseries against those periods.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db_utils/db_error.h"
+#include "db_utils/sqlite.h"
+#include "lib/records/network_records.h"
+
+namespace vt {
+
+// One `networks` row as a NetworkInfo (time_interval -> time_resolution,
+// time_start -> start_time, time_end -> end_time; created_by is not read).
+Result<NetworkInfo, sqlite::Error> network_row_mapper(const sqlite::Row& row);
+
+// Every network of the file, newest created_at first.
+Result<std::vector<NetworkInfo>, DbError> load_networks(sqlite::Connection& db);
+
+// Whether a network of that id exists.
+Result<bool, DbError> network_exists(sqlite::Connection& db, std::int64_t network_id);
+
+// One network; Validation "Network with ID {} not found" when there is none.
+Result<NetworkInfo, DbError> load_network(sqlite::Connection& db, std::int64_t network_id);
+
+// A `network_time_periods` row as a TimePeriod: the stored text read as UTC
+// seconds, or the period index when the text is not "%Y-%m-%d %H:%M:%S".
+Result<TimePeriod, sqlite::Error> time_period_row_mapper(const sqlite::Row& row);
+
+// The network's periods in ascending period index; empty when it has none or
+// does not exist.
+Result<std::vector<TimePeriod>, DbError> load_network_time_periods(sqlite::Connection& db, std::int64_t network_id);
+
+// Compares the period indexes of `points` with the network's periods. A
+// network that does not exist is an error (Validation "Network with ID {} not
+// found"), and a period index supplied more than once makes the timeseries
+// invalid even when every period is covered: stored, the later point would
+// silently hide the earlier one.
+Result<TimeseriesValidationResult, DbError> validate_timeseries_alignment_body(
+    sqlite::Connection& db, std::int64_t network_id, const std::vector<TimeseriesPoint>& points);
+
+// The values of a bare network row; absent values are stored as NULL.
+struct NewNetwork {
+  std::string name;
+  std::optional<std::string> description;
+  std::optional<std::string> time_interval;
+  std::optional<std::string> time_start;
+  std::optional<std::string> time_end;
+};
+
+// Inserts the row (created and updated now) and answers its id. The schema's
+// trigger adds the master scenario "Main" in the same statement; no time
+// periods, carriers or settings are made.
+Result<std::int64_t, DbError> insert_network(sqlite::Connection& db, const NewNetwork& network);
+
+// Sets the name and updated_at of one network; answers whether a row changed.
+Result<bool, sqlite::Error> update_network_name_row(sqlite::Connection& db, std::int64_t network_id,
+                                                    const std::string& name);
+
+// Whether the file at `path` opens and holds the tables every command needs.
+bool validate_database_file(const std::string& path);
+
+}  // namespace vt

@@ -1,0 +1,19 @@
+// Reading a whole file that the user named, safely: only a regular file is
+// read (a folder, a device or a pipe is refused without blocking on it), and
+// never more than a given number of bytes.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "lib/result.h"
+
+namespace vt::platform {
+
+// The file's bytes. Errors are the reason alone: the system's text for a
+// file that cannot be opened or read ("No such file or directory"), "not a
+// regular file", or "file is larger than {max_bytes} bytes".
+Result<std::string> read_regular_file(const std::filesystem::path& path, std::uint64_t max_bytes);
+
+}  // namespace vt::platform
