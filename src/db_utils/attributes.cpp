@@ -71,7 +71,7 @@ Result<std::string, DbError> load_component_type(sqlite::Connection& db, std::in
   return std::move(*type);
 }
 
-Result<std::int64_t, DbError> load_master_scenario_id(sqlite::Connection& db, std::int64_t network_id) {
+Result<std::int64_t, DbError> master_scenario_id(sqlite::Connection& db, std::int64_t network_id) {
   auto stmt = TRY(db.prepare("SELECT id FROM scenarios WHERE network_id = ?1 AND is_master = TRUE ORDER BY id LIMIT 1"));
   TRY(stmt.bind_all(network_id));
   auto id = TRY(stmt.query_optional([](const sqlite::Row& row) { return row.get<std::int64_t>(0); }));
@@ -100,7 +100,7 @@ Result<std::int64_t, DbError> resolve_scenario_id(sqlite::Connection& db, std::i
     TRY(check_scenario_in_network(db, *scenario_id, *network));
     return *scenario_id;
   }
-  return load_master_scenario_id(db, *network);
+  return master_scenario_id(db, *network);
 }
 
 std::string static_value_text(const StaticValue& value) {
@@ -239,7 +239,7 @@ Result<AttributeReadScope, DbError> scope_attribute_read(sqlite::Connection& db,
   AttributeReadScope scope;
   scope.network_id = component.network_id;
   scope.component_type = component.component_type;
-  scope.master_scenario_id = TRY(load_master_scenario_id(db, component.network_id));
+  scope.master_scenario_id = TRY(master_scenario_id(db, component.network_id));
   scope.target_scenario_id = scenario_id.value_or(scope.master_scenario_id);
   if (scope.target_scenario_id != scope.master_scenario_id)
     TRY(check_scenario_in_network(db, scope.target_scenario_id, component.network_id));

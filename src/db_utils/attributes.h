@@ -33,7 +33,7 @@ Result<std::string, DbError> load_component_type(sqlite::Connection& db, std::in
 
 // The id of the network's master scenario; none gives Validation "No master
 // scenario found for network {}".
-Result<std::int64_t, DbError> load_master_scenario_id(sqlite::Connection& db, std::int64_t network_id);
+Result<std::int64_t, DbError> master_scenario_id(sqlite::Connection& db, std::int64_t network_id);
 
 // Refuses a scenario id that names no scenario of the network, with
 // Validation "Scenario with ID {} not found" or "Scenario {} does not belong

@@ -112,7 +112,7 @@ Result<ChosenRows, DbError> choose_rows_in_scenario(sqlite::Connection& db, cons
 
   // Without a master scenario no value can be read (the reads of single
   // values fail the same way), so every map stays empty.
-  auto master_id = load_master_scenario_id(db, selection.network_id);
+  auto master_id = master_scenario_id(db, selection.network_id);
   if (!master_id) {
     if (master_id.error().is<DbError::Validation>()) return chosen;
     return fail(std::move(master_id).error());
@@ -181,7 +181,7 @@ Result<std::vector<ComponentWithAttributes>, DbError> components_with_attributes
   for (Component& c : components) result.push_back(ComponentWithAttributes{std::move(c), {}});
   if (result.empty()) return result;
 
-  auto master = load_master_scenario_id(db, network_id);
+  auto master = master_scenario_id(db, network_id);
   if (!master) {
     if (master.error().is<DbError::Validation>()) return result;
     return fail(std::move(master).error());
