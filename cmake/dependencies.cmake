@@ -6,3 +6,5 @@ find_package(fmt REQUIRED)
 find_package(spdlog REQUIRED)
 find_package(Boost 1.74 REQUIRED)
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
+# Page codecs of the Parquet timeseries blobs.
+pkg_check_modules(VT_CODECS REQUIRED IMPORTED_TARGET snappy libzstd libbrotlidec liblz4 zlib)

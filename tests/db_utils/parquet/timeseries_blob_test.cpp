@@ -1,0 +1,304 @@
+// Timeseries blobs end to end: bit-exact round trips through our writer and
+// reader, files written by another implementation (the committed fixtures of
+// tests/interop), and the error each kind of broken file gives.
+#include "db_utils/parquet/timeseries_blob.h"
+
+#include <bit>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "db_utils/parquet/file_reader.h"
+#include "db_utils/parquet/file_writer.h"
+
+namespace vt::parquet {
+namespace {
+
+using Blob = std::vector<std::uint8_t>;
+
+TimeseriesPoint point(std::int32_t period_index, double value) { return TimeseriesPoint{123, value, period_index}; }
+
+double from_bits(std::uint64_t bits) { return std::bit_cast<double>(bits); }
+
+// Points compared by period index and the exact bits of the value; loaded
+// points carry timestamp 0.
+void expect_same_points(const std::vector<TimeseriesPoint>& expected, const std::vector<TimeseriesPoint>& actual) {
+  ASSERT_EQ(expected.size(), actual.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_EQ(expected[i].period_index, actual[i].period_index) << "row " << i;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(expected[i].value), std::bit_cast<std::uint64_t>(actual[i].value))
+        << "row " << i;
+    ASSERT_EQ(actual[i].timestamp, 0) << "row " << i;
+  }
+}
+
+void expect_round_trip(const std::vector<TimeseriesPoint>& points, const Blob& blob) {
+  auto decoded = decode_timeseries_blob(blob);
+  ASSERT_TRUE(decoded.ok()) << decoded.error();
+  expect_same_points(points, *decoded);
+  auto count = count_timeseries_blob_rows(blob);
+  ASSERT_TRUE(count.ok()) << count.error();
+  EXPECT_EQ(*count, static_cast<std::int64_t>(points.size()));
+}
+
+std::vector<TimeseriesPoint> awkward_points() {
+  const double nan_payload = from_bits(0x7ff4000000000123ull);     // signalling NaN with a payload
+  const double negative_nan = from_bits(0xfff8000000abcdefull);    // quiet NaN, sign set, payload
+  return {point(5, 1.5),
+          point(-3, -0.0),
+          point(5, 0.0),
+          point(2, std::numeric_limits<double>::denorm_min()),
+          point(2, -std::numeric_limits<double>::denorm_min()),
+          point(INT32_MAX, std::numeric_limits<double>::infinity()),
+          point(INT32_MIN, -std::numeric_limits<double>::infinity()),
+          point(0, nan_payload),
+          point(1, negative_nan),
+          point(1, std::numeric_limits<double>::max()),
+          point(7, 1.5)};
+}
+
+TEST(TimeseriesBlob, EmptySeriesIsAnEmptyBlob) {
+  const Blob blob = encode_timeseries_blob({});
+  EXPECT_TRUE(blob.empty());
+  auto decoded = decode_timeseries_blob(blob);
+  ASSERT_TRUE(decoded.ok());
+  EXPECT_TRUE(decoded->empty());
+  auto count = count_timeseries_blob_rows(blob);
+  ASSERT_TRUE(count.ok());
+  EXPECT_EQ(*count, 0);
+}
+
+TEST(TimeseriesBlob, RoundTripsBitExactInGivenOrder) {
+  const std::vector<std::vector<TimeseriesPoint>> cases = {
+      {point(0, 42.0)},
+      awkward_points(),
+      // Unsorted with duplicates, long enough for RLE runs and bit-packed groups.
+      [] {
+        std::vector<TimeseriesPoint> p;
+        for (int i = 0; i < 5000; ++i) p.push_back(point((i * 7919) % 1000 - 100, i % 13 == 0 ? 0.25 : i * 0.1));
+        return p;
+      }(),
+      // All equal: a one-entry dictionary with zero-bit indexes.
+      std::vector<TimeseriesPoint>(70000, point(9, -0.0)),
+  };
+  for (const auto& points : cases) {
+    SCOPED_TRACE(fmt::format("{} points", points.size()));
+    const Blob blob = encode_timeseries_blob(points);
+    ASSERT_GE(blob.size(), 12u);
+    EXPECT_EQ(std::string(blob.begin(), blob.begin() + 4), "PAR1");
+    EXPECT_EQ(std::string(blob.end() - 4, blob.end()), "PAR1");
+    expect_round_trip(points, blob);
+  }
+}
+
+TEST(TimeseriesBlob, LayoutFollowsTheWriterLimits) {
+  // Small limits: several row groups, several pages, and dictionaries that
+  // overflow mid-chunk and continue as PLAIN pages.
+  std::vector<TimeseriesPoint> points;
+  for (int i = 0; i < 2500; ++i) points.push_back(point(2500 - i, std::sin(i) * (i % 3 == 0 ? 1.0 : 0.0)));
+  const Blob blob = write_timeseries_file(points, WriterLimits{1000, 128, 1600});
+  expect_round_trip(points, blob);
+
+  auto file = open_parquet(blob);
+  ASSERT_TRUE(file.ok()) << file.error();
+  ASSERT_EQ(file->meta.row_groups.size(), 3u);
+  EXPECT_EQ(file->meta.row_groups[2].num_rows, 500);
+  const ColumnMetaData& period = *file->meta.row_groups[0].columns[0].meta_data;
+  EXPECT_EQ(period.codec, Codec::Snappy);
+  ASSERT_TRUE(period.dictionary_page_offset.has_value());
+  EXPECT_EQ(period.encodings, (std::vector<Encoding>{Encoding::Plain, Encoding::Rle, Encoding::RleDictionary}));
+  EXPECT_TRUE(file->meta.row_groups[0].columns[0].offset_index_offset.has_value());
+  EXPECT_TRUE(file->meta.row_groups[0].columns[0].column_index_offset.has_value());
+}
+
+TEST(TimeseriesBlob, MoreThanOneRowGroupOfTheDefaultSize) {
+  std::vector<TimeseriesPoint> points(1'048'577);
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    points[i] = point(static_cast<std::int32_t>(i), static_cast<double>(i % 8760) * 0.5);
+  }
+  const Blob blob = encode_timeseries_blob(points);
+  auto file = open_parquet(blob);
+  ASSERT_TRUE(file.ok()) << file.error();
+  ASSERT_EQ(file->meta.row_groups.size(), 2u);
+  EXPECT_EQ(file->meta.row_groups[0].num_rows, 1'048'576);
+  EXPECT_EQ(file->meta.row_groups[1].num_rows, 1);
+  expect_round_trip(points, blob);
+}
+
+// ---- files written by another implementation ----
+
+Blob read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Blob((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(TimeseriesBlob, ReadsFilesOfAnotherWriter) {
+  const std::string dir = std::string(VOLTARYNE_SOURCE_DIR) + "/tests/interop/fixtures/";
+  std::ifstream manifest_file(dir + "manifest.json");
+  ASSERT_TRUE(manifest_file) << "missing " << dir << "manifest.json";
+  const nlohmann::json manifest = nlohmann::json::parse(manifest_file);
+  ASSERT_GE(manifest["files"].size(), 40u);
+  for (const auto& entry : manifest["files"]) {
+    const std::string name = entry["file"];
+    SCOPED_TRACE(name);
+    const Blob blob = read_file(dir + name);
+    ASSERT_FALSE(blob.empty());
+    auto count = count_timeseries_blob_rows(blob);
+    ASSERT_TRUE(count.ok()) << count.error();
+    EXPECT_EQ(*count, entry["count"].get<std::int64_t>());
+    auto decoded = decode_timeseries_blob(blob);
+    if (entry.contains("error")) {
+      ASSERT_FALSE(decoded.ok());
+      EXPECT_EQ(decoded.error(), entry["error"].get<std::string>());
+      continue;
+    }
+    ASSERT_TRUE(decoded.ok()) << decoded.error();
+    std::vector<TimeseriesPoint> expected;
+    for (const auto& row : manifest["series"][entry["points"].get<std::string>()]) {
+      expected.push_back(point(row[0].get<std::int32_t>(), from_bits(std::stoull(row[1].get<std::string>(), nullptr, 16))));
+    }
+    expect_same_points(expected, *decoded);
+  }
+}
+
+// ---- broken files ----
+
+// Our own file with its footer metadata changed.
+Blob with_metadata(const Blob& blob, const std::function<void(FileMetaData&)>& change) {
+  const std::uint32_t footer = blob[blob.size() - 8] | (blob[blob.size() - 7] << 8) | (blob[blob.size() - 6] << 16) |
+                               (static_cast<std::uint32_t>(blob[blob.size() - 5]) << 24);
+  const std::size_t footer_start = blob.size() - 8 - footer;
+  auto meta = decode_file_metadata(std::span(blob).subspan(footer_start, footer));
+  EXPECT_TRUE(meta.ok());
+  change(*meta);
+  Blob out(blob.begin(), blob.begin() + static_cast<std::ptrdiff_t>(footer_start));
+  encode_file_metadata(*meta, out);
+  const auto length = static_cast<std::uint32_t>(out.size() - footer_start);
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(length >> (8 * i)));
+  out.insert(out.end(), {'P', 'A', 'R', '1'});
+  return out;
+}
+
+TEST(TimeseriesBlob, BrokenFilesGiveTheirStepsError) {
+  std::vector<TimeseriesPoint> points;
+  for (int i = 0; i < 300; ++i) points.push_back(point(i, i * 1.25));
+  const Blob good = encode_timeseries_blob(points);
+  ColumnMetaData first_chunk = *open_parquet(good)->meta.row_groups[0].columns[0].meta_data;
+
+  auto corrupt_first_page = [&] {
+    // The Snappy length header at the start of the first page's body.
+    Blob b = good;
+    const auto start = static_cast<std::size_t>(*first_chunk.dictionary_page_offset);
+    std::size_t header_size = 0;
+    EXPECT_TRUE(decode_page_header(std::span(b).subspan(start), header_size).ok());
+    b[start + header_size] ^= 0x40;
+    return b;
+  };
+  struct Case {
+    const char* what;
+    Blob blob;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"too short", Blob{'P', 'A', 'R', '1', 0, 0, 0, 0, 'P', 'A', 'R'},
+       "Failed to create Parquet reader: 11 bytes are too few for a Parquet file"},
+      {"no magic", Blob(100, 7), "Failed to create Parquet reader: the data does not begin and end with the Parquet magic bytes"},
+      {"encrypted footer",
+       [&] {
+         Blob b = good;
+         b[b.size() - 1] = 'E';
+         return b;
+       }(),
+       "Failed to create Parquet reader: encrypted Parquet files are not supported"},
+      {"footer longer than the file",
+       [&] {
+         Blob b = good;
+         b[b.size() - 5] = 0x7f;
+         return b;
+       }(),
+       "Failed to create Parquet reader: the footer length "},
+      {"footer cut short", [&] {
+         Blob b(good.begin(), good.begin() + 20);
+         b.insert(b.end(), {6, 0, 0, 0, 'P', 'A', 'R', '1'});
+         return b;
+       }(),
+       "Failed to create Parquet reader: invalid file metadata: "},
+      {"schema children beyond the schema",
+       with_metadata(good, [](FileMetaData& m) { m.schema[0].num_children = 3; }),
+       "Failed to create Parquet reader: the schema ends inside a group"},
+      {"ARROW:schema with one field for two columns",
+       with_metadata(good,
+                     [](FileMetaData& m) {
+                       const ArrowFieldSpec one[] = {{"period_index", ArrowTypeId::Int}};
+                       m.key_value_metadata[0].value = encode_arrow_schema(one);
+                     }),
+       "Failed to create Parquet reader: the ARROW:schema entry has 1 fields for 2 columns"},
+      {"ARROW:schema that is not base64",
+       with_metadata(good, [](FileMetaData& m) { m.key_value_metadata[0].value = "not base64!"; }),
+       "Failed to create Parquet reader: the ARROW:schema entry is invalid: the schema entry is not valid base64"},
+      {"column chunk past the end of the data",
+       with_metadata(good, [](FileMetaData& m) { m.row_groups[0].columns[1].meta_data->total_compressed_size += 100000; }),
+       "Failed to build reader: column 'value' of row group 0 lies outside the file"},
+      {"column chunk in another file",
+       with_metadata(good, [](FileMetaData& m) { m.row_groups[0].columns[0].file_path = "other.parquet"; }),
+       "Failed to build reader: column 'period_index' of row group 0 lies in another file"},
+      {"a missing column chunk",
+       with_metadata(good, [](FileMetaData& m) { m.row_groups[0].columns.pop_back(); }),
+       "Failed to build reader: row group 0 has 1 column chunks for 2 columns"},
+      {"more rows than the file can hold",
+       with_metadata(good, [](FileMetaData& m) { m.row_groups[0].num_rows = std::int64_t{1} << 40; }),
+       "Failed to build reader: the file declares more rows than its "},
+      {"fewer values than rows",
+       with_metadata(good, [](FileMetaData& m) { m.row_groups[0].num_rows = 301; }),
+       "Failed to read batch: column 'period_index' holds 300 values for 301 rows"},
+      {"unsupported codec",
+       with_metadata(good, [](FileMetaData& m) { m.row_groups[0].columns[0].meta_data->codec = Codec::Lzo; }),
+       "Failed to read batch: column 'period_index': unsupported compression codec LZO"},
+      {"corrupt page data", corrupt_first_page(),
+       "Failed to read batch: column 'period_index': SNAPPY data does not decompress to the declared"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto decoded = decode_timeseries_blob(c.blob);
+    ASSERT_FALSE(decoded.ok());
+    EXPECT_EQ(decoded.error().substr(0, c.error.size()), c.error) << decoded.error();
+    auto count = count_timeseries_blob_rows(c.blob);
+    ASSERT_FALSE(count.ok());
+    EXPECT_EQ(count.error().substr(0, c.error.size()), c.error) << count.error();
+  }
+}
+
+TEST(TimeseriesBlob, NoCutOrFlippedByteBreaksTheReader) {
+  // Every prefix and every single-byte change of a small multi-page file ends
+  // in points or an error with one of the fixed prefixes (sanitizer builds
+  // also catch any out-of-bounds read on the way).
+  std::vector<TimeseriesPoint> points;
+  for (int i = 0; i < 60; ++i) points.push_back(point(i % 17, i % 4 == 0 ? 1.0 : i * 0.5));
+  const Blob good = write_timeseries_file(points, WriterLimits{40, 16, 64});
+  auto check = [](const Blob& b) {
+    auto decoded = decode_timeseries_blob(b);
+    if (decoded.ok()) return;
+    const std::string& e = decoded.error();
+    const bool known = e.starts_with("Failed to create Parquet reader: ") || e.starts_with("Failed to build reader: ") ||
+                       e.starts_with("Failed to read batch: ") || e == "Invalid period_index column type" ||
+                       e == "Invalid value column type";
+    EXPECT_TRUE(known) << e;
+    (void)count_timeseries_blob_rows(b);
+  };
+  for (std::size_t n = 0; n < good.size(); ++n) check(Blob(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n)));
+  for (std::size_t i = 0; i < good.size(); ++i) {
+    for (std::uint8_t flip : {0x01, 0x80, 0xff}) {
+      Blob b = good;
+      b[i] ^= flip;
+      check(b);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vt::parquet
