@@ -117,8 +117,16 @@ Result<void> RleBitPackedDecoder::decode(std::span<std::uint32_t> out) {
       std::fill_n(out.data() + i, n, rle_value_);
     } else {
       const std::uint64_t w = static_cast<std::uint64_t>(bit_width_);
-      for (std::size_t k = 0; k < n; ++k) {
-        out[i + k] = static_cast<std::uint32_t>(extract_bits(packed_, packed_bytes_, (packed_index_ + k) * w, bit_width_));
+      const std::uint64_t mask = low_mask(bit_width_);
+      std::uint64_t bitpos = packed_index_ * w;
+      std::size_t k = 0;
+      // Widths up to 32 bits fit in one 8-byte load at any bit offset; only
+      // the last few values of a run need the careful path.
+      for (; k < n && (bitpos >> 3) + 8 <= packed_bytes_; ++k, bitpos += w) {
+        out[i + k] = static_cast<std::uint32_t>((load64(packed_ + (bitpos >> 3)) >> (bitpos & 7)) & mask);
+      }
+      for (; k < n; ++k, bitpos += w) {
+        out[i + k] = static_cast<std::uint32_t>(extract_bits(packed_, packed_bytes_, bitpos, bit_width_));
       }
       packed_index_ += n;
     }
@@ -143,9 +151,15 @@ void encode_rle_bit_packed(std::span<const std::uint32_t> values, int bit_width,
     for (std::size_t i = from; i < to; ++i) {
       bits |= static_cast<std::uint64_t>(values[i]) << held;
       held += bit_width;
-      for (; held >= 8; held -= 8, bits >>= 8) *dst++ = static_cast<std::uint8_t>(bits);
+      if (held >= 32) {  // four whole bytes: store them at once
+        const auto word = static_cast<std::uint32_t>(bits);
+        std::memcpy(dst, &word, 4);
+        dst += 4;
+        bits >>= 32;
+        held -= 32;
+      }
     }
-    if (held > 0) *dst = static_cast<std::uint8_t>(bits);  // the padding values are zeros already
+    for (; held > 0; held -= 8, bits >>= 8) *dst++ = static_cast<std::uint8_t>(bits);  // padding values are zeros
   };
   std::size_t literal_start = 0;
   std::size_t i = 0;

@@ -447,6 +447,13 @@ Result<void> read_column_chunk(const ParquetFile& file, std::size_t row_group, s
     if (page_values.size() < count) page_values.resize(count);
     const std::span<U> target(page_values.data(), count);
     if (!has_levels) {
+      // PLAIN values already in place and aligned go to the sink as they are.
+      if (encoding == Encoding::Plain && value_data.size() / sizeof(U) >= count &&
+          reinterpret_cast<std::uintptr_t>(value_data.data()) % alignof(U) == 0) {
+        sink(static_cast<std::size_t>(done), {reinterpret_cast<const U*>(value_data.data()), count});
+        done += n;
+        continue;
+      }
       auto decoded = values.decode(encoding, value_data, target);
       if (!decoded.ok()) return fail(with_name(decoded.error()));
       sink(static_cast<std::size_t>(done), target);

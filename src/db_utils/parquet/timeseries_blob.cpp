@@ -4,6 +4,8 @@
 #include "db_utils/parquet/timeseries_blob.h"
 
 #include <bit>
+#include <cstring>
+#include <memory>
 #include <limits>
 #include <string>
 
@@ -70,26 +72,38 @@ Result<std::vector<TimeseriesPoint>> decode_timeseries_blob(std::span<const std:
   if (period_field.kind != ColumnKind::Int32) return fail("Invalid period_index column type");
   if (value_field.kind != ColumnKind::Float64) return fail("Invalid value column type");
 
-  // Points are built from the first column, row group by row group, and the
-  // second column then fills in their values.
+  // Per row group, the first column's values wait in a buffer while the
+  // second column's pages turn both into points: the points are written once,
+  // in order.
   std::vector<TimeseriesPoint> points;
   points.reserve(static_cast<std::size_t>(file.total_rows));
+  std::unique_ptr<std::int32_t[]> period_indexes;
+  std::size_t period_capacity = 0;
   const std::uint64_t null_value = std::bit_cast<std::uint64_t>(std::numeric_limits<double>::quiet_NaN());
   for (std::size_t g = 0; g < file.meta.row_groups.size(); ++g) {
+    const auto rows = static_cast<std::size_t>(file.meta.row_groups[g].num_rows);
+    if (rows > period_capacity) {
+      period_indexes.reset(new std::int32_t[rows]);
+      period_capacity = rows;
+    }
     const std::size_t offset = points.size();
     TRY(prefixed(read_column_chunk<std::uint32_t>(
                      file, g, period_field.first_leaf, std::nullopt, static_cast<std::int64_t>(offset),
-                     [&](std::size_t, std::span<const std::uint32_t> page) {
-                       for (std::uint32_t period_index : page) {
-                         points.push_back(TimeseriesPoint{0, 0.0, static_cast<std::int32_t>(period_index)});
-                       }
+                     [&](std::size_t first, std::span<const std::uint32_t> page) {
+                       std::memcpy(period_indexes.get() + first, page.data(), page.size_bytes());
                      }),
                  kReadBatch));
     TRY(prefixed(read_column_chunk<std::uint64_t>(
                      file, g, value_field.first_leaf, null_value, static_cast<std::int64_t>(offset),
                      [&](std::size_t first, std::span<const std::uint64_t> page) {
-                       TimeseriesPoint* target = points.data() + offset + first;
-                       for (std::size_t i = 0; i < page.size(); ++i) target[i].value = std::bit_cast<double>(page[i]);
+                       const std::size_t at = points.size();
+                       points.resize(at + page.size());
+                       TimeseriesPoint* target = points.data() + at;
+                       const std::int32_t* period = period_indexes.get() + first;
+                       for (std::size_t i = 0; i < page.size(); ++i) {
+                         target[i].value = std::bit_cast<double>(page[i]);
+                         target[i].period_index = period[i];
+                       }
                      }),
                  kReadBatch));
   }
