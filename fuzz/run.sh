@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Parquet reader fuzz target with clang and runs it for a bounded
-# time (seconds, default 60), seeded from the interop fixtures. Findings land
+# time (seconds, default 60), seeded from the interop fixtures and from the
+# inputs of past findings (fuzz/regressions/, also replayed by the unit tests). Findings land
 # in build-fuzz/findings/; the run fails on any, printing the fuzzer's report.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,7 +10,7 @@ build=build-fuzz
 CC=clang-14 CXX=clang++-14 cmake -S fuzz -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" >/dev/null
 mkdir -p "$build/corpus" "$build/findings"
-cp tests/interop/fixtures/*.parquet "$build/corpus/"
+cp tests/interop/fixtures/*.parquet fuzz/regressions/* "$build/corpus/"
 log="$build/fuzz.log"
 if ! "$build/parquet_reader_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=16384 \
   -print_final_stats=1 -artifact_prefix="$build/findings/" "$build/corpus" >"$log" 2>&1; then

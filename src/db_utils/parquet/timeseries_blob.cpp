@@ -90,7 +90,7 @@ Result<std::vector<TimeseriesPoint>> decode_timeseries_blob(std::span<const std:
     TRY(prefixed(read_column_chunk<std::uint32_t>(
                      file, g, period_field.first_leaf, std::nullopt, static_cast<std::int64_t>(offset),
                      [&](std::size_t first, std::span<const std::uint32_t> page) {
-                       std::memcpy(period_indexes.get() + first, page.data(), page.size_bytes());
+                       if (!page.empty()) std::memcpy(period_indexes.get() + first, page.data(), page.size_bytes());
                      }),
                  kReadBatch));
     TRY(prefixed(read_column_chunk<std::uint64_t>(

@@ -5,7 +5,10 @@
 
 #include <bit>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <tuple>
 #include <limits>
 #include <sstream>
 
@@ -13,6 +16,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <lz4.h>
+#include <lz4frame.h>
+#include <zlib.h>
+
+#include "db_utils/parquet/compression.h"
 #include "db_utils/parquet/file_reader.h"
 #include "db_utils/parquet/file_writer.h"
 
@@ -166,6 +174,92 @@ TEST(TimeseriesBlob, ReadsFilesOfAnotherWriter) {
   }
 }
 
+// ---- codec framings that only older writers produce ----
+
+using Compressor = std::function<Blob(std::span<const std::uint8_t>)>;
+
+// Our file with every page recompressed under another codec.
+Blob recompress(const Blob& blob, Codec codec, const Compressor& compress) {
+  auto file = open_parquet(blob);
+  EXPECT_TRUE(file.ok());
+  FileMetaData meta = file->meta;
+  Blob out{'P', 'A', 'R', '1'};
+  for (RowGroup& group : meta.row_groups) {
+    for (ColumnChunk& chunk : group.columns) {
+      ColumnMetaData& m = *chunk.meta_data;
+      std::size_t pos = static_cast<std::size_t>(m.dictionary_page_offset.value_or(m.data_page_offset));
+      const std::size_t end = pos + static_cast<std::size_t>(m.total_compressed_size);
+      const std::size_t start = out.size();
+      bool first_data_page = true;
+      while (pos < end) {
+        std::size_t consumed = 0;
+        PageHeader header = *decode_page_header(std::span(blob).subspan(pos, end - pos), consumed);
+        const auto body = std::span(blob).subspan(pos + consumed, static_cast<std::size_t>(header.compressed_page_size));
+        Blob raw(static_cast<std::size_t>(header.uncompressed_page_size));
+        EXPECT_TRUE(decompress(Codec::Snappy, body, raw).ok());
+        if (header.type == PageType::DictionaryPage) m.dictionary_page_offset = static_cast<std::int64_t>(out.size());
+        if (header.type == PageType::DataPage && first_data_page) {
+          m.data_page_offset = static_cast<std::int64_t>(out.size());
+          first_data_page = false;
+        }
+        const Blob packed = compress(raw);
+        header.compressed_page_size = static_cast<std::int32_t>(packed.size());
+        encode_page_header(header, out);
+        out.insert(out.end(), packed.begin(), packed.end());
+        pos += consumed + body.size();
+      }
+      m.codec = codec;
+      m.total_compressed_size = static_cast<std::int64_t>(out.size() - start);
+      chunk.file_offset = static_cast<std::int64_t>(start);
+      chunk.offset_index_offset.reset();
+      chunk.offset_index_length.reset();
+      chunk.column_index_offset.reset();
+      chunk.column_index_length.reset();
+    }
+  }
+  const std::size_t footer_start = out.size();
+  encode_file_metadata(meta, out);
+  const auto length = static_cast<std::uint32_t>(out.size() - footer_start);
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(length >> (8 * i)));
+  out.insert(out.end(), {'P', 'A', 'R', '1'});
+  return out;
+}
+
+TEST(TimeseriesBlob, ReadsOlderCodecFramings) {
+  std::vector<TimeseriesPoint> points;
+  for (int i = 0; i < 3000; ++i) points.push_back(point(i % 500, (i % 40) * 0.75));
+  const Blob ours = write_timeseries_file(points, WriterLimits{1000, 400, 1'048'576});
+  const auto lz4_block = [](std::span<const std::uint8_t> raw) {
+    Blob out(static_cast<std::size_t>(LZ4_compressBound(static_cast<int>(raw.size()))));
+    out.resize(static_cast<std::size_t>(LZ4_compress_default(reinterpret_cast<const char*>(raw.data()),
+                                                             reinterpret_cast<char*>(out.data()),
+                                                             static_cast<int>(raw.size()), static_cast<int>(out.size()))));
+    return out;
+  };
+  const auto lz4_frame = [](std::span<const std::uint8_t> raw) {
+    Blob out(LZ4F_compressFrameBound(raw.size(), nullptr));
+    out.resize(LZ4F_compressFrame(out.data(), out.size(), raw.data(), raw.size(), nullptr));
+    return out;
+  };
+  const auto zlib_stream = [](std::span<const std::uint8_t> raw) {
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    Blob out(size);
+    EXPECT_EQ(compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 6), Z_OK);
+    out.resize(size);
+    return out;
+  };
+  const std::vector<std::tuple<const char*, Codec, Compressor>> cases = {
+      {"LZ4 codec holding a bare LZ4 block", Codec::Lz4Hadoop, lz4_block},
+      {"LZ4 codec holding an LZ4 frame", Codec::Lz4Hadoop, lz4_frame},
+      {"LZ4_RAW", Codec::Lz4Raw, lz4_block},
+      {"GZIP codec holding a zlib stream", Codec::Gzip, zlib_stream},
+  };
+  for (const auto& [what, codec, compressor] : cases) {
+    SCOPED_TRACE(what);
+    expect_round_trip(points, recompress(ours, codec, compressor));
+  }
+}
+
 // ---- broken files ----
 
 // Our own file with its footer metadata changed.
@@ -273,6 +367,28 @@ TEST(TimeseriesBlob, BrokenFilesGiveTheirStepsError) {
   }
 }
 
+// One of the fixed error prefixes, or one of the two column texts.
+bool is_reader_error(const std::string& e) {
+  return e.starts_with("Failed to create Parquet reader: ") || e.starts_with("Failed to build reader: ") ||
+         e.starts_with("Failed to read batch: ") || e == "Invalid period_index column type" ||
+         e == "Invalid value column type";
+}
+
+TEST(TimeseriesBlob, PastFuzzFindingsReadCleanly) {
+  const std::filesystem::path dir = std::filesystem::path(VOLTARYNE_SOURCE_DIR) / "fuzz" / "regressions";
+  std::size_t inputs = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    SCOPED_TRACE(entry.path().filename().string());
+    const Blob blob = read_file(entry.path().string());
+    auto decoded = decode_timeseries_blob(blob);
+    if (!decoded.ok()) EXPECT_TRUE(is_reader_error(decoded.error())) << decoded.error();
+    auto count = count_timeseries_blob_rows(blob);
+    if (!count.ok()) EXPECT_TRUE(is_reader_error(count.error())) << count.error();
+    ++inputs;
+  }
+  EXPECT_GT(inputs, 0u);
+}
+
 TEST(TimeseriesBlob, NoCutOrFlippedByteBreaksTheReader) {
   // Every prefix and every single-byte change of a small multi-page file ends
   // in points or an error with one of the fixed prefixes (sanitizer builds
@@ -283,11 +399,7 @@ TEST(TimeseriesBlob, NoCutOrFlippedByteBreaksTheReader) {
   auto check = [](const Blob& b) {
     auto decoded = decode_timeseries_blob(b);
     if (decoded.ok()) return;
-    const std::string& e = decoded.error();
-    const bool known = e.starts_with("Failed to create Parquet reader: ") || e.starts_with("Failed to build reader: ") ||
-                       e.starts_with("Failed to read batch: ") || e == "Invalid period_index column type" ||
-                       e == "Invalid value column type";
-    EXPECT_TRUE(known) << e;
+    EXPECT_TRUE(is_reader_error(decoded.error())) << decoded.error();
     (void)count_timeseries_blob_rows(b);
   };
   for (std::size_t n = 0; n < good.size(); ++n) check(Blob(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n)));
