@@ -96,13 +96,10 @@ Result<std::vector<TimeseriesPoint>> decode_timeseries_blob(std::span<const std:
     TRY(prefixed(read_column_chunk<std::uint64_t>(
                      file, g, value_field.first_leaf, null_value, static_cast<std::int64_t>(offset),
                      [&](std::size_t first, std::span<const std::uint64_t> page) {
-                       const std::size_t at = points.size();
-                       points.resize(at + page.size());
-                       TimeseriesPoint* target = points.data() + at;
+                       // Each point is written once (capacity is reserved).
                        const std::int32_t* period = period_indexes.get() + first;
                        for (std::size_t i = 0; i < page.size(); ++i) {
-                         target[i].value = std::bit_cast<double>(page[i]);
-                         target[i].period_index = period[i];
+                         points.push_back(TimeseriesPoint{0, std::bit_cast<double>(page[i]), period[i]});
                        }
                      }),
                  kReadBatch));
