@@ -176,6 +176,15 @@ TEST(TimeseriesBlob, ReadsFilesOfAnotherWriter) {
 
 // ---- codec framings that only older writers produce ----
 
+// Ends a file: footer metadata, its length and the magic bytes.
+void append_footer(const FileMetaData& meta, Blob& out) {
+  const std::size_t footer_start = out.size();
+  encode_file_metadata(meta, out);
+  const auto length = static_cast<std::uint32_t>(out.size() - footer_start);
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(length >> (8 * i)));
+  out.insert(out.end(), {'P', 'A', 'R', '1'});
+}
+
 using Compressor = std::function<Blob(std::span<const std::uint8_t>)>;
 
 // Our file with every page recompressed under another codec.
@@ -217,11 +226,7 @@ Blob recompress(const Blob& blob, Codec codec, const Compressor& compress) {
       chunk.column_index_length.reset();
     }
   }
-  const std::size_t footer_start = out.size();
-  encode_file_metadata(meta, out);
-  const auto length = static_cast<std::uint32_t>(out.size() - footer_start);
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(length >> (8 * i)));
-  out.insert(out.end(), {'P', 'A', 'R', '1'});
+  append_footer(meta, out);
   return out;
 }
 
@@ -271,10 +276,7 @@ Blob with_metadata(const Blob& blob, const std::function<void(FileMetaData&)>& c
   EXPECT_TRUE(meta.ok());
   change(*meta);
   Blob out(blob.begin(), blob.begin() + static_cast<std::ptrdiff_t>(footer_start));
-  encode_file_metadata(*meta, out);
-  const auto length = static_cast<std::uint32_t>(out.size() - footer_start);
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(length >> (8 * i)));
-  out.insert(out.end(), {'P', 'A', 'R', '1'});
+  append_footer(*meta, out);
   return out;
 }
 
