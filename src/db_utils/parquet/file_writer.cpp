@@ -156,7 +156,9 @@ class DictionaryIndex {
   // Fibonacci hashing: the top bits of the product depend on every bit of
   // the value (doubles often differ only in their high bits).
   std::size_t hash(Bits v) const {
-    return static_cast<std::size_t>((static_cast<std::uint64_t>(v) * 0x9E3779B97F4A7C15ull) >> shift_);
+    std::uint64_t h = static_cast<std::uint64_t>(v);
+    h ^= h >> 29;  // fold the high bits (a double's exponent and top mantissa) down first
+    return static_cast<std::size_t>((h * 0x9E3779B97F4A7C15ull) >> shift_);
   }
   void grow() {
     slots_.assign(slots_.size() * 2, -1);
