@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -120,8 +121,38 @@ TEST(TimeseriesBlob, LayoutFollowsTheWriterLimits) {
   EXPECT_EQ(period.codec, Codec::Snappy);
   ASSERT_TRUE(period.dictionary_page_offset.has_value());
   EXPECT_EQ(period.encodings, (std::vector<Encoding>{Encoding::Plain, Encoding::Rle, Encoding::RleDictionary}));
-  EXPECT_TRUE(file->meta.row_groups[0].columns[0].offset_index_offset.has_value());
-  EXPECT_TRUE(file->meta.row_groups[0].columns[0].column_index_offset.has_value());
+
+  // The page indexes point at the data pages and bound their values.
+  const ColumnChunk& chunk = file->meta.row_groups[0].columns[0];
+  ASSERT_TRUE(chunk.offset_index_offset && chunk.offset_index_length);
+  ASSERT_TRUE(chunk.column_index_offset && chunk.column_index_length);
+  auto offsets = decode_offset_index(std::span(blob).subspan(static_cast<std::size_t>(*chunk.offset_index_offset),
+                                                             static_cast<std::size_t>(*chunk.offset_index_length)));
+  auto bounds = decode_column_index(std::span(blob).subspan(static_cast<std::size_t>(*chunk.column_index_offset),
+                                                            static_cast<std::size_t>(*chunk.column_index_length)));
+  ASSERT_TRUE(offsets.ok() && bounds.ok());
+  // Pages of at most 128 rows; the dictionary (400 INT32 entries) fills at
+  // row 400, where the PLAIN pages begin.
+  const std::vector<std::int64_t> first_rows = {0, 128, 256, 384, 400, 528, 656, 784, 912};
+  ASSERT_EQ(offsets->page_locations.size(), first_rows.size());
+  ASSERT_EQ(bounds->min_values.size(), first_rows.size());
+  EXPECT_EQ(bounds->boundary_order, BoundaryOrder::Descending);  // period indexes 2500, 2499, ...
+  for (std::size_t p = 0; p < first_rows.size(); ++p) {
+    const PageLocation& at = offsets->page_locations[p];
+    const std::int64_t end = p + 1 < first_rows.size() ? first_rows[p + 1] : 1000;
+    EXPECT_EQ(at.first_row_index, first_rows[p]);
+    std::size_t header_size = 0;
+    auto header = decode_page_header(std::span(blob).subspan(static_cast<std::size_t>(at.offset)), header_size);
+    ASSERT_TRUE(header.ok());
+    EXPECT_EQ(header->type, PageType::DataPage);
+    EXPECT_EQ(static_cast<std::int32_t>(header_size) + header->compressed_page_size, at.compressed_page_size);
+    std::int32_t min = 0;
+    std::int32_t max = 0;
+    std::memcpy(&min, bounds->min_values[p].data(), 4);
+    std::memcpy(&max, bounds->max_values[p].data(), 4);
+    EXPECT_EQ(max, 2500 - first_rows[p]);
+    EXPECT_EQ(min, 2500 - (end - 1));
+  }
 }
 
 TEST(TimeseriesBlob, MoreThanOneRowGroupOfTheDefaultSize) {
