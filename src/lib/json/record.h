@@ -71,7 +71,11 @@ Result<T> read_record(const Json& value) {
 
   if (value.is_object()) {
     std::array<bool, n> seen{};
-    for (const auto& [key, item] : value.items()) {
+    for (const auto& entry : value.items()) {
+      // Plain references, not structured bindings: clang before 16 cannot
+      // capture those in the lambdas below.
+      const auto& key = entry.key();
+      const auto& item = entry.value();
       bool failed = false;
       [&]<std::size_t... I>(std::index_sequence<I...>) {
         (([&] {
