@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "db_utils/attributes.h"
+#include "db_utils/parquet/timeseries_blob.h"
 #include "db_utils/validation_rules.h"
 
 namespace vt {
@@ -43,21 +44,22 @@ Result<std::vector<TimeseriesPoint>, DbError> load_timeseries_attribute(sqlite::
   return decode_timeseries(*blob);
 }
 
-// ---- the blob format ----
+// ---- the blob format (the Parquet codec's texts carry their fixed prefixes) ----
 
 Result<sqlite::Blob, DbError> encode_timeseries(const std::vector<TimeseriesPoint>& points) {
-  if (points.empty()) return sqlite::Blob();
-  return fail(DbError::timeseries_serialization("Failed to create Parquet writer: no Parquet codec"));
+  return parquet::encode_timeseries_blob(points);
 }
 
 Result<std::vector<TimeseriesPoint>, DbError> decode_timeseries(std::span<const std::uint8_t> blob) {
-  if (blob.empty()) return std::vector<TimeseriesPoint>();
-  return fail(DbError::timeseries_serialization("Failed to create Parquet reader: no Parquet codec"));
+  auto points = parquet::decode_timeseries_blob(blob);
+  if (!points) return fail(DbError::timeseries_serialization(std::move(points).error()));
+  return std::move(*points);
 }
 
 Result<std::int64_t, DbError> count_timeseries_rows(std::span<const std::uint8_t> blob) {
-  if (blob.empty()) return std::int64_t{0};
-  return fail(DbError::timeseries_serialization("Failed to create Parquet reader: no Parquet codec"));
+  auto rows = parquet::count_timeseries_blob_rows(blob);
+  if (!rows) return fail(DbError::timeseries_serialization(std::move(rows).error()));
+  return *rows;
 }
 
 }  // namespace vt
