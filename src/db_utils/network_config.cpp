@@ -284,7 +284,7 @@ Result<void> apply_unmet_load_active(sqlite::Connection& db, std::int64_t networ
       !r)
     return update_failed(std::string(r.error()));
   if (auto r = tx->commit(); !r) return update_failed(r.error().message);
-  log::info(target, "✅ [BACKEND] set_unmet_load_active completed successfully");
+  if (!ids.empty()) log::info(target, "✅ [BACKEND] set_unmet_load_active completed successfully");
   return {};
 }
 

@@ -185,6 +185,46 @@ TEST_F(ModelCommands, ComponentsAndTheirAttributes) {
   });
 }
 
+// The records appear in this order in `err`, each in the log's line form.
+void expect_records_in_order(const std::string& err, const std::vector<std::string>& records) {
+  std::size_t at = 0;
+  for (const auto& record : records) {
+    auto found = err.find(record, at);
+    ASSERT_NE(found, std::string::npos) << record << "\nin:\n" << err;
+    at = found + record.size();
+  }
+}
+
+TEST_F(ModelCommands, SwitchingUnmetLoadWritesItsProgressToTheLog) {
+  run({{"create_component", R"({"request":{"db_path":"DB","network_id":1,"component_type":"BUS","name":"North"}})", 0,
+        "1"}});
+  auto r = test::invoke(home, "set_unmet_load_active", R"({"dbPath":")" + path + R"(","networkId":1,"active":false})");
+  EXPECT_EQ(r.out, "null\n");
+  expect_records_in_order(
+      r.err, {"[app_lib::api_commands][INFO] 🔄 [BACKEND] set_unmet_load_active called with: db_path=" + path +
+                  ", network_id=1, active=false",
+              "[INFO] 🔄 [BACKEND] Updating network-level unmet_load_active flag...",
+              "[INFO] ✅ [BACKEND] Updated network flag: 1 rows affected",
+              "[INFO] 🔄 [BACKEND] Finding UNMET_LOAD components...",
+              "[INFO] 🔍 [BACKEND] Found 1 UNMET_LOAD components: [2]",
+              "[INFO] 🔄 [BACKEND] Updating active attribute for UNMET_LOAD component 2",
+              "[INFO] ✅ [BACKEND] Successfully updated active=false for component 2",
+              "[INFO] ✅ [BACKEND] set_unmet_load_active completed successfully"});
+
+  r = test::invoke(home, "set_unmet_load_active", R"({"dbPath":")" + path + R"(","networkId":5,"active":true})");
+  EXPECT_EQ(r.out, "\"Network with ID 5 not found\"\n");
+  expect_records_in_order(r.err, {"[INFO] ✅ [BACKEND] Updated network flag: 0 rows affected",
+                                  "[app_lib::api_commands][ERROR] ❌ [BACKEND] Network with ID 5 not found"});
+
+  sql("DELETE FROM components");
+  r = test::invoke(home, "set_unmet_load_active", R"({"dbPath":")" + path + R"(","networkId":1,"active":true})");
+  EXPECT_EQ(r.out, "null\n");
+  expect_records_in_order(r.err, {"[INFO] 🔍 [BACKEND] Found 0 UNMET_LOAD components: []",
+                                  "[WARN] ⚠️ [BACKEND] No UNMET_LOAD components found in network 1"});
+  EXPECT_EQ(r.err.find("completed successfully"), std::string::npos);
+  EXPECT_EQ(text("SELECT param_value FROM network_config WHERE param_name = 'unmet_load_active'"), "true");
+}
+
 TEST(SettingLogLine, ValuesAreWrittenPlainly) {
   const std::pair<StaticValue, std::string> cases[] = {
       {StaticValue::Float(0.5), "0.5"},

@@ -214,8 +214,10 @@ TEST_F(Attributes, ScenarioPresenceCountsStoredRowsOnly) {
 
 TEST_F(Attributes, SymbologyKeepsInputsThatCarryInformation) {
   auto names = [&](std::optional<std::int64_t> scenario = std::nullopt) {
+    auto rules = load_symbology_input_attributes(conn(), generator, scenario);
+    if (!rules) return std::string(rules.error());
     std::string out;
-    for (const auto& rule : *load_symbology_input_attributes(conn(), generator, scenario)) out += rule.attribute_name + " ";
+    for (const auto& rule : *rules) out += rule.attribute_name + " ";
     return out;
   };
   EXPECT_EQ(names(), "carrier ");
