@@ -12,3 +12,7 @@ pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
 # Page codecs of the Parquet timeseries blobs.
 pkg_check_modules(VT_CODECS REQUIRED IMPORTED_TARGET snappy libzstd libbrotlidec liblz4 zlib)
+# The executables' allocator: commands build and free many small JSON and
+# record objects on worker threads, which glibc's per-thread arenas serve
+# several times slower. Sanitizer builds keep their own allocator.
+pkg_check_modules(JEMALLOC REQUIRED IMPORTED_TARGET jemalloc)

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "lib/application.h"
+#include "lib/json/text_reader.h"
 #include "support/large_network.h"
 
 namespace vt {
@@ -29,7 +30,7 @@ class Dispatch {
   // does, and waits for the answer; answers its JSON length.
   std::size_t call(const std::string& command, const std::string& args_json) {
     Payload payload;
-    payload.value = json::Json::parse(args_json);
+    payload.value = json::parse_json(args_json).value();
     std::promise<Answer> answered;
     auto answer = answered.get_future();
     route_invocation(table_, Invocation{command, std::move(payload), app_,

@@ -1,5 +1,6 @@
 #include "lib/bridge.h"
 
+#include "lib/json/text_reader.h"
 #include "lib/json/writer.h"
 #include "lib/log.h"
 
@@ -34,7 +35,8 @@ Bridge::Bridge(const CommandTable& commands, const PluginRegistry& plugins, cons
     : commands_(commands), plugins_(plugins), capabilities_(capabilities), app_(std::move(app)) {}
 
 void Bridge::handle(std::string_view message, platform::ReplyFn reply) const {
-  json::Json parsed = json::Json::parse(message, nullptr, /*allow_exceptions=*/false);
+  auto parsed_text = json::parse_json(message);
+  json::Json parsed = parsed_text ? std::move(*parsed_text) : json::Json();
   std::string id_json = parsed.is_object() ? id_of(parsed) : "null";
   auto answer = [&reply, &id_json](Answer a) { reply(platform::BridgeReply{id_json, a.ok, std::move(a.json)}); };
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "lib/application.h"
+#include "lib/json/text_reader.h"
 #include "lib/log.h"
 
 namespace vt {
@@ -45,8 +46,9 @@ int run_invoke(int argc, char** argv) {
   std::string name = argv[2];
   Payload payload;
   if (argc == 4) {
-    payload.value = json::Json::parse(argv[3], nullptr, /*allow_exceptions=*/false);
-    if (payload.value.is_discarded()) return usage("ARGS_JSON is not valid JSON");
+    auto parsed = json::parse_json(argv[3]);
+    if (!parsed) return usage(("ARGS_JSON is not valid JSON: " + parsed.error().to_string()).c_str());
+    payload.value = std::move(*parsed);
   }
 
   // Commands print progress lines to standard output; here those belong on

@@ -14,8 +14,11 @@ class Parser {
  public:
   explicit Parser(std::string_view text) : text_(text) {}
 
-  Result<TextValue, TextError> parse_document() {
-    TextValue v;
+  // Node is TextValue (keys in order, with positions) or Json (the argument
+  // object's form); both are built by the same grammar.
+  template <class Node>
+  Result<Node, TextError> parse_document() {
+    Node v;
     if (!parse_value(v, 0)) return fail(std::move(error_));
     skip_whitespace();
     if (i_ < text_.size()) return fail(TextError{"trailing characters", peek_position()});
@@ -47,7 +50,13 @@ class Parser {
     while (!at_end() && (peek() == ' ' || peek() == '\t' || peek() == '\n' || peek() == '\r')) advance();
   }
 
-  bool parse_value(TextValue& out, int depth) {
+  static Json& scalar_of(TextValue& node) { return node.scalar; }
+  static Json& scalar_of(Json& node) { return node; }
+  void set_end(TextValue& node) { node.end = position(); }
+  void set_end(Json&) {}
+
+  template <class Node>
+  bool parse_value(Node& out, int depth) {
     skip_whitespace();
     if (at_end()) return eof_error("a value");
     char c = peek();
@@ -57,8 +66,8 @@ class Parser {
       case '"': {
         std::string s;
         if (!parse_string(s)) return false;
-        out.scalar = std::move(s);
-        out.end = position();
+        scalar_of(out) = std::move(s);
+        set_end(out);
         return true;
       }
       case 't': return parse_literal(out, "true", Json(true));
@@ -70,18 +79,20 @@ class Parser {
     }
   }
 
-  bool parse_literal(TextValue& out, std::string_view word, Json value) {
+  template <class Node>
+  bool parse_literal(Node& out, std::string_view word, Json value) {
     for (char expected : word) {
       if (at_end()) return eof_error("a value");
       if (peek() != expected) return error("expected ident", peek_position());
       advance();
     }
-    out.scalar = std::move(value);
-    out.end = position();
+    scalar_of(out) = std::move(value);
+    set_end(out);
     return true;
   }
 
-  bool parse_number(TextValue& out) {
+  template <class Node>
+  bool parse_number(Node& out) {
     std::size_t start = i_;
     bool negative = false;
     if (peek() == '-') {
@@ -110,28 +121,34 @@ class Parser {
       if (at_end() || peek() < '0' || peek() > '9') return error("invalid number", peek_position());
       while (!at_end() && peek() >= '0' && peek() <= '9') advance();
     }
-    std::string lexeme(text_.substr(start, i_ - start));
-    out.end = position();
+    const char* first = text_.data() + start;
+    const char* last = text_.data() + i_;
+    set_end(out);
     if (!is_float) {
       if (negative) {
         std::int64_t v = 0;
-        auto r = std::from_chars(lexeme.data(), lexeme.data() + lexeme.size(), v);
-        if (r.ec == std::errc()) {
-          out.scalar = v;
+        if (std::from_chars(first, last, v).ec == std::errc()) {
+          scalar_of(out) = v;
           return true;
         }
       } else {
         std::uint64_t v = 0;
-        auto r = std::from_chars(lexeme.data(), lexeme.data() + lexeme.size(), v);
-        if (r.ec == std::errc()) {
-          out.scalar = v;
+        if (std::from_chars(first, last, v).ec == std::errc()) {
+          scalar_of(out) = v;
           return true;
         }
       }
     }
-    double d = std::strtod(lexeme.c_str(), nullptr);
-    if (!std::isfinite(d)) return error("number out of range", out.end);
-    out.scalar = d;
+    // An integer too large for 64 bits is read as the nearest double, as
+    // any JSON number may be.
+    double d = 0.0;
+    auto r = std::from_chars(first, last, d);
+    if (r.ec == std::errc::result_out_of_range) {
+      // Underflow reads as (signed) zero; overflow is refused.
+      d = std::strtod(std::string(first, last).c_str(), nullptr);
+    }
+    if (!std::isfinite(d)) return error("number out of range", position());
+    scalar_of(out) = d;
     return true;
   }
 
@@ -185,8 +202,17 @@ class Parser {
       if (static_cast<unsigned char>(c) < 0x20)
         return error("control character (\\u0000-\\u001F) found while parsing a string", peek_position());
       if (c != '\\') {
-        out += c;
-        advance();
+        // A run of plain characters (no quote, escape, control or line feed)
+        // is copied at once.
+        std::size_t run = i_ + 1;
+        while (run < text_.size()) {
+          auto u = static_cast<unsigned char>(text_[run]);
+          if (u == '"' || u == '\\' || u < 0x20) break;
+          ++run;
+        }
+        out.append(text_, i_, run - i_);
+        column_ += run - i_;
+        i_ = run;
         continue;
       }
       advance();
@@ -225,20 +251,28 @@ class Parser {
     }
   }
 
-  bool parse_array(TextValue& out, int depth) {
+  static void begin_array(TextValue& node) { node.kind = TextValue::Kind::Array; }
+  static void begin_array(Json& node) { node = Json::array(); }
+  static void begin_object(TextValue& node) { node.kind = TextValue::Kind::Object; }
+  static void begin_object(Json& node) { node = Json::object(); }
+  static void append(TextValue& node, TextValue&& element) { node.elements.push_back(std::move(element)); }
+  static void append(Json& node, Json&& element) { node.get_ref<Json::array_t&>().push_back(std::move(element)); }
+
+  template <class Node>
+  bool parse_array(Node& out, int depth) {
     if (depth > kMaxDepth) return error("recursion limit exceeded", peek_position());
     advance();
-    out.kind = TextValue::Kind::Array;
+    begin_array(out);
     skip_whitespace();
     if (!at_end() && peek() == ']') {
       advance();
-      out.end = position();
+      set_end(out);
       return true;
     }
     for (;;) {
-      TextValue element;
+      Node element;
       if (!parse_value(element, depth)) return false;
-      out.elements.push_back(std::move(element));
+      append(out, std::move(element));
       skip_whitespace();
       if (at_end()) return eof_error("a list");
       if (peek() == ',') {
@@ -249,21 +283,22 @@ class Parser {
       }
       if (peek() == ']') {
         advance();
-        out.end = position();
+        set_end(out);
         return true;
       }
       return error("expected `,` or `]`", peek_position());
     }
   }
 
-  bool parse_object(TextValue& out, int depth) {
+  template <class Node>
+  bool parse_object(Node& out, int depth) {
     if (depth > kMaxDepth) return error("recursion limit exceeded", peek_position());
     advance();
-    out.kind = TextValue::Kind::Object;
+    begin_object(out);
     skip_whitespace();
     if (!at_end() && peek() == '}') {
       advance();
-      out.end = position();
+      set_end(out);
       return true;
     }
     for (;;) {
@@ -272,15 +307,21 @@ class Parser {
       if (peek() != '"') return error("key must be a string", peek_position());
       std::string key;
       if (!parse_string(key)) return false;
-      out.keys.push_back(std::move(key));
-      out.key_ends.push_back(position());
+      TextPosition key_end = position();
       skip_whitespace();
       if (at_end()) return eof_error("an object");
       if (peek() != ':') return error("expected `:`", peek_position());
       advance();
-      TextValue value;
+      Node value;
       if (!parse_value(value, depth)) return false;
-      out.elements.push_back(std::move(value));
+      if constexpr (std::is_same_v<Node, TextValue>) {
+        out.keys.push_back(std::move(key));
+        out.key_ends.push_back(key_end);
+        out.elements.push_back(std::move(value));
+      } else {
+        // A key written twice keeps its last value.
+        out.template get_ref<Json::object_t&>().insert_or_assign(std::move(key), std::move(value));
+      }
       skip_whitespace();
       if (at_end()) return eof_error("an object");
       if (peek() == ',') {
@@ -291,7 +332,7 @@ class Parser {
       }
       if (peek() == '}') {
         advance();
-        out.end = position();
+        set_end(out);
         return true;
       }
       return error("expected `,` or `}`", peek_position());
@@ -328,6 +369,10 @@ std::string TextError::to_string() const {
   return fmt::format("{} at line {} column {}", message, position.line, position.column);
 }
 
-Result<TextValue, TextError> parse_text(std::string_view text) { return Parser(text).parse_document(); }
+Result<TextValue, TextError> parse_text(std::string_view text) {
+  return Parser(text).parse_document<TextValue>();
+}
+
+Result<Json, TextError> parse_json(std::string_view text) { return Parser(text).parse_document<Json>(); }
 
 }  // namespace vt::json

@@ -42,6 +42,12 @@ struct TextError {
 // Parses a whole JSON text: one value, then only whitespace.
 Result<TextValue, TextError> parse_text(std::string_view text);
 
+// Parses a whole JSON text into a plain value (object keys sorted; a key
+// written twice keeps its last value). The page's calls and `voltaryne
+// invoke`'s arguments arrive this way: it reads numbers several times faster
+// than the JSON library's own parser, which matters for long timeseries.
+Result<Json, TextError> parse_json(std::string_view text);
+
 namespace detail {
 inline std::string at(std::string message, TextPosition p) {
   return TextError{std::move(message), p}.to_string();

@@ -59,3 +59,30 @@ TEST(ParseText, EscapesAndNumbers) {
 
 }  // namespace
 }  // namespace vt::json
+
+namespace vt::json {
+namespace {
+
+TEST(ParseJson, ReadsWhatTheJsonLibraryReads) {
+  const char* texts[] = {
+      R"({"b":[1,-2,3.5,1e16,-0.0,18446744073709551615,-9223372036854775808],"a":{"s":"x\"\\\/\b\f\n\r\t\u00e9"}})",
+      R"([true,false,null,"",{},[],[[]],{"k":{"k":{}}}])",
+      R"(  "plain text with ünïcode and a long run of ordinary characters"  )",
+      R"(123456789012345678901234567890)",
+      R"(1e-400)",
+  };
+  for (const char* text : texts) {
+    auto ours = parse_json(text);
+    ASSERT_TRUE(ours) << text << ": " << ours.error().to_string();
+    EXPECT_EQ(*ours, Json::parse(text)) << text;
+  }
+  auto dup = parse_json(R"({"k":1,"k":2})");
+  ASSERT_TRUE(dup);
+  EXPECT_EQ((*dup)["k"], 2);
+  for (const char* bad : {"", "{", "[1,]", "{\"a\" 1}", "1e999", "\"\\q\"", "[1] x", "nul"}) {
+    EXPECT_FALSE(parse_json(bad)) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace vt::json
