@@ -5,16 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "db_utils/network_file_fixture.h"
+#include "support/text.h"
 
 namespace vt {
 namespace {
 
-std::string replace_all(std::string text, const std::string& from, const std::string& to) {
-  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
+using test::replace_all;
 
 class EndToEndTest : public test::NetworkFileTest {};
 
