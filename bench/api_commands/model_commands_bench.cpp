@@ -4,69 +4,26 @@
 // periods, 20 static values each, a timeseries on a quarter of them).
 #include <benchmark/benchmark.h>
 
-#include <future>
-#include <stdexcept>
 #include <string>
 
 #include <fmt/format.h>
 
-#include "lib/application.h"
-#include "lib/json/text_reader.h"
+#include "support/command_call.h"
 #include "support/large_network.h"
 
 namespace vt {
 namespace {
 
-class NoEvents : public EventSink {
- public:
-  Result<void> emit(std::string_view, std::string) override { return {}; }
-};
-
-class Dispatch {
- public:
-  Dispatch() : tasks_(2), app_(make_app_context(std::make_shared<NoEvents>(), tasks_)), table_(build_command_table()) {}
-
-  // Parses the arguments and invokes the command, as `voltaryne invoke`
-  // does, and waits for the answer; answers its JSON length.
-  std::size_t call(const std::string& command, const std::string& args_json) {
-    Payload payload;
-    payload.value = json::parse_json(args_json).value();
-    std::promise<Answer> answered;
-    auto answer = answered.get_future();
-    route_invocation(table_, Invocation{command, std::move(payload), app_,
-                                        [&answered](Answer a) { answered.set_value(std::move(a)); }});
-    Answer a = answer.get();
-    if (!a.ok) throw std::runtime_error(command + ": " + a.json);
-    return a.json.size();
-  }
-
- private:
-  TaskPool tasks_;
-  AppHandle app_;
-  CommandTable table_;
-};
-
-void run(benchmark::State& state, const std::string& command, const std::string& args) {
-  Dispatch dispatch;
-  std::size_t bytes = 0;
-  try {
-    for (auto _ : state) bytes = dispatch.call(command, args);
-  } catch (const std::exception& e) {
-    state.SkipWithError(e.what());
-  }
-  state.counters["answer_bytes"] = static_cast<double>(bytes);
-}
-
 void BM_ListComponentsWithAttributes(benchmark::State& state) {
   const auto& net = bench::large_network();
-  run(state, "list_components_with_attributes",
+  bench::run_command(state, "list_components_with_attributes",
       fmt::format(R"({{"request":{{"db_path":{},"network_id":1}}}})", json::to_json(net.path)));
 }
 BENCHMARK(BM_ListComponentsWithAttributes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_GeneratorsWithAttributesInAScenario(benchmark::State& state) {
   const auto& net = bench::large_network();
-  run(state, "get_components_with_attributes_scenario_aware",
+  bench::run_command(state, "get_components_with_attributes_scenario_aware",
       fmt::format(R"({{"dbPath":{},"networkId":1,"componentType":"GENERATOR",)"
                           R"("attributes":["p_nom","marginal_cost","capital_cost","p_max_pu","efficiency"],"scenarioId":{}}})",
                           json::to_json(net.path), net.high_scenario_id));
@@ -82,14 +39,14 @@ void BM_StoreTimeseries(benchmark::State& state) {
                            {"componentId", net.generator_ids.back()},
                            {"attributeName", "p_max_pu"},
                            {"timeseries", points}};
-  run(state, "set_timeseries_attribute", args.dump());
+  bench::run_command(state, "set_timeseries_attribute", args.dump());
   state.counters["points"] = static_cast<double>(net.periods);
 }
 BENCHMARK(BM_StoreTimeseries)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LoadTimeseries(benchmark::State& state) {
   const auto& net = bench::large_network();
-  run(state, "get_timeseries_attribute",
+  bench::run_command(state, "get_timeseries_attribute",
       fmt::format(R"({{"dbPath":{},"componentId":{},"attributeName":"p"}})", json::to_json(net.path),
                           net.generator_ids.front()));
   state.counters["points"] = static_cast<double>(net.periods);

@@ -2,8 +2,8 @@
 // one transaction: a year of hourly periods, the default carriers, buses
 // (each with its unmet-load companion), generators, loads, lines and storage
 // units, up to `static_attributes` static input values per component, and an
-// hourly timeseries on a share of the generators and loads (the output "p",
-// as a solve stores it, so that dispatch charts have data). A second
+// hourly timeseries on a share of the generators, loads and storage units (the
+// output "p", as a solve stores it, so that dispatch charts have data). A second
 // scenario, "High", overrides a few generator values.
 //
 //   static const LargeNetwork& net = large_network();   // built once per process
@@ -45,6 +45,8 @@ struct LargeNetworkSpec {
   // Share of generators and of loads that carry a "p" timeseries; the default
   // puts one on a quarter of all components.
   double timeseries_share = 0.5;
+  // Share of storage units that carry a "p" timeseries.
+  double storage_timeseries_share = 0.0;
   std::string end_time = "2024-12-31 00:00:00";  // 8,760 hourly periods from 2024-01-01
 };
 
@@ -185,17 +187,18 @@ inline void build_large_network(LargeNetwork& net, const LargeNetworkSpec& spec 
   fill("LINE", net.line_ids);
   fill("STORAGE_UNIT", net.storage_ids);
 
-  // "p" on a share of the generators and loads.
-  auto with_series = [&](const std::vector<std::int64_t>& ids) {
-    const auto n = static_cast<std::size_t>(std::lround(spec.timeseries_share * static_cast<double>(ids.size())));
+  // "p" on a share of the generators, loads and storage units.
+  auto with_series = [&](const std::vector<std::int64_t>& ids, double share) {
+    const auto n = static_cast<std::size_t>(std::lround(share * static_cast<double>(ids.size())));
     for (std::size_t i = 0; i < n && i < ids.size(); ++i) {
       checked(store_timeseries_attribute(db, ids[i], "p", detail::sample_series(net.periods, ids[i]), std::nullopt),
               "store_timeseries_attribute");
       ++net.timeseries;
     }
   };
-  with_series(net.generator_ids);
-  with_series(net.load_ids);
+  with_series(net.generator_ids, spec.timeseries_share);
+  with_series(net.load_ids, spec.timeseries_share);
+  with_series(net.storage_ids, spec.storage_timeseries_share);
 
   // The scenario overrides two of five commonly shown generator values.
   for (std::size_t i = 0; i < net.generator_ids.size(); i += 2) {

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "carrier_commands/dispatch_commands.h"
 #include "db_utils/carriers.h"
 #include "db_utils/network_database.h"
 
@@ -105,6 +106,7 @@ void register_carrier_commands(CommandTable& table) {
   table.task("get_valid_bus_carriers", {"dbPath", "networkId"}, &get_valid_bus_carriers);
   table.task("get_valid_line_carriers", {"dbPath", "networkId"}, &get_valid_line_carriers);
   table.task("get_carrier_schema", {}, &get_carrier_schema);
+  register_carrier_dispatch_commands(table);
 }
 
 }  // namespace vt

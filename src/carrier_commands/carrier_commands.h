@@ -52,6 +52,7 @@ Result<std::vector<Carrier>> get_valid_line_carriers(std::string db_path, std::i
 // The six editable carrier fields, described for a table's columns.
 json::Json get_carrier_schema();
 
+// Also registers the dispatch and carrier-colour commands (dispatch_commands.h).
 void register_carrier_commands(CommandTable& table);
 
 }  // namespace vt

@@ -82,22 +82,50 @@ class FallbackRules {
   std::unordered_set<std::string> outputs_;
 };
 
-// The stored rows of one attribute of one component: the target scenario's
-// and the master's.
-struct RowPair {
-  std::optional<StoredAttribute> target;
-  std::optional<StoredAttribute> master;
+// What the chooser reads of each stored row: the select list (columns of
+// component_attributes as ca) and the reader of those columns.
+template <class Stored>
+struct StoredColumns {
+  std::string select;
+  Result<Stored, sqlite::Error> (*read)(const sqlite::Row& row, int first);
 };
 
+// The whole value of a row.
+StoredColumns<StoredAttribute> stored_values() { return {stored_attribute_columns("ca"), &read_stored_attribute}; }
+
+// Where a row is, for fetching its blob later: the columns before the blob in
+// the stored record, so that choosing reads none of the blob's pages.
+struct StoredRowRef {
+  std::int64_t row_id = 0;
+  std::string storage_type;
+};
+StoredColumns<StoredRowRef> stored_row_refs() {
+  return {"ca.id, ca.storage_type", [](const sqlite::Row& row, int first) -> Result<StoredRowRef, sqlite::Error> {
+            return StoredRowRef{TRY(row.get<std::int64_t>(first)), TRY(row.get<std::string>(first + 1))};
+          }};
+}
+
+// The stored rows of one attribute of one component: the target scenario's
+// and the master's.
+template <class Stored>
+struct RowPair {
+  std::optional<Stored> target;
+  std::optional<Stored> master;
+};
+
+template <class Stored>
 struct ChosenRows {
   std::vector<Component> components;
   // Per component, attribute name to the row get_attribute_value would read.
-  std::vector<std::map<std::string, StoredAttribute>> rows;
+  std::vector<std::map<std::string, Stored>> rows;
 };
 
-Result<ChosenRows, DbError> choose_rows_in_scenario(sqlite::Connection& db, const ComponentSelection& selection,
-                                                    const std::vector<std::string>& attribute_names,
-                                                    std::optional<std::int64_t> scenario_id) {
+template <class Stored>
+Result<ChosenRows<Stored>, DbError> choose_rows_in_scenario(sqlite::Connection& db,
+                                                            const ComponentSelection& selection,
+                                                            const std::vector<std::string>& attribute_names,
+                                                            std::optional<std::int64_t> scenario_id,
+                                                            const StoredColumns<Stored>& columns) {
   if (scenario_id) TRY(check_scenario_in_network(db, *scenario_id, selection.network_id));
   ComponentFilter filter;
   filter.network_id = selection.network_id;
@@ -105,7 +133,7 @@ Result<ChosenRows, DbError> choose_rows_in_scenario(sqlite::Connection& db, cons
   if (selection.component_id) filter.ids_json = fmt::format("[{}]", *selection.component_id);
   if (!attribute_names.empty()) filter.names_json = json::to_json(attribute_names);
 
-  ChosenRows chosen;
+  ChosenRows<Stored> chosen;
   chosen.components = TRY(load_filtered_components(db, filter));
   chosen.rows.resize(chosen.components.size());
   if (chosen.components.empty()) return chosen;
@@ -125,13 +153,13 @@ Result<ChosenRows, DbError> choose_rows_in_scenario(sqlite::Connection& db, cons
   auto stmt = TRY(db.prepare(fmt::format(
       "SELECT ca.component_id, ca.attribute_name, ca.scenario_id, {} FROM component_attributes ca JOIN components c "
       "ON c.id = ca.component_id WHERE {} AND ca.scenario_id IN (?5, ?6){}",
-      stored_attribute_columns("ca"), filter.component_conditions(), filter.name_condition("ca"))));
+      columns.select, filter.component_conditions(), filter.name_condition("ca"))));
   TRY(filter.bind(stmt, true));
   TRY(stmt.bind(5, target));
   TRY(stmt.bind(6, master));
 
   const auto index = index_by_id(chosen.components);
-  std::vector<std::map<std::string, RowPair>> found(chosen.components.size());
+  std::vector<std::map<std::string, RowPair<Stored>>> found(chosen.components.size());
   while (TRY(stmt.step())) {
     const sqlite::Row row = stmt.row();
     const std::int64_t component_id = TRY(row.get<std::int64_t>(0));
@@ -139,8 +167,8 @@ Result<ChosenRows, DbError> choose_rows_in_scenario(sqlite::Connection& db, cons
     const std::int64_t scenario = TRY(row.get<std::int64_t>(2));
     auto slot = index.find(component_id);
     if (slot == index.end()) continue;
-    RowPair& pair = found[slot->second][std::move(name)];
-    (scenario == target ? pair.target : pair.master) = TRY(read_stored_attribute(row, 3));
+    RowPair<Stored>& pair = found[slot->second][std::move(name)];
+    (scenario == target ? pair.target : pair.master) = TRY(columns.read(row, 3));
   }
 
   for (std::size_t i = 0; i < chosen.components.size(); ++i) {
@@ -224,7 +252,7 @@ Result<std::vector<ComponentWithAttributes>, DbError> components_with_attributes
 Result<std::vector<ComponentWithAttributes>, DbError> load_components_with_values_in_scenario(
     sqlite::Connection& db, const ComponentSelection& selection, const std::vector<std::string>& attribute_names,
     std::optional<std::int64_t> scenario_id) {
-  ChosenRows chosen = TRY(choose_rows_in_scenario(db, selection, attribute_names, scenario_id));
+  auto chosen = TRY(choose_rows_in_scenario(db, selection, attribute_names, scenario_id, stored_values()));
   std::vector<ComponentWithAttributes> result;
   result.reserve(chosen.components.size());
   for (std::size_t i = 0; i < chosen.components.size(); ++i) {
@@ -246,23 +274,53 @@ Result<std::vector<ComponentWithAttributes>, DbError> load_components_with_attri
   return load_components_with_values_in_scenario(db, selection, {std::string(attribute_name)}, scenario_id);
 }
 
-Result<std::vector<ComponentTimeseries>, DbError> load_components_with_timeseries(
-    sqlite::Connection& db, std::int64_t network_id, std::string_view component_type, std::string_view attribute_name,
-    std::optional<std::int64_t> scenario_id) {
+Result<void, DbError> visit_components_with_timeseries(sqlite::Connection& db, std::int64_t network_id,
+                                                       std::string_view component_type,
+                                                       std::string_view attribute_name,
+                                                       std::optional<std::int64_t> scenario_id,
+                                                       const TimeseriesVisitor& visit) {
   ComponentSelection selection;
   selection.network_id = network_id;
   selection.component_type = std::string(component_type);
-  ChosenRows chosen = TRY(choose_rows_in_scenario(db, selection, {std::string(attribute_name)}, scenario_id));
-  std::vector<ComponentTimeseries> result;
-  result.reserve(chosen.components.size());
+  const std::string name(attribute_name);
+  auto chosen = TRY(choose_rows_in_scenario(db, selection, {name}, scenario_id, stored_row_refs()));
+  // Each blob is decoded straight from the engine's buffer, one at a time.
+  auto blob_of = TRY(db.prepare("SELECT timeseries_data FROM component_attributes WHERE id = ?1"));
   for (std::size_t i = 0; i < chosen.components.size(); ++i) {
-    ComponentTimeseries item{std::move(chosen.components[i]), std::nullopt};
-    auto it = chosen.rows[i].find(std::string(attribute_name));
-    if (it != chosen.rows[i].end() && it->second.storage_type == "timeseries" && it->second.timeseries_data) {
-      if (auto points = decode_timeseries(*it->second.timeseries_data)) item.points = std::move(*points);
+    const Component& component = chosen.components[i];
+    auto it = chosen.rows[i].find(name);
+    std::optional<sqlite::BlobView> blob;
+    if (it != chosen.rows[i].end() && it->second.storage_type == "timeseries") {
+      blob_of.reset();
+      TRY(blob_of.bind(1, it->second.row_id));
+      if (TRY(blob_of.step())) blob = TRY(blob_of.row().get<std::optional<sqlite::BlobView>>(0));
     }
-    result.push_back(std::move(item));
+    if (!blob) {
+      visit(component, nullptr);
+      continue;
+    }
+    auto points = decode_timeseries(*blob);
+    if (!points) {
+      const auto* cause = points.error().get_if<DbError::TimeseriesSerialization>();
+      if (!cause) return fail(std::move(points).error());
+      return fail(DbError::timeseries_serialization(
+          fmt::format("{} (component {}, attribute '{}')", cause->message, component.id, attribute_name)));
+    }
+    visit(component, &*points);
   }
+  blob_of.reset();
+  return {};
+}
+
+Result<std::vector<ComponentTimeseries>, DbError> load_components_with_timeseries(
+    sqlite::Connection& db, std::int64_t network_id, std::string_view component_type, std::string_view attribute_name,
+    std::optional<std::int64_t> scenario_id) {
+  std::vector<ComponentTimeseries> result;
+  TRY(visit_components_with_timeseries(db, network_id, component_type, attribute_name, scenario_id,
+                                       [&](const Component& component, std::vector<TimeseriesPoint>* points) {
+                                         result.push_back(ComponentTimeseries{component, std::nullopt});
+                                         if (points) result.back().points = std::move(*points);
+                                       }));
   return result;
 }
 

@@ -1,7 +1,8 @@
 // Bulk reads of components together with their attribute values, for tables,
 // maps and charts: a fixed, small number of statements whatever the number of
-// components, and filters bound as one JSON array each (no limit on how many
-// ids or names a filter holds).
+// components (the timeseries visitor adds one prepared lookup, stepped once
+// per stored series), and filters bound as one JSON array each (no limit on
+// how many ids or names a filter holds).
 //
 // Two ways of choosing values:
 //   - components_with_attributes_filtered shows the master scenario's stored
@@ -12,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,14 +60,31 @@ Result<std::vector<ComponentWithAttributes>, DbError> load_components_with_attri
 // A component and the points of one of its timeseries attributes.
 struct ComponentTimeseries {
   Component component;
-  // None when the attribute cannot be read in the scenario, is a static
-  // value, or its blob cannot be decoded.
+  // None when the scenario holds no value of the attribute (and may not read
+  // the master's) or holds a static value.
   std::optional<std::vector<TimeseriesPoint>> points;
 };
 
-// The components of the network and type with the points of the attribute as
-// read in the scenario (the same choice of row as get_attribute_value), for
-// the dispatch charts (attribute "p"). Each blob is decoded once.
+// Called once per component; `points` is null where ComponentTimeseries holds
+// none. The points live only for the length of the call (the visitor may take
+// them).
+using TimeseriesVisitor = std::function<void(const Component& component, std::vector<TimeseriesPoint>* points)>;
+
+// Visits the components of the network and type, in name order, with the
+// points of the attribute as read in the scenario (the same choice of row as
+// get_attribute_value), for the dispatch charts (attribute "p"). Each blob is
+// decoded once, and one component's points are held at a time, so that
+// summing hundreds of year-long series does not hold them all. A blob that
+// cannot be decoded ends the visit with its TimeseriesSerialization error,
+// naming the component and attribute, rather than passing for a component
+// without values (the components before it have been visited).
+Result<void, DbError> visit_components_with_timeseries(sqlite::Connection& db, std::int64_t network_id,
+                                                       std::string_view component_type,
+                                                       std::string_view attribute_name,
+                                                       std::optional<std::int64_t> scenario_id,
+                                                       const TimeseriesVisitor& visit);
+
+// The same, collected into a list.
 Result<std::vector<ComponentTimeseries>, DbError> load_components_with_timeseries(
     sqlite::Connection& db, std::int64_t network_id, std::string_view component_type, std::string_view attribute_name,
     std::optional<std::int64_t> scenario_id);

@@ -239,12 +239,17 @@ Result<std::string, Error> read_text(const Statement& s, int index, bool optiona
 }
 
 Result<Blob, Error> read_blob(const Statement& s, int index, bool optional, bool& is_null) {
+  const BlobView bytes = TRY(read_blob_view(s, index, optional, is_null));
+  return Blob(bytes.begin(), bytes.end());
+}
+
+Result<BlobView, Error> read_blob_view(const Statement& s, int index, bool optional, bool& is_null) {
   TRY(checked_type(s, index, optional, is_null, SQLITE_BLOB));
-  if (is_null) return Blob();
+  if (is_null) return BlobView();
   const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(s.handle(), index));
   int size = sqlite3_column_bytes(s.handle(), index);
-  if (data == nullptr || size <= 0) return Blob();
-  return Blob(data, data + size);
+  if (data == nullptr || size <= 0) return BlobView();
+  return BlobView(data, static_cast<std::size_t>(size));
 }
 
 Result<std::int32_t, Error> narrow_int32(const Statement&, int index, std::int64_t value) {
@@ -266,6 +271,12 @@ Result<Transaction, Error> Transaction::begin(Connection& db) {
 Result<std::optional<Transaction>, Error> Transaction::begin_unless_active(Connection& db) {
   if (db.in_transaction()) return std::optional<Transaction>();
   return std::optional<Transaction>(TRY(begin(db)));
+}
+
+Result<std::optional<Transaction>, Error> Transaction::begin_read_unless_active(Connection& db) {
+  if (db.in_transaction()) return std::optional<Transaction>();
+  TRY(db.execute_script("BEGIN DEFERRED"));
+  return std::optional<Transaction>(Transaction(db));
 }
 
 Transaction::~Transaction() {

@@ -5,7 +5,8 @@
 //   Statement    a prepared statement; finalized when it goes out of scope.
 //   Row          the current row of a stepping statement, read column by column
 //                with a fixed expected kind.
-//   Transaction  BEGIN IMMEDIATE ... COMMIT; rolled back unless committed.
+//   Transaction  BEGIN IMMEDIATE ... COMMIT; rolled back unless committed
+//                (or BEGIN DEFERRED around a run of reads).
 //   Error        what went wrong: the engine's own message, or one of this
 //                layer's (no row, a column of the wrong kind).
 //
@@ -42,8 +43,9 @@
 // Column kinds (Row::get<T>): std::int64_t and std::int32_t take an INTEGER
 // (a 32-bit read fails outside its range); double takes a REAL or an INTEGER
 // (a number either way); bool takes an INTEGER (non-zero is true);
-// std::string takes TEXT; sqlite::Blob takes a BLOB. Any other storage class,
-// or NULL, fails the read. std::optional<T> of any of them also accepts NULL
+// std::string takes TEXT; sqlite::Blob takes a BLOB; sqlite::BlobView takes
+// a BLOB without copying it (the bytes stay valid until the statement steps,
+// resets or goes). Any other storage class, or NULL, fails the read. std::optional<T> of any of them also accepts NULL
 // (as std::nullopt).
 //
 // Binding (bind / bind_all / execute): integers, bool (1 or 0), double,
@@ -74,6 +76,8 @@ struct sqlite3_stmt;
 namespace vt::sqlite {
 
 using Blob = std::vector<std::uint8_t>;
+// The bytes of a BLOB column of the current row, owned by the statement.
+using BlobView = std::span<const std::uint8_t>;
 
 struct Null {};
 inline constexpr Null null{};
@@ -240,6 +244,11 @@ class Transaction {
   // A transaction of its own when the connection has none open; otherwise
   // nothing, and the work joins the caller's transaction.
   static Result<std::optional<Transaction>, Error> begin_unless_active(Connection& db);
+  // BEGIN DEFERRED for a run of reads, unless one is open: they see one state
+  // of the file and hold its shared lock once, instead of taking it (and
+  // checking the page cache) statement by statement. Meant to end by
+  // destruction; nothing is written in it.
+  static Result<std::optional<Transaction>, Error> begin_read_unless_active(Connection& db);
 
   Transaction(Transaction&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
   Transaction& operator=(Transaction&&) = delete;
@@ -262,6 +271,7 @@ Result<std::int64_t, Error> read_integer(const Statement& s, int index, bool opt
 Result<double, Error> read_float(const Statement& s, int index, bool optional, bool& is_null);
 Result<std::string, Error> read_text(const Statement& s, int index, bool optional, bool& is_null);
 Result<Blob, Error> read_blob(const Statement& s, int index, bool optional, bool& is_null);
+Result<BlobView, Error> read_blob_view(const Statement& s, int index, bool optional, bool& is_null);
 Result<std::int32_t, Error> narrow_int32(const Statement& s, int index, std::int64_t value);
 
 template <class T>
@@ -287,6 +297,8 @@ Result<T, Error> read_column(const Statement& s, int index, bool optional, bool&
     return read_text(s, index, optional, is_null);
   } else if constexpr (std::is_same_v<T, Blob>) {
     return read_blob(s, index, optional, is_null);
+  } else if constexpr (std::is_same_v<T, BlobView>) {
+    return read_blob_view(s, index, optional, is_null);
   } else {
     static_assert(sizeof(T) == 0, "no column kind for this type");
   }

@@ -54,6 +54,7 @@ TEST_F(SqliteTest, ColumnKindsAcceptOnlyTheirStorageClass) {
     EXPECT_EQ(read<double>(c.column).ok(), c.as_float);
     EXPECT_EQ(read<std::string>(c.column).ok(), c.as_text);
     EXPECT_EQ(read<Blob>(c.column).ok(), c.as_blob);
+    EXPECT_EQ(read<BlobView>(c.column).ok(), c.as_blob);
     // The optional forms accept the same classes and NULL besides.
     bool is_null = c.column == "n";
     EXPECT_EQ(read<std::optional<std::int64_t>>(c.column).ok(), c.as_int || is_null);
@@ -67,6 +68,10 @@ TEST_F(SqliteTest, ColumnReadsGiveValuesAndNameTheFailure) {
   EXPECT_TRUE(*read<bool>("i"));
   EXPECT_EQ(*read<std::string>("t"), "text");
   EXPECT_EQ(*read<Blob>("b"), (Blob{1, 2}));
+  auto blob = *db->prepare("SELECT b FROM v");
+  ASSERT_TRUE(*blob.step());
+  const BlobView view = *blob.row().get<BlobView>(0);
+  EXPECT_EQ(Blob(view.begin(), view.end()), (Blob{1, 2}));
   EXPECT_EQ(*read<std::optional<std::string>>("n"), std::nullopt);
   EXPECT_EQ(read<std::string>("n").error().message, "Invalid column type Null at index: 0, name: n");
   EXPECT_EQ(read<std::int64_t>("t").error().kind, Error::Kind::ColumnType);
@@ -85,6 +90,7 @@ TEST_F(SqliteTest, BindingRoundTripsEveryKind) {
   EXPECT_EQ(*row.get<double>(1), 2.25);
   EXPECT_EQ(*row.get<std::string>(2), "é\"x");
   EXPECT_EQ(*row.get<Blob>(3), Blob{});  // an empty blob stays a blob
+  EXPECT_TRUE(row.get<BlobView>(3)->empty());
   EXPECT_EQ(*row.get<std::optional<std::int64_t>>(4), std::nullopt);
   EXPECT_EQ(*row.get<std::optional<std::string>>(5), std::nullopt);
   EXPECT_EQ(*row.get<double>(6), 3.0);
@@ -141,6 +147,21 @@ TEST_F(SqliteTest, TransactionRollsBackUnlessCommitted) {
   EXPECT_EQ(test::query_int(*db, "SELECT COUNT(*) FROM v"), 2);
   auto own = *Transaction::begin_unless_active(*db);
   EXPECT_TRUE(own.has_value());
+}
+
+TEST_F(SqliteTest, ReadTransactionHoldsTheFileUntilItsScopeEnds) {
+  auto other = *Connection::open((home.path() / "scratch.db").string(), OpenMode::ExistingFile);
+  ASSERT_TRUE(other.execute_script("PRAGMA busy_timeout = 50").ok());  // keep the test quick
+  {
+    auto reads = *Transaction::begin_read_unless_active(*db);
+    ASSERT_TRUE(reads.has_value());
+    EXPECT_EQ(test::query_int(*db, "SELECT COUNT(*) FROM v"), 1);
+    EXPECT_FALSE(Transaction::begin_read_unless_active(*db)->has_value()) << "no nesting";
+    EXPECT_EQ(test::outcome(other, "INSERT INTO v (i) VALUES (2)"), "database is locked")
+        << "a writer waits for the reads to end";
+  }
+  EXPECT_FALSE(db->in_transaction());
+  EXPECT_EQ(test::outcome(other, "INSERT INTO v (i) VALUES (2)"), "ok");
 }
 
 TEST_F(SqliteTest, ConnectionSettings) {

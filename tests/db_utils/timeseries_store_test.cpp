@@ -131,9 +131,13 @@ TEST_F(Timeseries, ComponentsWithTheirSeriesForDispatch) {
     for (const auto& item : *list) out += item.component.name + "=" + (item.points ? json::to_json(*item.points) : "none") + " ";
     return out;
   };
+  EXPECT_EQ(shown(high), R"(Gen=[{"timestamp":0,"value":5.0,"period_index":0}] Second=none Third=none )");
+  EXPECT_EQ(shown(std::nullopt), "Timeseries serialization error: Failed to create Parquet reader: 1 bytes are too "
+                                 "few for a Parquet file (component 5, attribute 'p')")
+      << "a damaged series is reported, not read as no series";
+  ASSERT_EQ(outcome(conn(), "DELETE FROM component_attributes WHERE component_id = " + std::to_string(third)), "ok");
   EXPECT_EQ(shown(std::nullopt), R"(Gen=[{"timestamp":0,"value":1.0,"period_index":0},{"timestamp":0,"value":2.0,)"
                                  R"("period_index":1}] Second=[{"timestamp":0,"value":3.0,"period_index":1}] Third=none )");
-  EXPECT_EQ(shown(high), R"(Gen=[{"timestamp":0,"value":5.0,"period_index":0}] Second=none Third=none )");
 }
 
 }  // namespace
