@@ -1,7 +1,9 @@
 // Browser mode end to end: `voltaryne serve` in a temporary HOME, Debian's
 // Chromium driven by playwright-core, the real page, commands and events.
 import assert from 'node:assert/strict';
+import { appendFileSync, readFileSync } from 'node:fs';
 import http from 'node:http';
+import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
 import { LOG_LINE, makeHome, start, stop, waitFor } from './support.mjs';
@@ -21,12 +23,15 @@ let home;
 let server;
 let address; // {url, port, token}
 let browser;
+let dialogAnswers; // the scripted dialogs' queue
 
 before(async () => {
   home = makeHome();
   const env = { ...process.env, ...home.env };
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
+  dialogAnswers = path.join(home.path, 'dialog-answers');
+  env.VOLTARYNE_DIALOG_ANSWERS = dialogAnswers;
   server = start(['serve'], env);
   const firstLine = await waitFor('the address', () => {
     const end = server.output.stdout.indexOf('\n');
@@ -144,6 +149,50 @@ test('a page of another site cannot call a command', async () => {
   assert.equal(outcome, 'blocked');
   await page.close();
   other.close();
+});
+
+test("the page's confirm and the file dialogs are answered by the native dialogs", async () => {
+  const page = await browser.newPage();
+  const pageDialogs = [];
+  page.on('dialog', (d) => {
+    pageDialogs.push(d.message());
+    d.dismiss();
+  });
+  await page.goto(address.url);
+  await page.waitForFunction(() => document.querySelector('[data-testid="app-name"]')?.textContent === 'Voltaryne');
+  appendFileSync(dialogAnswers, 'true\n"/home/u/grid.db"\n');
+
+  assert.equal(await page.evaluate(() => window.confirm('Delete bus North?')), true);
+  const saved = await page.evaluate(
+    async ({ token }) => {
+      const r = await fetch('/bridge/invoke', {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json', 'X-Voltaryne-Token': token },
+        body: JSON.stringify({ cmd: 'plugin:dialog|save', args: { options: { title: 'Save Database File' } } }),
+      });
+      return r.json();
+    },
+    { token: address.token },
+  );
+  assert.deepEqual(saved, { ok: true, value: '/home/u/grid.db' });
+  // alert answers at once and takes no answer from the queue; the queue is
+  // now empty, so a question is cancelled.
+  const asked = () => readFileSync(`${dialogAnswers}.asked`, 'utf8').trimEnd().split('\n').map((l) => JSON.parse(l));
+  await page.evaluate(() => window.alert('Saved'));
+  await waitFor('the alert', () => asked().length === 3);
+  assert.equal(await page.evaluate(() => window.confirm('Again?')), false);
+
+  assert.deepEqual(
+    asked().map((a) => [a.dialog, a.message ?? a.title]),
+    [
+      ['message', 'Delete bus North?'],
+      ['save', 'Save Database File'],
+      ['message', 'Saved'],
+      ['message', 'Again?'],
+    ],
+  );
+  assert.deepEqual(pageDialogs, [], "the browser's own dialogs stay closed");
+  await page.close();
 });
 
 test('a termination signal closes it cleanly, with the log in its line form', async () => {

@@ -21,10 +21,12 @@
 #include "lib/log.h"
 #include "lib/page_source.h"
 #include "lib/plugins/builtin_plugins.h"
+#include "lib/plugins/dialog_plugin.h"
 #include "platform/gtk_web_host.h"
 #include "platform/http_web_host.h"
 #include "platform/known_folders.h"
 #include "platform/main_thread.h"
+#include "platform/native_dialogs.h"
 
 namespace vt {
 
@@ -88,9 +90,7 @@ class Application : public platform::WebHostClient {
       fatal("Failed to setup app: error encountered during setup hook: " + ready.error());
   }
   void on_close_requested() override { handle_window_event(app_, WindowEvent::CloseRequested); }
-  void on_message(std::string message, platform::ReplyFn reply) override {
-    bridge_.handle(message, std::move(reply));
-  }
+  void on_message(std::string message, platform::ReplyFn reply) override { bridge_.handle(message, std::move(reply)); }
 
  private:
   AppHandle app_;
@@ -148,8 +148,7 @@ int run_application(int argc, char** argv, const assets::AssetTable& assets) {
   std::vector<std::string> args(argv + 1, argv + argc);
   auto options = parse_launch_options(args);
   if (!options) {
-    std::fprintf(stderr,
-                 "voltaryne: %s\nusage: voltaryne [window | serve [--port N] | invoke NAME [ARGS_JSON]]\n",
+    std::fprintf(stderr, "voltaryne: %s\nusage: voltaryne [window | serve [--port N] | invoke NAME [ARGS_JSON]]\n",
                  options.error().c_str());
     return 2;
   }
@@ -173,6 +172,8 @@ int run_application(int argc, char** argv, const assets::AssetTable& assets) {
   auto control = std::make_shared<HostControl>();
   PluginRegistry plugins;
   register_builtin_plugins(plugins, config, control);
+  auto dialogs = std::make_shared<DialogProvider>();
+  register_dialog_plugin(plugins.plugin("dialog"), dialogs);
 
   // 3. The managed services, and 4. the dispatcher behind the bridge.
   AppHandle app(make_app_context(page_events, tasks));
@@ -217,6 +218,9 @@ int run_application(int argc, char** argv, const assets::AssetTable& assets) {
   log::info(log::kApp, "{} {} starting", config.product_name, config.version);
   page_events->attach(host.get());
   control->attach(host.get(), window);
+  dialogs->use(platform::dialogs_or_test_script(
+      window ? platform::gtk_dialogs()
+             : platform::unavailable_dialogs("Native dialogs are not available in browser mode")));
 
   // 7. The event loop, until the window closes.
   host->run(application);

@@ -10,7 +10,6 @@
 namespace vt {
 namespace {
 
-using test::replace_all;
 
 class EndToEndTest : public test::NetworkFileTest {};
 
@@ -94,7 +93,7 @@ TEST_F(EndToEndTest, EveryCommandAnswersThroughInvoke) {
       {"delete_geojson_entry", R"({"dbPath":"DB","entryId":1})", 1, R"("GeoJSON entry not found")"},
   };
   for (const auto& c : cases) {
-    const std::string args = replace_all(replace_all(c.args, "DIR", home.path().string()), "DB", path);
+    const std::string args = test::fill(c.args, {{"DIR", home.path().string()}, {"DB", path}});
     SCOPED_TRACE(c.command + " " + args);
     auto r = test::invoke(home, c.command, args);
     EXPECT_EQ(r.exit_code, c.exit_code) << r.err;

@@ -24,7 +24,7 @@ class ModelCommands : public test::NetworkFileTest {
  protected:
   void run(const std::vector<Step>& steps) {
     for (const Step& s : steps) {
-      const std::string args = replace_all(replace_all(s.args, "DIR", home.path().string()), "DB", path);
+      const std::string args = test::fill(s.args, {{"DIR", home.path().string()}, {"DB", path}});
       SCOPED_TRACE(s.command + " " + args);
       auto r = test::invoke(home, s.command, args);
       EXPECT_EQ(r.exit_code, s.exit_code) << r.err;

@@ -24,6 +24,18 @@ export interface SaveDialogOptions {
   filters?: DialogFilter[];
 }
 
+export type MessageKind = 'info' | 'warning' | 'error';
+
+export interface MessageOptions {
+  title?: string;
+  kind?: MessageKind;
+  okLabel?: string;
+}
+
+export interface QuestionOptions extends MessageOptions {
+  cancelLabel?: string;
+}
+
 const EXTERNAL_SCHEMES = ['http:', 'https:', 'mailto:', 'tel:'];
 
 export function createBridge(transport: Transport) {
@@ -89,6 +101,13 @@ export function createBridge(transport: Transport) {
       /** The chosen path (a list when `multiple`), or null when nothing was chosen. */
       open: (options: OpenDialogOptions = {}) => plugin<string | string[] | null>('dialog', 'open', { options }),
       save: (options: SaveDialogOptions = {}) => plugin<string | null>('dialog', 'save', { options }),
+      message: (message: string, options: MessageOptions = {}) =>
+        plugin<void>('dialog', 'message', { message, ...options }),
+      /** True for Yes, false for No. */
+      ask: (message: string, options: QuestionOptions = {}) => plugin<boolean>('dialog', 'ask', { message, ...options }),
+      /** True for Ok, false for Cancel. */
+      confirm: (message: string, options: QuestionOptions = {}) =>
+        plugin<boolean>('dialog', 'confirm', { message, ...options }),
     },
     appWindow: {
       /** Light or dark window decorations; null follows the system. */

@@ -9,10 +9,20 @@
 // here from the page's own address; nothing else knows which one carries it.
 import { createBridge, type Bridge } from './bridge';
 import { createHttpTransport, takeToken } from './http';
+import { replacePageDialogs } from './page-dialogs';
 import type { EventCallback, InvokeArgs, Transport, UnlistenFn } from './types';
 import { createWebKitTransport } from './webkit';
 
-export type { Bridge, DialogFilter, OpenDialogOptions, SaveDialogOptions, Theme } from './bridge';
+export type {
+  Bridge,
+  DialogFilter,
+  MessageKind,
+  MessageOptions,
+  OpenDialogOptions,
+  QuestionOptions,
+  SaveDialogOptions,
+  Theme,
+} from './bridge';
 export type { EventCallback, InvokeArgs, NativeEvent, UnlistenFn } from './types';
 
 /** The page of the desktop window is served on the application's own scheme. */
@@ -57,7 +67,18 @@ export const fs: Bridge['fs'] = {
 export const dialog: Bridge['dialog'] = {
   open: (options) => bridge().dialog.open(options),
   save: (options) => bridge().dialog.save(options),
+  message: (message, options) => bridge().dialog.message(message, options),
+  ask: (message, options) => bridge().dialog.ask(message, options),
+  confirm: (message, options) => bridge().dialog.confirm(message, options),
 };
+
+/**
+ * Makes the page's alert and confirm native dialogs. confirm then answers
+ * asynchronously: `if (await confirm('Delete the bus?')) ...`.
+ */
+export function installPageDialogs(): void {
+  replacePageDialogs(window, dialog);
+}
 export const appWindow: Bridge['appWindow'] = { setTheme: (theme) => bridge().appWindow.setTheme(theme) };
 export const processControl: Bridge['processControl'] = {
   exit: (code) => bridge().processControl.exit(code),
