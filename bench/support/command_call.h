@@ -22,14 +22,15 @@ namespace vt::bench {
 
 class CommandCaller {
  public:
-  CommandCaller() : tasks_(2), app_(make_app_context(std::make_shared<NoEvents>(), tasks_)), table_(build_command_table()) {}
+  CommandCaller()
+      : tasks_(2), app_(make_app_context(std::make_shared<NoEvents>(), tasks_)), table_(build_command_table()) {}
 
   // Parses the arguments and invokes the command, as `voltaryne invoke`
   // does, and waits for the answer; answers its JSON length. An error answer
   // throws.
   std::size_t call(const std::string& command, const std::string& args_json) {
     Payload payload;
-    payload.value = json::parse_json(args_json).value();
+    payload.value = json::parse_json(args_json, json::DeferOptions{.array_depth = 2}).value();
     std::promise<Answer> answered;
     auto answer = answered.get_future();
     route_invocation(table_, Invocation{command, std::move(payload), app_,

@@ -35,7 +35,9 @@ Bridge::Bridge(const CommandTable& commands, const PluginRegistry& plugins, cons
     : commands_(commands), plugins_(plugins), capabilities_(capabilities), app_(std::move(app)) {}
 
 void Bridge::handle(std::string_view message, platform::ReplyFn reply) const {
-  auto parsed_text = json::parse_json(message);
+  // Long arrays among the arguments ({"args": {"timeseries": [...]}}) are
+  // read straight from their text by the command's argument reader.
+  auto parsed_text = json::parse_json(message, json::DeferOptions{.array_depth = 3});
   json::Json parsed = parsed_text ? std::move(*parsed_text) : json::Json();
   std::string id_json = parsed.is_object() ? id_of(parsed) : "null";
   auto answer = [&reply, &id_json](Answer a) { reply(platform::BridgeReply{id_json, a.ok, std::move(a.json)}); };

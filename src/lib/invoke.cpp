@@ -46,7 +46,8 @@ int run_invoke(int argc, char** argv) {
   std::string name = argv[2];
   Payload payload;
   if (argc == 4) {
-    auto parsed = json::parse_json(argv[3]);
+    // Long arrays among the arguments are read straight from their text.
+    auto parsed = json::parse_json(argv[3], json::DeferOptions{.array_depth = 2});
     if (!parsed) return usage(("ARGS_JSON is not valid JSON: " + parsed.error().to_string()).c_str());
     payload.value = std::move(*parsed);
   }
@@ -64,9 +65,8 @@ int run_invoke(int argc, char** argv) {
 
   std::promise<Answer> answered;
   auto answer_future = answered.get_future();
-  route_invocation(table, Invocation{name, std::move(payload), app, [&answered](Answer a) {
-                                       answered.set_value(std::move(a));
-                                     }});
+  route_invocation(
+      table, Invocation{name, std::move(payload), app, [&answered](Answer a) { answered.set_value(std::move(a)); }});
   Answer answer = answer_future.get();
   std::fflush(stdout);
   std::fflush(stderr);

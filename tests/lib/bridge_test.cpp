@@ -7,6 +7,7 @@
 #include <future>
 
 #include "lib/plugins/builtin_plugins.h"
+#include "lib/records/network_records.h"
 #include "support/recording_events.h"
 
 namespace vt {
@@ -25,6 +26,11 @@ class BridgeTest : public ::testing::Test {
   BridgeTest() {
     commands_.sync("get_answer", {"value"}, [](std::int64_t value) { return value * 2; });
     commands_.task("fail_slowly", {}, []() -> Result<void> { return fail("it failed"); });
+    commands_.task("sum_values", {"timeseries"}, [](std::vector<TimeseriesPoint> points) {
+      double sum = 0;
+      for (const auto& p : points) sum += p.value;
+      return sum;
+    });
     register_builtin_plugins(plugins_, generated_context(), std::make_shared<NoShell>());
     plugins_.plugin("dialog");  // granted, but nothing registered in it
   }
@@ -102,7 +108,8 @@ TEST_F(BridgeTest, PluginCallsPassTheCapabilityTable) {
 }
 
 TEST_F(BridgeTest, PageEventsGoToEveryPage) {
-  auto reply = call(R"({"id":1,"cmd":"plugin:event|emit","args":{"event":"network-opened","payload":{"dbPath":"/a.db"}}})");
+  auto reply =
+      call(R"({"id":1,"cmd":"plugin:event|emit","args":{"event":"network-opened","payload":{"dbPath":"/a.db"}}})");
   EXPECT_TRUE(reply.ok) << reply.json;
   ASSERT_EQ(events_->events().size(), 1u);
   EXPECT_EQ(events_->events()[0].first, "network-opened");
@@ -117,6 +124,37 @@ TEST(EventEnvelope, CarriesNameAndPayload) {
   EXPECT_EQ(event_envelope("log://log", R"({"message":"m","level":3})"),
             R"({"event":"log://log","payload":{"message":"m","level":3}})");
   EXPECT_EQ(event_envelope("pty-output-\"x\"", R"("text")"), R"({"event":"pty-output-\"x\"","payload":"text"})");
+}
+
+}  // namespace
+}  // namespace vt
+
+namespace vt {
+namespace {
+
+// A year of points is far longer than the arguments the bridge builds as JSON
+// values; what the command receives must not depend on that.
+TEST_F(BridgeTest, LongArgumentsArriveWhole) {
+  std::string points = "[";
+  for (int i = 0; i < 8760; ++i)
+    points += fmt::format(R"({}{{"timestamp":{},"value":{},"period_index":{}}})", i ? "," : "", i * 3600, i % 7, i);
+  points += "]";
+  auto reply = call(R"({"id":1,"cmd":"sum_values","args":{"timeseries":)" + points + "}}");
+  EXPECT_TRUE(reply.ok) << reply.json;
+  EXPECT_EQ(reply.json, "26274.0");
+
+  // An odd point far down the list gets the error it gets in a short list.
+  std::string odd = points.substr(0, points.size() - 1) + R"(,{"timestamp":0,"value":"x","period_index":0}])";
+  reply = call(R"({"id":2,"cmd":"sum_values","args":{"timeseries":)" + odd + "}}");
+  EXPECT_FALSE(reply.ok);
+  EXPECT_EQ(reply.json,
+            R"("invalid args `timeseries` for command `sum_values`: invalid type: string \"x\", expected f64")");
+
+  // A long list as an event's payload reaches the page as it was sent.
+  reply = call(R"({"id":3,"cmd":"plugin:event|emit","args":{"event":"series","payload":)" + points + "}}");
+  EXPECT_TRUE(reply.ok) << reply.json;
+  ASSERT_EQ(events_->events().size(), 1u);
+  EXPECT_EQ(json::Json::parse(events_->events()[0].second), json::Json::parse(points));
 }
 
 }  // namespace

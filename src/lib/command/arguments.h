@@ -5,12 +5,14 @@
 // "invalid args `{key}` for command `{command}`: {reason}".
 #pragma once
 
+#include <fmt/format.h>
+
 #include <string>
 #include <string_view>
 
-#include <fmt/format.h>
-
+#include "lib/json/direct_reader.h"
 #include "lib/json/record.h"
+#include "lib/json/text_reader.h"
 
 namespace vt {
 
@@ -36,13 +38,25 @@ class Arguments {
     } else {
       if (value == nullptr) return fail(wrap(key, fmt::format("command {} missing required key {}", command_, key)));
     }
-    auto r = json::Codec<T>::read(*value);
-    if (!r) return fail(wrap(key, r.error()));
-    return std::move(*r);
+    if (json::is_deferred(*value)) {
+      // A long array kept as its text: read straight from it when it has the
+      // plain form, otherwise as the JSON value it stands for.
+      if constexpr (json::direct_readable<T>) {
+        if (auto direct = json::read_direct<T>(json::deferred_text(*value))) return std::move(*direct);
+      }
+      return read<T>(key, json::materialize(*value));
+    }
+    return read<T>(key, *value);
   }
 
  private:
   const json::Json* find(std::string_view key) const;
+  template <class T>
+  Result<T> read(std::string_view key, const json::Json& value) const {
+    auto r = json::Codec<T>::read(value);
+    if (!r) return fail(wrap(key, r.error()));
+    return std::move(*r);
+  }
   std::string wrap(std::string_view key, std::string_view reason) const {
     return fmt::format("invalid args `{}` for command `{}`: {}", key, command_, reason);
   }

@@ -9,10 +9,14 @@ namespace vt::json {
 namespace {
 
 constexpr int kMaxDepth = 128;
+constexpr std::uint64_t kDeferredSubtype = 0x76;  // 'v'
+
+// A node that keeps nothing: the grammar is checked, no value is built.
+struct SkipNode {};
 
 class Parser {
  public:
-  explicit Parser(std::string_view text) : text_(text) {}
+  explicit Parser(std::string_view text, DeferOptions defer = {}) : text_(text), defer_(defer) {}
 
   // Node is TextValue (keys in order, with positions) or Json (the argument
   // object's form); both are built by the same grammar.
@@ -52,8 +56,10 @@ class Parser {
 
   static Json& scalar_of(TextValue& node) { return node.scalar; }
   static Json& scalar_of(Json& node) { return node; }
+  Json& scalar_of(SkipNode&) { return skipped_scalar_; }
   void set_end(TextValue& node) { node.end = position(); }
   void set_end(Json&) {}
+  void set_end(SkipNode&) {}
 
   template <class Node>
   bool parse_value(Node& out, int depth) {
@@ -257,10 +263,39 @@ class Parser {
   static void begin_object(Json& node) { node = Json::object(); }
   static void append(TextValue& node, TextValue&& element) { node.elements.push_back(std::move(element)); }
   static void append(Json& node, Json&& element) { node.get_ref<Json::array_t&>().push_back(std::move(element)); }
+  static void begin_array(SkipNode&) {}
+  static void begin_object(SkipNode&) {}
+  static void append(SkipNode&, SkipNode&&) {}
+
+  // A long array at the deferred depth is checked without being built and
+  // kept as its text (see DeferOptions). One that turns out short is read
+  // again as usual.
+  bool defer_array(Json& out, int depth, bool& deferred) {
+    deferred = false;
+    if (defer_.array_depth != depth || text_.size() - i_ < defer_.min_bytes) return true;
+    std::size_t start = i_, line = line_, column = column_;
+    SkipNode skipped;
+    if (!parse_array(skipped, depth)) return false;
+    if (i_ - start >= defer_.min_bytes) {
+      auto first = reinterpret_cast<const std::uint8_t*>(text_.data() + start);
+      out = Json::binary(std::vector<std::uint8_t>(first, first + (i_ - start)), kDeferredSubtype);
+      deferred = true;
+      return true;
+    }
+    i_ = start;
+    line_ = line;
+    column_ = column;
+    return true;
+  }
 
   template <class Node>
   bool parse_array(Node& out, int depth) {
     if (depth > kMaxDepth) return error("recursion limit exceeded", peek_position());
+    if constexpr (std::is_same_v<Node, Json>) {
+      bool deferred = false;
+      if (!defer_array(out, depth, deferred)) return false;
+      if (deferred) return true;
+    }
     advance();
     begin_array(out);
     skip_whitespace();
@@ -318,7 +353,7 @@ class Parser {
         out.keys.push_back(std::move(key));
         out.key_ends.push_back(key_end);
         out.elements.push_back(std::move(value));
-      } else {
+      } else if constexpr (std::is_same_v<Node, Json>) {
         // A key written twice keeps its last value.
         out.template get_ref<Json::object_t&>().insert_or_assign(std::move(key), std::move(value));
       }
@@ -340,6 +375,8 @@ class Parser {
   }
 
   std::string_view text_;
+  DeferOptions defer_;
+  Json skipped_scalar_;
   std::size_t i_ = 0;
   std::size_t line_ = 1;
   std::size_t column_ = 0;
@@ -373,6 +410,27 @@ Result<TextValue, TextError> parse_text(std::string_view text) {
   return Parser(text).parse_document<TextValue>();
 }
 
-Result<Json, TextError> parse_json(std::string_view text) { return Parser(text).parse_document<Json>(); }
+Result<Json, TextError> parse_json(std::string_view text) {
+  return Parser(text).parse_document<Json>();
+}
+
+Result<Json, TextError> parse_json(std::string_view text, DeferOptions defer) {
+  return Parser(text, defer).parse_document<Json>();
+}
+
+bool is_deferred(const Json& value) {
+  return value.is_binary() && value.get_binary().has_subtype() && value.get_binary().subtype() == kDeferredSubtype;
+}
+
+std::string_view deferred_text(const Json& value) {
+  const auto& bytes = value.get_binary();
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+Json materialize(const Json& value) {
+  if (!is_deferred(value)) return value;
+  // The text was checked when it was deferred.
+  return parse_json(deferred_text(value)).value();
+}
 
 }  // namespace vt::json

@@ -4,12 +4,12 @@
 // message ends with " at line {} column {}" (1-based) where the problem was found.
 #pragma once
 
+#include <fmt/format.h>
+
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "lib/json/record.h"
 
@@ -24,9 +24,9 @@ struct TextPosition {
 struct TextValue {
   enum class Kind { Scalar, Array, Object };
   Kind kind = Kind::Scalar;
-  Json scalar;  // for Kind::Scalar
+  Json scalar;                      // for Kind::Scalar
   std::vector<TextValue> elements;  // array elements, or object member values
-  std::vector<std::string> keys;     // object keys, in the order written
+  std::vector<std::string> keys;    // object keys, in the order written
   std::vector<TextPosition> key_ends;
   TextPosition end;  // the last byte of the value
 
@@ -47,6 +47,23 @@ Result<TextValue, TextError> parse_text(std::string_view text);
 // invoke`'s arguments arrive this way: it reads numbers several times faster
 // than the JSON library's own parser, which matters for long timeseries.
 Result<Json, TextError> parse_json(std::string_view text);
+
+// Arguments may hold long arrays (a year of timeseries points). Building them
+// as JSON values costs more than storing them, so parse_json can keep an
+// array at one depth as its checked text, when it is at least `min_bytes`
+// long; Arguments reads it straight from that text. Depth 1 is the document
+// itself, 2 the members of a top-level object, and so on. 0 defers nothing.
+struct DeferOptions {
+  int array_depth = 0;
+  std::size_t min_bytes = 64 * 1024;
+};
+Result<Json, TextError> parse_json(std::string_view text, DeferOptions defer);
+
+// A deferred array, its text, and the value it stands for (any other value is
+// returned as it is).
+bool is_deferred(const Json& value);
+std::string_view deferred_text(const Json& value);
+Json materialize(const Json& value);
 
 namespace detail {
 inline std::string at(std::string message, TextPosition p) {
@@ -93,7 +110,8 @@ Result<T> read_record_from_text(std::string_view text) {
            if (!read_field.template operator()<I>(root.elements[k])) failed = true;
          }()),
          ...);
-      }(std::make_index_sequence<n>{});
+      }
+      (std::make_index_sequence<n>{});
       if (failed) return fail(std::move(error));
     }
     [&]<std::size_t... I>(std::index_sequence<I...>) {
@@ -104,7 +122,8 @@ Result<T> read_record_from_text(std::string_view text) {
            error = detail::at(missing_field(field.key), root.end);
        }()),
        ...);
-    }(std::make_index_sequence<n>{});
+    }
+    (std::make_index_sequence<n>{});
     if (!error.empty()) return fail(std::move(error));
     return out;
   }
@@ -122,7 +141,8 @@ Result<T> read_record_from_text(std::string_view text) {
          if (!read_field.template operator()<I>(root.elements[I])) failed = true;
        }()),
        ...);
-    }(std::make_index_sequence<n>{});
+    }
+    (std::make_index_sequence<n>{});
     if (failed) return fail(std::move(error));
     if (root.elements.size() > n) {
       TextPosition p = root.elements[n - 1].end;
