@@ -7,8 +7,6 @@
 // error. The text has been checked as JSON already (see DeferOptions).
 #pragma once
 
-#include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -17,6 +15,7 @@
 #include <vector>
 
 #include "lib/json/record.h"
+#include "lib/json/text_reader.h"
 
 namespace vt::json {
 
@@ -83,38 +82,37 @@ struct Reader {
   static constexpr bool supported = false;
 };
 
-// Integers as the JSON value path reads them: a negative number as i64, any
-// other as u64, then checked against the field's range.
+// Numbers as the JSON value path reads them (read_number), then as Codec
+// takes them: an integer field refuses a float and checks its range; a double
+// field takes any number.
 template <class Int>
 requires(std::is_integral_v<Int> && !std::is_same_v<Int, bool>) struct Reader<Int> {
   static constexpr bool supported = true;
   static bool read(Cursor& in, Int& out) {
     std::string_view text;
     bool is_float = false;
-    if (!in.number(text, is_float) || is_float) return false;
-    const char* first = text.data();
-    const char* last = text.data() + text.size();
-    if (text[0] == '-') {
-      std::int64_t v = 0;
-      if (std::from_chars(first, last, v).ec != std::errc()) return false;
-      if constexpr (!std::is_signed_v<Int>) {
-        if (v != 0) return false;
-      } else {
-        if (v < static_cast<std::int64_t>(std::numeric_limits<Int>::min())) return false;
-      }
-      out = static_cast<Int>(v);
+    if (!in.number(text, is_float)) return false;
+    auto number = read_number(text, is_float);
+    if (!number) return false;
+    if (number->kind == NumberValue::Kind::Signed) {
+      if (number->i < 0 &&
+          (!std::is_signed_v<Int> || number->i < static_cast<std::int64_t>(std::numeric_limits<Int>::min())))
+        return false;
+      if (number->i >= 0 &&
+          static_cast<std::uint64_t>(number->i) > static_cast<std::uint64_t>(std::numeric_limits<Int>::max()))
+        return false;
+      out = static_cast<Int>(number->i);
       return true;
     }
-    std::uint64_t v = 0;
-    if (std::from_chars(first, last, v).ec != std::errc()) return false;
-    if (v > static_cast<std::uint64_t>(std::numeric_limits<Int>::max())) return false;
-    out = static_cast<Int>(v);
-    return true;
+    if (number->kind == NumberValue::Kind::Unsigned &&
+        number->u <= static_cast<std::uint64_t>(std::numeric_limits<Int>::max())) {
+      out = static_cast<Int>(number->u);
+      return true;
+    }
+    return false;
   }
 };
 
-// A double as the JSON value path reads it: an integer that fits 64 bits is
-// converted from that integer, anything else is read as the nearest double.
 template <>
 struct Reader<double> {
   static constexpr bool supported = true;
@@ -122,25 +120,14 @@ struct Reader<double> {
     std::string_view text;
     bool is_float = false;
     if (!in.number(text, is_float)) return false;
-    const char* first = text.data();
-    const char* last = text.data() + text.size();
-    if (!is_float) {
-      if (text[0] == '-') {
-        std::int64_t v = 0;
-        if (std::from_chars(first, last, v).ec == std::errc()) {
-          out = static_cast<double>(v);
-          return true;
-        }
-      } else {
-        std::uint64_t v = 0;
-        if (std::from_chars(first, last, v).ec == std::errc()) {
-          out = static_cast<double>(v);
-          return true;
-        }
-      }
+    auto number = read_number(text, is_float);
+    if (!number) return false;
+    switch (number->kind) {
+      case NumberValue::Kind::Signed: out = static_cast<double>(number->i); break;
+      case NumberValue::Kind::Unsigned: out = static_cast<double>(number->u); break;
+      case NumberValue::Kind::Float: out = number->d; break;
     }
-    auto r = std::from_chars(first, last, out);
-    return r.ec == std::errc() && r.ptr == last && std::isfinite(out);
+    return true;
   }
 };
 

@@ -127,34 +127,14 @@ class Parser {
       if (at_end() || peek() < '0' || peek() > '9') return error("invalid number", peek_position());
       while (!at_end() && peek() >= '0' && peek() <= '9') advance();
     }
-    const char* first = text_.data() + start;
-    const char* last = text_.data() + i_;
     set_end(out);
-    if (!is_float) {
-      if (negative) {
-        std::int64_t v = 0;
-        if (std::from_chars(first, last, v).ec == std::errc()) {
-          scalar_of(out) = v;
-          return true;
-        }
-      } else {
-        std::uint64_t v = 0;
-        if (std::from_chars(first, last, v).ec == std::errc()) {
-          scalar_of(out) = v;
-          return true;
-        }
-      }
+    auto number = read_number(text_.substr(start, i_ - start), is_float);
+    if (!number) return error("number out of range", position());
+    switch (number->kind) {
+      case NumberValue::Kind::Signed: scalar_of(out) = number->i; break;
+      case NumberValue::Kind::Unsigned: scalar_of(out) = number->u; break;
+      case NumberValue::Kind::Float: scalar_of(out) = number->d; break;
     }
-    // An integer too large for 64 bits is read as the nearest double, as
-    // any JSON number may be.
-    double d = 0.0;
-    auto r = std::from_chars(first, last, d);
-    if (r.ec == std::errc::result_out_of_range) {
-      // Underflow reads as (signed) zero; overflow is refused.
-      d = std::strtod(std::string(first, last).c_str(), nullptr);
-    }
-    if (!std::isfinite(d)) return error("number out of range", position());
-    scalar_of(out) = d;
     return true;
   }
 
@@ -404,6 +384,33 @@ Json TextValue::to_json() const {
 
 std::string TextError::to_string() const {
   return fmt::format("{} at line {} column {}", message, position.line, position.column);
+}
+
+std::optional<NumberValue> read_number(std::string_view text, bool has_fraction_or_exponent) {
+  const char* first = text.data();
+  const char* last = text.data() + text.size();
+  NumberValue v;
+  if (!has_fraction_or_exponent) {
+    if (!text.empty() && text[0] == '-') {
+      if (std::from_chars(first, last, v.i).ec == std::errc()) {
+        v.kind = NumberValue::Kind::Signed;
+        return v;
+      }
+    } else if (std::from_chars(first, last, v.u).ec == std::errc()) {
+      v.kind = NumberValue::Kind::Unsigned;
+      return v;
+    }
+  }
+  auto r = std::from_chars(first, last, v.d);
+  if (r.ec == std::errc::result_out_of_range) {
+    // Underflow reads as (signed) zero; overflow is refused below.
+    v.d = std::strtod(std::string(first, last).c_str(), nullptr);
+  } else if (r.ec != std::errc() || r.ptr != last) {
+    return std::nullopt;
+  }
+  if (!std::isfinite(v.d)) return std::nullopt;
+  v.kind = NumberValue::Kind::Float;
+  return v;
 }
 
 Result<TextValue, TextError> parse_text(std::string_view text) {
