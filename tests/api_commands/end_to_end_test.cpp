@@ -95,15 +95,7 @@ TEST_F(EndToEndTest, EveryCommandAnswersThroughInvoke) {
   for (const auto& c : cases) {
     const std::string args = test::fill(c.args, {{"DIR", home.path().string()}, {"DB", path}});
     SCOPED_TRACE(c.command + " " + args);
-    auto r = test::invoke(home, c.command, args);
-    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
-    ASSERT_TRUE(r.out.ends_with("\n"));
-    const std::string out = r.out.substr(0, r.out.size() - 1);
-    if (c.out.ends_with("...")) {
-      EXPECT_EQ(out.substr(0, c.out.size() - 3), c.out.substr(0, c.out.size() - 3)) << out;
-    } else {
-      EXPECT_EQ(out, c.out);
-    }
+    test::expect_invoke(home, c.command, args, c.exit_code, c.out);
   }
   // The year listing's progress lines stay off the answer's line.
   auto listing = test::invoke(home, "get_solve_results_by_year", R"({"dbPath":")" + path + R"(","networkId":1})");

@@ -26,16 +26,8 @@ class ModelCommands : public test::NetworkFileTest {
     for (const Step& s : steps) {
       const std::string args = test::fill(s.args, {{"DIR", home.path().string()}, {"DB", path}});
       SCOPED_TRACE(s.command + " " + args);
-      auto r = test::invoke(home, s.command, args);
-      EXPECT_EQ(r.exit_code, s.exit_code) << r.err;
-      ASSERT_TRUE(r.out.ends_with("\n"));
-      const std::string out = r.out.substr(0, r.out.size() - 1);
-      const std::string expected = replace_all(s.out, "DIR", home.path().string());
-      if (expected.ends_with("...")) {
-        EXPECT_EQ(out.substr(0, expected.size() - 3), expected.substr(0, expected.size() - 3)) << out;
-      } else {
-        EXPECT_EQ(out, expected);
-      }
+      auto r = test::expect_invoke(home, s.command, args, s.exit_code,
+                                   replace_all(s.out, "DIR", home.path().string()));
       const bool has_event = r.err.find("event main-log ") != std::string::npos;
       if (s.event.empty()) {
         EXPECT_FALSE(has_event) << r.err;

@@ -10,18 +10,13 @@
 
 #include "db_utils/dispatch_fixture.h"
 #include "db_utils/network_file_fixture.h"
+#include "support/text.h"
 
 namespace vt {
 namespace {
 
 using test::answer;
-
-std::string replace_all(std::string text, const std::string& from, const std::string& to) {
-  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
+using test::replace_all;
 
 class DispatchCommandsTest : public test::DispatchNetworkTest {
  protected:
@@ -64,11 +59,8 @@ TEST_F(DispatchCommandsTest, AnswersAndFailures) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string got = answer(c.result);
-    if (c.answer.ends_with("...")) {
-      EXPECT_EQ(got.substr(0, c.answer.size() - 3), c.answer.substr(0, c.answer.size() - 3)) << got;
-    } else {
-      EXPECT_EQ(got, c.answer);
-    }
+    auto [compared_got, expected] = test::compared(got, c.answer);
+    EXPECT_EQ(compared_got, expected) << got;
   }
 
   sql("UPDATE component_attributes SET timeseries_data = x'0102' WHERE component_id = 8");
@@ -204,16 +196,7 @@ TEST_F(DispatchCommandsTest, ThroughInvoke) {
   for (const auto& c : cases) {
     const std::string args = replace_all(c.args, "DB", path);
     SCOPED_TRACE(c.command + " " + args);
-    auto r = test::invoke(home, c.command, args);
-    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
-    ASSERT_TRUE(r.out.ends_with("\n"));
-    const std::string out = r.out.substr(0, r.out.size() - 1);
-    const std::string expected = replace_all(c.out, "DB", path);
-    if (expected.ends_with("...")) {
-      EXPECT_EQ(out.substr(0, expected.size() - 3), expected.substr(0, expected.size() - 3)) << out;
-    } else {
-      EXPECT_EQ(out, expected);
-    }
+    test::expect_invoke(home, c.command, args, c.exit_code, replace_all(c.out, "DB", path));
   }
 }
 

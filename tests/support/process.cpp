@@ -1,6 +1,7 @@
 #include "support/process.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -8,6 +9,8 @@
 
 #include <cstdlib>
 #include <stdexcept>
+
+#include "support/text.h"
 
 extern char** environ;
 
@@ -91,6 +94,17 @@ std::map<std::string, std::string> TempHome::env() const {
 
 ProcessResult invoke(const TempHome& home, const std::string& name, const std::string& args_json) {
   return run_process({VOLTARYNE_BINARY, "invoke", name, args_json}, home.env());
+}
+
+ProcessResult expect_invoke(const TempHome& home, const std::string& name, const std::string& args_json, int exit_code,
+                            const std::string& expected) {
+  ProcessResult r = invoke(home, name, args_json);
+  EXPECT_EQ(r.exit_code, exit_code) << r.err;
+  EXPECT_TRUE(r.out.ends_with("\n")) << r.out;
+  const std::string out = r.out.ends_with("\n") ? r.out.substr(0, r.out.size() - 1) : r.out;
+  auto [got, want] = compared(out, expected);
+  EXPECT_EQ(got, want) << out;
+  return r;
 }
 
 }  // namespace vt::test

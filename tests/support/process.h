@@ -33,4 +33,10 @@ class TempHome {
 // `voltaryne invoke NAME ARGS` in the given home.
 ProcessResult invoke(const TempHome& home, const std::string& name, const std::string& args_json = "{}");
 
+// Invokes the command and checks its exit status and its answer line against
+// `expected` (which may end in "...", see compared()); gives back the whole
+// result for further checks.
+ProcessResult expect_invoke(const TempHome& home, const std::string& name, const std::string& args_json, int exit_code,
+                            const std::string& expected);
+
 }  // namespace vt::test

@@ -36,4 +36,12 @@ inline std::string fill(const std::string& text,
   return out;
 }
 
+// An expected answer may end in "..." to say that only its beginning is
+// compared: both sides cut to that beginning, for EXPECT_EQ.
+inline std::pair<std::string, std::string> compared(const std::string& got, const std::string& expected) {
+  if (!expected.ends_with("...")) return {got, expected};
+  const std::size_t n = expected.size() - 3;
+  return {got.substr(0, n), expected.substr(0, n)};
+}
+
 }  // namespace vt::test
