@@ -53,4 +53,4 @@ add_custom_command(
   COMMENT "Embedding the front end")
 
 add_library(voltaryne_assets STATIC ${VOLTARYNE_ASSETS_SOURCE})
-target_include_directories(voltaryne_assets PRIVATE ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(voltaryne_assets PRIVATE vt_lib)

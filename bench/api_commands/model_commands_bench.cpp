@@ -12,6 +12,7 @@
 #include "support/large_network.h"
 
 namespace vt {
+using namespace vt::db;
 namespace {
 
 void BM_ListComponentsWithAttributes(benchmark::State& state) {
@@ -59,8 +60,8 @@ void BM_StoreTimeseriesDataLayer(benchmark::State& state) {
   const auto& net = bench::large_network();
   const auto points = bench::detail::sample_series(net.periods, 7);
   for (auto _ : state) {
-    auto db = open_network_database(net.path);
-    if (!db || !store_timeseries_attribute(*db, net.generator_ids.back(), "p_max_pu", points, std::nullopt)) {
+    auto db = db::open_network_database(net.path);
+    if (!db || !db::store_timeseries_attribute(*db, net.generator_ids.back(), "p_max_pu", points, std::nullopt)) {
       state.SkipWithError("store failed");
       break;
     }
@@ -71,8 +72,8 @@ BENCHMARK(BM_StoreTimeseriesDataLayer)->Unit(benchmark::kMillisecond)->UseRealTi
 void BM_LoadTimeseriesDataLayer(benchmark::State& state) {
   const auto& net = bench::large_network();
   for (auto _ : state) {
-    auto db = open_network_database(net.path);
-    if (!db || !load_timeseries_attribute(*db, net.generator_ids.front(), "p", std::nullopt)) {
+    auto db = db::open_network_database(net.path);
+    if (!db || !db::load_timeseries_attribute(*db, net.generator_ids.front(), "p", std::nullopt)) {
       state.SkipWithError("load failed");
       break;
     }

@@ -14,6 +14,7 @@
 #include "support/large_network.h"
 
 namespace vt {
+using namespace vt::db;
 namespace {
 
 const bench::LargeNetwork& solved_network() {
@@ -43,8 +44,8 @@ BENCHMARK(BM_CarrierDispatchAllPeriods)->Unit(benchmark::kMillisecond)->UseRealT
 void BM_CarrierDispatchAllPeriodsDataLayer(benchmark::State& state) {
   const auto& net = solved_network();
   for (auto _ : state) {
-    auto db = open_network_database(net.path);
-    if (!db || !carrier_dispatch_all_periods(*db, net.network_id, std::nullopt)) {
+    auto db = db::open_network_database(net.path);
+    if (!db || !db::carrier_dispatch_all_periods(*db, net.network_id, std::nullopt)) {
       state.SkipWithError("dispatch read failed");
       break;
     }

@@ -15,8 +15,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "foundation/json/text_reader.h"
 #include "lib/application.h"
-#include "lib/json/text_reader.h"
 
 namespace vt::bench {
 

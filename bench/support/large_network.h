@@ -34,6 +34,7 @@
 #include "db_utils/validation_rules.h"
 
 namespace vt::bench {
+using namespace vt::db;
 
 struct LargeNetworkSpec {
   int buses = 150;
@@ -72,11 +73,11 @@ struct LargeNetwork {
 namespace detail {
 
 template <class T>
-T checked(Result<T, DbError> r, const char* what) {
+T checked(Result<T, db::DbError> r, const char* what) {
   if (!r) throw std::runtime_error(std::string(what) + ": " + std::string(r.error()));
   return std::move(*r);
 }
-inline void checked(Result<void, DbError> r, const char* what) {
+inline void checked(Result<void, db::DbError> r, const char* what) {
   if (!r) throw std::runtime_error(std::string(what) + ": " + std::string(r.error()));
 }
 
@@ -125,14 +126,14 @@ inline void build_large_network(LargeNetwork& net, const LargeNetworkSpec& spec 
   const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
   dup2(null, 1);
   close(null);
-  auto created = create_network_database((net.folder / "large.db").string(), config);
+  auto created = db::create_network_database((net.folder / "large.db").string(), config);
   std::fflush(stdout);
   dup2(saved, 1);
   close(saved);
   if (!created) throw std::runtime_error("create_network_database: " + created.error());
   net.path = *created;
 
-  auto db = checked(open_network_database(net.path), "open");
+  auto db = checked(db::open_network_database(net.path), "open");
   auto tx = sqlite::Transaction::begin(db);
   if (!tx) throw std::runtime_error(tx.error().message);
   auto count = db.prepare("SELECT COUNT(*) FROM network_time_periods WHERE network_id = 1");
@@ -158,7 +159,7 @@ inline void build_large_network(LargeNetwork& net, const LargeNetworkSpec& spec 
     } else {
       r.bus_id = bus;
     }
-    return checked(insert_component(db, r), "insert_component");
+    return checked(db::insert_component(db, r), "insert_component");
   };
   for (int i = 0; i < spec.buses; ++i) net.bus_ids.push_back(add("BUS", fmt::format("Bus {}", i), {}, {}));
   auto bus_of = [&](int i) { return net.bus_ids[static_cast<std::size_t>(i) % net.bus_ids.size()]; };
@@ -173,12 +174,13 @@ inline void build_large_network(LargeNetwork& net, const LargeNetworkSpec& spec 
   // type's rules allow).
   auto fill = [&](const char* type, const std::vector<std::int64_t>& ids) {
     std::vector<ValidationRule> rules;
-    for (auto& rule : checked(load_validation_rules(db, type), "rules"))
+    for (auto& rule : checked(db::load_validation_rules(db, type), "rules"))
       if (rule.allows_static && rule.is_input && static_cast<int>(rules.size()) < spec.static_attributes)
         rules.push_back(rule);
     for (std::int64_t id : ids)
       for (std::size_t k = 0; k < rules.size(); ++k)
-        checked(set_static_attribute(db, id, rules[k].attribute_name, detail::sample_value(rules[k], id, k), std::nullopt),
+        checked(db::set_static_attribute(db, id, rules[k].attribute_name, detail::sample_value(rules[k], id, k),
+                                         std::nullopt),
                 "set_static_attribute");
   };
   fill("BUS", net.bus_ids);
@@ -191,7 +193,7 @@ inline void build_large_network(LargeNetwork& net, const LargeNetworkSpec& spec 
   auto with_series = [&](const std::vector<std::int64_t>& ids, double share) {
     const auto n = static_cast<std::size_t>(std::lround(share * static_cast<double>(ids.size())));
     for (std::size_t i = 0; i < n && i < ids.size(); ++i) {
-      checked(store_timeseries_attribute(db, ids[i], "p", detail::sample_series(net.periods, ids[i]), std::nullopt),
+      checked(db::store_timeseries_attribute(db, ids[i], "p", detail::sample_series(net.periods, ids[i]), std::nullopt),
               "store_timeseries_attribute");
       ++net.timeseries;
     }
@@ -202,9 +204,11 @@ inline void build_large_network(LargeNetwork& net, const LargeNetworkSpec& spec 
 
   // The scenario overrides two of five commonly shown generator values.
   for (std::size_t i = 0; i < net.generator_ids.size(); i += 2) {
-    checked(set_static_attribute(db, net.generator_ids[i], "p_nom", StaticValue::Float(200.0), net.high_scenario_id),
-            "override");
-    checked(set_static_attribute(db, net.generator_ids[i], "marginal_cost", StaticValue::Float(80.0), net.high_scenario_id),
+    checked(
+        db::set_static_attribute(db, net.generator_ids[i], "p_nom", StaticValue::Float(200.0), net.high_scenario_id),
+        "override");
+    checked(db::set_static_attribute(db, net.generator_ids[i], "marginal_cost", StaticValue::Float(80.0),
+                                     net.high_scenario_id),
             "override");
   }
   auto committed = tx->commit();

@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "lib/records/component_records.h"
-#include "lib/result.h"
+#include "foundation/command/command_table_fwd.h"
+#include "foundation/records/component_records.h"
+#include "foundation/result.h"
 
-namespace vt::api {
+namespace vt::api_commands {
 
 Result<AttributeValue> get_attribute(std::string db_path, std::int64_t component_id, std::string attribute_name,
                                      std::optional<std::int64_t> scenario_id);
@@ -29,4 +30,6 @@ Result<std::vector<ScenarioAttributeInfo>> get_scenarios_for_attribute(std::stri
 Result<std::vector<ValidationRule>> get_available_input_attributes_for_symbology(
     std::string db_path, std::int64_t component_id, std::optional<std::int64_t> scenario_id);
 
-}  // namespace vt::api
+void register_attribute_reader_commands(CommandTable& table);
+
+}  // namespace vt::api_commands

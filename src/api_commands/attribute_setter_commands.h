@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "lib/app_handle.h"
-#include "lib/records/component_records.h"
-#include "lib/result.h"
+#include "foundation/app_handle.h"
+#include "foundation/command/command_table_fwd.h"
+#include "foundation/records/component_records.h"
+#include "foundation/result.h"
 
-namespace vt::api {
+namespace vt::api_commands {
 
 Result<void> set_float_attribute(std::string db_path, std::int64_t component_id, std::string attribute_name,
                                  double value, std::optional<std::int64_t> scenario_id, const AppHandle& app);
@@ -34,4 +35,6 @@ Result<void> delete_attribute(std::string db_path, std::int64_t component_id, st
 std::string setting_log_line(std::string_view attribute_name, const StaticValue& value, std::int64_t component_id,
                              std::optional<std::int64_t> scenario_id);
 
-}  // namespace vt::api
+void register_attribute_setter_commands(CommandTable& table);
+
+}  // namespace vt::api_commands

@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "lib/records/component_records.h"
-#include "lib/result.h"
+#include "foundation/command/command_table_fwd.h"
+#include "foundation/records/component_records.h"
+#include "foundation/result.h"
 
-namespace vt::api {
+namespace vt::api_commands {
 
 Result<std::vector<Component>> list_components(ListComponentsRequest request);
 Result<Component> get_component(std::string db_path, std::int64_t component_id);
@@ -20,4 +21,6 @@ Result<void> delete_bus_and_connected_components(std::string db_path, std::int64
 Result<std::vector<Component>> get_components_connected_to_bus(std::string db_path, std::int64_t bus_id);
 Result<std::map<std::string, std::int64_t>> get_component_counts(std::string db_path, std::int64_t network_id);
 
-}  // namespace vt::api
+void register_component_commands(CommandTable& table);
+
+}  // namespace vt::api_commands

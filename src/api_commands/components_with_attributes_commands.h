@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "lib/records/component_records.h"
-#include "lib/result.h"
+#include "foundation/command/command_table_fwd.h"
+#include "foundation/records/component_records.h"
+#include "foundation/result.h"
 
-namespace vt::api {
+namespace vt::api_commands {
 
 Result<std::vector<ComponentWithAttributes>> list_components_with_attributes(ListComponentsRequest request);
 Result<std::vector<ComponentWithAttributes>> list_components_with_attributes_filtered(
@@ -24,4 +25,6 @@ Result<ComponentWithAttributes> get_component_with_attributes_scenario_aware_sin
     std::string db_path, std::int64_t component_id, std::optional<std::vector<std::string>> attribute_names,
     std::optional<std::int64_t> scenario_id);
 
-}  // namespace vt::api
+void register_components_with_attributes_commands(CommandTable& table);
+
+}  // namespace vt::api_commands

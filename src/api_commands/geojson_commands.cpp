@@ -2,14 +2,15 @@
 #include "api_commands/geojson_commands.h"
 
 #include <fmt/format.h>
+
 #include <nlohmann/json.hpp>
 
 #include "db_utils/geojson_layers.h"
 #include "db_utils/network_database.h"
-#include "lib/json/writer.h"
+#include "foundation/json/writer.h"
 #include "platform/regular_file.h"
 
-namespace vt {
+namespace vt::api_commands {
 
 namespace {
 
@@ -116,7 +117,7 @@ Result<std::int64_t> import_geojson_file(std::string db_path, std::int64_t netwo
     return fail("Invalid JSON in GeoJSON file: " + checked.error());
   }
 
-  auto db = TRY(open_network_database(db_path));
+  auto db = TRY(db::open_network_database(db_path));
   json::Json metadata = {
       {"original_file", geojson_path},
       {"description", description ? json::Json(*description) : json::Json(nullptr)},
@@ -124,23 +125,23 @@ Result<std::int64_t> import_geojson_file(std::string db_path, std::int64_t netwo
       {"file_type", "geojson"},
       {"size_bytes", text->size()},
   };
-  return TRY(insert_geojson_layer(db, network_id, name, *text, json::to_json(metadata))
-                 .map_error(prefixed("Failed to store GeoJSON in database: ")));
+  return TRY(db::insert_geojson_layer(db, network_id, name, *text, json::to_json(metadata))
+                 .map_error(db::prefixed("Failed to store GeoJSON in database: ")));
 }
 
 Result<std::vector<GeoJsonEntry>> list_geojson_entries(std::string db_path, std::int64_t network_id) {
-  auto db = TRY(open_network_database(db_path));
-  static constexpr StagePrefixes kPrefixes{"Failed to prepare query: ", "Failed to execute query: ",
-                                           "Failed to collect results: "};
-  return TRY(load_geojson_entries(db, network_id).map_error(kPrefixes));
+  auto db = TRY(db::open_network_database(db_path));
+  static constexpr db::StagePrefixes kPrefixes{
+      "Failed to prepare query: ", "Failed to execute query: ", "Failed to collect results: "};
+  return TRY(db::load_geojson_entries(db, network_id).map_error(kPrefixes));
 }
 
 Result<std::string> get_geojson_data(std::string db_path, std::int64_t entry_id) {
-  auto db = open_network_database(db_path);
+  auto db = db::open_network_database(db_path);
   if (!db) return fail("Failed to open database: " + std::string(db.error()));
-  static constexpr StagePrefixes kPrefixes{"Failed to prepare query: ", "GeoJSON entry not found: ",
-                                           "GeoJSON entry not found: "};
-  const auto bytes = TRY(load_geojson_data(*db, entry_id).map_error(kPrefixes));
+  static constexpr db::StagePrefixes kPrefixes{
+      "Failed to prepare query: ", "GeoJSON entry not found: ", "GeoJSON entry not found: "};
+  const auto bytes = TRY(db::load_geojson_data(*db, entry_id).map_error(kPrefixes));
   std::string text(bytes.begin(), bytes.end());
   if (auto at = invalid_utf8_at(text)) {
     return fail(fmt::format("Failed to convert GeoJSON data to string: invalid utf-8 sequence from index {}", *at));
@@ -149,8 +150,9 @@ Result<std::string> get_geojson_data(std::string db_path, std::int64_t entry_id)
 }
 
 Result<void> delete_geojson_entry(std::string db_path, std::int64_t entry_id) {
-  auto db = TRY(open_network_database(db_path));
-  const bool deleted = TRY(delete_geojson_layer(db, entry_id).map_error(prefixed("Failed to delete GeoJSON entry: ")));
+  auto db = TRY(db::open_network_database(db_path));
+  const bool deleted =
+      TRY(db::delete_geojson_layer(db, entry_id).map_error(db::prefixed("Failed to delete GeoJSON entry: ")));
   if (!deleted) return fail("GeoJSON entry not found");
   return {};
 }
@@ -163,4 +165,4 @@ void register_geojson_commands(CommandTable& table) {
   table.task("delete_geojson_entry", {"dbPath", "entryId"}, &delete_geojson_entry);
 }
 
-}  // namespace vt
+}  // namespace vt::api_commands

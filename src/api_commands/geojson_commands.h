@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/command/dispatcher.h"
-#include "lib/records/component_records.h"
+#include "foundation/command/dispatcher.h"
+#include "foundation/records/component_records.h"
 
-namespace vt {
+namespace vt::api_commands {
 
 // The largest GeoJSON file accepted as a layer.
 inline constexpr std::uint64_t kMaxGeoJsonFileBytes = 256ull << 20;
@@ -34,4 +34,4 @@ std::string format_rfc3339_utc(std::chrono::system_clock::time_point time);
 
 void register_geojson_commands(CommandTable& table);
 
-}  // namespace vt
+}  // namespace vt::api_commands

@@ -8,7 +8,7 @@
 #include "db_utils/network_database.h"
 #include "db_utils/networks.h"
 
-namespace vt {
+namespace vt::api_commands {
 
 namespace {
 
@@ -55,42 +55,44 @@ std::string trim_unicode_whitespace(std::string_view text) {
 }
 
 Result<std::vector<NetworkInfo>> list_networks(ListNetworksRequest request) {
-  auto db = TRY(open_network_database(request.db_path));
-  return TRY(load_networks(db));
+  auto db = TRY(db::open_network_database(request.db_path));
+  return TRY(db::load_networks(db));
 }
 
 Result<NetworkInfo> get_network_info(GetNetworkInfoRequest request) {
-  auto db = TRY(open_network_database(request.db_path));
-  return TRY(load_network(db, request.network_id));
+  auto db = TRY(db::open_network_database(request.db_path));
+  return TRY(db::load_network(db, request.network_id));
 }
 
 Result<std::vector<TimePeriod>> get_network_time_periods(GetNetworkTimePeriodsRequest request) {
-  auto db = TRY(open_network_database(request.db_path));
-  return TRY(load_network_time_periods(db, request.network_id));
+  auto db = TRY(db::open_network_database(request.db_path));
+  return TRY(db::load_network_time_periods(db, request.network_id));
 }
 
 Result<std::int64_t> create_network(CreateNetworkRequest request) {
-  auto db = TRY(open_network_database(request.db_path));
-  return TRY(insert_network(db, NewNetwork{std::move(request.name), std::move(request.description),
-                                           std::move(request.time_resolution), std::move(request.start_time),
-                                           std::move(request.end_time)}));
+  auto db = TRY(db::open_network_database(request.db_path));
+  return TRY(db::insert_network(
+      db, db::NewNetwork{std::move(request.name), std::move(request.description), std::move(request.time_resolution),
+                         std::move(request.start_time), std::move(request.end_time)}));
 }
 
 Result<void> update_network_name(std::string db_path, std::int64_t network_id, std::string new_name) {
-  auto db = TRY(open_network_database(db_path));
+  auto db = TRY(db::open_network_database(db_path));
   const std::string name = trim_unicode_whitespace(new_name);
   if (name.empty()) return fail("Network name cannot be empty");
-  auto changed = update_network_name_row(db, network_id, name);
+  auto changed = db::update_network_name_row(db, network_id, name);
   if (!changed) return fail("Failed to update network name: " + changed.error().message);
   if (!*changed) return fail(fmt::format("Network with ID {} not found", network_id));
   return {};
 }
 
-bool validate_database(std::string db_path) { return validate_database_file(db_path); }
+bool validate_database(std::string db_path) {
+  return db::validate_database_file(db_path);
+}
 
 Result<TimeseriesValidationResult> validate_timeseries_alignment(ValidateTimeseriesRequest request) {
-  auto db = TRY(open_network_database(request.db_path));
-  return TRY(validate_timeseries_alignment_body(db, request.network_id, request.timeseries));
+  auto db = TRY(db::open_network_database(request.db_path));
+  return TRY(db::validate_timeseries_alignment_body(db, request.network_id, request.timeseries));
 }
 
 void register_network_commands(CommandTable& table) {
@@ -102,7 +104,6 @@ void register_network_commands(CommandTable& table) {
   table.task("validate_database", {"dbPath"}, &validate_database);
   table.task("validate_network_database", {"path"}, &validate_database);
   table.task("validate_timeseries_alignment", {"request"}, &validate_timeseries_alignment);
-  register_note_commands(table);
 }
 
-}  // namespace vt
+}  // namespace vt::api_commands

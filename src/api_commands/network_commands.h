@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "lib/command/dispatcher.h"
-#include "lib/records/network_records.h"
+#include "foundation/command/dispatcher.h"
+#include "foundation/records/network_records.h"
 
-namespace vt {
+namespace vt::api_commands {
 
 Result<std::vector<NetworkInfo>> list_networks(ListNetworksRequest request);
 Result<NetworkInfo> get_network_info(GetNetworkInfoRequest request);
@@ -36,4 +36,4 @@ std::string trim_unicode_whitespace(std::string_view text);
 
 void register_network_commands(CommandTable& table);
 
-}  // namespace vt
+}  // namespace vt::api_commands

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "db_utils/network_notes.h"
-#include "lib/command/dispatcher.h"
+#include "foundation/command/dispatcher.h"
 
-namespace vt {
+namespace vt::api_commands {
 
 // The network's notes, most recently updated first.
-Result<std::vector<NetworkNote>> get_network_notes(std::string db_path, std::int64_t network_id);
+Result<std::vector<db::NetworkNote>> get_network_notes(std::string db_path, std::int64_t network_id);
 
 // Replaces the content and type of the network's note of that title, or adds
 // it with priority 0; the type is "note" when not given.
@@ -22,4 +22,4 @@ Result<void> save_network_note(std::string db_path, std::int64_t network_id, std
 // get_network_notes and save_network_note; called by register_network_commands.
 void register_note_commands(CommandTable& table);
 
-}  // namespace vt
+}  // namespace vt::api_commands

@@ -1,15 +1,16 @@
 // Validation rule commands.
 #include "api_commands/validation_rule_commands.h"
 
+#include <fmt/format.h>
+
 #include <array>
 #include <string_view>
 
-#include <fmt/format.h>
-
 #include "db_utils/network_database.h"
 #include "db_utils/validation_rules.h"
+#include "foundation/command/dispatcher.h"
 
-namespace vt::api {
+namespace vt::api_commands {
 
 namespace {
 
@@ -25,24 +26,24 @@ std::optional<std::string_view> setter_for(std::string_view data_type) {
 }  // namespace
 
 Result<std::vector<ValidationRule>> list_validation_rules(std::string db_path, std::string component_type) {
-  auto db = TRY(open_network_database(db_path));
-  TRY(check_required_tables(db));
-  return TRY(load_validation_rules(db, component_type));
+  auto db = TRY(db::open_network_database(db_path));
+  TRY(db::check_required_tables(db));
+  return TRY(db::load_validation_rules(db, component_type));
 }
 
 Result<ValidationRule> get_validation_rule(std::string db_path, std::string component_type, std::string attribute_name) {
-  auto db = TRY(open_network_database(db_path));
-  return TRY(load_validation_rule(db, component_type, attribute_name));
+  auto db = TRY(db::open_network_database(db_path));
+  return TRY(db::load_validation_rule(db, component_type, attribute_name));
 }
 
 Result<std::map<std::string, std::vector<ValidationRule>>> get_all_validation_rules(std::string db_path) {
   static constexpr std::array<std::string_view, 7> kTypes = {"BUS",  "GENERATOR",    "LOAD", "LINE",
                                                               "LINK", "STORAGE_UNIT", "STORE"};
-  auto db = TRY(open_network_database(db_path));
-  TRY(check_required_tables(db));
+  auto db = TRY(db::open_network_database(db_path));
+  TRY(db::check_required_tables(db));
   std::map<std::string, std::vector<ValidationRule>> rules;
   for (std::string_view type : kTypes) {
-    auto list = load_validation_rules(db, type);
+    auto list = db::load_validation_rules(db, type);
     if (!list) return fail(fmt::format("Failed to get validation rules for {}: {}", type, std::string(list.error())));
     rules.emplace(type, std::move(*list));
   }
@@ -51,8 +52,8 @@ Result<std::map<std::string, std::vector<ValidationRule>>> get_all_validation_ru
 
 Result<AttributeSetterInfo> get_attribute_setter_info(std::string db_path, std::string component_type,
                                                       std::string attribute_name) {
-  auto db = TRY(open_network_database(db_path));
-  ValidationRule rule = TRY(load_validation_rule(db, component_type, attribute_name));
+  auto db = TRY(db::open_network_database(db_path));
+  ValidationRule rule = TRY(db::load_validation_rule(db, component_type, attribute_name));
   auto setter = setter_for(rule.data_type);
   if (!setter) return fail(fmt::format("Unknown data type: {}", rule.data_type));
   AttributeSetterInfo info;
@@ -67,4 +68,11 @@ Result<AttributeSetterInfo> get_attribute_setter_info(std::string db_path, std::
   return info;
 }
 
-}  // namespace vt::api
+void register_validation_rule_commands(CommandTable& table) {
+  table.task("list_validation_rules", {"dbPath", "componentType"}, &list_validation_rules);
+  table.task("get_validation_rule", {"dbPath", "componentType", "attributeName"}, &get_validation_rule);
+  table.task("get_all_validation_rules", {"dbPath"}, &get_all_validation_rules);
+  table.task("get_attribute_setter_info", {"dbPath", "componentType", "attributeName"}, &get_attribute_setter_info);
+}
+
+}  // namespace vt::api_commands

@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "lib/records/component_records.h"
-#include "lib/result.h"
+#include "foundation/command/command_table_fwd.h"
+#include "foundation/records/component_records.h"
+#include "foundation/result.h"
 
-namespace vt {
+namespace vt::api_commands {
 
 // What an editor of one attribute's value needs from its rule, and the name
 // of the setter command for its data type. Keys in name order.
@@ -28,8 +29,6 @@ struct AttributeSetterInfo {
 VT_RECORD(AttributeSetterInfo, allows_static, allows_timeseries, data_type, default_value, description, function_name,
           is_required, unit)
 
-namespace api {
-
 Result<std::vector<ValidationRule>> list_validation_rules(std::string db_path, std::string component_type);
 Result<ValidationRule> get_validation_rule(std::string db_path, std::string component_type, std::string attribute_name);
 // BUS, GENERATOR, LOAD, LINE, LINK, STORAGE_UNIT and STORE.
@@ -37,5 +36,6 @@ Result<std::map<std::string, std::vector<ValidationRule>>> get_all_validation_ru
 Result<AttributeSetterInfo> get_attribute_setter_info(std::string db_path, std::string component_type,
                                                       std::string attribute_name);
 
-}  // namespace api
-}  // namespace vt
+void register_validation_rule_commands(CommandTable& table);
+
+}  // namespace vt::api_commands

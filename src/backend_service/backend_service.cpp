@@ -1,8 +1,8 @@
 #include "backend_service/backend_service.h"
 
-#include "lib/log.h"
+#include "foundation/log.h"
 
-namespace vt {
+namespace vt::backend_service {
 
 BackendStatus BackendService::status_copy() const {
   std::lock_guard lock(status_mutex_);
@@ -45,4 +45,4 @@ Result<void> backend_service_stop(BackendService& service) {
 
 BackendStatus backend_service_status(const BackendService& service) { return service.status_copy(); }
 
-}  // namespace vt
+}  // namespace vt::backend_service

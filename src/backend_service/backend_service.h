@@ -12,11 +12,11 @@
 #include <memory>
 #include <mutex>
 
-#include "lib/app_handle.h"
-#include "lib/records/network_records.h"
-#include "lib/result.h"
+#include "foundation/app_handle.h"
+#include "foundation/records/network_records.h"
+#include "foundation/result.h"
 
-namespace vt {
+namespace vt::backend_service {
 
 class BackendService {
  public:
@@ -58,4 +58,4 @@ Result<void> backend_service_stop(BackendService& service);
 // A copy of the status, taken under its lock.
 BackendStatus backend_service_status(const BackendService& service);
 
-}  // namespace vt
+}  // namespace vt::backend_service

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "lib/command/dispatcher.h"
-#include "lib/json/record.h"
-#include "lib/records/component_records.h"
+#include "foundation/command/dispatcher.h"
+#include "foundation/json/record.h"
+#include "foundation/records/component_records.h"
 
-namespace vt {
+namespace vt::carrier_commands {
 
 // What check_carrier_usage reports; fields in the byte order of their keys.
 struct CarrierUsage {
@@ -54,5 +54,8 @@ json::Json get_carrier_schema();
 
 // Also registers the dispatch and carrier-colour commands (dispatch_commands.h).
 void register_carrier_commands(CommandTable& table);
+// validate_bus_carrier, validate_line_carrier, get_valid_bus_carriers and
+// get_valid_line_carriers (carrier_validity.cpp).
+void register_carrier_validity_commands(CommandTable& table);
 
-}  // namespace vt
+}  // namespace vt::carrier_commands

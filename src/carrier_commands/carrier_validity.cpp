@@ -4,35 +4,38 @@
 #include "carrier_commands/carrier_commands.h"
 #include "db_utils/carriers.h"
 #include "db_utils/network_database.h"
+#include "foundation/command/dispatcher.h"
 
-namespace vt {
+namespace vt::carrier_commands {
 
 namespace {
 
 struct RuleTexts {
-  CarrierRule rule;
+  db::CarrierRule rule;
   const char* valid;    // "Carrier '{}' is valid for ..."
   const char* invalid;  // "Carrier '{}' is not valid for ..."
-  StagePrefixes listing;
+  db::StagePrefixes listing;
 };
 
-constexpr RuleTexts kBus{CarrierRule::Bus, "Carrier '{}' is valid for buses",
+constexpr RuleTexts kBus{db::CarrierRule::Bus,
+                         "Carrier '{}' is valid for buses",
                          "Carrier '{}' is not valid for buses. Buses can only use AC, DC, heat, or gas carriers",
-                         {"Failed to prepare valid bus carriers query: ", "Failed to execute valid bus carriers query: ",
-                          "Failed to collect valid bus carriers: "}};
-constexpr RuleTexts kLine{CarrierRule::Line, "Carrier '{}' is valid for lines",
+                         {"Failed to prepare valid bus carriers query: ",
+                          "Failed to execute valid bus carriers query: ", "Failed to collect valid bus carriers: "}};
+constexpr RuleTexts kLine{db::CarrierRule::Line,
+                          "Carrier '{}' is valid for lines",
                           "Carrier '{}' is not valid for lines. Lines can only use AC carriers",
                           {"Failed to prepare valid line carriers query: ",
                            "Failed to execute valid line carriers query: ", "Failed to collect valid line carriers: "}};
 
 Result<CarrierValidation> validate_carrier(const RuleTexts& texts, const std::string& db_path,
                                            std::int64_t network_id, std::int64_t carrier_id) {
-  auto db = TRY(open_network_database(db_path));
-  auto name = load_carrier_name(db, carrier_id, network_id);
+  auto db = TRY(db::open_network_database(db_path));
+  auto name = db::load_carrier_name(db, carrier_id, network_id);
   // Whatever went wrong (no row, no carriers table), the carrier is not there.
   if (!name) return fail(fmt::format("Carrier with ID {} not found in network {}", carrier_id, network_id));
   CarrierValidation v;
-  v.is_valid = carrier_allowed(texts.rule, *name);
+  v.is_valid = db::carrier_allowed(texts.rule, *name);
   v.message = fmt::format(fmt::runtime(v.is_valid ? texts.valid : texts.invalid), *name);
   v.carrier_name = std::move(*name);
   return v;
@@ -40,8 +43,8 @@ Result<CarrierValidation> validate_carrier(const RuleTexts& texts, const std::st
 
 Result<std::vector<Carrier>> valid_carriers(const RuleTexts& texts, const std::string& db_path,
                                             std::int64_t network_id) {
-  auto db = TRY(open_network_database(db_path));
-  return TRY(query_valid_carriers(db, network_id, texts.rule).map_error(texts.listing));
+  auto db = TRY(db::open_network_database(db_path));
+  return TRY(db::query_valid_carriers(db, network_id, texts.rule).map_error(texts.listing));
 }
 
 json::Json schema_column(const char* key, const char* header, const char* data_type, bool required,
@@ -86,4 +89,11 @@ json::Json get_carrier_schema() {
   });
 }
 
-}  // namespace vt
+void register_carrier_validity_commands(CommandTable& table) {
+  table.task("validate_bus_carrier", {"dbPath", "networkId", "carrierId"}, &validate_bus_carrier);
+  table.task("validate_line_carrier", {"dbPath", "networkId", "carrierId"}, &validate_line_carrier);
+  table.task("get_valid_bus_carriers", {"dbPath", "networkId"}, &get_valid_bus_carriers);
+  table.task("get_valid_line_carriers", {"dbPath", "networkId"}, &get_valid_line_carriers);
+}
+
+}  // namespace vt::carrier_commands

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "db_utils/carrier_dispatch.h"
-#include "lib/command/dispatcher.h"
-#include "lib/json/record.h"
-#include "lib/records/component_records.h"
+#include "foundation/command/dispatcher.h"
+#include "foundation/json/record.h"
+#include "foundation/records/component_records.h"
 
-namespace vt {
+namespace vt::carrier_commands {
 
 // One carrier as a series of the dispatch chart; fields in the byte order of
 // their keys.
@@ -30,7 +30,7 @@ VT_RECORD(DispatchCarrier, color, id, name, nice_name)
 // indexes in decimal, so they sort as text: "0", "1", "10", ... before "2".
 struct CarrierDispatchData {
   std::vector<DispatchCarrier> carriers;
-  std::vector<DispatchPoint> dispatch_points;
+  std::vector<db::DispatchPoint> dispatch_points;
   std::map<std::string, double> load_demand;
 };
 VT_RECORD(CarrierDispatchData, carriers, dispatch_points, load_demand)
@@ -38,7 +38,7 @@ VT_RECORD(CarrierDispatchData, carriers, dispatch_points, load_demand)
 // The chart's series, one per carrier, in the same order.
 std::vector<DispatchCarrier> carrier_dispatch_carrier_entries(std::vector<Carrier> carriers);
 // The chart data of a dispatch table; its lists are taken over.
-CarrierDispatchData carrier_dispatch_data(CarrierDispatchTable table);
+CarrierDispatchData carrier_dispatch_data(db::CarrierDispatchTable table);
 
 // "Failed to open database: {}" or "Failed to get carrier dispatch data: {}"
 // around the data layer's error text.
@@ -50,9 +50,9 @@ Result<CarrierDispatchData> get_carrier_dispatch_data_all_periods(std::string db
 
 // Every component of the network by ascending id with its carrier; the
 // request's attribute list is required but not used.
-Result<std::vector<ComponentCarrierColor>> get_components_with_carrier_colors(
+Result<std::vector<db::ComponentCarrierColor>> get_components_with_carrier_colors(
     GetComponentsWithAttributesRequest request);
 
 void register_carrier_dispatch_commands(CommandTable& table);
 
-}  // namespace vt
+}  // namespace vt::carrier_commands

@@ -19,7 +19,7 @@
 #include "db_utils/db_error.h"
 #include "db_utils/sqlite.h"
 
-namespace vt {
+namespace vt::db {
 
 template <class F>
 auto atomic_write(sqlite::Connection& db, F&& work) -> std::invoke_result_t<F&> {
@@ -36,4 +36,4 @@ auto atomic_write(sqlite::Connection& db, F&& work) -> std::invoke_result_t<F&> 
   return result;
 }
 
-}  // namespace vt
+}  // namespace vt::db

@@ -2,19 +2,19 @@
 // the master fallback, deletes and the scenario-presence reports.
 #include "db_utils/attributes.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
-
-#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "db_utils/atomic_write.h"
 #include "db_utils/timeseries_store.h"
 #include "db_utils/validation_rules.h"
-#include "lib/json/writer.h"
+#include "foundation/json/writer.h"
 
-namespace vt {
+namespace vt::db {
 
 namespace {
 
@@ -331,4 +331,4 @@ Result<std::vector<ScenarioAttributeInfo>, sqlite::Error> load_scenarios_for_att
   });
 }
 
-}  // namespace vt
+}  // namespace vt::db

@@ -15,18 +15,17 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "db_utils/db_error.h"
 #include "db_utils/sqlite.h"
-#include "lib/records/component_records.h"
+#include "foundation/records/component_records.h"
 
-namespace vt {
+namespace vt::db {
 
 // The component's stored type; no row gives ComponentNotFound.
 Result<std::string, DbError> load_component_type(sqlite::Connection& db, std::int64_t component_id);
@@ -154,4 +153,4 @@ Result<void, DbError> replace_attribute_row(sqlite::Connection& db, std::int64_t
                                             const ValidationRule& rule, const std::optional<std::string>& static_text,
                                             const sqlite::Blob* blob);
 
-}  // namespace vt
+}  // namespace vt::db

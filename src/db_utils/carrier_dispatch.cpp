@@ -12,7 +12,7 @@
 #include "db_utils/components_with_attributes.h"
 #include "db_utils/networks.h"
 
-namespace vt {
+namespace vt::db {
 
 namespace {
 
@@ -244,4 +244,4 @@ Result<std::vector<ComponentCarrierColor>, StagedError> query_components_with_ca
                           carrier_color_row_mapper, network_id);
 }
 
-}  // namespace vt
+}  // namespace vt::db

@@ -20,10 +20,10 @@
 #include "db_utils/db_error.h"
 #include "db_utils/query_stage.h"
 #include "db_utils/sqlite.h"
-#include "lib/json/record.h"
-#include "lib/records/component_records.h"
+#include "foundation/json/record.h"
+#include "foundation/records/component_records.h"
 
-namespace vt {
+namespace vt::db {
 
 // The key under which unmet load is summed. A carrier of that name shares it.
 inline constexpr std::string_view kUnmetLoadKey = "Unmet Load";
@@ -94,4 +94,4 @@ Result<ComponentCarrierColor, sqlite::Error> carrier_color_row_mapper(const sqli
 Result<std::vector<ComponentCarrierColor>, StagedError> query_components_with_carrier_colors(sqlite::Connection& db,
                                                                                           std::int64_t network_id);
 
-}  // namespace vt
+}  // namespace vt::db

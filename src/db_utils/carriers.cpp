@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-namespace vt {
+namespace vt::db {
 
 namespace {
 
@@ -124,4 +124,4 @@ Result<bool, sqlite::Error> delete_carrier_row(sqlite::Connection& db, std::int6
   return db.changes() > 0;
 }
 
-}  // namespace vt
+}  // namespace vt::db

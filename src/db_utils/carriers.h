@@ -15,9 +15,9 @@
 #include "db_utils/db_error.h"
 #include "db_utils/query_stage.h"
 #include "db_utils/sqlite.h"
-#include "lib/records/component_records.h"
+#include "foundation/records/component_records.h"
 
-namespace vt {
+namespace vt::db {
 
 // One carrier row (id, network_id, name, nice_name, color, co2_emissions,
 // max_growth, max_relative_growth) as a Carrier; a stored integer in a number
@@ -69,4 +69,4 @@ Result<bool, sqlite::Error> update_carrier_fields(sqlite::Connection& db, const 
 Result<bool, sqlite::Error> delete_carrier_row(sqlite::Connection& db, std::int64_t carrier_id,
                                                std::int64_t network_id);
 
-}  // namespace vt
+}  // namespace vt::db

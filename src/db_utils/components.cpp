@@ -12,7 +12,7 @@
 #include "db_utils/attributes.h"
 #include "db_utils/validation_rules.h"
 
-namespace vt {
+namespace vt::db {
 
 namespace {
 
@@ -288,4 +288,4 @@ Result<std::map<std::string, std::int64_t>> count_components_by_type(sqlite::Con
   return counts;
 }
 
-}  // namespace vt
+}  // namespace vt::db

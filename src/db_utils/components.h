@@ -17,9 +17,9 @@
 
 #include "db_utils/db_error.h"
 #include "db_utils/sqlite.h"
-#include "lib/records/component_records.h"
+#include "foundation/records/component_records.h"
 
-namespace vt {
+namespace vt::db {
 
 // A component type in the upper case used for comparing and filtering.
 std::string upper_case_type(std::string_view component_type);
@@ -74,4 +74,4 @@ Result<void, DbError> delete_bus_with_connected_components(sqlite::Connection& d
 // component counts query: {}" and "Failed to collect component counts: {}".
 Result<std::map<std::string, std::int64_t>> count_components_by_type(sqlite::Connection& db, std::int64_t network_id);
 
-}  // namespace vt
+}  // namespace vt::db

@@ -1,18 +1,18 @@
 // Components with their attribute values, read in bulk.
 #include "db_utils/components_with_attributes.h"
 
+#include <fmt/format.h>
+
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
 
-#include <fmt/format.h>
-
 #include "db_utils/attributes.h"
 #include "db_utils/components.h"
 #include "db_utils/timeseries_store.h"
-#include "lib/json/writer.h"
+#include "foundation/json/writer.h"
 
-namespace vt {
+namespace vt::db {
 
 namespace {
 
@@ -324,4 +324,4 @@ Result<std::vector<ComponentTimeseries>, DbError> load_components_with_timeserie
   return result;
 }
 
-}  // namespace vt
+}  // namespace vt::db

@@ -21,9 +21,9 @@
 
 #include "db_utils/db_error.h"
 #include "db_utils/sqlite.h"
-#include "lib/records/component_records.h"
+#include "foundation/records/component_records.h"
 
-namespace vt {
+namespace vt::db {
 
 // The network's components (of the type, upper-cased, when given; of the ids
 // when the list holds any), ordered by type, then name, each with the values
@@ -89,4 +89,4 @@ Result<std::vector<ComponentTimeseries>, DbError> load_components_with_timeserie
     sqlite::Connection& db, std::int64_t network_id, std::string_view component_type, std::string_view attribute_name,
     std::optional<std::int64_t> scenario_id);
 
-}  // namespace vt
+}  // namespace vt::db

@@ -5,6 +5,8 @@
 // creation leaves an existing file as it was and nothing half-built behind.
 #include "db_utils/create_network_database.h"
 
+#include <fmt/format.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -13,15 +15,14 @@
 #include <system_error>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "db_utils/schema_texts.h"
-#include "db_utils/staged_file.h"
 #include "db_utils/time_text.h"
-#include "lib/json/value_reader.h"
-#include "lib/log.h"
+#include "foundation/command/dispatcher.h"
+#include "foundation/json/value_reader.h"
+#include "foundation/log.h"
+#include "platform/staged_file.h"
 
-namespace vt {
+namespace vt::db {
 
 namespace fs = std::filesystem;
 
@@ -273,8 +274,10 @@ Result<std::string> create_network_database(std::string file_path, NetworkConfig
     return fail("Failed to remove existing file: " + std::error_code(EISDIR, std::system_category()).message());
   }
 
-  CreatedFolders folders = TRY(CreatedFolders::create(target.parent_path()).map_error(prefixed("Failed to create directory: ")));
-  StagedFile staged = TRY(StagedFile::create_beside(target).map_error(prefixed("Failed to create database: ")));
+  platform::CreatedFolders folders =
+      TRY(platform::CreatedFolders::create(target.parent_path()).map_error(prefixed("Failed to create directory: ")));
+  platform::StagedFile staged =
+      TRY(platform::StagedFile::create_beside(target).map_error(prefixed("Failed to create database: ")));
   {
     auto db = TRY(sqlite::Connection::open(staged.path().string(), sqlite::OpenMode::CreateFile)
                       .map_error(prefixed("Failed to create database: ")));
@@ -289,4 +292,8 @@ Result<std::string> create_network_database(std::string file_path, NetworkConfig
   return path;
 }
 
-}  // namespace vt
+void register_create_network_database_command(CommandTable& table) {
+  table.task("create_network_database", {"filePath", "networkConfig"}, &create_network_database);
+}
+
+}  // namespace vt::db

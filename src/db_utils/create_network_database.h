@@ -9,16 +9,20 @@
 #include <string_view>
 
 #include "db_utils/sqlite.h"
-#include "lib/records/network_records.h"
-#include "lib/result.h"
+#include "foundation/command/command_table_fwd.h"
+#include "foundation/records/network_records.h"
+#include "foundation/result.h"
 
-namespace vt {
+namespace vt::db {
 
 // The command: builds the file beside `file_path` (".db" appended unless the
 // path ends in exactly ".db") and moves it over whatever is there only once
 // every step has worked; returns the path used. A failure leaves the path as
 // it was and no partial file behind.
 Result<std::string> create_network_database(std::string file_path, NetworkConfig config);
+
+// create_network_database (filePath, networkConfig).
+void register_create_network_database_command(CommandTable& table);
 
 // "P{n}D" for whole days, "PT{n}H" for whole hours, else "PT{n}M";
 // "Time resolution must be positive" for 0 or less.
@@ -34,4 +38,4 @@ Result<void> generate_time_periods(sqlite::Connection& db, std::int64_t network_
 // transaction, or runs in one of its own.
 Result<void> insert_default_carriers(sqlite::Connection& db, std::int64_t network_id, std::string_view carriers_json);
 
-}  // namespace vt
+}  // namespace vt::db

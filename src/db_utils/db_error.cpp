@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-namespace vt {
+namespace vt::db {
 
 namespace {
 
@@ -36,4 +36,4 @@ std::string display_db_error(const DbError& error) {
 
 DbError::operator std::string() const { return display_db_error(*this); }
 
-}  // namespace vt
+}  // namespace vt::db

@@ -17,7 +17,7 @@
 
 #include "db_utils/sqlite.h"
 
-namespace vt {
+namespace vt::db {
 
 class DbError {
  public:
@@ -91,4 +91,4 @@ class DbError {
 // "SQL error: {}"; nothing before or after.
 std::string display_db_error(const DbError& error);
 
-}  // namespace vt
+}  // namespace vt::db

@@ -8,7 +8,7 @@
 #include <limits>
 #include <system_error>
 
-namespace vt {
+namespace vt::db {
 
 namespace {
 
@@ -105,4 +105,4 @@ std::string format_plain_decimal(double value) {
   return std::string(buf, res.ptr);
 }
 
-}  // namespace vt
+}  // namespace vt::db

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace vt {
+namespace vt::db {
 
 // An optional "+" or "-" and one or more digits, within the signed 64-bit
 // range; nothing else (no blanks).
@@ -25,4 +25,4 @@ std::optional<double> parse_real_text(std::string_view text);
 // "inf" and "-inf", not-a-number "NaN".
 std::string format_plain_decimal(double value);
 
-}  // namespace vt
+}  // namespace vt::db

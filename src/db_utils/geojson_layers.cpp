@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace vt {
+namespace vt::db {
 
 Result<std::int64_t, sqlite::Error> insert_geojson_layer(sqlite::Connection& db, std::int64_t network_id,
                                                          const std::string& name, std::string_view geojson_text,
@@ -52,4 +52,4 @@ Result<bool, sqlite::Error> delete_geojson_layer(sqlite::Connection& db, std::in
   return db.changes() > 0;
 }
 
-}  // namespace vt
+}  // namespace vt::db

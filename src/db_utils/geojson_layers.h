@@ -11,9 +11,9 @@
 
 #include "db_utils/query_stage.h"
 #include "db_utils/sqlite.h"
-#include "lib/records/component_records.h"
+#include "foundation/records/component_records.h"
 
-namespace vt {
+namespace vt::db {
 
 // Stores a layer (data format "json", created and updated now); answers its id.
 Result<std::int64_t, sqlite::Error> insert_geojson_layer(sqlite::Connection& db, std::int64_t network_id,
@@ -35,4 +35,4 @@ Result<sqlite::Blob, StagedError> load_geojson_data(sqlite::Connection& db, std:
 // Deletes one layer; answers whether a row went.
 Result<bool, sqlite::Error> delete_geojson_layer(sqlite::Connection& db, std::int64_t entry_id);
 
-}  // namespace vt
+}  // namespace vt::db

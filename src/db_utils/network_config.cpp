@@ -1,24 +1,24 @@
 // Network configuration parameters and the unmet-load switch.
 #include "db_utils/network_config.h"
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <unordered_set>
 #include <vector>
-
-#include <fmt/format.h>
-#include <fmt/ranges.h>
-#include <nlohmann/json.hpp>
 
 #include "db_utils/atomic_write.h"
 #include "db_utils/attributes.h"
 #include "db_utils/decimal_text.h"
-#include "lib/json/writer.h"
-#include "lib/log.h"
+#include "foundation/json/writer.h"
+#include "foundation/log.h"
 
-namespace vt {
+namespace vt::db {
 
 namespace {
 
@@ -288,4 +288,4 @@ Result<void> apply_unmet_load_active(sqlite::Connection& db, std::int64_t networ
   return {};
 }
 
-}  // namespace vt
+}  // namespace vt::db

@@ -12,9 +12,9 @@
 
 #include "db_utils/db_error.h"
 #include "db_utils/sqlite.h"
-#include "lib/records/network_records.h"
+#include "foundation/records/network_records.h"
 
-namespace vt {
+namespace vt::db {
 
 // The settings of a network for a scenario (its overrides first, then the
 // network defaults; the newest default of a name counts), with the four
@@ -46,4 +46,4 @@ Result<void, DbError> sync_unmet_load_active(sqlite::Connection& db, std::int64_
 // own texts ("Network with ID {} not found", "Failed to update unmet_load_active: {}", ...).
 Result<void> apply_unmet_load_active(sqlite::Connection& db, std::int64_t network_id, bool active);
 
-}  // namespace vt
+}  // namespace vt::db

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-namespace vt {
+namespace vt::db {
 
 Result<sqlite::Connection, DbError> open_network_database(const std::string& path) {
   auto db = sqlite::Connection::open(path, sqlite::OpenMode::ExistingFile);
@@ -27,4 +27,4 @@ Result<void, DbError> check_required_tables(sqlite::Connection& db) {
   return {};
 }
 
-}  // namespace vt
+}  // namespace vt::db

@@ -7,7 +7,7 @@
 #include "db_utils/db_error.h"
 #include "db_utils/sqlite.h"
 
-namespace vt {
+namespace vt::db {
 
 // Opens an existing network database for reading and writing, with foreign
 // keys enforced, recursive triggers off and a 5000 ms busy wait. The path is a
@@ -21,4 +21,4 @@ Result<sqlite::Connection, DbError> open_network_database(const std::string& pat
 // Validation "Required table '{}' not found in database".
 Result<void, DbError> check_required_tables(sqlite::Connection& db);
 
-}  // namespace vt
+}  // namespace vt::db

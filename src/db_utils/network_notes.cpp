@@ -1,7 +1,7 @@
 // Network note rows.
 #include "db_utils/network_notes.h"
 
-namespace vt {
+namespace vt::db {
 
 Result<std::vector<NetworkNote>, StagedError> load_network_notes(sqlite::Connection& db, std::int64_t network_id) {
   return staged_query_all(
@@ -44,4 +44,4 @@ Result<void, sqlite::Error> insert_network_note(sqlite::Connection& db, std::int
                     network_id, title, content, note_type);
 }
 
-}  // namespace vt
+}  // namespace vt::db

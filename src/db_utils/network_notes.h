@@ -9,9 +9,9 @@
 
 #include "db_utils/query_stage.h"
 #include "db_utils/sqlite.h"
-#include "lib/json/record.h"
+#include "foundation/json/record.h"
 
-namespace vt {
+namespace vt::db {
 
 // One note as the front end lists it; the fields stand in the byte order of
 // their keys, which is the order the page has always received them in.
@@ -42,4 +42,4 @@ Result<void, sqlite::Error> insert_network_note(sqlite::Connection& db, std::int
                                                 const std::string& title, const std::string& content,
                                                 const std::string& note_type);
 
-}  // namespace vt
+}  // namespace vt::db

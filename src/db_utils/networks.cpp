@@ -9,7 +9,7 @@
 #include "db_utils/network_database.h"
 #include "db_utils/time_text.h"
 
-namespace vt {
+namespace vt::db {
 
 namespace {
 
@@ -119,4 +119,4 @@ bool validate_database_file(const std::string& path) {
   return db && check_required_tables(*db).ok();
 }
 
-}  // namespace vt
+}  // namespace vt::db

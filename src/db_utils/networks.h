@@ -10,9 +10,9 @@
 
 #include "db_utils/db_error.h"
 #include "db_utils/sqlite.h"
-#include "lib/records/network_records.h"
+#include "foundation/records/network_records.h"
 
-namespace vt {
+namespace vt::db {
 
 // One `networks` row as a NetworkInfo (time_interval -> time_resolution,
 // time_start -> start_time, time_end -> end_time; created_by is not read).
@@ -64,4 +64,4 @@ Result<bool, sqlite::Error> update_network_name_row(sqlite::Connection& db, std:
 // Whether the file at `path` opens and holds the tables every command needs.
 bool validate_database_file(const std::string& path);
 
-}  // namespace vt
+}  // namespace vt::db

@@ -15,7 +15,7 @@
 #include "db_utils/db_error.h"
 #include "db_utils/sqlite.h"
 
-namespace vt {
+namespace vt::db {
 
 enum class QueryStage { Prepare, Execute, Collect };
 
@@ -94,4 +94,4 @@ Result<detail::mapped_t<Mapper>, StagedError> staged_query_one(sqlite::Connectio
   return TRY(stmt.query_one(mapper).map_error(at_stage(QueryStage::Collect)));
 }
 
-}  // namespace vt
+}  // namespace vt::db

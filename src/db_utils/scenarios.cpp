@@ -7,7 +7,7 @@
 
 #include "db_utils/networks.h"
 
-namespace vt {
+namespace vt::db {
 
 namespace {
 
@@ -121,4 +121,4 @@ Result<void, DbError> delete_scenario_row(sqlite::Connection& db, std::int64_t s
   return {};
 }
 
-}  // namespace vt
+}  // namespace vt::db

@@ -14,9 +14,9 @@
 #include "db_utils/db_error.h"
 #include "db_utils/query_stage.h"
 #include "db_utils/sqlite.h"
-#include "lib/records/component_records.h"
+#include "foundation/records/component_records.h"
 
-namespace vt {
+namespace vt::db {
 
 struct NewScenario {
   std::int64_t network_id = 0;
@@ -63,4 +63,4 @@ Result<void, DbError> update_scenario_fields(sqlite::Connection& db, std::int64_
 // master scenario" or "Scenario with ID {} not found" when refused.
 Result<void, DbError> delete_scenario_row(sqlite::Connection& db, std::int64_t scenario_id);
 
-}  // namespace vt
+}  // namespace vt::db

@@ -1,7 +1,7 @@
 // Solve and optimisation result rows.
 #include "db_utils/solve_results.h"
 
-namespace vt {
+namespace vt::db {
 
 Result<SolveResult, sqlite::Error> solve_results_row_mapper(const sqlite::Row& row) {
   SolveResult r;
@@ -81,4 +81,4 @@ Result<std::vector<OptimizationResult>, StagedError> load_optimization_results(s
                     optimization_result_row_mapper, network_id);
 }
 
-}  // namespace vt
+}  // namespace vt::db

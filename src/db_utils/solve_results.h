@@ -15,9 +15,9 @@
 
 #include "db_utils/query_stage.h"
 #include "db_utils/sqlite.h"
-#include "lib/json/record.h"
+#include "foundation/json/record.h"
 
-namespace vt {
+namespace vt::db {
 
 struct SolveResult {
   std::string created_at;  // the column solved_at
@@ -84,4 +84,4 @@ Result<std::vector<SolveResultByYear>, StagedError> load_solve_results_by_year(s
 Result<std::vector<OptimizationResult>, StagedError> load_optimization_results(sqlite::Connection& db,
                                                                                std::int64_t network_id);
 
-}  // namespace vt
+}  // namespace vt::db

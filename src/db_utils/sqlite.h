@@ -68,7 +68,7 @@
 #include <utility>
 #include <vector>
 
-#include "lib/result.h"
+#include "foundation/result.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

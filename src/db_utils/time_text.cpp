@@ -5,7 +5,7 @@
 #include <date/date.h>
 #include <fmt/format.h>
 
-namespace vt {
+namespace vt::db {
 
 namespace {
 
@@ -93,4 +93,4 @@ std::string format_db_time(DbTime time) {
   return out;
 }
 
-}  // namespace vt
+}  // namespace vt::db

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "lib/result.h"
+#include "foundation/result.h"
 
-namespace vt {
+namespace vt::db {
 
 using DbTime = std::chrono::sys_seconds;
 
@@ -21,4 +21,4 @@ Result<DbTime> parse_db_time(std::string_view text);
 void append_db_time(std::string& out, DbTime time);
 std::string format_db_time(DbTime time);
 
-}  // namespace vt
+}  // namespace vt::db

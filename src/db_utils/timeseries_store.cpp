@@ -7,7 +7,7 @@
 #include "db_utils/parquet/timeseries_blob.h"
 #include "db_utils/validation_rules.h"
 
-namespace vt {
+namespace vt::db {
 
 Result<void, DbError> store_timeseries_attribute(sqlite::Connection& db, std::int64_t component_id,
                                                  std::string_view attribute_name,
@@ -62,4 +62,4 @@ Result<std::int64_t, DbError> count_timeseries_rows(std::span<const std::uint8_t
   return *rows;
 }
 
-}  // namespace vt
+}  // namespace vt::db

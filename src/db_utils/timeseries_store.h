@@ -13,9 +13,9 @@
 
 #include "db_utils/db_error.h"
 #include "db_utils/sqlite.h"
-#include "lib/records/network_records.h"
+#include "foundation/records/network_records.h"
 
-namespace vt {
+namespace vt::db {
 
 // Checks the component and the attribute's rule (it must allow timeseries),
 // encodes the points, then replaces the stored value of the scenario (the
@@ -40,4 +40,4 @@ Result<std::int64_t, DbError> count_timeseries_rows(std::span<const std::uint8_t
 Result<sqlite::Blob, DbError> encode_timeseries(const std::vector<TimeseriesPoint>& points);
 Result<std::vector<TimeseriesPoint>, DbError> decode_timeseries(std::span<const std::uint8_t> blob);
 
-}  // namespace vt
+}  // namespace vt::db

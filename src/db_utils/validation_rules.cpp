@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-namespace vt {
+namespace vt::db {
 
 namespace {
 
@@ -61,4 +61,4 @@ Result<std::vector<ValidationRule>, DbError> load_validation_rules(sqlite::Conne
   return TRY(stmt.query_all(validation_rule_row_mapper));
 }
 
-}  // namespace vt
+}  // namespace vt::db

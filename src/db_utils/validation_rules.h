@@ -10,9 +10,9 @@
 
 #include "db_utils/db_error.h"
 #include "db_utils/sqlite.h"
-#include "lib/records/component_records.h"
+#include "foundation/records/component_records.h"
 
-namespace vt {
+namespace vt::db {
 
 // The rule of one component type and attribute; none fails with Validation
 // "No validation rule found for {type}.{attribute}". Types compare exactly.
@@ -29,4 +29,4 @@ Result<std::vector<ValidationRule>, DbError> load_validation_rules(sqlite::Conne
 // not JSON (n/a, inf, True, the empty text) is kept whole as a String.
 std::optional<StaticValue> parse_rule_default_value(std::string_view text);
 
-}  // namespace vt
+}  // namespace vt::db

@@ -1,6 +1,7 @@
 #include "lib/app_log.h"
 
 #include "lib/app_identity.h"
+#include "platform/log_file.h"
 
 namespace vt {
 
@@ -14,7 +15,7 @@ Result<std::unique_ptr<ApplicationLog>> start_application_log(std::shared_ptr<Ev
   if (!folder) return fail("Could not determine log directory");
   auto result = std::make_unique<ApplicationLog>();
   result->file_ = *folder / "app.log";
-  TRY(log::prepare_log_file(result->file_));
+  TRY(platform::prepare_log_file(result->file_, log::kLogFileSizeLimit));
 
   result->sinks_.push_back(log::add_stdout_sink());
   auto file_sink = log::add_file_sink(result->file_);

@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "lib/app_handle.h"
-#include "lib/json/record.h"
-#include "lib/log.h"
+#include "foundation/app_handle.h"
+#include "foundation/json/record.h"
+#include "foundation/log.h"
 
 namespace vt {
 

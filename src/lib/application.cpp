@@ -3,12 +3,19 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "api_commands/attribute_reader_commands.h"
+#include "api_commands/attribute_setter_commands.h"
+#include "api_commands/component_commands.h"
+#include "api_commands/components_with_attributes_commands.h"
 #include "api_commands/geojson_commands.h"
-#include "api_commands/model_commands.h"
 #include "api_commands/network_commands.h"
+#include "api_commands/network_config_commands.h"
+#include "api_commands/note_commands.h"
+#include "api_commands/validation_rule_commands.h"
 #include "backend_service/backend_service.h"
 #include "carrier_commands/carrier_commands.h"
-#include "db_utils/commands.h"
+#include "carrier_commands/dispatch_commands.h"
+#include "db_utils/create_network_database.h"
 #include "lib/shell_commands.h"
 #include "marimo_service/marimo_service.h"
 #include "pty/pty_manager.h"
@@ -28,22 +35,32 @@ std::shared_ptr<AppContext> make_app_context(std::shared_ptr<EventSink> events, 
       std::abort();
     }
   };
-  registered(context->state.manage(backend_service_new()));
-  registered(context->state.manage(std::make_shared<PtyManager>()));
-  registered(context->state.manage(marimo_service_new()));
+  registered(context->state.manage(backend_service::backend_service_new()));
+  registered(context->state.manage(std::make_shared<pty::PtyManager>()));
+  registered(context->state.manage(marimo_service::marimo_service_new()));
   return context;
 }
 
 CommandTable build_command_table() {
   CommandTable table;
   register_shell_commands(table);
-  register_db_utils_commands(table);
-  register_network_commands(table);
-  register_model_commands(table);
-  register_carrier_commands(table);
-  register_scenario_commands(table);
-  register_results_commands(table);
-  register_geojson_commands(table);
+  db::register_create_network_database_command(table);
+
+  api_commands::register_network_commands(table);
+  api_commands::register_network_config_commands(table);
+  api_commands::register_note_commands(table);
+  api_commands::register_validation_rule_commands(table);
+  api_commands::register_component_commands(table);
+  api_commands::register_components_with_attributes_commands(table);
+  api_commands::register_attribute_setter_commands(table);
+  api_commands::register_attribute_reader_commands(table);
+  api_commands::register_geojson_commands(table);
+
+  carrier_commands::register_carrier_commands(table);
+  carrier_commands::register_carrier_validity_commands(table);
+  carrier_commands::register_carrier_dispatch_commands(table);
+  scenario_commands::register_scenario_commands(table);
+  results::register_results_commands(table);
   return table;
 }
 

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "lib/app_handle.h"
-#include "lib/command/dispatcher.h"
+#include "foundation/app_handle.h"
+#include "foundation/command/dispatcher.h"
 
 namespace vt {
 

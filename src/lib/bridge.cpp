@@ -1,8 +1,8 @@
 #include "lib/bridge.h"
 
-#include "lib/json/text_reader.h"
-#include "lib/json/writer.h"
-#include "lib/log.h"
+#include "foundation/json/text_reader.h"
+#include "foundation/json/writer.h"
+#include "foundation/log.h"
 
 namespace vt {
 

@@ -16,10 +16,10 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/app_handle.h"
+#include "foundation/command/dispatcher.h"
 #include "lib/app_config.h"
-#include "lib/app_handle.h"
-#include "lib/command/dispatcher.h"
-#include "platform/web_host.h"
+#include "platform/desktop/web_host.h"
 
 namespace vt {
 

@@ -8,9 +8,9 @@
 #include <mutex>
 #include <string>
 
+#include "foundation/json/text_reader.h"
+#include "foundation/log.h"
 #include "lib/application.h"
-#include "lib/json/text_reader.h"
-#include "lib/log.h"
 
 namespace vt {
 

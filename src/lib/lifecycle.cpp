@@ -28,7 +28,7 @@ void handle_window_event(const AppHandle& app, WindowEvent event) {
 }
 
 void start_backend_on_setup(AppHandle app) {
-  auto started = backend_service_start(app.state<BackendService>(), app);
+  auto started = backend_service::backend_service_start(app.state<backend_service::BackendService>(), app);
   if (started)
     print_line(stdout, "Backend service started successfully");
   else
@@ -36,11 +36,11 @@ void start_backend_on_setup(AppHandle app) {
 }
 
 void stop_services_on_close(AppHandle app) {
-  if (auto stopped = backend_service_stop(app.state<BackendService>()); stopped)
+  if (auto stopped = backend_service::backend_service_stop(app.state<backend_service::BackendService>()); stopped)
     print_line(stdout, "Backend service stopped successfully");
   else
     print_line(stderr, "Failed to stop backend service: " + stopped.error());
-  if (auto stopped = marimo_service_stop(app.state<MarimoService>()); stopped)
+  if (auto stopped = marimo_service::marimo_service_stop(app.state<marimo_service::MarimoService>()); stopped)
     print_line(stdout, "Marimo service stopped successfully");
   else
     print_line(stderr, "Failed to stop Marimo service: " + stopped.error());

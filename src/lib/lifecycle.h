@@ -4,8 +4,8 @@
 // the notebook server when a window is asked to close.
 #pragma once
 
-#include "lib/app_handle.h"
-#include "lib/result.h"
+#include "foundation/app_handle.h"
+#include "foundation/result.h"
 
 namespace vt {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "lib/assets/asset_table.h"
-#include "platform/web_host.h"
+#include "platform/desktop/web_host.h"
 
 namespace vt {
 

@@ -12,21 +12,21 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/log.h"
 #include "lib/app_config.h"
 #include "lib/app_identity.h"
 #include "lib/app_log.h"
 #include "lib/application.h"
 #include "lib/bridge.h"
 #include "lib/lifecycle.h"
-#include "lib/log.h"
 #include "lib/page_source.h"
 #include "lib/plugins/builtin_plugins.h"
 #include "lib/plugins/dialog_plugin.h"
-#include "platform/gtk_web_host.h"
-#include "platform/http_web_host.h"
+#include "platform/desktop/gtk_web_host.h"
+#include "platform/desktop/http_web_host.h"
+#include "platform/desktop/main_thread.h"
+#include "platform/desktop/native_dialogs.h"
 #include "platform/known_folders.h"
-#include "platform/main_thread.h"
-#include "platform/native_dialogs.h"
 
 namespace vt {
 

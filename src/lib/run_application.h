@@ -17,8 +17,8 @@
 #include <span>
 #include <string>
 
+#include "foundation/result.h"
 #include "lib/assets/asset_table.h"
-#include "lib/result.h"
 
 namespace vt {
 

@@ -1,8 +1,8 @@
 #include "lib/shell_commands.h"
 
 #include "backend_service/backend_service.h"
+#include "foundation/log.h"
 #include "lib/app_identity.h"
-#include "lib/log.h"
 
 namespace vt {
 
@@ -12,15 +12,15 @@ Result<std::string> get_log_directory() {
   return dir->string();
 }
 
-Result<std::string> debug_backend_startup(const AppHandle& app, BackendService& service) {
+Result<std::string> debug_backend_startup(const AppHandle& app, backend_service::BackendService& service) {
   log::info(log::kApp, "🔍 Manual backend startup debug triggered");
-  BackendStatus before = backend_service_status(service);
+  BackendStatus before = backend_service::backend_service_status(service);
   log::info(log::kApp, "Current backend status: is_running={}, port={}", before.is_running, before.port);
-  if (auto started = backend_service_start(service, app); !started) {
+  if (auto started = backend_service::backend_service_start(service, app); !started) {
     log::error(log::kApp, "Backend startup failed: {}", started.error());
     return fail("Backend startup failed: " + started.error());
   }
-  BackendStatus after = backend_service_status(service);
+  BackendStatus after = backend_service::backend_service_status(service);
   return fmt::format("Backend started successfully. Status: is_running={}, port={}, base_url={}", after.is_running,
                      after.port, after.base_url);
 }

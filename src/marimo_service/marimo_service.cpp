@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace vt {
+namespace vt::marimo_service {
 
 std::shared_ptr<MarimoService> marimo_service_new() { return std::make_shared<MarimoService>(); }
 
@@ -23,4 +23,4 @@ Result<void> marimo_service_stop(MarimoService& service) {
   return {};
 }
 
-}  // namespace vt
+}  // namespace vt::marimo_service

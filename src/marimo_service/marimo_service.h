@@ -8,10 +8,10 @@
 #include <mutex>
 #include <optional>
 
-#include "lib/records/network_records.h"
-#include "lib/result.h"
+#include "foundation/records/network_records.h"
+#include "foundation/result.h"
 
-namespace vt {
+namespace vt::marimo_service {
 
 // A running notebook server process; ending it is the process's own business.
 class MarimoProcess {
@@ -35,4 +35,4 @@ std::shared_ptr<MarimoService> marimo_service_new();
 // Kills the server process, if there is one, and forgets the server information.
 Result<void> marimo_service_stop(MarimoService& service);
 
-}  // namespace vt
+}  // namespace vt::marimo_service

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "lib/result.h"
+#include "foundation/result.h"
 
 namespace vt::platform {
 

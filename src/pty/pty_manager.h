@@ -7,7 +7,7 @@
 #include <string>
 #include <unordered_map>
 
-namespace vt {
+namespace vt::pty {
 
 struct PtySessionData;
 
@@ -18,4 +18,4 @@ struct PtyManager {
   std::unordered_map<std::string, std::shared_ptr<PtySessionData>> sessions;
 };
 
-}  // namespace vt
+}  // namespace vt::pty

@@ -10,22 +10,22 @@
 #include <vector>
 
 #include "db_utils/solve_results.h"
-#include "lib/command/dispatcher.h"
+#include "foundation/command/dispatcher.h"
 
-namespace vt {
+namespace vt::results {
 
 // Null when nothing is stored.
-Result<std::optional<SolveResult>> get_solve_results(std::string db_path, std::int64_t network_id,
-                                                     std::optional<std::int64_t> scenario_id);
+Result<std::optional<db::SolveResult>> get_solve_results(std::string db_path, std::int64_t network_id,
+                                                         std::optional<std::int64_t> scenario_id);
 // Prints its progress lines to standard output.
-Result<std::vector<SolveResultByYear>> get_solve_results_by_year(std::string db_path, std::int64_t network_id,
-                                                                 std::optional<std::int64_t> scenario_id);
+Result<std::vector<db::SolveResultByYear>> get_solve_results_by_year(std::string db_path, std::int64_t network_id,
+                                                                     std::optional<std::int64_t> scenario_id);
 // Null when nothing is stored for that year.
-Result<std::optional<SolveResultByYear>> get_solve_results_for_year(std::string db_path, std::int64_t network_id,
-                                                                    std::int32_t year,
-                                                                    std::optional<std::int64_t> scenario_id);
-Result<std::vector<OptimizationResult>> get_optimization_results(std::string db_path, std::int64_t network_id);
+Result<std::optional<db::SolveResultByYear>> get_solve_results_for_year(std::string db_path, std::int64_t network_id,
+                                                                        std::int32_t year,
+                                                                        std::optional<std::int64_t> scenario_id);
+Result<std::vector<db::OptimizationResult>> get_optimization_results(std::string db_path, std::int64_t network_id);
 
 void register_results_commands(CommandTable& table);
 
-}  // namespace vt
+}  // namespace vt::results

@@ -4,40 +4,41 @@
 #include "db_utils/network_database.h"
 #include "db_utils/scenarios.h"
 
-namespace vt {
+namespace vt::scenario_commands {
 
 Result<std::int64_t> create_scenario(std::string db_path, std::int64_t network_id, std::string name,
                                      std::optional<std::string> description, std::optional<bool> is_master) {
-  auto db = TRY(open_network_database(db_path));
-  return TRY(insert_scenario(db, NewScenario{network_id, std::move(name), std::move(description),
-                                             is_master.value_or(false)}));
+  auto db = TRY(db::open_network_database(db_path));
+  return TRY(db::insert_scenario(
+      db, db::NewScenario{network_id, std::move(name), std::move(description), is_master.value_or(false)}));
 }
 
 Result<std::vector<Scenario>> list_scenarios(std::string db_path, std::int64_t network_id) {
-  auto db = TRY(open_network_database(db_path));
-  return TRY(load_scenarios(db, network_id));
+  auto db = TRY(db::open_network_database(db_path));
+  return TRY(db::load_scenarios(db, network_id));
 }
 
 Result<Scenario> get_scenario(std::string db_path, std::int64_t scenario_id) {
-  auto db = TRY(open_network_database(db_path));
-  return TRY(load_scenario(db, scenario_id));
+  auto db = TRY(db::open_network_database(db_path));
+  return TRY(db::load_scenario(db, scenario_id));
 }
 
 Result<Scenario> get_master_scenario(std::string db_path, std::int64_t network_id) {
-  auto db = TRY(open_network_database(db_path));
-  return TRY(load_master_scenario(db, network_id));
+  auto db = TRY(db::open_network_database(db_path));
+  return TRY(db::load_master_scenario(db, network_id));
 }
 
 Result<void> update_scenario(std::string db_path, std::int64_t scenario_id, std::optional<std::string> name,
                              std::optional<std::string> description) {
-  auto db = TRY(open_network_database(db_path));
-  TRY(update_scenario_fields(db, scenario_id, ScenarioChange{std::move(name), std::move(description), std::nullopt}));
+  auto db = TRY(db::open_network_database(db_path));
+  TRY(db::update_scenario_fields(db, scenario_id,
+                                 db::ScenarioChange{std::move(name), std::move(description), std::nullopt}));
   return {};
 }
 
 Result<void> delete_scenario(std::string db_path, std::int64_t scenario_id) {
-  auto db = TRY(open_network_database(db_path));
-  TRY(delete_scenario_row(db, scenario_id));
+  auto db = TRY(db::open_network_database(db_path));
+  TRY(db::delete_scenario_row(db, scenario_id));
   return {};
 }
 
@@ -50,4 +51,4 @@ void register_scenario_commands(CommandTable& table) {
   table.task("delete_scenario", {"dbPath", "scenarioId"}, &delete_scenario);
 }
 
-}  // namespace vt
+}  // namespace vt::scenario_commands

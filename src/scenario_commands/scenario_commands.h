@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "lib/command/dispatcher.h"
-#include "lib/records/component_records.h"
+#include "foundation/command/dispatcher.h"
+#include "foundation/records/component_records.h"
 
-namespace vt {
+namespace vt::scenario_commands {
 
 // An absent master flag counts as false.
 Result<std::int64_t> create_scenario(std::string db_path, std::int64_t network_id, std::string name,
@@ -28,4 +28,4 @@ Result<void> delete_scenario(std::string db_path, std::int64_t scenario_id);
 
 void register_scenario_commands(CommandTable& table);
 
-}  // namespace vt
+}  // namespace vt::scenario_commands

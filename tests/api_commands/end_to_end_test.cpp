@@ -8,6 +8,7 @@
 #include "support/text.h"
 
 namespace vt {
+using namespace vt::db;
 namespace {
 
 

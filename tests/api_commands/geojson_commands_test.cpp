@@ -13,6 +13,8 @@
 #include "db_utils/network_file_fixture.h"
 
 namespace vt {
+using namespace vt::api_commands;
+using namespace vt::db;
 namespace {
 
 namespace fs = std::filesystem;

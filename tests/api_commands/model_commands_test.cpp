@@ -8,6 +8,8 @@
 #include "support/text.h"
 
 namespace vt {
+using namespace vt::api_commands;
+using namespace vt::db;
 namespace {
 
 using test::replace_all;
@@ -225,7 +227,8 @@ TEST(SettingLogLine, ValuesAreWrittenPlainly) {
       {StaticValue::String("a \"b\""), "a \"b\""},
   };
   for (const auto& [value, shown] : cases) {
-    EXPECT_EQ(api::setting_log_line("x", value, 7, 3), "Setting x = " + shown + " for component 7 in scenario Some(3)");
+    EXPECT_EQ(api_commands::setting_log_line("x", value, 7, 3),
+              "Setting x = " + shown + " for component 7 in scenario Some(3)");
   }
 }
 

@@ -6,6 +6,8 @@
 #include "db_utils/network_file_fixture.h"
 
 namespace vt {
+using namespace vt::api_commands;
+using namespace vt::db;
 namespace {
 
 using test::answer;

@@ -8,6 +8,8 @@
 #include "db_utils/network_file_fixture.h"
 
 namespace vt {
+using namespace vt::carrier_commands;
+using namespace vt::db;
 namespace {
 
 using test::answer;

@@ -13,6 +13,8 @@
 #include "support/text.h"
 
 namespace vt {
+using namespace vt::carrier_commands;
+using namespace vt::db;
 namespace {
 
 using test::answer;

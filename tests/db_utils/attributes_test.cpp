@@ -12,6 +12,7 @@
 #include "model_test_support.h"
 
 namespace vt {
+using namespace vt::db;
 namespace {
 
 using test::outcome;

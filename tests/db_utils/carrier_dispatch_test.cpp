@@ -7,9 +7,10 @@
 
 #include "db_utils/dispatch_fixture.h"
 #include "db_utils/network_database.h"
-#include "lib/json/writer.h"
+#include "foundation/json/writer.h"
 
 namespace vt {
+using namespace vt::db;
 namespace {
 
 struct Case {

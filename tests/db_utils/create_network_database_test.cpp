@@ -11,6 +11,7 @@
 #include "db_utils/time_text.h"
 
 namespace vt {
+using namespace vt::db;
 namespace {
 
 namespace fs = std::filesystem;

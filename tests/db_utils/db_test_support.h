@@ -15,6 +15,7 @@
 #include "support/process.h"
 
 namespace vt::test {
+using namespace vt::db;
 
 // A day of hourly periods, with or without the default carriers.
 inline NetworkConfig day_config(bool carriers = true) {

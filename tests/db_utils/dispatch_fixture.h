@@ -37,6 +37,7 @@
 #include "db_utils/timeseries_store.h"
 
 namespace vt::test {
+using namespace vt::db;
 
 class DispatchNetworkTest : public ::testing::Test {
  public:

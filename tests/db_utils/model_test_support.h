@@ -18,6 +18,7 @@
 #include "support/temp_dir.h"
 
 namespace vt::test {
+using namespace vt::db;
 
 class ModelDatabase : public ::testing::Test {
  protected:

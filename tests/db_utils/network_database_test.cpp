@@ -10,6 +10,7 @@
 #include "db_test_support.h"
 
 namespace vt {
+using namespace vt::db;
 namespace {
 
 namespace fs = std::filesystem;

@@ -4,12 +4,12 @@
 // scenario "Main", id 1), with plain-SQL helpers to shape its rows.
 #pragma once
 
-#include <string>
-
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "db_test_support.h"
-#include "lib/json/writer.h"
+#include "foundation/json/writer.h"
 
 namespace vt::test {
 

@@ -6,6 +6,7 @@
 #include "model_test_support.h"
 
 namespace vt {
+using namespace vt::db;
 namespace {
 
 using ValidationRules = test::ModelDatabase;

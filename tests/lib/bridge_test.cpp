@@ -6,8 +6,8 @@
 
 #include <future>
 
+#include "foundation/records/network_records.h"
 #include "lib/plugins/builtin_plugins.h"
-#include "lib/records/network_records.h"
 #include "support/recording_events.h"
 
 namespace vt {

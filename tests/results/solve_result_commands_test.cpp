@@ -7,6 +7,8 @@
 #include "db_utils/network_file_fixture.h"
 
 namespace vt {
+using namespace vt::db;
+using namespace vt::results;
 namespace {
 
 using test::answer;

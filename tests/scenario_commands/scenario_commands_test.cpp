@@ -8,6 +8,8 @@
 #include "db_utils/network_file_fixture.h"
 
 namespace vt {
+using namespace vt::db;
+using namespace vt::scenario_commands;
 namespace {
 
 using test::answer;

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "lib/app_handle.h"
+#include "foundation/app_handle.h"
 
 namespace vt::test {
 

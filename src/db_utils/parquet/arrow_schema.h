@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/result.h"
+#include "foundation/result.h"
 
 namespace vt::parquet {
 

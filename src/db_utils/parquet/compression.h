@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "db_utils/parquet/format.h"
-#include "lib/result.h"
+#include "foundation/result.h"
 
 namespace vt::parquet {
 

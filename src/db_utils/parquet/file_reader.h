@@ -15,7 +15,7 @@
 
 #include "db_utils/parquet/arrow_schema.h"
 #include "db_utils/parquet/format.h"
-#include "lib/result.h"
+#include "foundation/result.h"
 
 namespace vt::parquet {
 

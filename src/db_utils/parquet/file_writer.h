@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "lib/records/network_records.h"
+#include "foundation/records/network_records.h"
 
 namespace vt::parquet {
 

@@ -25,8 +25,8 @@
 #include <span>
 #include <vector>
 
-#include "lib/records/network_records.h"
-#include "lib/result.h"
+#include "foundation/records/network_records.h"
+#include "foundation/result.h"
 
 namespace vt::parquet {
 

@@ -1,10 +1,10 @@
 #include "lib/assets/asset_table.h"
 
-#include <algorithm>
-
 #include <zstd.h>
 
-#include "lib/log.h"
+#include <algorithm>
+
+#include "foundation/log.h"
 
 namespace vt::assets {
 

@@ -11,10 +11,10 @@
 #include <memory>
 #include <string>
 
+#include "foundation/result.h"
 #include "lib/app_config.h"
 #include "lib/bridge.h"
-#include "lib/result.h"
-#include "platform/web_host.h"
+#include "platform/desktop/web_host.h"
 
 namespace vt {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/json/record.h"
+#include "foundation/json/record.h"
 
 namespace vt {
 

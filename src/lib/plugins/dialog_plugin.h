@@ -6,8 +6,8 @@
 #include <atomic>
 #include <memory>
 
-#include "lib/command/dispatcher.h"
-#include "platform/native_dialogs.h"
+#include "foundation/command/dispatcher.h"
+#include "platform/desktop/native_dialogs.h"
 
 namespace vt {
 

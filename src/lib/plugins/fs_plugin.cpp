@@ -1,6 +1,7 @@
 #include "lib/plugins/fs_plugin.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <stdio.h>
 
 #include <algorithm>
@@ -8,9 +9,7 @@
 #include <cstring>
 #include <optional>
 
-#include <fmt/format.h>
-
-#include "lib/json/record.h"
+#include "foundation/json/record.h"
 #include "platform/known_folders.h"
 
 namespace vt {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/command/dispatcher.h"
+#include "foundation/command/dispatcher.h"
 
 namespace vt {
 

@@ -1,0 +1,57 @@
+#include "foundation/command/dispatcher.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace vt {
+
+void CommandTable::add(std::string name, CommandMode mode, CommandBody body) {
+  bool well_formed = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || c == '_';
+  });
+  if (!well_formed || entries_.contains(name)) {
+    std::fprintf(stderr, "command table: bad or repeated command name '%s'\n", name.c_str());
+    std::abort();
+  }
+  entries_.emplace(std::move(name), Entry{mode, std::move(body)});
+}
+
+const CommandTable::Entry* CommandTable::find(std::string_view name) const {
+  auto it = entries_.find(std::string(name));
+  return it == entries_.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> CommandTable::names() const {
+  std::vector<std::string> out;
+  out.reserve(entries_.size());
+  for (const auto& [name, entry] : entries_) out.push_back(name);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+bool command_dispatcher(const CommandTable& table, Invocation&& invocation) {
+  const CommandTable::Entry* entry = table.find(invocation.command);
+  if (entry == nullptr) return false;
+  if (entry->mode == CommandMode::Synchronous) {
+    Answer answer = entry->body(invocation);
+    invocation.resolve(std::move(answer));
+    return true;
+  }
+  // The task owns the invocation; nothing keeps a handle on it.
+  auto owned = std::make_shared<Invocation>(std::move(invocation));
+  AppHandle app = owned->app;
+  const CommandBody* body = &entry->body;
+  app.spawn([owned, body] { owned->resolve((*body)(*owned)); });
+  return true;
+}
+
+void route_invocation(const CommandTable& table, Invocation invocation) {
+  Resolver resolve = invocation.resolve;
+  std::string name = invocation.command;
+  if (!command_dispatcher(table, std::move(invocation)))
+    resolve(Answer::failure("Command " + name + " not found"));
+}
+
+}  // namespace vt

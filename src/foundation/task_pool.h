@@ -1,0 +1,29 @@
+// The worker pool on which every command except the three synchronous ones
+// runs, together with the application's background tasks.
+#pragma once
+
+#include <boost/asio/thread_pool.hpp>
+#include <cstddef>
+#include <functional>
+
+namespace vt {
+
+class TaskPool {
+ public:
+  explicit TaskPool(std::size_t threads = default_thread_count());
+  ~TaskPool();
+  TaskPool(const TaskPool&) = delete;
+  TaskPool& operator=(const TaskPool&) = delete;
+
+  // Runs the task on a worker thread; nothing waits for it.
+  void spawn(std::function<void()> task);
+  // Waits for every queued and running task to finish.
+  void join();
+
+  static std::size_t default_thread_count();
+
+ private:
+  boost::asio::thread_pool pool_;
+};
+
+}  // namespace vt

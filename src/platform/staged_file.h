@@ -1,0 +1,59 @@
+// Replacing a file only once its successor is complete: the new file is built
+// under a unique name in the target's folder and renamed over the target when
+// every step has worked. Until then the target is untouched; if the build
+// fails, the partial file (and any folders made for it) is removed again.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "foundation/result.h"
+
+namespace vt::platform {
+
+// The folders made so that a new file has a place; removed again (deepest
+// first, only while empty) unless keep() was called.
+class CreatedFolders {
+ public:
+  // Creates `folder` and every missing folder above it. The error is the file
+  // system's reason.
+  static Result<CreatedFolders> create(const std::filesystem::path& folder);
+
+  CreatedFolders(CreatedFolders&& other) noexcept : created_(std::move(other.created_)) { other.created_.clear(); }
+  CreatedFolders& operator=(CreatedFolders&&) = delete;
+  ~CreatedFolders();
+
+  void keep() { created_.clear(); }
+
+ private:
+  CreatedFolders() = default;
+  std::vector<std::filesystem::path> created_;  // outermost first
+};
+
+class StagedFile {
+ public:
+  // Reserves an empty file with a unique name beside `target`. The error is
+  // the file system's reason.
+  static Result<StagedFile> create_beside(const std::filesystem::path& target);
+
+  StagedFile(StagedFile&& other) noexcept;
+  StagedFile& operator=(StagedFile&&) = delete;
+  ~StagedFile();
+
+  // Where the new content is written.
+  const std::filesystem::path& path() const { return path_; }
+
+  // Renames the staged file over the target and makes the rename durable.
+  // The error is the file system's reason; the target is then unchanged.
+  Result<void> replace_target();
+
+ private:
+  StagedFile(std::filesystem::path path, std::filesystem::path target)
+      : path_(std::move(path)), target_(std::move(target)) {}
+  std::filesystem::path path_;
+  std::filesystem::path target_;
+  bool done_ = false;
+};
+
+}  // namespace vt::platform

@@ -1,0 +1,131 @@
+#include "foundation/command/dispatcher.h"
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "foundation/records/network_records.h"
+
+namespace vt {
+namespace {
+
+class RecordingEvents : public EventSink {
+ public:
+  Result<void> emit(std::string_view name, std::string payload) override {
+    std::lock_guard lock(mutex);
+    events.emplace_back(std::string(name), std::move(payload));
+    return {};
+  }
+  std::mutex mutex;
+  std::vector<std::pair<std::string, std::string>> events;
+};
+
+struct CountingService {
+  static constexpr bool kManagedState = true;
+  std::atomic<int> calls{0};
+};
+
+class DispatcherTest : public ::testing::Test {
+ protected:
+  DispatcherTest() : tasks(2) {
+    auto ctx = std::make_shared<AppContext>();
+    ctx->events = events;
+    ctx->tasks = &tasks;
+    EXPECT_TRUE(ctx->state.manage(std::make_shared<CountingService>()).ok());
+    app = AppHandle(ctx);
+
+    table.task("list_networks_for_test", {"request", "appHandle"},
+               [this](ListNetworksRequest request, const AppHandle& handle) -> Result<std::string> {
+                 body_runs++;
+                 (void)handle.emit("main-log", std::string("listing ") + request.db_path);
+                 if (request.db_path == "bad") return fail("Failed to open database at bad: no");
+                 return request.db_path;
+               });
+    table.task("count_service_calls", {"service"}, [](CountingService& service) { return ++service.calls; });
+    table.task("nothing_to_return", {}, []() -> Result<void> { return {}; });
+    table.sync("synchronous_echo", {"value"}, [](std::optional<double> v) { return v; });
+  }
+
+  Answer call(const std::string& name, const char* payload) {
+    std::promise<Answer> p;
+    auto f = p.get_future();
+    Payload pl;
+    pl.value = json::Json::parse(payload);
+    route_invocation(table, Invocation{name, pl, app, [&p](Answer a) { p.set_value(std::move(a)); }});
+    return f.get();
+  }
+
+  std::shared_ptr<RecordingEvents> events = std::make_shared<RecordingEvents>();
+  TaskPool tasks;
+  AppHandle app;
+  CommandTable table;
+  std::atomic<int> body_runs{0};
+};
+
+TEST_F(DispatcherTest, UnknownNamesAreNotFoundExactlyAsSent) {
+  for (std::string name : {"List_networks_for_test", "list_networks_for_test ", "list_networks", "call_claude_api", ""}) {
+    Answer a = call(name, "{}");
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.json, json::to_json("Command " + name + " not found"));
+  }
+  EXPECT_EQ(body_runs, 0);
+}
+
+TEST_F(DispatcherTest, ArgumentErrorRunsNoBody) {
+  Answer a = call("list_networks_for_test", "{}");
+  EXPECT_FALSE(a.ok);
+  EXPECT_EQ(a.json, json::to_json("invalid args `request` for command `list_networks_for_test`: command "
+                                  "list_networks_for_test missing required key request"));
+  EXPECT_EQ(body_runs, 0);
+  EXPECT_TRUE(events->events.empty());
+}
+
+TEST_F(DispatcherTest, SuccessFailureAndEvents) {
+  Answer ok = call("list_networks_for_test", R"({"request":{"db_path":"a.db"},"appHandle":"ignored"})");
+  EXPECT_TRUE(ok.ok);
+  EXPECT_EQ(ok.json, "\"a.db\"");
+  Answer bad = call("list_networks_for_test", R"({"request":["bad"]})");
+  EXPECT_FALSE(bad.ok);
+  EXPECT_EQ(bad.json, "\"Failed to open database at bad: no\"");
+  ASSERT_EQ(events->events.size(), 2u);
+  EXPECT_EQ(events->events[0], std::make_pair(std::string("main-log"), std::string("\"listing a.db\"")));
+}
+
+TEST_F(DispatcherTest, ManagedStateAndVoidResults) {
+  EXPECT_EQ(call("count_service_calls", R"({"service":5})").json, "1");
+  EXPECT_EQ(call("count_service_calls", "{}").json, "2");
+  EXPECT_EQ(call("nothing_to_return", "{}").json, "null");
+}
+
+TEST_F(DispatcherTest, SynchronousCommandsAnswerBeforeReturning) {
+  bool answered = false;
+  Payload pl;
+  pl.value = json::Json::parse(R"({"value":7})");
+  std::string json_text;
+  std::thread::id answered_on;
+  bool handled = command_dispatcher(table, Invocation{"synchronous_echo", pl, app, [&](Answer a) {
+                                                        answered = true;
+                                                        json_text = a.json;
+                                                        answered_on = std::this_thread::get_id();
+                                                      }});
+  EXPECT_TRUE(handled);
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(json_text, "7.0");
+  EXPECT_EQ(answered_on, std::this_thread::get_id());
+}
+
+TEST_F(DispatcherTest, TaskCommandsRunOnWorkers) {
+  std::promise<std::thread::id> p;
+  auto f = p.get_future();
+  Payload pl;
+  bool handled = command_dispatcher(table, Invocation{"nothing_to_return", pl, app, [&](Answer) {
+                                                        p.set_value(std::this_thread::get_id());
+                                                      }});
+  EXPECT_TRUE(handled);
+  EXPECT_NE(f.get(), std::this_thread::get_id());
+}
+
+}  // namespace
+}  // namespace vt
