@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "lib/application.h"
+#include "foundation/json/json.h"
 
 namespace vt {
 namespace {
@@ -71,7 +72,7 @@ void BM_CreateNetworkDatabase(benchmark::State& state) {
       "startDateTime": "2024-01-01 00:00:00", "endDateTime": "{}", "initializeWithDefaultCarriers": true}}}})",
       (folder.path() / "bench.db").string(), end);
   Payload payload;
-  payload.value = json::Json::parse(args);
+  payload = Payload::of(json::Json::parse(args));
 
   QuietStdout quiet;
   for (auto _ : state) {

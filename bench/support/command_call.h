@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "foundation/json/json.h"
 #include "foundation/json/text_reader.h"
 #include "lib/application.h"
 
@@ -30,7 +31,7 @@ class CommandCaller {
   // throws.
   std::size_t call(const std::string& command, const std::string& args_json) {
     Payload payload;
-    payload.value = json::parse_json(args_json, json::DeferOptions{.array_depth = 2}).value();
+    payload = Payload::of(json::parse_json(args_json, json::DeferOptions{.array_depth = 2}).value());
     std::promise<Answer> answered;
     auto answer = answered.get_future();
     route_invocation(table_, Invocation{command, std::move(payload), app_,

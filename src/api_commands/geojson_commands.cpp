@@ -8,46 +8,12 @@
 #include "db_utils/geojson_layers.h"
 #include "db_utils/network_database.h"
 #include "foundation/json/writer.h"
+#include "foundation/text/utf8.h"
 #include "platform/regular_file.h"
 
 namespace vt::api_commands {
 
 namespace {
-
-// The offset of the first byte that does not belong to a well-formed UTF-8
-// sequence (overlong forms, surrogates and code points past U+10FFFF
-// included); none when the text is valid.
-std::optional<std::size_t> invalid_utf8_at(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t n = 0;
-    unsigned char lo = 0x80, hi = 0xBF;  // the allowed range of the second byte
-    if (b < 0x80) {
-      ++i;
-      continue;
-    } else if (b >= 0xC2 && b <= 0xDF) {
-      n = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      n = 2;
-      if (b == 0xE0) lo = 0xA0;
-      if (b == 0xED) hi = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      n = 3;
-      if (b == 0xF0) lo = 0x90;
-      if (b == 0xF4) hi = 0x8F;
-    } else {
-      return i;
-    }
-    if (i + n >= s.size()) return i;
-    for (std::size_t k = 1; k <= n; ++k) {
-      const auto c = static_cast<unsigned char>(s[i + k]);
-      if (k == 1 ? (c < lo || c > hi) : (c & 0xC0) != 0x80) return i;
-    }
-    i += n + 1;
-  }
-  return std::nullopt;
-}
 
 // Checks that the text is one JSON value with only white space after it,
 // without building the document (layers can be large). The error names the
@@ -112,7 +78,7 @@ Result<std::int64_t> import_geojson_file(std::string db_path, std::int64_t netwo
   // The file comes first, before the database is opened.
   auto text = platform::read_regular_file(geojson_path, kMaxGeoJsonFileBytes);
   if (!text) return fail("Failed to read GeoJSON file: " + text.error());
-  if (invalid_utf8_at(*text)) return fail("Failed to read GeoJSON file: stream did not contain valid UTF-8");
+  if (utf8::first_invalid(*text)) return fail("Failed to read GeoJSON file: stream did not contain valid UTF-8");
   if (auto checked = check_json_text(*text); !checked) {
     return fail("Invalid JSON in GeoJSON file: " + checked.error());
   }
@@ -143,7 +109,7 @@ Result<std::string> get_geojson_data(std::string db_path, std::int64_t entry_id)
       "Failed to prepare query: ", "GeoJSON entry not found: ", "GeoJSON entry not found: "};
   const auto bytes = TRY(db::load_geojson_data(*db, entry_id).map_error(kPrefixes));
   std::string text(bytes.begin(), bytes.end());
-  if (auto at = invalid_utf8_at(text)) {
+  if (auto at = utf8::first_invalid(text)) {
     return fail(fmt::format("Failed to convert GeoJSON data to string: invalid utf-8 sequence from index {}", *at));
   }
   return text;

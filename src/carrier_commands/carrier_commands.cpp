@@ -8,6 +8,7 @@
 #include "carrier_commands/dispatch_commands.h"
 #include "db_utils/carriers.h"
 #include "db_utils/network_database.h"
+#include "foundation/json/json.h"
 
 namespace vt::carrier_commands {
 

@@ -5,6 +5,7 @@
 #include "db_utils/carriers.h"
 #include "db_utils/network_database.h"
 #include "foundation/command/dispatcher.h"
+#include "foundation/json/json.h"
 
 namespace vt::carrier_commands {
 

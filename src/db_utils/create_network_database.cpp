@@ -15,9 +15,11 @@
 #include <system_error>
 #include <vector>
 
+#include "db_utils/query_stage.h"
 #include "db_utils/schema_texts.h"
 #include "db_utils/time_text.h"
 #include "foundation/command/dispatcher.h"
+#include "foundation/json/json.h"
 #include "foundation/json/value_reader.h"
 #include "foundation/log.h"
 #include "platform/staged_file.h"
@@ -27,11 +29,6 @@ namespace vt::db {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Prefixes an error text: `TRY(step().map_error(prefixed("Failed to ...: ")))`.
-auto prefixed(std::string_view prefix) {
-  return [prefix](auto&& error) { return std::string(prefix) + std::string(error); };
-}
 
 // The reasons a decimal integer does not parse, worded as the integer reader
 // of the duration texts reports them.

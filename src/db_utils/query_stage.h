@@ -41,14 +41,17 @@ struct StagePrefixes {
   }
 };
 
-// Puts a fixed prefix before the access layer's own text, whatever the stage:
-// .map_error(prefixed("Failed to create carrier: ")).
+// Puts a fixed prefix before an error's own text (the access layer's, whatever
+// the stage, or any other error text): .map_error(prefixed("Failed to create carrier: ")).
 inline auto prefixed(std::string_view prefix) {
   return [prefix](const auto& e) {
-    if constexpr (std::is_same_v<std::decay_t<decltype(e)>, StagedError>) {
+    using E = std::decay_t<decltype(e)>;
+    if constexpr (std::is_same_v<E, StagedError>) {
       return std::string(prefix) + e.error.message;
-    } else {
+    } else if constexpr (requires { e.message; }) {
       return std::string(prefix) + e.message;
+    } else {
+      return std::string(prefix) + std::string(e);
     }
   };
 }

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include <boost/asio/post.hpp>
+#include <boost/asio/thread_pool.hpp>
 
 namespace vt {
 
@@ -12,12 +13,17 @@ std::size_t TaskPool::default_thread_count() {
   return std::max<std::size_t>(8, 2 * std::thread::hardware_concurrency());
 }
 
-TaskPool::TaskPool(std::size_t threads) : pool_(threads) {}
+struct TaskPool::Threads {
+  explicit Threads(std::size_t count) : pool(count) {}
+  boost::asio::thread_pool pool;
+};
 
-TaskPool::~TaskPool() { pool_.join(); }
+TaskPool::TaskPool(std::size_t threads) : threads_(std::make_unique<Threads>(threads)) {}
 
-void TaskPool::spawn(std::function<void()> task) { boost::asio::post(pool_, std::move(task)); }
+TaskPool::~TaskPool() { threads_->pool.join(); }
 
-void TaskPool::join() { pool_.join(); }
+void TaskPool::spawn(std::function<void()> task) { boost::asio::post(threads_->pool, std::move(task)); }
+
+void TaskPool::join() { threads_->pool.join(); }
 
 }  // namespace vt

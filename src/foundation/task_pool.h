@@ -2,7 +2,7 @@
 // runs, together with the application's background tasks.
 #pragma once
 
-#include <boost/asio/thread_pool.hpp>
+#include <memory>
 #include <cstddef>
 #include <functional>
 
@@ -23,7 +23,9 @@ class TaskPool {
   static std::size_t default_thread_count();
 
  private:
-  boost::asio::thread_pool pool_;
+  // Boost.Asio's thread pool, kept out of this header.
+  struct Threads;
+  std::unique_ptr<Threads> threads_;
 };
 
 }  // namespace vt

@@ -1,5 +1,6 @@
 #include "lib/bridge.h"
 
+#include "foundation/json/json.h"
 #include "foundation/json/text_reader.h"
 #include "foundation/json/writer.h"
 #include "foundation/log.h"
@@ -48,7 +49,7 @@ void Bridge::handle(std::string_view message, platform::ReplyFn reply) const {
     return answer(Answer::failure("Malformed call from the page: no command name"));
   std::string name = cmd->get<std::string>();
   Payload payload;
-  if (auto args = parsed.find("args"); args != parsed.end() && !args->is_null()) payload.value = std::move(*args);
+  if (auto args = parsed.find("args"); args != parsed.end() && !args->is_null()) payload = Payload::of(std::move(*args));
 
   Resolver resolve = [this, reply = std::move(reply), id_json, name](Answer a) {
     if (!first_answer_logged_.exchange(true))

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "foundation/json/json.h"
 #include "foundation/json/text_reader.h"
 #include "foundation/log.h"
 #include "lib/application.h"
@@ -49,7 +50,7 @@ int run_invoke(int argc, char** argv) {
     // Long arrays among the arguments are read straight from their text.
     auto parsed = json::parse_json(argv[3], json::DeferOptions{.array_depth = 2});
     if (!parsed) return usage(("ARGS_JSON is not valid JSON: " + parsed.error().to_string()).c_str());
-    payload.value = std::move(*parsed);
+    payload = Payload::of(std::move(*parsed));
   }
 
   // Commands print progress lines to standard output; here those belong on

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "db_utils/network_file_fixture.h"
+#include "foundation/json/json.h"
 
 namespace vt {
 using namespace vt::carrier_commands;

@@ -6,6 +6,7 @@
 
 #include <future>
 
+#include "foundation/json/json.h"
 #include "foundation/records/network_records.h"
 #include "lib/plugins/builtin_plugins.h"
 #include "support/recording_events.h"

@@ -10,17 +10,22 @@
 #include <string>
 #include <string_view>
 
+#include <memory>
+
 #include "foundation/json/direct_reader.h"
 #include "foundation/json/record.h"
-#include "foundation/json/text_reader.h"
 
 namespace vt {
 
 // What the page sent with one invocation: a JSON value (normally an object)
 // or, from a transport that allows it, raw bytes.
+// An empty payload stands for an empty object.
 struct Payload {
   bool raw_bytes = false;
-  json::Json value = json::Json::object();
+  std::shared_ptr<const json::Json> value;
+
+  static Payload of(json::Json value);  // needs json.h at the call
+  static Payload bytes();
 };
 
 class Arguments {
@@ -34,7 +39,7 @@ class Arguments {
                                         command_, key)));
     const json::Json* value = find(key);
     if constexpr (json::detail::is_optional<T>::value) {
-      if (value == nullptr || value->is_null()) return T{};
+      if (value == nullptr || json::is_null(*value)) return T{};
     } else {
       if (value == nullptr) return fail(wrap(key, fmt::format("command {} missing required key {}", command_, key)));
     }
@@ -44,13 +49,14 @@ class Arguments {
       if constexpr (json::direct_readable<T>) {
         if (auto direct = json::read_direct<T>(json::deferred_text(*value))) return std::move(*direct);
       }
-      return read<T>(key, json::materialize(*value));
+      return read<T>(key, *materialized(*value));
     }
     return read<T>(key, *value);
   }
 
  private:
   const json::Json* find(std::string_view key) const;
+  static std::shared_ptr<const json::Json> materialized(const json::Json& deferred);
   template <class T>
   Result<T> read(std::string_view key, const json::Json& value) const {
     auto r = json::Codec<T>::read(value);

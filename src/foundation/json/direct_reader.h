@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "foundation/json/record.h"
-#include "foundation/json/text_reader.h"
+#include "foundation/json/number_text.h"
 
 namespace vt::json {
 

@@ -69,14 +69,10 @@ Result<T> read_record(const Json& value) {
   T out{};
   std::string error;
 
-  if (value.is_object()) {
+  if (is_object(value)) {
     std::array<bool, n> seen{};
-    for (const auto& entry : value.items()) {
-      // Plain references, not structured bindings: clang before 16 cannot
-      // capture those in the lambdas below.
-      const auto& key = entry.key();
-      const auto& item = entry.value();
-      bool failed = false;
+    bool failed = false;
+    for_each_member(value, [&](std::string_view key, const Json& item) {
       [&]<std::size_t... I>(std::index_sequence<I...>) {
         (([&] {
            const auto& field = std::get<I>(desc.fields);
@@ -93,8 +89,9 @@ Result<T> read_record(const Json& value) {
          }()),
          ...);
       }(std::make_index_sequence<n>{});
-      if (failed) return fail(std::move(error));
-    }
+      return !failed;
+    });
+    if (failed) return fail(std::move(error));
     [&]<std::size_t... I>(std::index_sequence<I...>) {
       (([&] {
          const auto& field = std::get<I>(desc.fields);
@@ -107,19 +104,20 @@ Result<T> read_record(const Json& value) {
     return out;
   }
 
-  if (value.is_array()) {
+  if (is_array(value)) {
+    const std::size_t size = array_size(value);
     bool failed = false;
     [&]<std::size_t... I>(std::index_sequence<I...>) {
       (([&] {
          if (failed) return;
          const auto& field = std::get<I>(desc.fields);
-         if (I >= value.size()) {
+         if (I >= size) {
            error = invalid_length(I, record_length_text<T>());
            failed = true;
            return;
          }
          using M = std::remove_reference_t<decltype(out.*(field.member))>;
-         auto r = Codec<M>::read(value[I]);
+         auto r = Codec<M>::read(array_item(value, I));
          if (!r) {
            error = std::move(r).error();
            failed = true;
@@ -130,7 +128,7 @@ Result<T> read_record(const Json& value) {
        ...);
     }(std::make_index_sequence<n>{});
     if (failed) return fail(std::move(error));
-    if (value.size() > n) return fail(invalid_length(value.size(), "fewer elements in array"));
+    if (size > n) return fail(invalid_length(size, "fewer elements in array"));
     return out;
   }
 

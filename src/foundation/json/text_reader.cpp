@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "foundation/text/utf8.h"
+
 namespace vt::json {
 
 namespace {
@@ -138,24 +140,6 @@ class Parser {
     return true;
   }
 
-  static void append_utf8(std::string& s, std::uint32_t cp) {
-    if (cp < 0x80) {
-      s += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      s += static_cast<char>(0xC0 | (cp >> 6));
-      s += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      s += static_cast<char>(0xE0 | (cp >> 12));
-      s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      s += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      s += static_cast<char>(0xF0 | (cp >> 18));
-      s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      s += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-
   bool parse_hex4(std::uint32_t& out) {
     out = 0;
     for (int k = 0; k < 4; ++k) {
@@ -229,7 +213,7 @@ class Parser {
           } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
             return error("invalid unicode code point", position());
           }
-          append_utf8(out, cp);
+          utf8::append(out, cp);
           break;
         }
         default: return error("invalid escape", position());

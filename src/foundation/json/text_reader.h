@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/json/json.h"
+#include "foundation/json/number_text.h"
 #include "foundation/json/record.h"
 
 namespace vt::json {
@@ -61,24 +63,7 @@ struct DeferOptions {
 };
 Result<Json, TextError> parse_json(std::string_view text, DeferOptions defer);
 
-// How the text of a JSON number is read, by the parser and by the direct
-// reader alike: without fraction or exponent, as i64 when negative and as u64
-// otherwise; anything else, or an integer too large for 64 bits, as the
-// nearest double (an underflow reads as signed zero). Nothing when the
-// number is too large for a double.
-struct NumberValue {
-  enum class Kind { Signed, Unsigned, Float };
-  Kind kind = Kind::Float;
-  std::int64_t i = 0;
-  std::uint64_t u = 0;
-  double d = 0.0;
-};
-std::optional<NumberValue> read_number(std::string_view text, bool has_fraction_or_exponent);
-
-// A deferred array, its text, and the value it stands for (any other value is
-// returned as it is).
-bool is_deferred(const Json& value);
-std::string_view deferred_text(const Json& value);
+// The value a deferred array stands for (any other value is returned as it is).
 Json materialize(const Json& value);
 
 namespace detail {

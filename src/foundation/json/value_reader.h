@@ -6,24 +6,23 @@
 //   "invalid type: null, expected a string"
 //
 // Codec<T> reads one T from a JSON value and names T in messages. Records
-// (declared with VT_RECORD) get their codec from record.h.
+// (declared with VT_RECORD) get their codec from record.h. The plain types'
+// readers live in value_reader.cpp, so this header needs only the JSON
+// library's forward declarations.
 #pragma once
 
 #include <cstdint>
-#include <limits>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "foundation/json/json_fwd.h"
 #include "foundation/result.h"
 
 namespace vt::json {
-
-using Json = nlohmann::json;
 
 // How a value is named inside "invalid type: {}, expected {}".
 std::string describe_unexpected(const Json& value);
@@ -41,82 +40,38 @@ struct IntegerValue {
 };
 std::optional<IntegerValue> integer_of(const Json& value);
 
+// A long array argument kept as its checked text (see DeferOptions in
+// text_reader.h), and that text.
+bool is_deferred(const Json& value);
+std::string_view deferred_text(const Json& value);
+
 template <class T>
 struct Codec;
 
-namespace detail {
-template <class Int>
-Result<Int> read_integer(const Json& v, std::string_view name) {
-  if (!v.is_number()) return fail(invalid_type(v, name));
-  if (v.is_number_float()) return fail(invalid_type(v, name));
-  auto i = integer_of(v);
-  if (i->negative) {
-    if constexpr (std::is_signed_v<Int>) {
-      // Magnitude of the most negative value is max + 1.
-      if (i->magnitude <= static_cast<std::uint64_t>(std::numeric_limits<Int>::max()) + 1)
-        return static_cast<Int>(-static_cast<std::int64_t>(i->magnitude - 1) - 1);
-    }
-    return fail(invalid_value(v, name));
-  }
-  if (i->magnitude > static_cast<std::uint64_t>(std::numeric_limits<Int>::max()))
-    return fail(invalid_value(v, name));
-  return static_cast<Int>(i->magnitude);
-}
-}  // namespace detail
-
-template <>
-struct Codec<std::string> {
-  static std::string expecting() { return "a string"; }
-  static Result<std::string> read(const Json& v) {
-    if (!v.is_string()) return fail(invalid_type(v, expecting()));
-    return v.get<std::string>();
-  }
-};
-
-template <>
-struct Codec<bool> {
-  static std::string expecting() { return "a boolean"; }
-  static Result<bool> read(const Json& v) {
-    if (!v.is_boolean()) return fail(invalid_type(v, expecting()));
-    return v.get<bool>();
-  }
-};
-
-template <>
-struct Codec<double> {
-  static std::string expecting() { return "f64"; }
-  static Result<double> read(const Json& v) {
-    if (!v.is_number()) return fail(invalid_type(v, expecting()));
-    return v.get<double>();
-  }
-};
-
-#define VT_INTEGER_CODEC(Type, Name)                                                       \
-  template <>                                                                             \
-  struct Codec<Type> {                                                                    \
-    static std::string expecting() { return Name; }                                       \
-    static Result<Type> read(const Json& v) { return detail::read_integer<Type>(v, Name); } \
+#define VT_PLAIN_CODEC(Type)                  \
+  template <>                                 \
+  struct Codec<Type> {                        \
+    static std::string expecting();           \
+    static Result<Type> read(const Json& v);  \
   };
-VT_INTEGER_CODEC(std::int64_t, "i64")
-VT_INTEGER_CODEC(std::int32_t, "i32")
-VT_INTEGER_CODEC(std::uint64_t, "u64")
-VT_INTEGER_CODEC(std::uint32_t, "u32")
-VT_INTEGER_CODEC(std::uint16_t, "u16")
-VT_INTEGER_CODEC(std::uint8_t, "u8")
-#undef VT_INTEGER_CODEC
-
-// Any JSON value at all, null included.
-template <>
-struct Codec<Json> {
-  static std::string expecting() { return "any valid JSON value"; }
-  static Result<Json> read(const Json& v) { return v; }
-};
+VT_PLAIN_CODEC(std::string)
+VT_PLAIN_CODEC(bool)
+VT_PLAIN_CODEC(double)
+VT_PLAIN_CODEC(std::int64_t)
+VT_PLAIN_CODEC(std::int32_t)
+VT_PLAIN_CODEC(std::uint64_t)
+VT_PLAIN_CODEC(std::uint32_t)
+VT_PLAIN_CODEC(std::uint16_t)
+VT_PLAIN_CODEC(std::uint8_t)
+// Any JSON value at all, null included (a caller of read needs json.h).
+VT_PLAIN_CODEC(Json)
+#undef VT_PLAIN_CODEC
 
 template <class T>
 struct Codec<std::optional<T>> {
   static std::string expecting() { return Codec<T>::expecting(); }
   static Result<std::optional<T>> read(const Json& v) {
-    if (v.is_null()) return std::optional<T>{};
+    if (is_null(v)) return std::optional<T>{};
     auto inner = Codec<T>::read(v);
     if (!inner) return fail(std::move(inner).error());
     return std::optional<T>{std::move(*inner)};
@@ -127,10 +82,11 @@ template <class T>
 struct Codec<std::vector<T>> {
   static std::string expecting() { return "a sequence"; }
   static Result<std::vector<T>> read(const Json& v) {
-    if (!v.is_array()) return fail(invalid_type(v, expecting()));
+    if (!is_array(v)) return fail(invalid_type(v, expecting()));
+    const std::size_t n = array_size(v);
     std::vector<T> out;
-    out.reserve(v.size());
-    for (const auto& item : v) out.push_back(TRY(Codec<T>::read(item)));
+    out.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) out.push_back(TRY(Codec<T>::read(array_item(v, i))));
     return out;
   }
 };
@@ -139,9 +95,19 @@ template <class T>
 struct Codec<std::map<std::string, T>> {
   static std::string expecting() { return "a map"; }
   static Result<std::map<std::string, T>> read(const Json& v) {
-    if (!v.is_object()) return fail(invalid_type(v, expecting()));
+    if (!is_object(v)) return fail(invalid_type(v, expecting()));
     std::map<std::string, T> out;
-    for (const auto& [k, item] : v.items()) out.emplace(k, TRY(Codec<T>::read(item)));
+    std::optional<std::string> error;
+    for_each_member(v, [&](std::string_view key, const Json& item) {
+      auto r = Codec<T>::read(item);
+      if (!r) {
+        error = std::move(r).error();
+        return false;
+      }
+      out.emplace(std::string(key), std::move(*r));
+      return true;
+    });
+    if (error) return fail(std::move(*error));
     return out;
   }
 };
@@ -150,12 +116,13 @@ template <class A, class B>
 struct Codec<std::pair<A, B>> {
   static std::string expecting() { return "a tuple of size 2"; }
   static Result<std::pair<A, B>> read(const Json& v) {
-    if (!v.is_array()) return fail(invalid_type(v, expecting()));
-    if (v.size() < 1) return fail(invalid_length(0, expecting()));
-    A a = TRY(Codec<A>::read(v[0]));
-    if (v.size() < 2) return fail(invalid_length(1, expecting()));
-    B b = TRY(Codec<B>::read(v[1]));
-    if (v.size() > 2) return fail(invalid_length(v.size(), "fewer elements in array"));
+    if (!is_array(v)) return fail(invalid_type(v, expecting()));
+    const std::size_t n = array_size(v);
+    if (n < 1) return fail(invalid_length(0, expecting()));
+    A a = TRY(Codec<A>::read(array_item(v, 0)));
+    if (n < 2) return fail(invalid_length(1, expecting()));
+    B b = TRY(Codec<B>::read(array_item(v, 1)));
+    if (n > 2) return fail(invalid_length(n, "fewer elements in array"));
     return std::pair<A, B>{std::move(a), std::move(b)};
   }
 };

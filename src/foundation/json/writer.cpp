@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "foundation/json/json.h"
+#include "foundation/text/utf8.h"
+
 namespace vt::json {
 
 void append_float(std::string& out, double value) {
@@ -65,36 +68,6 @@ std::string format_float(double value) {
   return s;
 }
 
-namespace {
-
-// Length of the well-formed UTF-8 sequence starting at text[i], or 0.
-std::size_t utf8_sequence_length(std::string_view text, std::size_t i) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  unsigned char c = byte(i);
-  std::size_t n;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;  // no surrogates
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  if (i + n > text.size()) return 0;
-  if (byte(i + 1) < lo || byte(i + 1) > hi) return 0;
-  for (std::size_t k = 2; k < n; ++k)
-    if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
-  return n;
-}
-
-}  // namespace
-
 void append_string_literal(std::string& out, std::string_view text) {
   static constexpr char hex[] = "0123456789abcdef";
   out += '"';
@@ -104,7 +77,7 @@ void append_string_literal(std::string& out, std::string_view text) {
     if (c >= 0x80) {
       // Text that is not valid UTF-8 (a file name, say) gets U+FFFD in place
       // of each bad byte, so the output is always valid JSON.
-      std::size_t n = utf8_sequence_length(text, i);
+      std::size_t n = utf8::sequence_length(text, i);
       if (n == 0) {
         out += "\xEF\xBF\xBD";
       } else {

@@ -18,7 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "foundation/json/json_fwd.h"
 
 namespace vt::json {
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "foundation/json/json.h"
 #include "lib/plugins/fs_plugin.h"
 
 namespace vt {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/json/json.h"
 #include "foundation/json/record.h"
 
 namespace vt {

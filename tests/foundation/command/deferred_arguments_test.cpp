@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "foundation/command/arguments.h"
+#include "foundation/json/json.h"
+#include "foundation/json/text_reader.h"
 #include "foundation/records/network_records.h"
 
 namespace vt {
@@ -15,7 +17,7 @@ constexpr json::DeferOptions kDeferAll{.array_depth = 2, .min_bytes = 0};
 template <class T>
 std::string take_as_text(const std::string& args_text, json::DeferOptions defer) {
   Payload payload;
-  payload.value = json::parse_json(args_text, defer).value();
+  payload = Payload::of(json::parse_json(args_text, defer).value());
   auto r = Arguments("set_timeseries_attribute", payload).take<T>("timeseries");
   return r ? "ok " + json::to_json(*r) : "error " + r.error();
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/json/json.h"
 #include "foundation/records/network_records.h"
 
 namespace vt {
@@ -52,7 +53,7 @@ class DispatcherTest : public ::testing::Test {
     std::promise<Answer> p;
     auto f = p.get_future();
     Payload pl;
-    pl.value = json::Json::parse(payload);
+    pl = Payload::of(json::Json::parse(payload));
     route_invocation(table, Invocation{name, pl, app, [&p](Answer a) { p.set_value(std::move(a)); }});
     return f.get();
   }
@@ -102,7 +103,7 @@ TEST_F(DispatcherTest, ManagedStateAndVoidResults) {
 TEST_F(DispatcherTest, SynchronousCommandsAnswerBeforeReturning) {
   bool answered = false;
   Payload pl;
-  pl.value = json::Json::parse(R"({"value":7})");
+  pl = Payload::of(json::Json::parse(R"({"value":7})"));
   std::string json_text;
   std::thread::id answered_on;
   bool handled = command_dispatcher(table, Invocation{"synchronous_echo", pl, app, [&](Answer a) {

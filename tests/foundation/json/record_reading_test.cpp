@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/command/arguments.h"
+#include "foundation/json/json.h"
 #include "foundation/records/component_records.h"
 #include "foundation/records/network_records.h"
 
@@ -12,7 +13,7 @@ namespace {
 template <class T>
 std::string error_of(std::string_view command, std::string_view key, const char* payload_json) {
   Payload p;
-  p.value = json::Json::parse(payload_json);
+  p = Payload::of(json::Json::parse(payload_json));
   auto r = Arguments(command, p).take<T>(key);
   return r ? std::string("<ok>") : r.error();
 }
@@ -84,7 +85,7 @@ TEST(RecordArguments, MissingAndNullRequest) {
 
 TEST(RecordArguments, RawBytesPayload) {
   Payload p;
-  p.raw_bytes = true;
+  p = Payload::bytes();
   auto r = Arguments("get_component", p).take<std::optional<std::int64_t>>("scenarioId");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(),
@@ -161,8 +162,8 @@ TEST(RecordArguments, ComponentAndCarrierRecords) {
 
 TEST(RecordArguments, ValuesOfRequestedFields) {
   Payload p;
-  p.value = json::Json::parse(
-      R"({"request":{"db_path":"a.db","network_id":1,"component_type":"BUS","name":"b","longitude":5,"carrier_id":-3}})");
+  p = Payload::of(json::Json::parse(
+      R"({"request":{"db_path":"a.db","network_id":1,"component_type":"BUS","name":"b","longitude":5,"carrier_id":-3}})"));
   auto r = Arguments("create_component", p).take<CreateComponentRequest>("request");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->longitude, 5.0);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/json/json.h"
 #include "foundation/records/component_records.h"
 
 namespace vt::json {

@@ -34,7 +34,7 @@ class DialogPlugin : public ::testing::Test {
 
   Answer call(std::string command, std::string_view args) {
     std::promise<Answer> answered;
-    route_invocation(table_, Invocation{std::move(command), Payload{false, nlohmann::json::parse(args)},
+    route_invocation(table_, Invocation{std::move(command), Payload::of(nlohmann::json::parse(args)),
                                         AppHandle(context_), [&](Answer a) { answered.set_value(std::move(a)); }});
     return answered.get_future().get();
   }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <future>
 
+#include "foundation/json/json.h"
 #include "support/temp_dir.h"
 
 namespace vt {
@@ -33,7 +34,7 @@ class FsPlugin : public ::testing::Test {
 
   Answer call(std::string command, json::Json args) {
     std::promise<Answer> answered;
-    route_invocation(table_, Invocation{std::move(command), Payload{false, std::move(args)}, AppHandle(context_),
+    route_invocation(table_, Invocation{std::move(command), Payload::of(std::move(args)), AppHandle(context_),
                                         [&](Answer a) { answered.set_value(std::move(a)); }});
     return answered.get_future().get();
   }

@@ -1,0 +1,40 @@
+// Well-formed UTF-8, by the strict rules, and the encoding of code points.
+#include "foundation/text/utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace vt::utf8 {
+namespace {
+
+TEST(Utf8, FirstInvalidByte) {
+  struct Case {
+    std::string text;
+    std::optional<std::size_t> at;
+  };
+  const Case cases[] = {
+      {"", std::nullopt},
+      {"plain", std::nullopt},
+      {"Gen\xC3\xA9rateur \xE2\x82\xAC \xF0\x9F\x94\x8B", std::nullopt},  // é € 🔋
+      {"\xFF\xC0\x80", 0},                                            // bytes that never begin a sequence
+      {"ab\xC0\x80", 2},                                              // overlong NUL
+      {"ab\xE0\x80\xAF", 2},                                          // overlong three-byte form
+      {"\xED\xA0\x80", 0},                                            // a surrogate
+      {"\xF4\x90\x80\x80", 0},                                        // past U+10FFFF
+      {"ok\xE2\x82", 2},                                              // cut short at the end
+      {"\xC3\xA9\x80", 2},                                            // a stray continuation byte
+  };
+  for (const auto& c : cases) EXPECT_EQ(first_invalid(c.text), c.at) << c.text;
+}
+
+TEST(Utf8, AppendEncodesEachLength) {
+  std::string out;
+  for (std::uint32_t cp : {0x41u, 0xE9u, 0x20ACu, 0x1F50Bu}) append(out, cp);
+  EXPECT_EQ(out, "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x94\x8B");
+  EXPECT_TRUE(is_valid(out));
+}
+
+}  // namespace
+}  // namespace vt::utf8
