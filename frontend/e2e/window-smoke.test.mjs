@@ -41,7 +41,7 @@ test('the window opens, its page calls the native side, and a close ends the pro
     await waitFor('the page\'s first call', () => home.readLog().includes("The page's first call"), 60000);
   } catch (error) {
     await stop(app);
-    throw new Error(`${error.message}\nstdout:\n${app.output.stdout}\nstderr:\n${app.output.stderr}`);
+    throw new Error(`${error.message}\nstdout:\n${app.output.stdout}\nstderr:\n${app.output.stderr}`, { cause: error });
   }
   assert.ok(!app.output.stdout.includes('http://127.0.0.1'), 'the window, not browser mode');
 

@@ -22,7 +22,7 @@ export function createBackendHttp(fetchImpl: typeof fetch = (...a) => fetch(...a
         const response = await fetchImpl(url, { method, signal: controller.signal });
         return { ok: response.ok, status: response.status, json: () => response.json() };
       } catch (error) {
-        if (controller.signal.aborted) throw new Error(`Request timed out after ${timeoutMs} ms: ${method} ${url}`);
+        if (controller.signal.aborted) throw new Error(`Request timed out after ${timeoutMs} ms: ${method} ${url}`, { cause: error });
         throw error instanceof Error ? error : new Error(String(error));
       } finally {
         clearTimeout(timer);

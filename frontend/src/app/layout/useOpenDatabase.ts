@@ -7,7 +7,7 @@ import { dispatchWindowEvent } from '@/events';
 
 export function useOpenDatabase(): () => Promise<void> {
   return useCallback(async () => {
-    let path: string | null = null;
+    let path: string | null;
     try {
       const chosen = await dialog.open({
         title: 'Open Network Database',

@@ -175,7 +175,7 @@ export class JobQueueEngine {
     if (this.stopped) return;
     this.set({ isConnecting: true, error: null });
     let url: string | null = null;
-    let healthy = false;
+    let healthy: boolean;
     try {
       url = await this.deps.getBaseUrl();
       if (this.stopped) return;
