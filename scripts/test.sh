@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the native tests (plain, then again
-# under AddressSanitizer and UndefinedBehaviorSanitizer), the front end's unit
-# tests, the front end's lint and unit tests, and the end-to-end tests (browser mode driven in Debian's Chromium,
-# the desktop window under Xvfb).
+# under AddressSanitizer and UndefinedBehaviorSanitizer), the front end's lint
+# (ESLint) and unit tests (Vitest), and the end-to-end tests (browser mode
+# driven in Debian's Chromium, the desktop window under Xvfb).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
