@@ -18,6 +18,20 @@ export default defineConfig({
     assetsInlineLimit: 0,
     sourcemap: false,
     rollupOptions: {
+      output: {
+        // The libraries of the first paint in a few chunks that the page
+        // fetches side by side (modulepreload): browser mode's server
+        // compresses each response on its own, so several smaller ones
+        // arrive sooner than one large one.
+        manualChunks(id) {
+          if (!id.includes('node_modules')) return undefined;
+          if (/node_modules\/(react|react-dom|scheduler)\//.test(id)) return 'react';
+          if (id.includes('@tanstack')) return 'query';
+          if (/@radix-ui|@floating-ui|react-remove-scroll|react-style-singleton|use-callback-ref|use-sidecar|aria-hidden|get-nonce|detect-node-es|tslib/.test(id)) return 'radix';
+          if (/react-resizable-panels|tailwind-merge|clsx|class-variance-authority|lucide-react|cmdk/.test(id)) return 'kit';
+          return undefined;
+        },
+      },
       onwarn(warning, warn) {
         // Radix marks its modules "use client" for server rendering; a
         // single-page bundle has no use for the directive.

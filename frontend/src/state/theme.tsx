@@ -12,9 +12,19 @@ export interface ThemeState {
 
 const ThemeContext = createContext<ThemeState | null>(null);
 
+/**
+ * Puts the theme's class on the root. Colour transitions are held off for
+ * the switch itself, so that the whole page changes at once instead of each
+ * control fading on its own.
+ */
 export function applyThemeClass(root: HTMLElement, theme: Theme): void {
+  root.classList.add('theme-switching');
   root.classList.remove(theme === 'dark' ? 'light' : 'dark');
   root.classList.add(theme);
+  void getComputedStyle(root).color; // the new colours apply now, without transitions
+  const release = () => root.classList.remove('theme-switching');
+  if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => requestAnimationFrame(release));
+  else release();
 }
 
 export function ThemeProvider({ children, initial = 'light' }: { children: ReactNode; initial?: Theme }) {

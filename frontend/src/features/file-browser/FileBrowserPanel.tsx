@@ -4,16 +4,14 @@ import { Button } from '@/components/ui';
 
 export function FileBrowserPanel({ onOpenDatabase }: { onOpenDatabase: () => void }) {
   return (
-    <div className="flex h-full flex-col">
-      <Placeholder title="Files" part="7.104" testId="file-browser-placeholder">
+    <div className="flex h-full flex-col items-center pt-3">
+      <Button size="sm" variant="outline" onClick={onOpenDatabase}>
+        <FolderOpen /> Open database…
+      </Button>
+      <Placeholder compact title="Files" part="7.104" testId="file-browser-placeholder">
         A browser of the folders on this computer: open a network database with a double click, rename, delete and reveal
         files, and follow imports as they finish.
       </Placeholder>
-      <div className="flex justify-center pb-4">
-        <Button size="sm" variant="outline" onClick={onOpenDatabase}>
-          <FolderOpen /> Open database…
-        </Button>
-      </div>
     </div>
   );
 }
