@@ -195,7 +195,7 @@ test('the layout opens on a database made through the commands; switching scenar
   await page.waitForFunction(() => document.querySelector('[data-testid="status-network"]')?.textContent?.includes('Northern Grid'));
   assert.equal(await statusText(page), 'northern-grid / Northern Grid');
   assert.deepEqual(await scenarioChip(page), ['Main', 'true']);
-  assert.match(await page.textContent('[data-testid="map-placeholder"]'), /5 placed components and 1 connections/);
+  assert.match(await page.textContent('[data-testid="map-placeholder"]'), /5 placed components and 1 connection to draw/);
   await page.screenshot({ path: `${SCREENSHOTS}/browser-light.png` });
 
   // Switching the scenario, by the status bar's list and by the keyboard.
