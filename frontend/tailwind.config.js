@@ -1,5 +1,7 @@
 // Tailwind reads its colours from the theme variables of src/index.css, so
 // the light and dark themes switch by the "dark" class on the document.
+import animate from 'tailwindcss-animate';
+
 /** @type {import('tailwindcss').Config} */
 const colour = (name) => `hsl(var(--${name}) / <alpha-value>)`;
 
@@ -29,5 +31,5 @@ export default {
       },
     },
   },
-  plugins: [],
+  plugins: [animate],
 };

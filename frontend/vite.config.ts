@@ -1,6 +1,8 @@
 // Build and unit-test configuration of the front end. The build output in
-// dist/ is embedded into the executable, so it must be self-contained: one
-// script bundle, one style sheet, and the files of public/ copied as they are.
+// dist/ is embedded into the executable, every file of it (tools/embed_assets):
+// the page, one style sheet, the entry script and one chunk per view that
+// loads with its tab (the map, the tables, the results, the terminal), and
+// the files of public/ copied as they are.
 import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vitest/config';
 
@@ -15,6 +17,28 @@ export default defineConfig({
     target: 'es2021',
     assetsInlineLimit: 0,
     sourcemap: false,
+    rollupOptions: {
+      output: {
+        // The libraries of the first paint in a few chunks that the page
+        // fetches side by side (modulepreload): browser mode's server
+        // compresses each response on its own, so several smaller ones
+        // arrive sooner than one large one.
+        manualChunks(id) {
+          if (!id.includes('node_modules')) return undefined;
+          if (/node_modules\/(react|react-dom|scheduler)\//.test(id)) return 'react';
+          if (id.includes('@tanstack')) return 'query';
+          if (/@radix-ui|@floating-ui|react-remove-scroll|react-style-singleton|use-callback-ref|use-sidecar|aria-hidden|get-nonce|detect-node-es|tslib/.test(id)) return 'radix';
+          if (/react-resizable-panels|tailwind-merge|clsx|class-variance-authority|lucide-react|cmdk/.test(id)) return 'kit';
+          return undefined;
+        },
+      },
+      onwarn(warning, warn) {
+        // Radix marks its modules "use client" for server rendering; a
+        // single-page bundle has no use for the directive.
+        if (warning.code === 'MODULE_LEVEL_DIRECTIVE' && warning.message.includes('use client')) return;
+        warn(warning);
+      },
+    },
   },
   test: {
     environment: 'jsdom',

@@ -17,6 +17,8 @@ packages=(
   xdg-utils
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev chromium xvfb xauth minisign
+  # driving and photographing the window in the front end's end-to-end tests
+  xdotool x11-apps
 )
 if ! command -v node >/dev/null 2>&1; then
   packages+=(nodejs npm)

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the native tests (plain, then again
-# under AddressSanitizer and UndefinedBehaviorSanitizer), the front end's unit
-# tests, and the end-to-end tests (browser mode driven in Debian's Chromium,
-# the desktop window under Xvfb).
+# under AddressSanitizer and UndefinedBehaviorSanitizer), the front end's lint
+# (ESLint) and unit tests (Vitest), and the end-to-end tests (browser mode
+# driven in Debian's Chromium, the desktop window under Xvfb).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -12,8 +12,8 @@ echo "== native tests"
 scripts/build.sh
 ctest --test-dir build --output-on-failure -j"$jobs"
 
-echo "== front-end unit tests"
-(cd frontend && npx vitest run)
+echo "== front-end lint (ESLint) and unit tests (Vitest)"
+(cd frontend && npm run --silent lint && npx vitest run)
 
 echo "== end-to-end: browser mode in Chromium, the desktop window under Xvfb"
 (cd frontend && VOLTARYNE_BINARY="$PWD/../build/bin/voltaryne" node --test e2e/)

@@ -1,12 +1,12 @@
 // Browser mode end to end: `voltaryne serve` in a temporary HOME, Debian's
 // Chromium driven by playwright-core, the real page, commands and events.
 import assert from 'node:assert/strict';
-import { appendFileSync, readFileSync } from 'node:fs';
+import { appendFileSync, mkdirSync, readFileSync } from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
-import { LOG_LINE, makeHome, start, stop, waitFor } from './support.mjs';
+import { createModel, LOG_LINE, makeHome, SCREENSHOTS, start, stop, waitFor } from './support.mjs';
 
 const CHROMIUM_FLAGS = [
   '--headless',
@@ -70,40 +70,6 @@ function request(path, { method = 'GET', headers = {}, body } = {}) {
 
 const invokeBody = JSON.stringify({ cmd: 'get_log_directory', args: {} });
 
-test('the page shows what the native side answers and receives its events', async () => {
-  const page = await browser.newPage();
-  const failures = [];
-  page.on('pageerror', (error) => failures.push(String(error)));
-  await page.goto(address.url);
-
-  await page.waitForFunction(() => document.querySelector('[data-testid="app-name"]')?.textContent === 'Voltaryne');
-  assert.equal(await page.textContent('[data-testid="app-version"]'), 'Version 0.2.2');
-  assert.equal(
-    await page.textContent('[data-testid="log-directory"]'),
-    `${home.env.XDG_DATA_HOME}/com.voltaryne.desktop/logs`,
-  );
-  assert.ok(!page.url().includes('token'), 'the token is taken out of the address bar');
-
-  // A task command that fails, and the log records it writes arriving as events.
-  await page.click('text=Check analysis backend');
-  await page.waitForSelector('[data-testid="backend-check"]');
-  assert.equal(
-    await page.textContent('[data-testid="backend-check"]'),
-    'Backend startup failed: No analysis backend is available',
-  );
-  await page.waitForFunction(() =>
-    document.querySelector('[data-testid="log-records"]')?.textContent?.includes('Manual backend startup debug triggered'),
-  );
-  const record = await page.getAttribute('[data-testid="log-records"] li[data-level="ERROR"]', 'data-level');
-  assert.equal(record, 'ERROR');
-
-  // A reload keeps working: the token stays with the tab.
-  await page.reload();
-  await page.waitForFunction(() => document.querySelector('[data-testid="app-name"]')?.textContent === 'Voltaryne');
-  assert.deepEqual(failures, []);
-  await page.close();
-});
-
 test('bridge requests without the token, or from another site, are refused', async () => {
   const token = { 'X-Voltaryne-Token': address.token, 'Content-Type': 'application/json' };
   const own = `127.0.0.1:${address.port}`;
@@ -159,7 +125,7 @@ test("the page's confirm and the file dialogs are answered by the native dialogs
     d.dismiss();
   });
   await page.goto(address.url);
-  await page.waitForFunction(() => document.querySelector('[data-testid="app-name"]')?.textContent === 'Voltaryne');
+  await page.waitForSelector('[data-testid="main-layout"]');
   appendFileSync(dialogAnswers, 'true\n"/home/u/grid.db"\n');
 
   assert.equal(await page.evaluate(() => window.confirm('Delete bus North?')), true);
@@ -192,6 +158,92 @@ test("the page's confirm and the file dialogs are answered by the native dialogs
     ],
   );
   assert.deepEqual(pageDialogs, [], "the browser's own dialogs stay closed");
+  await page.close();
+});
+
+const statusText = (page) => page.textContent('[data-testid="status-network"]');
+const scenarioChip = (page) => page.$eval('[data-testid="status-scenario"]', (e) => [e.textContent, e.dataset.master]);
+
+test('the layout opens on a database made through the commands; switching scenario updates the status bar', async () => {
+  const env = { ...process.env, ...home.env };
+  const model = createModel(env, home.path);
+  mkdirSync(SCREENSHOTS, { recursive: true });
+
+  const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  const failures = [];
+  const scripts = [];
+  page.on('pageerror', (error) => failures.push(String(error)));
+  page.on('request', (r) => r.resourceType() === 'script' && scripts.push(new URL(r.url()).pathname));
+  await page.goto(address.url);
+  await page.waitForSelector('[data-testid="main-layout"]');
+  assert.ok(!page.url().includes('token'), 'the token is taken out of the address bar');
+
+  // The first paint is the layout's (the page holds nothing else), under 1 s.
+  const paint = await page.evaluate(() => performance.getEntriesByName('first-contentful-paint')[0]?.startTime ?? null);
+  assert.ok(paint !== null && paint < 1000, `first paint after ${paint} ms`);
+  console.log(`# first paint of the layout: ${Math.round(paint)} ms`);
+
+  // The title names the version; get_app_version is not native yet, the shell answers it.
+  await page.waitForFunction(() => document.title === 'Voltaryne 0.2.2');
+  assert.equal(await statusText(page), 'No network open');
+  assert.match(await page.textContent('[data-testid="job-indicator"]'), /^(Starting\.\.\.|Disconnected)$/);
+  assert.ok(await page.$('[data-testid="map-placeholder"]'), 'the map tab shows what will be there');
+
+  // Open Database… (Ctrl+O): the native open dialog answers the file.
+  appendFileSync(dialogAnswers, `${JSON.stringify(model.dbPath)}\n`);
+  await page.keyboard.press('Control+O');
+  await page.waitForFunction(() => document.querySelector('[data-testid="status-network"]')?.textContent?.includes('Northern Grid'));
+  assert.equal(await statusText(page), 'northern-grid / Northern Grid');
+  assert.deepEqual(await scenarioChip(page), ['Main', 'true']);
+  assert.match(await page.textContent('[data-testid="map-placeholder"]'), /5 placed components and 1 connection to draw/);
+  await page.screenshot({ path: `${SCREENSHOTS}/browser-light.png` });
+
+  // Switching the scenario, by the status bar's list and by the keyboard.
+  await page.click('[data-testid="status-scenario"]');
+  await page.click('[role="option"]:has-text("High demand")');
+  assert.deepEqual(await scenarioChip(page), ['High demand', 'false']);
+  await page.keyboard.press('Alt+PageDown');
+  assert.deepEqual(await scenarioChip(page), ['Main', 'true']);
+  await page.keyboard.press('Alt+PageUp');
+  assert.deepEqual(await scenarioChip(page), ['High demand', 'false']);
+
+  // The results view loads its code with its tab only.
+  assert.ok(!scripts.some((s) => s.includes('/results-')), scripts.join(' '));
+  await page.keyboard.press('Alt+3');
+  await page.waitForSelector('[data-testid="results-placeholder"]');
+  assert.ok(scripts.some((s) => s.includes('/results-')), scripts.join(' '));
+  await page.keyboard.press('Alt+1');
+
+  // Dark, with every area shown.
+  await page.keyboard.press('Control+J');
+  await page.keyboard.press('Control+Alt+B');
+  await page.keyboard.press('Control+Shift+L');
+  await page.waitForFunction(() => document.documentElement.classList.contains('dark'));
+  await page.waitForSelector('[data-testid="job-list-empty"]');
+  await page.waitForSelector('[data-testid="asset-placeholder"]');
+  await page.screenshot({ path: `${SCREENSHOTS}/browser-dark.png` });
+
+  // A reload keeps working: the token stays with the tab.
+  await page.reload();
+  await page.waitForSelector('[data-testid="main-layout"]');
+  await page.waitForFunction(() => document.title === 'Voltaryne 0.2.2');
+  assert.deepEqual(failures, []);
+  await page.close();
+});
+
+// PENDING (enable when the analysis backend `voltaryne-backend` and the
+// backend-service commands land): a solve queued with queue_solve_network
+// appears in the job list, runs, completes and sends "job-completed",
+// "network-modified" and "refresh-all"; the job indicator shows "Running",
+// then "Completed". The job queue's logic is covered by Vitest against a fake
+// backend (src/features/job-queue/engine.test.ts).
+test('a solve queued through the backend appears in the job list, runs, completes and sends its events', { skip: 'PENDING: needs voltaryne-backend and the backend-service commands' }, async () => {
+  const page = await browser.newPage();
+  await page.goto(address.url);
+  await page.waitForFunction(() => document.querySelector('[data-testid="job-indicator"]')?.textContent === 'Ready');
+  // Queue the solve, e.g. through `voltaryne invoke queue_solve_network ...` or the
+  // network tree's solve action once Part 7.103 is built, then follow
+  // [data-testid="job-list"] tr[data-status] from running to completed.
   await page.close();
 });
 

@@ -1,9 +1,10 @@
 // Running the real executable for the end-to-end tests: a temporary HOME,
 // the process with its output collected, and the log file it writes.
-import { spawn } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, existsSync } from 'node:fs';
+import { spawn, spawnSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { deflateSync } from 'node:zlib';
 
 export const BINARY =
   process.env.VOLTARYNE_BINARY ?? path.resolve(import.meta.dirname, '..', '..', 'build', 'bin', 'voltaryne');
@@ -59,4 +60,145 @@ export async function stop(started, timeoutMs = 20000) {
   const result = await started.exited;
   clearTimeout(timer);
   return result;
+}
+
+// `voltaryne invoke NAME ARGS` in the test's HOME; the answer parsed, or an
+// Error with the error text.
+export function invoke(env, name, args) {
+  const result = spawnSync(BINARY, ['invoke', name, JSON.stringify(args)], { env, encoding: 'utf8' });
+  const answer = result.stdout.trim() ? JSON.parse(result.stdout.trim()) : null;
+  if (result.status !== 0) throw new Error(`${name}: ${JSON.stringify(answer)}\n${result.stderr}`);
+  return answer;
+}
+
+// A network database made through the native commands, as a modeller would
+// have it: one network with its "Main" scenario and a second scenario, three
+// buses (one at 0°, 0°), a generator, a load and a line.
+export function createModel(env, folder) {
+  const dbPath = invoke(env, 'create_network_database', {
+    filePath: path.join(folder, 'northern-grid'),
+    networkConfig: {
+      name: 'Northern Grid',
+      description: 'End-to-end test model',
+      timeResolutionMinutes: 60,
+      startDateTime: '2026-01-01 00:00:00',
+      endDateTime: '2026-01-02 00:00:00',
+      initializeWithDefaultCarriers: true,
+    },
+  });
+  const [network] = invoke(env, 'list_networks', { request: { db_path: dbPath } });
+  const scenarioId = invoke(env, 'create_scenario', {
+    dbPath,
+    networkId: network.id,
+    name: 'High demand',
+    description: 'Load up by a fifth',
+    isMaster: false,
+  });
+  const component = (component_type, name, extra) =>
+    invoke(env, 'create_component', {
+      request: {
+        db_path: dbPath,
+        network_id: network.id,
+        component_type,
+        name,
+        description: null,
+        longitude: null,
+        latitude: null,
+        carrier_id: null,
+        bus_id: null,
+        bus0_id: null,
+        bus1_id: null,
+        ...extra,
+      },
+    });
+  const north = component('BUS', 'North', { latitude: 59.3, longitude: 18.1 });
+  const south = component('BUS', 'South', { latitude: 55.6, longitude: 13.0 });
+  component('BUS', 'Null Island', { latitude: 0, longitude: 0 });
+  component('GENERATOR', 'Hydro North', { latitude: 59.5, longitude: 18.0, bus_id: north });
+  component('LOAD', 'City South', { latitude: 55.7, longitude: 13.1, bus_id: south });
+  component('LINE', 'North-South', { bus0_id: north, bus1_id: south });
+  return { dbPath, network, scenarioId };
+}
+
+export const SCREENSHOTS = path.resolve(import.meta.dirname, 'screenshots');
+
+// A PNG file from raw RGBA rows (the window screenshots under Xvfb).
+export function writePng(file, width, height, rgba) {
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc = (buf) => {
+    let c = 0xffffffff;
+    for (const b of buf) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const chunk = (type, data) => {
+    const out = Buffer.alloc(12 + data.length);
+    out.writeUInt32BE(data.length, 0);
+    out.write(type, 4, 'ascii');
+    data.copy(out, 8);
+    out.writeUInt32BE(crc(out.subarray(4, 8 + data.length)), 8 + data.length);
+    return out;
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header[8] = 8; // bit depth
+  header[9] = 6; // RGBA
+  const rows = Buffer.alloc((width * 4 + 1) * height);
+  for (let y = 0; y < height; y++) rgba.copy(rows, y * (width * 4 + 1) + 1, y * width * 4, (y + 1) * width * 4);
+  writeFileSync(
+    file,
+    Buffer.concat([
+      Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]),
+      chunk('IHDR', header),
+      chunk('IDAT', deflateSync(rows)),
+      chunk('IEND', Buffer.alloc(0)),
+    ]),
+  );
+}
+
+// Reads an X window dump (xwd, ZPixmap, 24 or 32 bits a pixel) into RGBA.
+export function readXwd(buffer) {
+  const field = (i) => buffer.readUInt32BE(i * 4);
+  const headerSize = field(0);
+  const width = field(4);
+  const height = field(5);
+  const byteOrder = field(7); // 0: LSB first
+  const bitsPerPixel = field(11);
+  const bytesPerLine = field(12);
+  const masks = [field(14), field(15), field(16)];
+  const colours = field(19);
+  const data = headerSize + colours * 12;
+  const shift = (mask) => Math.log2(mask & -mask);
+  const rgba = Buffer.alloc(width * height * 4);
+  const bytes = bitsPerPixel / 8;
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) {
+      const at = data + y * bytesPerLine + x * bytes;
+      let pixel = 0;
+      for (let b = 0; b < bytes; b++) {
+        const byte = buffer[at + b];
+        pixel = byteOrder === 0 ? pixel | (byte << (8 * b)) : (pixel << 8) | byte;
+      }
+      pixel >>>= 0;
+      const o = (y * width + x) * 4;
+      for (let c = 0; c < 3; c++) rgba[o + c] = ((pixel & masks[c]) >>> shift(masks[c])) & 0xff;
+      rgba[o + 3] = 255;
+    }
+  }
+  return { width, height, rgba };
+}
+
+// Counts the pixels of a region that pass a colour test.
+export function countPixels({ width, rgba }, region, test) {
+  let n = 0;
+  for (let y = region.top; y < region.bottom; y++)
+    for (let x = region.left; x < region.right; x++) {
+      const o = (y * width + x) * 4;
+      if (test(rgba[o], rgba[o + 1], rgba[o + 2])) n++;
+    }
+  return n;
 }

@@ -41,7 +41,7 @@ test('the window opens, its page calls the native side, and a close ends the pro
     await waitFor('the page\'s first call', () => home.readLog().includes("The page's first call"), 60000);
   } catch (error) {
     await stop(app);
-    throw new Error(`${error.message}\nstdout:\n${app.output.stdout}\nstderr:\n${app.output.stderr}`);
+    throw new Error(`${error.message}\nstdout:\n${app.output.stdout}\nstderr:\n${app.output.stderr}`, { cause: error });
   }
   assert.ok(!app.output.stdout.includes('http://127.0.0.1'), 'the window, not browser mode');
 
@@ -54,6 +54,7 @@ test('the window opens, its page calls the native side, and a close ends the pro
   const lines = home.readLog().trimEnd().split('\n');
   for (const line of lines) assert.match(line, LOG_LINE);
   assert.ok(lines[0].endsWith('[app_lib][INFO] Voltaryne 0.2.2 starting'), lines[0]);
-  assert.ok(lines.some((l) => /\[app_lib::bridge\]\[DEBUG\] The page's first call \(plugin:app\|name\) has been answered$/.test(l)));
+  // The layout's first call (which one comes first is the page's business).
+  assert.ok(lines.some((l) => /\[app_lib::bridge\]\[DEBUG\] The page's first call \([\w:|]+\) has been answered$/.test(l)));
   assert.ok(lines.at(-1).endsWith('[app_lib][INFO] Voltaryne stopped'), lines.at(-1));
 });

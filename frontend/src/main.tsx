@@ -1,7 +1,8 @@
-// The page's entry: mounts the application into the element with id "root".
+// The page's entry: mounts the application into the element with id "root",
+// in React's strict mode.
 import React from 'react';
 import ReactDOM from 'react-dom/client';
-import { App } from './App';
+import { App } from '@/app/App';
 import { installPageDialogs } from '@/bridge';
 import './index.css';
 

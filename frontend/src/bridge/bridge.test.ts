@@ -46,12 +46,15 @@ describe('bridge', () => {
     expect(transport.connect).toHaveBeenCalledTimes(1);
   });
 
-  it('opens only http(s), mailto and tel addresses', async () => {
+  it('opens only http and https addresses', async () => {
     const transport = fakeTransport();
     const bridge = createBridge(transport);
     await bridge.shell.open('https://example.org/docs');
     expect(transport.openUrl).toHaveBeenCalledWith('https://example.org/docs');
     await expect(bridge.shell.open('file:///etc/passwd')).rejects.toMatch(/not opened/);
+    await expect(bridge.shell.open('mailto:someone@example.org')).rejects.toMatch(/not opened/);
+    await expect(bridge.shell.open('tel:+4912345')).rejects.toMatch(/not opened/);
+    await expect(bridge.shell.open('javascript:alert(1)')).rejects.toMatch(/not opened/);
     await expect(bridge.shell.open('not a url')).rejects.toMatch(/Not an address/);
   });
 });

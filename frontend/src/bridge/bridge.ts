@@ -36,7 +36,9 @@ export interface QuestionOptions extends MessageOptions {
   cancelLabel?: string;
 }
 
-const EXTERNAL_SCHEMES = ['http:', 'https:', 'mailto:', 'tel:'];
+// Only web addresses leave the application: a file:, mailto:, tel: or any
+// other scheme could start a local program with the page's text.
+const EXTERNAL_SCHEMES = ['http:', 'https:'];
 
 export function createBridge(transport: Transport) {
   const registry = new EventRegistry();
@@ -80,7 +82,7 @@ export function createBridge(transport: Transport) {
       getIdentifier: () => plugin<string>('app', 'identifier'),
     },
     shell: {
-      /** Opens an http(s), mailto or tel address with the user's default program. */
+      /** Opens an http or https address in the user's browser; any other scheme is refused. */
       async open(url: string): Promise<void> {
         let scheme: string;
         try {

@@ -1,17 +1,19 @@
-// The one module through which the page talks to the native side.
+// The one module through which the page talks to the native side and to the
+// analysis backend. Nothing outside src/bridge touches a transport, fetch or
+// EventSource (ESLint enforces it).
 //
-//   import { invoke, listen } from '@/bridge';
-//   const dir = await invoke<string>('get_log_directory');
+//   import { command, listen } from '@/bridge';
+//   const networks = await command('list_networks', { request: { db_path } });
 //   const unlisten = await listen<string>('main-log', (e) => show(e.payload));
 //
-// A failed command rejects with its error text (a string). The transport —
-// the desktop window's message channel or browser mode's HTTP — is picked
-// here from the page's own address; nothing else knows which one carries it.
-import { createBridge, type Bridge } from './bridge';
-import { createHttpTransport, takeToken } from './http';
+// Native commands go through the typed catalogue (commands/): a failed
+// command rejects with its error text (a string). The transport — the
+// desktop window's message channel or browser mode's HTTP — is picked in
+// instance.ts from the page's own address.
 import { replacePageDialogs } from './page-dialogs';
-import type { EventCallback, InvokeArgs, Transport, UnlistenFn } from './types';
-import { createWebKitTransport } from './webkit';
+import { bridge } from './instance';
+import type { EventCallback, UnlistenFn } from './types';
+import type { Bridge } from './bridge';
 
 export type {
   Bridge,
@@ -23,27 +25,13 @@ export type {
   SaveDialogOptions,
   Theme,
 } from './bridge';
-export type { EventCallback, InvokeArgs, NativeEvent, UnlistenFn } from './types';
+export type { EventCallback, NativeEvent, UnlistenFn } from './types';
+export { WINDOW_SCHEME } from './instance';
+export * from './commands';
+export { backendHttp, type BackendHttp, type BackendResponse } from './backend-http';
+export { NATIVE_EVENTS, type NativeEventName, type NativeEventPayloads } from './native-events';
 
-/** The page of the desktop window is served on the application's own scheme. */
-export const WINDOW_SCHEME = 'voltaryne:';
-
-export function pickTransport(win: Window): Transport {
-  if (win.location.protocol === WINDOW_SCHEME) return createWebKitTransport(win);
-  return createHttpTransport({ token: takeToken(win) });
-}
-
-let instance: Bridge | null = null;
-
-/** The page's bridge, created on first use. */
-export function bridge(): Bridge {
-  instance ??= createBridge(pickTransport(window));
-  return instance;
-}
-
-export function invoke<T = unknown>(cmd: string, args?: InvokeArgs): Promise<T> {
-  return bridge().invoke<T>(cmd, args);
-}
+/** Subscribes to a native event; resolves to the function that ends the subscription. */
 export function listen<T = unknown>(event: string, handler: EventCallback<T>): Promise<UnlistenFn> {
   return bridge().listen<T>(event, handler);
 }

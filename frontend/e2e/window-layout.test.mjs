@@ -1,0 +1,113 @@
+// The layout in the desktop window under Xvfb: the window opens on a
+// database made through the commands (Ctrl+O, the native open dialog
+// answered from a script), the network becomes current, and switching the
+// scenario (Alt+PageDown) changes the status bar. The window's page cannot
+// be queried from here, so the test reads what a person sees: screenshots of
+// the window (xwd), checked by the colours of the status bar's network and
+// scenario marks, and saved under e2e/screenshots/.
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { countPixels, createModel, makeHome, readXwd, SCREENSHOTS, start, stop, waitFor, writePng } from './support.mjs';
+
+let xvfb;
+let display;
+let home;
+
+before(async () => {
+  xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
+  });
+  let number = '';
+  xvfb.stdio[3].setEncoding('utf8').on('data', (d) => (number += d));
+  display = await waitFor('Xvfb', () => (number.includes('\n') ? `:${number.trim()}` : null), 20000);
+  home = makeHome();
+});
+
+after(() => {
+  xvfb?.kill('SIGTERM');
+  home?.remove();
+});
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+test('the window opens the layout on a database; the network is current; switching scenario changes the status bar', async () => {
+  const env = { ...process.env, ...home.env };
+  const model = createModel(env, home.path);
+  const answers = path.join(home.path, 'dialog-answers');
+  writeFileSync(answers, `${JSON.stringify(model.dbPath)}\n`);
+  const x = { ...process.env, DISPLAY: display };
+  const xdotool = (...args) => execFileSync('xdotool', args, { env: x, encoding: 'utf8' }).trim();
+
+  const appEnv = {
+    ...env,
+    DISPLAY: display,
+    VOLTARYNE_DIALOG_ANSWERS: answers,
+    WEBKIT_DISABLE_COMPOSITING_MODE: '1',
+    NO_AT_BRIDGE: '1',
+  };
+  delete appEnv.WAYLAND_DISPLAY;
+  if (process.getuid() === 0) appEnv.WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS = '1';
+  const app = start(['window'], appEnv);
+  mkdirSync(SCREENSHOTS, { recursive: true });
+  try {
+    await waitFor("the page's first call", () => home.readLog().includes("The page's first call"), 60000);
+    const id = await waitFor('the window', () => {
+      try {
+        return xdotool('search', '--onlyvisible', '--name', '^Voltaryne$').split('\n')[0] || null;
+      } catch {
+        return null;
+      }
+    });
+    const shot = (name) => {
+      const dump = execFileSync('xwd', ['-silent', '-id', id], { env: x, maxBuffer: 64 << 20 });
+      const image = readXwd(dump);
+      writePng(path.join(SCREENSHOTS, name), image.width, image.height, image.rgba);
+      return image;
+    };
+    // The status bar is the window's last 24 px; its centre holds the marks.
+    const statusBar = (image) => ({ left: 200, right: image.width - 200, top: image.height - 22, bottom: image.height - 2 });
+    // The primary blue of the light theme (hsl 210 100% 50%) marks the open network and the master scenario;
+    // amber marks a scenario other than the master.
+    const blue = (r, g, b) => r < 60 && g > 90 && g < 170 && b > 200;
+    const amber = (r, g, b) => r > 180 && g > 90 && g < 190 && b < 80;
+
+    await sleep(1500); // the first paint settles
+    const empty = shot('window-start.png');
+    assert.equal(countPixels(empty, statusBar(empty), blue), 0, 'no network is open at start');
+
+    // Focus the page (a click on the map area), then Ctrl+O.
+    xdotool('mousemove', '--window', id, '700', '300');
+    xdotool('click', '1');
+    xdotool('key', 'ctrl+o');
+    await waitFor('the open dialog', () => existsSync(`${answers}.asked`) && readFileSync(`${answers}.asked`, 'utf8').includes('"open"'), 20000);
+    let opened;
+    await waitFor('the network in the status bar', () => {
+      opened = shot('window-light.png');
+      return countPixels(opened, statusBar(opened), blue) > 20;
+    }, 20000);
+    assert.equal(countPixels(opened, statusBar(opened), amber), 0, 'the master scenario is current');
+
+    xdotool('key', 'alt+Next');
+    let switched;
+    await waitFor('the other scenario in the status bar', () => {
+      switched = shot('window-scenario.png');
+      return countPixels(switched, statusBar(switched), amber) > 20;
+    }, 20000);
+
+    // Dark, with the bottom and right areas shown.
+    xdotool('key', 'ctrl+j');
+    xdotool('key', 'ctrl+alt+b');
+    xdotool('key', 'ctrl+shift+l');
+    await sleep(800);
+    const dark = shot('window-dark.png');
+    const centre = { left: 300, right: 900, top: 100, bottom: 400 };
+    const darkPixels = countPixels(dark, centre, (r, g, b) => r < 40 && g < 50 && b < 70);
+    assert.ok(darkPixels > (centre.right - centre.left) * (centre.bottom - centre.top) * 0.8, `the dark theme is on (${darkPixels})`);
+  } finally {
+    const { code } = await stop(app);
+    assert.equal(code, 0, app.output.stderr);
+  }
+});

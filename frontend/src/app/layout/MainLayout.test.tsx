@@ -1,0 +1,122 @@
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { installBridge, installFakeBridge, type FakeBridge } from '@/bridge/fake';
+import { dispatchWindowEvent, onWindowEvent } from '@/events';
+import { App } from '../App';
+
+let fake: FakeBridge;
+
+beforeEach(() => {
+  fake = installFakeBridge();
+  fake.handle('list_networks', () => [
+    { id: 1, name: 'Grid', description: null, created_at: '', updated_at: '', time_resolution: 'PT1H', start_time: null, end_time: null, unmet_load_active: false },
+  ]);
+  fake.handle('list_components', () => []);
+  fake.handle('list_scenarios', () => [
+    { id: 1, network_id: 1, name: 'Main', description: null, is_master: true, created_at: '' },
+    { id: 2, network_id: 1, name: 'High demand', description: null, is_master: false, created_at: '' },
+  ]);
+  for (const level of ['log', 'warn', 'error'] as const) vi.spyOn(console, level).mockImplementation(() => {});
+});
+afterEach(() => {
+  cleanup();
+  installBridge(null);
+  vi.restoreAllMocks();
+  document.documentElement.className = '';
+});
+
+async function openGrid() {
+  render(<App />);
+  expect(screen.getByTestId('status-network').textContent).toBe('No network open');
+  act(() => dispatchWindowEvent('file-selected', { filePath: '/models/grid.db' }));
+  await waitFor(() => expect(screen.getByTestId('status-network').textContent).toContain('grid / Grid'));
+}
+
+describe('MainLayout', () => {
+  it('shows the toolbar, the areas with their placeholders and the status bar', async () => {
+    render(<App />);
+    expect(screen.getByRole('button', { name: 'File Operations' })).toBeTruthy();
+    expect(screen.getByTestId('network-tree-placeholder')).toBeTruthy();
+    expect(screen.getByTestId('file-browser-placeholder')).toBeTruthy();
+    expect(await screen.findByTestId('map-placeholder')).toBeTruthy();
+    expect(screen.getByRole('tab', { name: 'Code (Coming Soon)' }).hasAttribute('disabled')).toBe(true);
+    expect(screen.queryByTestId('right-panel')).toBeNull();
+    expect(screen.queryByTestId('bottom-panel')).toBeNull();
+    expect(screen.getByTestId('job-indicator').textContent).toMatch(/Starting...|Disconnected/);
+  });
+
+  it('opens a database: the network and its master scenario show in the status bar; switching scenario updates it', async () => {
+    await openGrid();
+    const changes: unknown[] = [];
+    const stop = onWindowEvent('scenario-changed', (d) => changes.push(d));
+    const trigger = screen.getByTestId('status-scenario');
+    expect(trigger.textContent).toBe('Main');
+    expect(trigger.getAttribute('data-master')).toBe('true');
+    fireEvent.click(trigger);
+    fireEvent.click(screen.getByRole('option', { name: 'High demand' }));
+    expect(screen.getByTestId('status-scenario').textContent).toBe('High demand');
+    expect(screen.getByTestId('status-scenario').getAttribute('data-master')).toBe('false');
+    fireEvent.keyDown(window, { key: 'PageDown', code: 'PageDown', altKey: true });
+    expect(screen.getByTestId('status-scenario').textContent).toBe('Main');
+    stop();
+    expect(changes).toEqual([
+      expect.objectContaining({ networkKey: '/models/grid.db:1', scenarioId: 2 }),
+      expect.objectContaining({ networkKey: '/models/grid.db:1', scenarioId: 1 }),
+    ]);
+  });
+
+  it('toolbar and shortcuts toggle the areas and the theme', async () => {
+    render(<App />);
+    fireEvent.click(screen.getByRole('button', { name: /^Toggle Bottom Panel/ }));
+    expect(screen.getByTestId('job-list-empty').textContent).toContain('No jobs yet');
+    fireEvent.keyDown(window, { key: 'j', code: 'KeyJ', ctrlKey: true });
+    expect(screen.queryByTestId('bottom-panel')).toBeNull();
+    fireEvent.keyDown(window, { key: 'b', code: 'KeyB', ctrlKey: true });
+    expect(screen.queryByTestId('left-tree')).toBeNull();
+    fireEvent.keyDown(window, { key: 'b', code: 'KeyB', ctrlKey: true, altKey: true });
+    expect(screen.getByTestId('asset-placeholder')).toBeTruthy();
+    expect(document.documentElement.classList.contains('light')).toBe(true);
+    fireEvent.click(screen.getByRole('button', { name: /^Toggle Theme/ }));
+    expect(document.documentElement.classList.contains('dark')).toBe(true);
+    expect(document.documentElement.classList.contains('light')).toBe(false);
+    await waitFor(() => expect(fake.calls('plugin:window|set_theme').map((c) => c.args.value)).toEqual(['light', 'dark']));
+  });
+
+  it('the centre tabs load their views; a dialog whose Part is not built says so', async () => {
+    render(<App />);
+    fireEvent.keyDown(window, { key: '3', code: 'Digit3', altKey: true });
+    expect(await screen.findByTestId('results-placeholder')).toBeTruthy();
+    fireEvent.click(screen.getByRole('tab', { name: 'Table' }));
+    expect(await screen.findByTestId('table-placeholder')).toBeTruthy();
+    act(() => dispatchWindowEvent('netcdf-export-requested'));
+    expect(screen.getByTestId('pending-dialog').textContent).toContain('Part 7.112');
+    fireEvent.click(screen.getByTestId('dialog-overlay'));
+    expect(screen.queryByTestId('pending-dialog')).toBeNull();
+  });
+
+  it('the window title takes the version from get_app_version, or the shell while that command is missing', async () => {
+    render(<App />);
+    await waitFor(() => expect(document.title).toBe('Voltaryne 0.2.2'));
+    expect(fake.calls('get_app_version')).toHaveLength(1);
+    cleanup();
+    fake.handle('get_app_version', () => '0.3.0');
+    render(<App />);
+    await waitFor(() => expect(document.title).toBe('Voltaryne 0.3.0'));
+  });
+
+  it('the log buffer shows backend output, backend errors and attribute changes', async () => {
+    render(<App />);
+    fireEvent.keyDown(window, { key: 'j', code: 'KeyJ', ctrlKey: true });
+    fireEvent.click(screen.getByRole('tab', { name: /Logs/ }));
+    await waitFor(() => expect(fake.calls().length).toBeGreaterThan(0));
+    act(() => {
+      fake.fire('backend-log', 'solver started');
+      fake.fire('backend-error', 'out of memory');
+      fake.fire('main-log', 'Setting p_nom = 100 for component 4 in scenario master');
+    });
+    await waitFor(() => expect(screen.getByTestId('log-lines').textContent).toContain('p_nom = 100'));
+    const lines = [...screen.getByTestId('log-lines').children].map((c) => c.textContent).filter(Boolean);
+    expect(lines[0]).toMatch(/^\[.+\] solver started$/);
+    expect(lines[1]).toMatch(/^\[.+\] ERROR: out of memory$/);
+  });
+});

@@ -1,0 +1,70 @@
+// The typed catalogue of every native command the page uses: one entry per
+// command, its arguments and its result declared once, in the module of the
+// native side that owns it. Panels call commands only through `command`:
+//
+//   import { command } from '@/bridge';
+//   const networks = await command('list_networks', { request: { db_path } });
+//
+// A failed command rejects with its error text (a string); errorMessage()
+// turns any rejection into that text.
+import { bridge } from '../instance';
+import type { AssistantCommands } from './assistant';
+import type { AttributeCommands } from './attributes';
+import type { BackendCommands } from './backend';
+import type { CarrierCommands } from './carriers';
+import type { ComponentCommands } from './components';
+import type { FileCommands } from './files';
+import type { GeoJsonCommands } from './geojson';
+import type { NetworkCommands } from './networks';
+import type { ResultCommands } from './results';
+import type { ScenarioCommands } from './scenarios';
+import type { SettingsCommands } from './settings';
+import type { TerminalCommands } from './terminal';
+
+export interface Commands
+  extends NetworkCommands,
+    ComponentCommands,
+    AttributeCommands,
+    CarrierCommands,
+    ScenarioCommands,
+    ResultCommands,
+    GeoJsonCommands,
+    BackendCommands,
+    FileCommands,
+    SettingsCommands,
+    TerminalCommands,
+    AssistantCommands {}
+
+export type CommandName = keyof Commands;
+export type CommandArgs<C extends CommandName> = Commands[C]['args'];
+export type CommandResult<C extends CommandName> = Commands[C]['result'];
+
+/** The argument list of a command: none for the commands that take none. */
+export type CommandParams<C extends CommandName> = CommandArgs<C> extends void ? [] : [args: CommandArgs<C>];
+
+/** Calls a native command by name; rejects with its error text. */
+export function command<C extends CommandName>(name: C, ...params: CommandParams<C>): Promise<CommandResult<C>> {
+  const args = (params[0] ?? {}) as Record<string, unknown>;
+  return bridge().invoke<CommandResult<C>>(name, args);
+}
+
+/** The text of a rejection: a command's error text, or an Error's message. */
+export function errorMessage(reason: unknown): string {
+  if (typeof reason === 'string') return reason;
+  if (reason instanceof Error) return reason.message;
+  return String(reason);
+}
+
+/** True when the rejection says the native side has no such command (yet). */
+export function isCommandNotFound(reason: unknown, name?: string): boolean {
+  const text = errorMessage(reason);
+  return name === undefined ? /^Command \S+ not found$/.test(text) : text === `Command ${name} not found`;
+}
+
+export type * from './records';
+export type { CreateComponentRequest, UpdateComponentRequest, ListComponentsRequest } from './components';
+export type { CreateCarrierRequest, UpdateCarrierRequest } from './carriers';
+export type { HttpMethod } from './backend';
+export type { FileFilter } from './files';
+export type { UserSettingKey } from './settings';
+export type { ChatMessage, QuickQuestionType } from './assistant';

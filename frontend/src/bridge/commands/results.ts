@@ -1,0 +1,10 @@
+// Stored solve results (Part 0.4).
+import type { Id, SolveResult, SolveResultByYear } from './records';
+
+export interface ResultCommands {
+  get_solve_results: { args: { dbPath: string; networkId: Id; scenarioId: Id | null }; result: SolveResult | null };
+  get_solve_results_by_year: {
+    args: { dbPath: string; networkId: Id; scenarioId: Id | null };
+    result: SolveResultByYear[];
+  };
+}

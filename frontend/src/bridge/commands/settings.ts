@@ -1,0 +1,18 @@
+// The user settings file and the application version (Part 6.106).
+
+/** The keys the front end keeps in the user settings file. */
+export type UserSettingKey =
+  | 'maptiler_api_key'
+  | 'theme_preference'
+  | 'auto_save_interval'
+  | 'default_solver'
+  | 'last_directory'
+  | 'capacity_factor_api_key'
+  | 'weather_api_key';
+
+export interface SettingsCommands {
+  /** Fails with "Setting '{key}' not found" when nothing is stored. */
+  get_user_setting: { args: { key: UserSettingKey }; result: string };
+  set_user_setting: { args: { key: UserSettingKey; value: string }; result: null };
+  get_app_version: { args: void; result: string };
+}

@@ -1,0 +1,295 @@
+// The page's in-page events (Part 7.105), in one module:
+//   1. the event bus (`eventBus`) with its fixed table of names (`EVENTS`)
+//      and the payload of each, typed;
+//   2. window events: custom DOM events on the window, used as signals and
+//      as request/answer pairs between components that hold no reference to
+//      each other;
+//   3. the identifier of an open network (`networkKey`) and the small
+//      local-storage object `LocalUserSettings`.
+// The native events (sent by the native side) are declared with the bridge:
+// NATIVE_EVENTS in '@/bridge'.
+
+// ---------------------------------------------------------------------------
+// Jobs, as the job queue holds them (Part 7.110); they travel in job events.
+
+export type JobStatus = 'pending' | 'running' | 'completed' | 'failed' | 'cancelled';
+
+export interface QueueJob {
+  job_id: string;
+  type: string;
+  name: string;
+  status: JobStatus;
+  progress: number;
+  message: string | null;
+  /** Milliseconds since 1970. */
+  created_at: number;
+  started_at?: number;
+  completed_at?: number;
+  error: string | null;
+}
+
+// ---------------------------------------------------------------------------
+// 1. The event bus.
+
+export const EVENTS = {
+  DATABASE_OPENED: 'database-opened',
+  DATABASE_CLOSED: 'database-closed',
+  DATABASE_MODIFIED: 'database-modified',
+  NETWORK_OPENED: 'network-opened',
+  NETWORK_CLOSED: 'network-closed',
+  NETWORK_SELECTED: 'network-selected',
+  NETWORK_MODIFIED: 'network-modified',
+  NETWORK_COMPONENTS_CHANGED: 'network-components-changed',
+  JOB_STARTED: 'job-started',
+  JOB_COMPLETED: 'job-completed',
+  JOB_FAILED: 'job-failed',
+  JOB_CANCELLED: 'job-cancelled',
+  IMPORT_COMPLETED: 'import-completed',
+  EXPORT_COMPLETED: 'export-completed',
+  DIRECTORY_CHANGED: 'directory-changed',
+  FILE_CREATED: 'file-created',
+  FILE_DELETED: 'file-deleted',
+  REFRESH_REQUESTED: 'refresh-requested',
+  REFRESH_ALL: 'refresh-all',
+  COMPONENT_TABLE_OPENED: 'component-table-opened',
+} as const;
+
+export type BusEventName = (typeof EVENTS)[keyof typeof EVENTS];
+
+/** Declared names that carry nothing (or that nobody sends). */
+type Empty = Record<string, never> | undefined;
+
+interface JobPayload {
+  job: QueueJob;
+  jobType: string;
+  jobName: string;
+}
+
+/** The payload of each bus event. */
+export interface BusEventPayloads {
+  'database-opened': { dbPath: string };
+  'database-closed': Empty;
+  'database-modified': Empty;
+  'network-opened': { dbPath: string };
+  'network-closed': { dbPath: string };
+  'network-selected': Empty;
+  'network-modified': { job: QueueJob; jobName: string; reason: 'solve_completed' };
+  'network-components-changed': Empty;
+  'job-started': JobPayload;
+  /** previousStatus is null for a job first seen already finished. */
+  'job-completed': JobPayload & { previousStatus: JobStatus | null };
+  'job-failed': JobPayload & { error: string | null; previousStatus: JobStatus | null };
+  'job-cancelled': JobPayload & { previousStatus: JobStatus | null };
+  'import-completed': { job: QueueJob; jobName: string };
+  'export-completed': { job: QueueJob; jobName: string };
+  'directory-changed': { directoryPath: string };
+  'file-created': { filePath: string };
+  'file-deleted': Empty;
+  'refresh-requested': Empty;
+  'refresh-all': JobPayload & { reason: 'job_completed' };
+  'component-table-opened': Empty;
+}
+
+export interface BusEvent<N extends BusEventName = BusEventName> {
+  type: N;
+  payload: BusEventPayloads[N];
+  /** Milliseconds since 1970 when emit ran. */
+  timestamp: number;
+}
+
+export type BusHandler<N extends BusEventName> = (event: BusEvent<N>) => void;
+
+/** Payload argument: optional for the names that carry nothing. */
+type PayloadParams<N extends BusEventName> = undefined extends BusEventPayloads[N]
+  ? [payload?: BusEventPayloads[N]]
+  : [payload: BusEventPayloads[N]];
+
+export class EventBus {
+  private readonly handlers = new Map<string, Set<BusHandler<never>>>();
+
+  /** Subscribes; a handler is held once per name. Returns the function that unsubscribes it. */
+  on<N extends BusEventName>(name: N, handler: BusHandler<N>): () => void {
+    let set = this.handlers.get(name);
+    if (!set) {
+      set = new Set();
+      this.handlers.set(name, set);
+    }
+    set.add(handler as BusHandler<never>);
+    return () => this.off(name, handler);
+  }
+
+  off<N extends BusEventName>(name: N, handler: BusHandler<N>): void {
+    const set = this.handlers.get(name);
+    if (!set) return;
+    set.delete(handler as BusHandler<never>);
+    if (set.size === 0) this.handlers.delete(name);
+  }
+
+  /** Calls every handler of the name synchronously, in subscription order; a throwing handler is logged and skipped. */
+  emit<N extends BusEventName>(name: N, ...params: PayloadParams<N>): void {
+    const set = this.handlers.get(name);
+    if (!set) return;
+    const event = { type: name, payload: params[0], timestamp: Date.now() } as BusEvent<N>;
+    for (const handler of [...set]) {
+      try {
+        (handler as BusHandler<N>)(event);
+      } catch (error) {
+        console.error(`📡 EventBus: Error in listener for '${name}':`, error);
+      }
+    }
+  }
+
+  getListenerCount(name?: BusEventName): number {
+    if (name !== undefined) return this.handlers.get(name)?.size ?? 0;
+    let total = 0;
+    for (const set of this.handlers.values()) total += set.size;
+    return total;
+  }
+
+  getEventTypes(): BusEventName[] {
+    return [...this.handlers.keys()] as BusEventName[];
+  }
+}
+
+/** The page's one bus. */
+export const eventBus = new EventBus();
+
+// ---------------------------------------------------------------------------
+// 2. Window events.
+
+export interface TimeAxisEditRequest {
+  networkKey: string;
+  dbPath: string;
+  networkId: number;
+  networkName: string;
+  currentTimeAxis: { start: string | null; end: string | null; resolution: string | null };
+}
+
+export interface AvailableNetwork {
+  id: number;
+  name: string;
+  dbPath: string;
+  dbName: string;
+}
+
+/** The detail of each window event (undefined: none). */
+export interface WindowEventDetails {
+  'settings-updated': undefined;
+  'get-current-directory': undefined;
+  'current-directory-response': { currentPath: string };
+  'netcdf-import-requested': { currentPath: string };
+  'csv-import-requested': { currentPath: string };
+  'excel-import-requested': undefined;
+  'netcdf-export-requested': undefined;
+  'csv-export-requested': undefined;
+  'excel-export-requested': undefined;
+  'scenario-changed': { networkKey: string; scenarioId: number | null; timestamp: number };
+  'file-selected': { filePath: string };
+  'get-available-networks': undefined;
+  'available-networks-response': AvailableNetwork[];
+  'manual-refresh-requested': undefined;
+  'time-axis-edit-requested': TimeAxisEditRequest;
+  'create-network-requested': undefined;
+  'request-sync-open-networks': undefined;
+  'tab-switch-request': { tabName: string };
+}
+
+export type WindowEventName = keyof WindowEventDetails;
+
+type DetailParams<N extends WindowEventName> = undefined extends WindowEventDetails[N]
+  ? [detail?: WindowEventDetails[N]]
+  : [detail: WindowEventDetails[N]];
+
+/** Dispatches a window event; listeners run before this returns. */
+export function dispatchWindowEvent<N extends WindowEventName>(name: N, ...params: DetailParams<N>): void {
+  window.dispatchEvent(new CustomEvent(name, { detail: params[0] }));
+}
+
+/** Listens to a window event; returns the function that stops listening. */
+export function onWindowEvent<N extends WindowEventName>(
+  name: N,
+  handler: (detail: WindowEventDetails[N]) => void,
+): () => void {
+  const listener = (event: Event) => handler((event as CustomEvent<WindowEventDetails[N]>).detail);
+  window.addEventListener(name, listener);
+  return () => window.removeEventListener(name, listener);
+}
+
+/**
+ * A request/answer pair: subscribes to the answer, dispatches the question,
+ * and resolves with the first answer, or with undefined when none came
+ * within the wait.
+ */
+export function askWindow<Q extends WindowEventName, A extends WindowEventName>(
+  question: Q,
+  answer: A,
+  waitMs: number,
+): Promise<WindowEventDetails[A] | undefined> {
+  return new Promise((resolve) => {
+    let done = false;
+    const finish = (value: WindowEventDetails[A] | undefined) => {
+      if (done) return;
+      done = true;
+      clearTimeout(timer);
+      stop();
+      resolve(value);
+    };
+    const stop = onWindowEvent(answer, (detail) => finish(detail));
+    const timer = setTimeout(() => finish(undefined), waitMs);
+    window.dispatchEvent(new CustomEvent(question));
+  });
+}
+
+// ---------------------------------------------------------------------------
+// 3. The network key and the local user settings.
+
+/** dbPath + ":" + the network's id. */
+export function networkKey(dbPath: string, networkId: number): string {
+  return `${dbPath}:${networkId}`;
+}
+
+/** Taken apart at the LAST colon (a Windows path holds one after its drive letter); null without a colon. */
+export function parseNetworkKey(key: string): { dbPath: string; networkId: number } | null {
+  const at = key.lastIndexOf(':');
+  if (at < 0) return null;
+  return { dbPath: key.slice(0, at), networkId: Number.parseInt(key.slice(at + 1), 10) };
+}
+
+export const LOCAL_USER_SETTINGS_KEY = 'voltaryne_user_settings';
+
+export interface LocalUserSettings {
+  theme: string;
+  mapStyle: string;
+  sidebarWidth: number;
+  rightPanelWidth: number;
+  bottomPanelHeight: number;
+  api_provider?: string;
+  /** Read from objects stored earlier; never written (the key lives in the protected store). */
+  api_key?: string;
+  [other: string]: unknown;
+}
+
+export const DEFAULT_LOCAL_USER_SETTINGS: Readonly<LocalUserSettings> = Object.freeze({
+  theme: 'dark',
+  mapStyle: 'satellite',
+  sidebarWidth: 300,
+  rightPanelWidth: 400,
+  bottomPanelHeight: 200,
+});
+
+export function loadLocalUserSettings(storage: Storage = window.localStorage): LocalUserSettings {
+  const text = storage.getItem(LOCAL_USER_SETTINGS_KEY);
+  if (text === null) return { ...DEFAULT_LOCAL_USER_SETTINGS };
+  try {
+    return JSON.parse(text) as LocalUserSettings;
+  } catch (error) {
+    console.warn('Failed to parse stored user settings:', error);
+    return { ...DEFAULT_LOCAL_USER_SETTINGS };
+  }
+}
+
+export function saveLocalUserSettings(settings: LocalUserSettings, storage: Storage = window.localStorage): void {
+  const { api_key: _dropped, ...kept } = settings;
+  void _dropped;
+  storage.setItem(LOCAL_USER_SETTINGS_KEY, JSON.stringify(kept));
+}

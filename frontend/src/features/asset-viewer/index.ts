@@ -1,0 +1,2 @@
+// The asset viewer (Part 7.119).
+export { AssetViewerPanel } from './AssetViewerPanel';

@@ -1,0 +1,2 @@
+// The assistant panel (Part 7.108).
+export { AssistantPanel } from './AssistantPanel';

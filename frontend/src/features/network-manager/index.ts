@@ -1,0 +1,14 @@
+// The network manager and the component service (Part 7.109).
+export { NetworkProvider, useNetworkManager, SWITCH_DELAY_MS, type NetworkManager } from './NetworkProvider';
+export { ScenarioProvider, useCurrentScenario, type CurrentScenario } from './ScenarioProvider';
+export {
+  ComponentService,
+  chooseSetter,
+  writeAttribute,
+  hasCoordinates,
+  type ComponentData,
+  type CountedType,
+  type SetterChoice,
+} from './componentService';
+export { databaseName } from './reducer';
+export type { LoadedNetwork, MapEdge, MapNode, NetworkManagerState, NetworkMapData } from './types';

@@ -1,0 +1,2 @@
+// The network tree (Part 7.103).
+export { NetworkTreePanel } from './NetworkTreePanel';
