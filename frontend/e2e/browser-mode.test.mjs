@@ -242,7 +242,7 @@ test('a solve queued through the backend appears in the job list, runs, complete
   await page.goto(address.url);
   await page.waitForFunction(() => document.querySelector('[data-testid="job-indicator"]')?.textContent === 'Ready');
   // Queue the solve, e.g. through `voltaryne invoke queue_solve_network ...` or the
-  // network tree's solve action once Part 7.103 is built, then follow
+  // network tree's solve action once the tree is built, then follow
   // [data-testid="job-list"] tr[data-status] from running to completed.
   await page.close();
 });

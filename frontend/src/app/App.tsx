@@ -1,11 +1,11 @@
 // The page's root: one provider per concern, outermost first —
 //   QueryClientProvider   the data-fetching layer (TanStack Query)
 //   ThemeProvider         light or dark
-//   TableStateProvider    the view state of every data table (Part 7.102)
-//   NetworkProvider       open files, networks and the current network (Part 7.109)
+//   TableStateProvider    the view state of every data table
+//   NetworkProvider       open files, networks and the current network
 //   ScenarioProvider      the current network's scenario
 //   SelectionProvider     the components picked on the map or in a table
-//   MainLayout            (with QueueJobManagerProvider inside, Part 7.110)
+//   MainLayout            (with QueueJobManagerProvider inside)
 import { QueryClientProvider, type QueryClient } from '@tanstack/react-query';
 import { useEffect, useState, type ReactNode } from 'react';
 import { TableStateProvider } from '@/components/ui';

@@ -1,5 +1,5 @@
 // The window's title names the version that `get_app_version` answers
-// (Part 6.106), not a constant. While the native side does not have that
+//, not a constant. While the native side does not have that
 // command yet ("Command get_app_version not found"), the shell's own
 // version query answers instead, and failing that the title stays
 // "Voltaryne".

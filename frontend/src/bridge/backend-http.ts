@@ -1,4 +1,4 @@
-// The page's own HTTP requests to the analysis backend (Part 7.110): the
+// The page's own HTTP requests to the analysis backend: the
 // health check, the job list and deleting a job, each with a time-out. The
 // base URL comes from `get_backend_base_url`.
 

@@ -1,4 +1,4 @@
-// The native events the page subscribes to (Part 7.105), with their payloads.
+// The native events the page subscribes to, with their payloads.
 import type { BackendExit } from './commands/records';
 
 export const NATIVE_EVENTS = {

@@ -1,4 +1,4 @@
-// What a tab shows until the Part that fills it is built: a plain note that
+// What a tab shows until the panel that fills it is built: a plain note that
 // says what will be there. Never a broken panel.
 import type { ReactNode } from 'react';
 import { Construction } from 'lucide-react';
@@ -6,8 +6,6 @@ import { cn } from '@/lib/utils';
 
 export interface PlaceholderProps {
   title: string;
-  /** The Part of the specification that builds it, e.g. "7.114". */
-  part: string;
   /** What the panel will show and do. */
   children: ReactNode;
   testId?: string;
@@ -15,18 +13,18 @@ export interface PlaceholderProps {
   compact?: boolean;
 }
 
-export function Placeholder({ title, part, children, testId, compact = false }: PlaceholderProps) {
+export function Placeholder({ title, children, testId, compact = false }: PlaceholderProps) {
   return (
     <div
       data-testid={testId}
-      data-placeholder={part}
+      data-placeholder
       className={cn('flex w-full items-center justify-center', compact ? 'p-3' : 'h-full p-6')}
     >
       <div className={cn('max-w-md text-center text-muted-foreground', compact ? 'text-xs' : 'text-sm')}>
         <Construction className="mx-auto mb-3 h-6 w-6 opacity-60" aria-hidden />
         <p className="mb-1 font-medium text-foreground">{title}</p>
         <p>{children}</p>
-        <p className="mt-2 text-xs opacity-70">Coming with Part {part}.</p>
+        <p className="mt-2 text-xs opacity-70">Not built yet in this version.</p>
       </div>
     </div>
   );

@@ -1,4 +1,4 @@
-// The page's in-page events (Part 7.105), in one module:
+// The page's in-page events, in one module:
 //   1. the event bus (`eventBus`) with its fixed table of names (`EVENTS`)
 //      and the payload of each, typed;
 //   2. window events: custom DOM events on the window, used as signals and
@@ -10,7 +10,7 @@
 // NATIVE_EVENTS in '@/bridge'.
 
 // ---------------------------------------------------------------------------
-// Jobs, as the job queue holds them (Part 7.110); they travel in job events.
+// Jobs, as the job queue holds them; they travel in job events.
 
 export type JobStatus = 'pending' | 'running' | 'completed' | 'failed' | 'cancelled';
 

@@ -1,5 +1,5 @@
 // The selection shared by the map, the tables and the editors: the component
-// the user last picked (the layout's "selected asset", Part 7.106), and the
+// the user last picked (the layout's "selected asset"), and the
 // set of components picked together. It belongs to one network: when the
 // current network changes, the selection is cleared.
 import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from 'react';

@@ -1,4 +1,4 @@
-// The theme (Part 7.106, algorithm 2): "light" at start; a change puts the
+// The theme: "light" at start; a change puts the
 // class "light" or "dark" on the document element, which selects the colour
 // variables of the style sheet, and asks the window for the same theme.
 import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from 'react';

@@ -1,4 +1,4 @@
-// The header toolbar (Part 7.106): file operations, starter models, toolbox,
+// The header toolbar: file operations, starter models, toolbox,
 // docs and settings at the left; the area toggles and the theme at the right.
 import {
   Boxes,

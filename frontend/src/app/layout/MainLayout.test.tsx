@@ -82,14 +82,14 @@ describe('MainLayout', () => {
     await waitFor(() => expect(fake.calls('plugin:window|set_theme').map((c) => c.args.value)).toEqual(['light', 'dark']));
   });
 
-  it('the centre tabs load their views; a dialog whose Part is not built says so', async () => {
+  it('the centre tabs load their views; a dialog not built yet says so', async () => {
     render(<App />);
     fireEvent.keyDown(window, { key: '3', code: 'Digit3', altKey: true });
     expect(await screen.findByTestId('results-placeholder')).toBeTruthy();
     fireEvent.click(screen.getByRole('tab', { name: 'Table' }));
     expect(await screen.findByTestId('table-placeholder')).toBeTruthy();
     act(() => dispatchWindowEvent('netcdf-export-requested'));
-    expect(screen.getByTestId('pending-dialog').textContent).toContain('Part 7.112');
+    expect(screen.getByTestId('pending-dialog').textContent).toContain('not built yet');
     fireEvent.click(screen.getByTestId('dialog-overlay'));
     expect(screen.queryByTestId('pending-dialog')).toBeNull();
   });

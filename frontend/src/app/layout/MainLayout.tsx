@@ -1,4 +1,4 @@
-// The main layout (Part 7.106): the header toolbar, the left, centre, right
+// The main layout: the header toolbar, the left, centre, right
 // and bottom areas with their tabs in resizable panels, the status bar, the
 // keyboard shortcuts, and the dialogs opened through window events.
 import { ClipboardList, Globe, Layers as LayersIcon, Moon, Palette, Play, Settings, Sun, Terminal, Trash2 } from 'lucide-react';
@@ -33,27 +33,25 @@ export type RightTab = 'asset' | 'chat';
 export type BottomTab = 'jobs' | 'terminal' | 'logs';
 export type MapStyle = 'light' | 'dark' | 'satellite';
 
-/** A dialog whose Part is not built yet, opened by its window event. */
+/** A dialog not built yet, opened by its window event. */
 interface PendingDialog {
   title: string;
-  part: string;
   text: string;
 }
 
 const PENDING_DIALOGS: Partial<Record<WindowEventName, PendingDialog>> = {
-  'netcdf-import-requested': { title: 'Import PyPSA NetCDF', part: '7.112', text: 'Imports a PyPSA NetCDF file into a new network database, as a backend job.' },
-  'csv-import-requested': { title: 'Import CSV Folder', part: '7.112', text: 'Imports a PyPSA CSV folder into a new network database, as a backend job.' },
-  'excel-import-requested': { title: 'Import Excel Workbook', part: '7.112', text: 'Imports a workbook into the current network or a new one.' },
-  'netcdf-export-requested': { title: 'Export PyPSA NetCDF', part: '7.112', text: 'Exports an open network to a PyPSA NetCDF file, as a backend job.' },
-  'csv-export-requested': { title: 'Export CSV Folder', part: '7.112', text: 'Exports an open network to a PyPSA CSV folder, as a backend job.' },
-  'excel-export-requested': { title: 'Export Excel Workbook', part: '7.112', text: 'Exports the current network to a workbook.' },
-  'create-network-requested': { title: 'Create Network', part: '7.111', text: 'Creates a new network database file with its time axis and default carriers.' },
-  'time-axis-edit-requested': { title: 'Change Time Axis', part: '7.111', text: "Copies a network onto a new time axis, as a backend job." },
+  'netcdf-import-requested': { title: 'Import PyPSA NetCDF', text: 'Imports a PyPSA NetCDF file into a new network database, as a backend job.' },
+  'csv-import-requested': { title: 'Import CSV Folder', text: 'Imports a PyPSA CSV folder into a new network database, as a backend job.' },
+  'excel-import-requested': { title: 'Import Excel Workbook', text: 'Imports a workbook into the current network or a new one.' },
+  'netcdf-export-requested': { title: 'Export PyPSA NetCDF', text: 'Exports an open network to a PyPSA NetCDF file, as a backend job.' },
+  'csv-export-requested': { title: 'Export CSV Folder', text: 'Exports an open network to a PyPSA CSV folder, as a backend job.' },
+  'excel-export-requested': { title: 'Export Excel Workbook', text: 'Exports the current network to a workbook.' },
+  'create-network-requested': { title: 'Create Network', text: 'Creates a new network database file with its time axis and default carriers.' },
+  'time-axis-edit-requested': { title: 'Change Time Axis', text: "Copies a network onto a new time axis, as a backend job." },
 };
 
 const SETTINGS_DIALOG: PendingDialog = {
   title: 'Settings',
-  part: '7.107',
   text: 'Map key, default solver, auto-save, outside data services and updates.',
 };
 
@@ -116,7 +114,7 @@ function LayoutBody() {
     }
   }, [bottomShown, bottomTab]);
 
-  // Window events that the layout answers (Part 7.105).
+  // Window events that the layout answers.
   useEffect(() => {
     const stops = Object.entries(PENDING_DIALOGS).map(([name, dialog]) =>
       onWindowEvent(name as WindowEventName, () => setPendingDialog(dialog)),
@@ -195,7 +193,7 @@ function LayoutBody() {
         >
           {mapStyle === 'light' ? <Sun /> : mapStyle === 'dark' ? <Moon /> : <Globe />}
         </IconButton>
-        <IconButton label="Map Symbology" onClick={() => setPendingDialog({ title: 'Map Symbology', part: '7.117', text: 'Colours, sizes and symbols of each component type, by attribute or carrier.' })}>
+        <IconButton label="Map Symbology" onClick={() => setPendingDialog({ title: 'Map Symbology', text: 'Colours, sizes and symbols of each component type, by attribute or carrier.' })}>
           <Palette />
         </IconButton>
         <IconButton label="Layers" active={layersOpen} onClick={() => setLayersOpen((v) => !v)}>
@@ -375,7 +373,7 @@ function LayoutBody() {
               <DialogTitle>{pendingDialog.title}</DialogTitle>
             </DialogHeader>
             <p className="text-sm text-muted-foreground">
-              {pendingDialog.text} This dialog comes with Part {pendingDialog.part}.
+              {pendingDialog.text} This dialog is not built yet in this version.
             </p>
             <DialogFooter>
               <Button variant="outline" onClick={() => setPendingDialog(null)}>

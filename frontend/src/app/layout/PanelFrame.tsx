@@ -1,4 +1,4 @@
-// The frame of every area (Part 7.106): a 40 px header (title at the left,
+// The frame of every area: a 40 px header (title at the left,
 // the panel's actions at the right) over a body without padding.
 import type { ButtonHTMLAttributes, ReactNode } from 'react';
 import { cn } from '@/lib/utils';

@@ -1,4 +1,4 @@
-// The status bar (Part 7.106): the job indicator at the left; in the centre
+// The status bar: the job indicator at the left; in the centre
 // the current network and its scenario, with the scenario switch.
 import { Database, Layers } from 'lucide-react';
 import { JobStatusIndicator } from '@/features/job-queue';

@@ -1,5 +1,5 @@
 // "Open Database…": the native open dialog for a ".db" file, then the window
-// event "file-selected" that the network manager answers (Part 7.109). Where
+// event "file-selected" that the network manager answers. Where
 // no native dialog is available (browser mode), the path is asked for.
 import { useCallback } from 'react';
 import { dialog, errorMessage } from '@/bridge';

@@ -1,4 +1,4 @@
-// The assistant panel's three commands (Part 7.108). The native side does not
+// The assistant panel's three commands. The native side does not
 // register them: today they are answered "Command … not found".
 import type { Id } from './records';
 

@@ -1,4 +1,4 @@
-// Validation rules and attribute values per scenario (Part 0.3). The four
+// Validation rules and attribute values per scenario. The four
 // typed setters send "main-log" before they write.
 import type {
   AttributeValue,

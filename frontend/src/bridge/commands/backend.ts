@@ -1,5 +1,5 @@
 // The analysis backend's queued jobs, Excel transfers and the HTTP proxy
-// (Part 0.5). The backend itself is followed over HTTP by the job queue
+//. The backend itself is followed over HTTP by the job queue
 // (src/bridge/backend-http.ts).
 import type { CancelJobResponse, Id, JobSubmitResponse } from './records';
 

@@ -1,4 +1,4 @@
-// Carriers, their validity, colours and dispatch data (Part 0.4).
+// Carriers, their validity, colours and dispatch data.
 import type {
   Carrier,
   CarrierDispatchData,

@@ -1,4 +1,4 @@
-// Components: listing, reading with attributes, creating, changing, deleting (Part 0.3).
+// Components: listing, reading with attributes, creating, changing, deleting.
 import type { Component, ComponentType, ComponentWithAttributes, Id, ValidationRule } from './records';
 
 export interface CreateComponentRequest {

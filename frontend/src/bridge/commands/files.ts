@@ -1,4 +1,4 @@
-// Local files and folders, and the file dialogs (Parts 6.104, 6.105).
+// Local files and folders, and the file dialogs.
 import type { DirectoryEntry } from './records';
 
 /** [display name, [extensions]] */

@@ -1,4 +1,4 @@
-// GeoJSON map layers stored in the network database (Part 0.4).
+// GeoJSON map layers stored in the network database.
 import type { GeoJsonEntry, Id } from './records';
 
 export interface GeoJsonCommands {

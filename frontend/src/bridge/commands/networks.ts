@@ -1,4 +1,4 @@
-// Networks, their time axis, configuration and notes (Parts 0.2, 0.3).
+// Networks, their time axis, configuration and notes.
 import type {
   Id,
   NetworkConfig,

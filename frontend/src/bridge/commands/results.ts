@@ -1,4 +1,4 @@
-// Stored solve results (Part 0.4).
+// Stored solve results.
 import type { Id, SolveResult, SolveResultByYear } from './records';
 
 export interface ResultCommands {

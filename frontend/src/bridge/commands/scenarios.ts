@@ -1,4 +1,4 @@
-// Scenarios around the master scenario (Part 0.4).
+// Scenarios around the master scenario.
 import type { Id, Scenario } from './records';
 
 export interface ScenarioCommands {

@@ -1,4 +1,4 @@
-// The user settings file and the application version (Part 6.106).
+// The user settings file and the application version.
 
 /** The keys the front end keeps in the user settings file. */
 export type UserSettingKey =

@@ -1,4 +1,4 @@
-// Terminal sessions (Part 6.103); output arrives as "pty-output-{id}" events.
+// Terminal sessions; output arrives as "pty-output-{id}" events.
 export interface TerminalCommands {
   /** Answers the new session's identifier. */
   create_pty: { args: { cols: number; rows: number }; result: string };

@@ -1,4 +1,4 @@
-// The data side of ChartCard (Part 7.102), free of the chart library: the
+// The data side of ChartCard, free of the chart library: the
 // point reduction before drawing and the CSV text of an export. The chart
 // itself (Chart, ChartTooltip, ChartLegend, ChartCard over recharts and
 // html-to-image) comes with the results tab, which loads those libraries.

@@ -1,4 +1,4 @@
-// The searchable selection list (Part 7.102): an outline button that opens a
+// The searchable selection list: an outline button that opens a
 // popover with a search field and the filtered options; single or multiple.
 import { Check, ChevronsUpDown, X } from 'lucide-react';
 import { useState, type ReactNode } from 'react';

@@ -1,4 +1,4 @@
-// The program's own modal (Part 7.102): nothing while closed; when open a
+// The program's own modal: nothing while closed; when open a
 // full-window overlay (black at 80 %) whose click asks the caller to close,
 // and its children. No Escape handling and no focus trap, by design.
 import { forwardRef, type HTMLAttributes, type ReactNode } from 'react';

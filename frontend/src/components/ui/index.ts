@@ -1,4 +1,4 @@
-// The UI kit (Part 7.102): every screen builds from these. Colours come from
+// The UI kit: every screen builds from these. Colours come from
 // the theme variables (src/index.css); classes merge through mergeClasses.
 export { mergeClasses, cn } from '@/lib/utils';
 export { Button, buttonVariants, type ButtonProps } from './button';

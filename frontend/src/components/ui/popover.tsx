@@ -1,4 +1,4 @@
-// The front end's own popover (Part 7.102): an open flag (its own, or its
+// The front end's own popover: an open flag (its own, or its
 // owner's with a change handler), a trigger, and content drawn on the body
 // at a fixed position computed from the trigger's rectangle.
 import {
@@ -105,7 +105,7 @@ export interface Rect {
   width: number;
 }
 
-/** The content's position (Part 7.102, placement steps 1 to 4). */
+/** The content's position. */
 export function placePopover(
   trigger: Rect,
   size: { width: number; height: number } | null,

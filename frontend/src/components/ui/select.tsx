@@ -1,4 +1,4 @@
-// The plain select (Part 7.102): the trigger shows the stored value itself
+// The plain select: the trigger shows the stored value itself
 // (not the item's text), the list opens right below it and closes on a press
 // outside or on Escape.
 import { Check, ChevronDown } from 'lucide-react';

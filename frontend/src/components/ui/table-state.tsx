@@ -1,4 +1,4 @@
-// The view state of every data table (Part 7.102), kept for the page's life
+// The view state of every data table, kept for the page's life
 // across unmounting and remounting of a table; nothing of it is saved.
 import { createContext, useCallback, useContext, useMemo, useRef, useState, type ReactNode } from 'react';
 

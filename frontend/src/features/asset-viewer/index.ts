@@ -1,2 +1,2 @@
-// The asset viewer (Part 7.119).
+// The asset viewer.
 export { AssetViewerPanel } from './AssetViewerPanel';

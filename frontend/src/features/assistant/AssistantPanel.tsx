@@ -2,7 +2,7 @@ import { Placeholder } from '@/components/Placeholder';
 
 export function AssistantPanel() {
   return (
-    <Placeholder title="Chat" part="7.108" testId="assistant-placeholder">
+    <Placeholder title="Chat" testId="assistant-placeholder">
       An assistant that answers questions on energy-system modelling and on the open model, with facts about the current
       network.
     </Placeholder>

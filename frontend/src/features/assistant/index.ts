@@ -1,2 +1,2 @@
-// The assistant panel (Part 7.108).
+// The assistant panel.
 export { AssistantPanel } from './AssistantPanel';

@@ -1,2 +1,2 @@
-// The component and carrier tables (Part 7.121). Loaded only with its tab.
+// The component and carrier tables. Loaded only with its tab.
 export { ComponentTablesPanel as default } from './ComponentTablesPanel';

@@ -8,7 +8,7 @@ export function FileBrowserPanel({ onOpenDatabase }: { onOpenDatabase: () => voi
       <Button size="sm" variant="outline" onClick={onOpenDatabase}>
         <FolderOpen /> Open database…
       </Button>
-      <Placeholder compact title="Files" part="7.104" testId="file-browser-placeholder">
+      <Placeholder compact title="Files" testId="file-browser-placeholder">
         A browser of the folders on this computer: open a network database with a double click, rename, delete and reveal
         files, and follow imports as they finish.
       </Placeholder>

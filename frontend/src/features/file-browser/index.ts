@@ -1,2 +1,2 @@
-// The file browser (Part 7.104).
+// The file browser.
 export { FileBrowserPanel } from './FileBrowserPanel';

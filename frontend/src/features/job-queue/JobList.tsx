@@ -1,4 +1,4 @@
-// The job list of the bottom area's "jobs" tab (Part 7.106).
+// The job list of the bottom area's "jobs" tab.
 import { Ban, CheckCircle2, Trash2 } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { capitalise } from '@/lib/utils';

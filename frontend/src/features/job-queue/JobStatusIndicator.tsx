@@ -1,4 +1,4 @@
-// The status bar's job indicator (Part 7.106).
+// The status bar's job indicator.
 import { useEffect, useState } from 'react';
 import { useQueueJobManager } from './QueueJobManagerProvider';
 import { indicatorView } from './status';

@@ -1,4 +1,4 @@
-// The job queue's provider and hook (Part 7.110): one engine per provider,
+// The job queue's provider and hook: one engine per provider,
 // started when it mounts and stopped when it unmounts.
 import { createContext, useContext, useEffect, useMemo, useState, useSyncExternalStore, type ReactNode } from 'react';
 import { backendHttp, command } from '@/bridge';

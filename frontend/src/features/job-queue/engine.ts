@@ -1,8 +1,8 @@
-// The job queue's logic (Part 7.110), free of React: the health wait, the
+// The job queue's logic, free of React: the health wait, the
 // 2-second poll of the backend's job list, the job map, the events on status
 // changes, and delete, cancel and clear. QueueJobManagerProvider runs one.
 //
-// Mended against the Part:
+// What the queue guarantees:
 // - a job first seen already finished, after the first poll, still sends its
 //   completion events (it ran between two polls); at the first poll of the
 //   page, finished jobs only send "job-started";

@@ -1,4 +1,4 @@
-// The job queue (Part 7.110) and its views of Part 7.106.
+// The job queue and its views in the layout (job list, status-bar indicator).
 export { QueueJobManagerProvider, useQueueJobManager, defaultJobQueueDeps, type QueueJobManager } from './QueueJobManagerProvider';
 export { JobList } from './JobList';
 export { JobStatusIndicator } from './JobStatusIndicator';

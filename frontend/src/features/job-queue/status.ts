@@ -1,4 +1,4 @@
-// Colours and texts of job statuses (Part 7.106's job list and indicator).
+// Colours and texts of job statuses (the job list and the status bar's indicator).
 import type { JobStatus, QueueJob } from '@/events';
 
 /** The 8 px dot of the job list and the indicator. */
@@ -54,7 +54,7 @@ export interface IndicatorView {
   clickable: boolean;
 }
 
-/** What the status bar's job indicator shows (Part 7.106). */
+/** What the status bar's job indicator shows. */
 export function indicatorView(
   queue: { isConnected: boolean; isConnecting: boolean },
   current: QueueJob | null,

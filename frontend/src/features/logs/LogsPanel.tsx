@@ -1,4 +1,4 @@
-// Until the logs viewer of Part 7.107 comes (search, levels, theme), the
+// Until the full logs viewer comes (search, levels, theme), the
 // lines of the log buffer as plain monospace text, newest at the bottom.
 import { useEffect, useRef } from 'react';
 
@@ -8,8 +8,7 @@ export function LogsPanel({ lines }: { lines: string[] }) {
   if (lines.length === 0) {
     return (
       <p data-testid="logs-empty" className="p-4 text-sm text-muted-foreground">
-        No log lines yet: backend output and attribute changes appear here. (Search and the full viewer come with Part
-        7.107.)
+        No log lines yet: backend output and attribute changes appear here.
       </p>
     );
   }

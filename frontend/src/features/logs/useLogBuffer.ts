@@ -1,4 +1,4 @@
-// The log buffer (Part 7.106, algorithm 1): the native events "backend-log",
+// The log buffer: the native events "backend-log",
 // "backend-error" and "main-log" become lines "[time] text" ("ERROR: "
 // before a backend error), flushed to the list every 200 ms or at once at
 // 50 pending lines, and the list keeps its last 500 lines.

@@ -1,3 +1,3 @@
-// The map view (Parts 7.114 to 7.117). Loaded only with its tab: the layout
+// The map view. Loaded only with its tab: the layout
 // imports this module dynamically, so MapLibre stays out of the first bundle.
 export { MapPanel as default } from './MapPanel';

@@ -1,4 +1,4 @@
-// The network manager (Part 7.109): the page's store of open networks, the
+// The network manager: the page's store of open networks, the
 // current network and each network's current scenario. Reads go through the
 // query client, so that panels reading the same data share its cache.
 import { useQueryClient } from '@tanstack/react-query';

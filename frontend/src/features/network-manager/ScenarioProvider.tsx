@@ -2,7 +2,7 @@
 // scenarios it has, which one is current, and the switch between them. The
 // state itself lives in the network manager (each open network keeps its
 // current scenario); a switch made here also sends the window event
-// "scenario-changed" (Part 7.105) so that the views reload.
+// "scenario-changed" so that the views reload.
 import { createContext, useCallback, useContext, useMemo, type ReactNode } from 'react';
 import type { Scenario } from '@/bridge';
 import { dispatchWindowEvent } from '@/events';

@@ -1,4 +1,4 @@
-// ComponentService (Part 7.109): stateless operations over the component
+// ComponentService: stateless operations over the component
 // commands — a network's map data, its component counts, and creating a
 // component with extra attributes. Every attribute write picks its setter
 // from the attribute's validation rule, never from the shape of the

@@ -1,4 +1,4 @@
-// The network manager and the component service (Part 7.109).
+// The network manager and the component service.
 export { NetworkProvider, useNetworkManager, SWITCH_DELAY_MS, type NetworkManager } from './NetworkProvider';
 export { ScenarioProvider, useCurrentScenario, type CurrentScenario } from './ScenarioProvider';
 export {

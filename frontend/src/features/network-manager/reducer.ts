@@ -1,4 +1,4 @@
-// The network manager's state changes (Part 7.109): the state changes only
+// The network manager's state changes: the state changes only
 // through these actions. Actions for a key that has no entry change nothing,
 // so a load that ends after its network was closed leaves no trace.
 import type { NetworkInfo, Scenario } from '@/bridge';

@@ -1,4 +1,4 @@
-// The shapes of the network manager (Part 7.109).
+// The shapes of the network manager.
 import type { ComponentType, NetworkInfo, Scenario } from '@/bridge';
 
 export interface MapNode {

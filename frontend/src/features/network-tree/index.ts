@@ -1,2 +1,2 @@
-// The network tree (Part 7.103).
+// The network tree.
 export { NetworkTreePanel } from './NetworkTreePanel';

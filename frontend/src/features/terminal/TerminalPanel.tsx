@@ -2,7 +2,7 @@ import { Placeholder } from '@/components/Placeholder';
 
 export function TerminalPanel() {
   return (
-    <Placeholder title="Terminal" part="7.107" testId="terminal-placeholder">
+    <Placeholder title="Terminal" testId="terminal-placeholder">
       A shell session inside the window, opened while this tab is shown and ended when it is left.
     </Placeholder>
   );
