@@ -1,10 +1,13 @@
 // Every job kind of the backend. A new kind adds its registration here.
 #include "backend/app/job_kinds_list.h"
 
+#include "backend/transfer/transfer_jobs.h"
+
 namespace vt::backend {
 
 void register_all_job_kinds(JobKinds& kinds) {
-  (void)kinds;
+  register_import_jobs(kinds);
+  register_time_axis_job(kinds);
 }
 
 }  // namespace vt::backend

@@ -67,12 +67,12 @@ CreatedFolders::~CreatedFolders() {
 
 // ---- StagedFile ----
 
-Result<StagedFile> StagedFile::create_beside(const fs::path& target) {
+Result<StagedFile> StagedFile::create_beside(const fs::path& target, std::string_view suffix) {
   std::random_device seed;
   std::mt19937_64 random(seed());
   std::string name = target.filename().string();
   for (int attempt = 0; attempt < 16; ++attempt) {
-    fs::path candidate = folder_of(target) / fmt::format(".{}.{:016x}.partial", name, random());
+    fs::path candidate = folder_of(target) / fmt::format(".{}.{:016x}.partial{}", name, random(), suffix);
     // Mode as the engine would give a new database; the umask applies.
     int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd >= 0) {

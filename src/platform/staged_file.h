@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/result.h"
@@ -33,9 +34,10 @@ class CreatedFolders {
 
 class StagedFile {
  public:
-  // Reserves an empty file with a unique name beside `target`. The error is
-  // the file system's reason.
-  static Result<StagedFile> create_beside(const std::filesystem::path& target);
+  // Reserves an empty file with a unique name beside `target`, ending in
+  // `suffix` when one is given (".db" for a writer that insists on it). The
+  // error is the file system's reason.
+  static Result<StagedFile> create_beside(const std::filesystem::path& target, std::string_view suffix = {});
 
   StagedFile(StagedFile&& other) noexcept;
   StagedFile& operator=(StagedFile&&) = delete;
