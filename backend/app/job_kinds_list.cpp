@@ -7,6 +7,8 @@ namespace vt::backend {
 
 void register_all_job_kinds(JobKinds& kinds) {
   register_import_jobs(kinds);
+  register_export_jobs(kinds);
+  register_excel_jobs(kinds);
   register_time_axis_job(kinds);
 }
 

@@ -356,7 +356,7 @@ ColumnKind kind_of(const db::StaticColumn& column) {
 
 Result<void> write_netcdf_file(const db::NetworkTables& tables, const fs::path& path) {
   int id = -1;
-  if (int s = nc_create(path.c_str(), NC_NOCLOBBER | NC_NETCDF4, &id); s != NC_NOERR)
+  if (int s = nc_create(path.c_str(), NC_CLOBBER | NC_NETCDF4, &id); s != NC_NOERR)
     return fail(fmt::format("Cannot create {}: {}", path.string(), nc_text(s)));
   Dataset file(id);
   NetcdfWriter w(id, path);

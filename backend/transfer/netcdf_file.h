@@ -19,7 +19,7 @@ namespace vt::backend {
 // wrong.
 Result<db::NetworkTables> read_netcdf_file(const std::filesystem::path& path);
 
-// Writes a new NetCDF-4 file at `path` (which must not exist).
+// Writes a NetCDF-4 file at `path` (a staged file: whatever is there is replaced).
 Result<void> write_netcdf_file(const db::NetworkTables& tables, const std::filesystem::path& path);
 
 // Whether the bytes begin like a NetCDF file.
