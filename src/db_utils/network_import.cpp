@@ -14,7 +14,7 @@
 #include "db_utils/network_database.h"
 #include "db_utils/networks.h"
 #include "db_utils/timeseries_store.h"
-#include "platform/staged_file.h"
+#include "db_utils/staged_network_database.h"
 
 namespace vt::db {
 
@@ -522,9 +522,6 @@ Result<ImportReport> import_network_tables_into_file(const std::string& path, co
   // A new file: made exactly as a new network database is made, under a
   // staged name, filled, and moved into place only when complete.
   const SnapshotAxis axis = TRY(snapshot_axis(tables.snapshots));
-  const std::filesystem::path target(path);
-  platform::CreatedFolders folders = TRY(platform::CreatedFolders::create(target.parent_path()));
-  platform::StagedFile staged = TRY(platform::StagedFile::create_beside(target, ".db"));
   NetworkConfig config;
   config.name = options.network_name;
   config.description = options.network_description.value_or("");
@@ -532,7 +529,7 @@ Result<ImportReport> import_network_tables_into_file(const std::string& path, co
   config.startDateTime = axis.start;
   config.endDateTime = axis.end;
   config.initializeWithDefaultCarriers = false;
-  TRY(create_network_database(staged.path().string(), config));
+  StagedNetworkDatabase staged = TRY(StagedNetworkDatabase::create(path, config));
   ImportReport report;
   {
     auto db = TRY(open_network_database(staged.path().string()).map_error([](const DbError& e) { return display_db_error(e); }));
@@ -541,8 +538,7 @@ Result<ImportReport> import_network_tables_into_file(const std::string& path, co
     report = TRY(import_network_tables(db, tables, into_first));
     report.created_network = true;
   }
-  TRY(staged.replace_target());
-  folders.keep();
+  TRY(staged.finish());
   return report;
 }
 

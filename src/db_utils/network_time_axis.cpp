@@ -8,11 +8,10 @@
 #include <filesystem>
 #include <map>
 
-#include "db_utils/create_network_database.h"
 #include "db_utils/network_database.h"
 #include "db_utils/networks.h"
 #include "db_utils/timeseries_store.h"
-#include "platform/staged_file.h"
+#include "db_utils/staged_network_database.h"
 
 namespace vt::db {
 
@@ -268,9 +267,6 @@ Result<TimeAxisReport> change_time_axis(const TimeAxisChange& change) {
   const std::vector<DbTime> old_times =
       period_times(TRY(load_network_time_periods(src, change.network_id).map_error(display)));
 
-  const std::filesystem::path target(change.target_path);
-  platform::CreatedFolders folders = TRY(platform::CreatedFolders::create(target.parent_path()));
-  platform::StagedFile staged = TRY(platform::StagedFile::create_beside(target, ".db"));
   NetworkConfig config;
   config.name = change.network_name;
   config.description = network.description.value_or("");
@@ -278,7 +274,7 @@ Result<TimeAxisReport> change_time_axis(const TimeAxisChange& change) {
   config.startDateTime = format_db_time(change.new_start);
   config.endDateTime = format_db_time(change.new_end);
   config.initializeWithDefaultCarriers = false;
-  TRY(create_network_database(staged.path().string(), config));
+  StagedNetworkDatabase staged = TRY(StagedNetworkDatabase::create(change.target_path, config));
   TimeAxisReport report;
   {
     auto dst = TRY(open_network_database(staged.path().string()).map_error(display));
@@ -291,8 +287,7 @@ Result<TimeAxisReport> change_time_axis(const TimeAxisChange& change) {
     report = TRY(AxisCopy(src, dst, change, new_network).run(old_times));
     TRY(tx.commit().map_error(sql_text));
   }
-  TRY(staged.replace_target());
-  folders.keep();
+  TRY(staged.finish());
   return report;
 }
 
