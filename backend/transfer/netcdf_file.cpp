@@ -1,6 +1,7 @@
 // Reading and writing PyPSA NetCDF files with libnetcdf.
 #include "backend/transfer/netcdf_file.h"
 
+#include <hdf5.h>
 #include <netcdf.h>
 
 #include <fmt/format.h>
@@ -40,6 +41,15 @@ class Dataset {
 };
 
 std::string nc_text(int status) { return nc_strerror(status); }
+
+// NetCDF-4 probes optional HDF5 attributes that most files lack, and HDF5
+// prints a diagnostic for each miss. Failures reach us as NetCDF status
+// codes; the printout is only noise in the backend's output. The setting
+// belongs to the calling thread, and jobs run on several.
+void quiet_hdf5() {
+  thread_local const bool quiet = [] { return H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr) >= 0; }();
+  (void)quiet;
+}
 
 struct Variable {
   int id = 0;
@@ -202,6 +212,7 @@ bool looks_like_netcdf(std::string_view head) {
 
 Result<db::NetworkTables> read_netcdf_file(const fs::path& path) {
   TRY(check_file(path));
+  quiet_hdf5();
   int id = -1;
   if (int s = nc_open(path.c_str(), NC_NOWRITE, &id); s != NC_NOERR)
     return fail(fmt::format("{} cannot be read as NetCDF: {}", path.string(), nc_text(s)));
@@ -355,6 +366,7 @@ ColumnKind kind_of(const db::StaticColumn& column) {
 }  // namespace
 
 Result<void> write_netcdf_file(const db::NetworkTables& tables, const fs::path& path) {
+  quiet_hdf5();
   int id = -1;
   if (int s = nc_create(path.c_str(), NC_CLOBBER | NC_NETCDF4, &id); s != NC_NOERR)
     return fail(fmt::format("Cannot create {}: {}", path.string(), nc_text(s)));
