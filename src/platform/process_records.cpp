@@ -29,9 +29,10 @@ std::optional<Record> read_record(const std::filesystem::path& file) {
   return r;
 }
 
+// Still the process recorded, and not just waiting to be reaped.
 bool same_process(pid_t pid, std::uint64_t start) {
   auto now = process_start_time(pid);
-  return now && *now == start;
+  return now && *now == start && !process_is_zombie(pid);
 }
 
 // /proc shows a replaced executable as "{path} (deleted)": still ours.
