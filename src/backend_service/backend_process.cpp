@@ -56,8 +56,14 @@ void BackendProcess::abort_forwarding() {
 }
 
 void BackendProcess::terminate(std::chrono::milliseconds grace) {
-  std::lock_guard lock(child_mutex_);
-  child_.terminate(grace);
+  platform::ExitStatus status;
+  {
+    std::lock_guard lock(child_mutex_);
+    status = child_.terminate(grace);
+  }
+  std::lock_guard lock(mutex_);
+  if (!exit_) exit_ = status;
+  changed_.notify_all();
 }
 
 void BackendProcess::read_output() {
@@ -78,7 +84,7 @@ void BackendProcess::wait_for_exit() {
   }
   {
     std::unique_lock lock(mutex_);
-    exit_ = status;
+    if (!exit_) exit_ = status;
     changed_.notify_all();
     changed_.wait_for(lock, kOutputAfterExit, [this] { return output_done_; });
   }
