@@ -75,7 +75,7 @@ void register_queue_commands(CommandTable& table) {
   table.task("queue_get_job", {"appHandle", "jobId"}, &queue_get_job);
   table.task("queue_delete_job", {"appHandle", "jobId"}, &queue_delete_job);
   table.task("queue_clear_completed_jobs", {"appHandle"}, &queue_clear_completed_jobs);
-  table.task("cancel_job", {"appHandle", "jobId", "service"}, &cancel_job);
+  table.task("cancel_job", {"appHandle", "service", "jobId"}, &cancel_job);
 }
 
 }  // namespace vt::jobs
