@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "backend_service/backend_service.h"
 #include "foundation/json/json_fwd.h"
@@ -28,12 +30,17 @@ inline constexpr std::chrono::minutes kExcelTransferTimeout{30};
 // Job lists and answers are small; this only bounds a misbehaving peer.
 inline constexpr std::size_t kMaxAnswerBytes = 64u << 20;
 
-// One request to `url` (the base URL followed by a path), with `json_body`
-// written compactly (object members in byte order of their names) and sent
-// as "application/json" when given. Any status is an answer.
-Result<platform::HttpResponse, platform::HttpError> send_to_backend(std::string_view method, std::string url,
+// One request to the base URL the service holds followed by `path`, running
+// or not, with the backend's token, and with `json_body` written compactly
+// (object members in byte order of their names) and sent as
+// "application/json" when given. Any status is an answer.
+Result<platform::HttpResponse, platform::HttpError> send_to_backend(const BackendService& service,
+                                                                    std::string_view method, std::string_view path,
                                                                     const json::Json* json_body,
                                                                     std::chrono::milliseconds timeout = kReplyTimeout);
+
+// The header that carries the backend's token, when a start has made one.
+std::vector<std::pair<std::string, std::string>> token_headers(const BackendService& service);
 
 // GET {base URL}/health within 5 seconds: true for a 2xx answer, false for
 // any other; "Health check failed: {}" when no answer came. An answer sets

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <random>
 
 #include "backend_service/backend_http.h"
 #include "backend_service/backend_process.h"
@@ -20,6 +21,19 @@ namespace {
 using namespace std::chrono_literals;
 
 std::string base_url_for(std::uint16_t port) { return "http://127.0.0.1:" + std::to_string(port); }
+
+// 32 random bytes as hex.
+std::string new_token() {
+  std::random_device random;
+  std::string token;
+  static constexpr char hex[] = "0123456789abcdef";
+  for (int i = 0; i < 32; ++i) {
+    const auto byte = static_cast<unsigned>(random()) & 0xFF;
+    token += hex[byte >> 4];
+    token += hex[byte & 0xF];
+  }
+  return token;
+}
 
 // Rust-style debug notation of the diagnostic lines: text quoted and escaped.
 std::string debug_text(std::string_view text) {
@@ -153,6 +167,16 @@ std::shared_ptr<BackendProcess> BackendService::take_process() {
   return std::exchange(process_, nullptr);
 }
 
+void BackendService::allow_page_origin(std::string origin) {
+  std::lock_guard lock(process_mutex_);
+  page_origins_.push_back(std::move(origin));
+}
+
+std::vector<std::string> BackendService::page_origins() const {
+  std::lock_guard lock(process_mutex_);
+  return page_origins_;
+}
+
 std::shared_ptr<BackendService> backend_service_new(BackendConfig config) {
   return std::make_shared<BackendService>(std::move(config));
 }
@@ -192,6 +216,7 @@ Result<void> backend_service_start(BackendService& service, const AppHandle& app
                 std::to_string(service.config().last_port));
 
   std::uint64_t generation = 0;
+  const std::string token = new_token();
   {
     std::lock_guard lock(service.shared()->mutex);
     auto& status = service.shared()->status;
@@ -199,6 +224,7 @@ Result<void> backend_service_start(BackendService& service, const AppHandle& app
     status.base_url = base_url_for(*port);
     status.is_running = false;
     generation = ++service.shared()->generation;
+    service.shared()->token = token;
   }
 
   print_diagnostics(*port);
@@ -213,6 +239,12 @@ Result<void> backend_service_start(BackendService& service, const AppHandle& app
 
   platform::ChildOptions options;
   options.argv = {executable->string(), "--host", "127.0.0.1", "--port", std::to_string(*port)};
+  for (auto& origin : service.page_origins()) {
+    options.argv.push_back("--allow-origin");
+    options.argv.push_back(std::move(origin));
+  }
+  // Through the environment: other users can read a command line.
+  options.environment = {{std::string(kTokenVariable), token}};
   options.stdin_pipe = options.stdout_pipe = options.stderr_pipe = true;
   auto child = platform::ChildProcess::spawn(options);
   if (!child) {

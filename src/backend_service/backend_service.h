@@ -27,6 +27,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "foundation/app_handle.h"
 #include "foundation/records/network_records.h"
@@ -35,6 +36,11 @@
 namespace vt::backend_service {
 
 inline constexpr std::string_view kBackendName = "voltaryne-backend";
+// Each start gives the backend a fresh token in its environment; every
+// request of ours carries it, so that other programs of this machine cannot
+// drive the backend. The page of an allowed origin needs none.
+inline constexpr std::string_view kTokenVariable = "VOLTARYNE_BACKEND_TOKEN";
+inline constexpr std::string_view kTokenHeader = "X-Voltaryne-Token";
 
 struct BackendConfig {
   // The backend executable; none: "voltaryne-backend" in the folder of the
@@ -69,17 +75,24 @@ class BackendService {
     change(shared_->status);
   }
 
-  // What the service's threads share with it: the status and the generation
-  // of the last start (or stop), behind one lock.
+  // What the service's threads share with it: the status, the generation
+  // of the last start (or stop) and the backend's token, behind one lock.
   struct Shared {
     mutable std::mutex mutex;
     BackendStatus status;
     std::uint64_t generation = 0;
+    std::string token;
   };
   const std::shared_ptr<Shared>& shared() const { return shared_; }
 
   // Held for the whole length of a start.
   std::mutex& start_lock() { return start_mutex_; }
+
+  // Another origin whose page may call the backend itself (browser mode's
+  // "http://127.0.0.1:PORT"); the window's page always may. Takes effect at
+  // the next start.
+  void allow_page_origin(std::string origin);
+  std::vector<std::string> page_origins() const;
 
   // The current child, if any (it may have ended).
   std::shared_ptr<BackendProcess> process() const;
@@ -92,6 +105,7 @@ class BackendService {
   std::mutex start_mutex_;
   mutable std::mutex process_mutex_;
   std::shared_ptr<BackendProcess> process_;
+  std::vector<std::string> page_origins_;  // under process_mutex_
 };
 
 // A service not running: port 8000, base URL "http://127.0.0.1:8000", no health check yet.

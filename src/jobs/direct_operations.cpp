@@ -33,8 +33,7 @@ Result<JobSubmitResponse> solve_network_from_database(const AppHandle& app, std:
                      {"network_id", network_id},
                      {"run_type", "optimization"},
                      {"solver_name", "highs"}};
-  auto answer = backend_service::send_to_backend(
-      "POST", backend_service::backend_service_base_url(service) + "/api/network/solve", &body);
+  auto answer = backend_service::send_to_backend(service, "POST", "/api/network/solve", &body);
   if (!answer) return fail("Failed to send solve request: " + answer.error().to_string());
   if (!answer->success()) return fail("Backend error: " + backend_service::failure_text(*answer, "Unknown error"));
   auto value = backend_service::json_body(*answer);
@@ -63,8 +62,7 @@ Result<JobSubmitResponse> import_netcdf_network(const AppHandle& app, ImportNetC
                      {"network_description", request.network_description ? json::Json(*request.network_description)
                                                                           : json::Json(nullptr)},
                      {"network_name", request.network_name}};
-  auto answer = backend_service::send_to_backend(
-      "POST", backend_service::backend_service_base_url(service) + "/api/network/import-netcdf", &body);
+  auto answer = backend_service::send_to_backend(service, "POST", "/api/network/import-netcdf", &body);
   if (!answer) return fail("Failed to connect to backend service: " + answer.error().to_string());
   if (!answer->success())
     return fail("NetCDF import failed: HTTP " + platform::status_with_reason(answer->status) + " - " +

@@ -30,14 +30,17 @@ std::string method_upper(std::string_view method) {
 
 // How the URL may be reached: the backend's own address as it stands, any
 // other only over https to public addresses. Refused otherwise.
-Result<void, platform::HttpError> choose_route(const std::string& url, const BackendStatus& backend,
+Result<void, platform::HttpError> choose_route(const std::string& url,
+                                               const backend_service::BackendService& service,
                                                platform::HttpRequest& request) {
+  const BackendStatus backend = service.status_copy();
   auto parts = platform::parse_url(url);
   if (!parts) return fail(parts.error());
   if (parts->scheme == "http" && parts->host == "127.0.0.1" && parts->port == backend.port) {
     request.schemes = {"http"};
     request.peers = platform::PeerRule::Any;
     request.max_redirects = 0;
+    for (auto& header : backend_service::token_headers(service)) request.headers.push_back(std::move(header));
     return {};
   }
   if (parts->scheme != "https")
@@ -64,7 +67,7 @@ Result<json::Json> http_request(backend_service::BackendService& service, std::s
   request.connect_timeout = backend_service::kConnectTimeout;
   request.timeout = kProxyTimeout;
   request.max_body_bytes = kProxyMaxAnswerBytes;
-  if (auto routed = choose_route(url, service.status_copy(), request); !routed)
+  if (auto routed = choose_route(url, service, request); !routed)
     return fail("Failed to send HTTP request: " + routed.error().to_string());
 
   auto answer = platform::http_send(request);

@@ -17,8 +17,7 @@ Result<json::Json> submit(const AppHandle& app, std::string_view path, std::stri
   record["name"] = std::move(name);
   // Whether the backend runs is not asked: the job goes to the last address
   // the service holds, and whatever answers there decides.
-  auto answer = backend_service::send_to_backend(
-      "POST", backend_service::backend_service_base_url(service) + std::string(path), &record);
+  auto answer = backend_service::send_to_backend(service, "POST", path, &record);
   if (!answer) return fail(answer.error().to_string());
   if (!answer->success()) return fail(std::string(refusal) + backend_service::failure_text(*answer, std::nullopt));
   auto value = backend_service::json_body(*answer);

@@ -26,8 +26,7 @@ struct FailureTexts {
 Result<json::Json> queue_call(const AppHandle& app, std::string_view method, const std::string& path,
                               const FailureTexts& texts) {
   auto& service = app.state<backend_service::BackendService>();
-  auto answer =
-      backend_service::send_to_backend(method, backend_service::backend_service_base_url(service) + path, nullptr);
+  auto answer = backend_service::send_to_backend(service, method, path, nullptr);
   if (!answer) return fail(std::string(texts.cannot_send) + answer.error().to_string());
   if (!answer->success())
     return fail(std::string(texts.failure_status) + backend_service::failure_text(*answer, texts.unreadable));

@@ -8,6 +8,8 @@
 //   unhealthy    answer /health with 503
 //   slow_health  answer /health after 8 seconds
 //   stubborn     ignore SIGTERM (only SIGKILL ends it)
+// Like the real backend, it answers only requests that carry the token of
+// VOLTARYNE_BACKEND_TOKEN in X-Voltaryne-Token, when that is set.
 #include <httplib.h>
 #include <signal.h>
 
@@ -91,6 +93,14 @@ int main(int argc, char** argv) {
   if (mode == "stubborn") signal(SIGTERM, SIG_IGN);
 
   httplib::Server server;
+  const char* token = std::getenv("VOLTARYNE_BACKEND_TOKEN");
+  server.set_pre_routing_handler([token](const httplib::Request& req, httplib::Response& res) {
+    if (token == nullptr || req.get_header_value("X-Voltaryne-Token") == token)
+      return httplib::Server::HandlerResponse::Unhandled;
+    res.status = 401;
+    res.set_content("Unauthorized", "text/plain");
+    return httplib::Server::HandlerResponse::Handled;
+  });
   server.Get("/health", [&](const httplib::Request&, httplib::Response& res) {
     if (mode == "slow_health") std::this_thread::sleep_for(std::chrono::seconds(8));
     res.status = mode == "unhealthy" ? 503 : 200;

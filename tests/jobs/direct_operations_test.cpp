@@ -232,6 +232,10 @@ TEST_F(DirectOperationsTest, HttpProxyToTheBackend) {
   EXPECT_EQ(seen.body, "a,b");
   ASSERT_TRUE(proxy("POST", R"(,"headers":null,"body":"")").ok);
   EXPECT_EQ(server.requests().back().headers.count("content-type"), 0u);
+  // Requests to the backend carry its token.
+  app.service->shared()->token = "t0k";
+  ASSERT_TRUE(proxy("GET").ok);
+  EXPECT_EQ(server.requests().back().headers["x-voltaryne-token"], "t0k");
 }
 
 TEST_F(DirectOperationsTest, HttpProxyRefusesLocalAndPlainAddresses) {

@@ -67,6 +67,7 @@ TEST_F(JobCommandsTest, SubmissionRecordsOfEveryJobCommand) {
       {"simple_start_job", R"({"jobType":"solve","name":"S","metadata":{}})", "/api/simple/start",
        R"({"job_type":"solve","metadata":{},"name":"S"})"},
   };
+  app.service->shared()->token = "t0k";
   for (const auto& c : cases) {
     const std::size_t before = server.requests().size();
     auto r = test::call_command(app.app, c.command, c.args);
@@ -77,6 +78,7 @@ TEST_F(JobCommandsTest, SubmissionRecordsOfEveryJobCommand) {
     EXPECT_EQ(seen.method, "POST");
     EXPECT_EQ(seen.target, c.path) << c.command;
     EXPECT_EQ(seen.headers["content-type"], "application/json");
+    EXPECT_EQ(seen.headers["x-voltaryne-token"], "t0k");
     EXPECT_EQ(seen.body, c.body) << c.command << " " << c.args;
   }
 }
