@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <random>
 
 #include "backend_service/backend_http.h"
 #include "backend_service/backend_process.h"
@@ -11,6 +10,7 @@
 #include "foundation/log.h"
 #include "platform/child_process.h"
 #include "platform/file_queries.h"
+#include "platform/loopback_guard.h"
 #include "platform/loopback_port.h"
 #include "platform/process_records.h"
 
@@ -22,18 +22,6 @@ using namespace std::chrono_literals;
 
 std::string base_url_for(std::uint16_t port) { return "http://127.0.0.1:" + std::to_string(port); }
 
-// 32 random bytes as hex.
-std::string new_token() {
-  std::random_device random;
-  std::string token;
-  static constexpr char hex[] = "0123456789abcdef";
-  for (int i = 0; i < 32; ++i) {
-    const auto byte = static_cast<unsigned>(random()) & 0xFF;
-    token += hex[byte >> 4];
-    token += hex[byte & 0xF];
-  }
-  return token;
-}
 
 // Rust-style debug notation of the diagnostic lines: text quoted and escaped.
 std::string debug_text(std::string_view text) {
@@ -216,7 +204,7 @@ Result<void> backend_service_start(BackendService& service, const AppHandle& app
                 std::to_string(service.config().last_port));
 
   std::uint64_t generation = 0;
-  const std::string token = new_token();
+  const std::string token = platform::random_hex(32);
   {
     std::lock_guard lock(service.shared()->mutex);
     auto& status = service.shared()->status;
@@ -266,7 +254,7 @@ Result<void> backend_service_start(BackendService& service, const AppHandle& app
     std::lock_guard lock(shared->mutex);
     if (shared->generation == generation) records->forget();
   };
-  auto process = BackendProcess::watch(std::move(*child), generation, shared, app, forget);
+  auto process = BackendProcess::watch(std::move(*child), generation, shared, app.context().events, forget);
   service.set_process(process);
 
   if (auto ready = wait_until_ready(service, *process); !ready) return ready;

@@ -155,7 +155,7 @@ TEST_F(BackendServiceTest, OnlyTheLatestStartsChildMarksTheServiceNotRunning) {
     options.stdout_pipe = options.stderr_pipe = true;
     auto child = platform::ChildProcess::spawn(options);
     ASSERT_TRUE(child);
-    auto process = BackendProcess::watch(std::move(*child), latest ? 2 : 1, shared, app.app, nullptr);
+    auto process = BackendProcess::watch(std::move(*child), latest ? 2 : 1, shared, app.events, nullptr);
     EXPECT_TRUE(app.wait_for_event("backend-terminated", R"({"code":0,"signal":null})"));
     EXPECT_EQ(backend_service_status(*app.service).is_running, !latest) << latest;
   }
