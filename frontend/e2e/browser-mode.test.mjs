@@ -253,7 +253,8 @@ test('a termination signal closes it cleanly, with the log in its line form', as
   const stdout = server.output.stdout;
   assert.match(stdout, /^Backend service stopped successfully$/m);
   assert.match(stdout, /^Marimo service stopped successfully$/m);
-  assert.match(server.output.stderr, /^Failed to start backend service: No analysis backend is available$/m);
+  // The analysis backend beside the application was started at start-up and stopped on close.
+  assert.match(stdout, /^Backend service started successfully$/m);
   const lines = home.readLog().trimEnd().split('\n');
   assert.ok(lines.length >= 3, lines.join('\n'));
   for (const line of lines) assert.match(line, LOG_LINE);
