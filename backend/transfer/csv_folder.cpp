@@ -73,7 +73,10 @@ Result<std::vector<db::DbTime>> read_snapshots(const fs::path& folder) {
     return fail(fmt::format("{} is missing: a PyPSA CSV folder lists its snapshots there", path.string()));
   auto rows = TRY(read_csv_file(path));
   if (rows.empty()) return fail(fmt::format("{} is empty", path.string()));
+  // "snapshot"; with investment periods the pair "period", "timestep".
   std::size_t column = 0;
+  for (std::size_t c = 0; c < rows.front().size(); ++c)
+    if (rows.front()[c] == "timestep") column = c;
   for (std::size_t c = 0; c < rows.front().size(); ++c)
     if (rows.front()[c] == "snapshot") column = c;
   std::vector<db::DbTime> snapshots;
