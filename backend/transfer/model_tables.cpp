@@ -148,7 +148,9 @@ ModelTables tables_of_model(const db::NetworkModel& model) {
   }
   for (const db::ComponentValues& c : model.components) {
     if (db::list_name_of_type(c.component.component_type)) continue;
-    out.left_out[fmt::format("{} components (PyPSA has no such component type)", c.component.component_type)] += 1;
+    out.left_out[c.component.component_type == "UNMET_LOAD"
+                      ? std::string("unmet-load generators (they come with every bus)")
+                      : fmt::format("{} components (PyPSA has no such component type)", c.component.component_type)] += 1;
   }
   return out;
 }

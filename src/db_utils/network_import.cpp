@@ -6,10 +6,12 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <set>
 #include <unordered_map>
 
 #include "db_utils/atomic_write.h"
 #include "db_utils/attributes.h"
+#include "db_utils/components.h"
 #include "db_utils/create_network_database.h"
 #include "db_utils/network_database.h"
 #include "db_utils/networks.h"
@@ -161,6 +163,7 @@ class Writer {
         TRY(db_.execute("DELETE FROM network_time_periods WHERE network_id = ?1", network_id_).map_error(sql_text));
         TRY(generate_time_periods(db_, network_id_));
         report_.network_id = network_id_;
+        report_.created_network = true;
         return {};
       }
     }
@@ -360,11 +363,34 @@ class Writer {
       ids[row] = db_.last_insert_rowid();
       component_ids_[{type, name}] = ids[row];
       names_taken_[name] = type;
+      if (is_bus) TRY(add_unmet_load_companion(ids[row], name));
     }
     report_.imported.emplace_back(table.list_name, table.names.size());
 
     for (const StaticColumn& column : table.columns) TRY(write_static_column(table, type, column, ids));
     for (const SeriesTable& series : table.series) TRY(write_series(table, type, series));
+    return {};
+  }
+
+  // Every new bus gets its unmet-load companion, as a bus made in the
+  // application does, unless a component of the file already has its name
+  // or the network has no carrier to give it.
+  Result<void> add_unmet_load_companion(std::int64_t bus_id, const std::string& bus_name) {
+    const std::string companion = "unmet_load_" + bus_name;
+    if (file_names_.empty())
+      for (const ComponentTable& t : tables_.tables)
+        if (component_type_of_list(t.list_name)) file_names_.insert(t.names.begin(), t.names.end());
+    if (file_names_.count(companion) > 0 || names_taken_.count(companion) > 0) {
+      skip(fmt::format("unmet-load generators of buses (the file has a component of the same name)"));
+      return {};
+    }
+    auto carrier = default_carrier_for_type(db_, network_id_, "GENERATOR");
+    if (!carrier) {
+      skip("unmet-load generators of buses (the network has no carriers)");
+      return {};
+    }
+    TRY(insert_unmet_load_companion(db_, network_id_, bus_id, bus_name, *carrier).map_error(display));
+    names_taken_[companion] = "UNMET_LOAD";
     return {};
   }
 
@@ -432,10 +458,12 @@ class Writer {
       if (values.size() != tables_.snapshots.size())
         return fail(fmt::format("{}-{}: '{}' has {} values for {} snapshots", table.list_name, series.attribute, name,
                                 values.size(), tables_.snapshots.size()));
-      points.resize(values.size());
+      // A missing value (NaN, an empty cell) is a period without a point.
+      points.clear();
       for (std::size_t p = 0; p < values.size(); ++p)
-        points[p] = TimeseriesPoint{tables_.snapshots[p].time_since_epoch().count(), values[p],
-                                    static_cast<std::int32_t>(p)};
+        if (!std::isnan(values[p]))
+          points.push_back(TimeseriesPoint{tables_.snapshots[p].time_since_epoch().count(), values[p],
+                                           static_cast<std::int32_t>(p)});
       sqlite::Blob blob = TRY(encode_timeseries(points).map_error(display));
       TRY(upsert_value_
               ->execute(it->second, series.attribute, scenario_id_, "timeseries", sqlite::null, blob, rule->data_type,
@@ -456,6 +484,7 @@ class Writer {
   std::unordered_map<std::string, std::int64_t> carrier_ids_;
   std::map<std::pair<std::string, std::string>, std::int64_t> component_ids_;
   std::unordered_map<std::string, std::string> names_taken_;
+  std::set<std::string> file_names_;
   std::optional<sqlite::Statement> insert_component_, update_component_, upsert_value_, upsert_carrier_;
 };
 

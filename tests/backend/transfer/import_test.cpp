@@ -65,6 +65,10 @@ TEST(NetworkImport, CsvFolderIntoNewFileHoldsComponentsValuesAndSeries) {
   EXPECT_EQ(scalar<std::int64_t>(*db, "SELECT COUNT(*) FROM network_time_periods"), kFixtureSnapshots);
   // Coordinates, connections and carriers, including one only a generator names.
   EXPECT_EQ(scalar<std::string>(*db, "SELECT longitude || ',' || latitude FROM components WHERE name = 'north'"), "10.5,54.25");
+  // Each bus has its unmet-load companion, as one made in the application has.
+  EXPECT_EQ(scalar<std::string>(*db, "SELECT group_concat(u.name, '|') FROM components u JOIN components b ON "
+                                     "b.id = u.bus_id WHERE u.component_type = 'UNMET_LOAD' ORDER BY u.name"),
+            "unmet_load_north|unmet_load_south|unmet_load_east, coast");
   EXPECT_EQ(scalar<std::string>(*db, "SELECT b.name FROM components g JOIN components b ON b.id = g.bus_id "
                                      "WHERE g.name = 'gas east'"),
             "east, coast");

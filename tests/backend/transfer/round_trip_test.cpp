@@ -89,7 +89,7 @@ TEST(TransferRoundTrip, CsvToNetcdfToCsvGivesBackTheSameTables) {
   auto exported = run_job({"export", "netcdf"}, export_nc);
   ASSERT_TRUE(exported.ok()) << exported.error();
   EXPECT_EQ(*exported, fmt::format("Exported network 'three buses' to {}: 3 buses, 3 generators, 2 loads, 2 lines, "
-                                   "1 links, 1 stores",
+                                   "1 links, 1 stores; left out 3 unmet-load generators (they come with every bus)",
                                    (dir.path() / "model.nc").string()));
 
   json::Json import_nc = {{"import_type", "netcdf"}, {"netcdf_path", (dir.path() / "model.nc").string()},
