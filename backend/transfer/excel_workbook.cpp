@@ -176,6 +176,8 @@ class Archive {
   }
   bool open() const { return zip_ != nullptr; }
 
+  bool has_part(const std::string& name) { return unzLocateFile(zip_, name.c_str(), 1) == UNZ_OK; }
+
   // The part's bytes; none when the archive does not hold it.
   Result<std::optional<std::string>> part(const std::string& name) {
     if (unzLocateFile(zip_, name.c_str(), 1) != UNZ_OK) return std::optional<std::string>();
@@ -388,6 +390,13 @@ Result<std::vector<db::DbTime>> snapshots_of_settings(const std::map<std::string
 }
 
 }  // namespace
+
+bool is_workbook_file(const fs::path& path) {
+  auto head = platform::file_head(path, 4);
+  if (!head || !head->starts_with("PK\x03\x04")) return false;
+  Archive zip(path);
+  return zip.open() && zip.has_part("xl/workbook.xml");
+}
 
 Result<WorkbookNetwork> read_workbook(const fs::path& path) {
   if (platform::entry_kind(path) != platform::EntryKind::File) return fail(fmt::format("{} is not a file", path.string()));

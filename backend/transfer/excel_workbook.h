@@ -42,6 +42,9 @@ Result<void> write_workbook(const WorkbookNetwork& network, const std::filesyste
 // file, the sheet and what was wrong.
 Result<WorkbookNetwork> read_workbook(const std::filesystem::path& path);
 
+// Whether the file is a zip archive holding an Excel workbook.
+bool is_workbook_file(const std::filesystem::path& path);
+
 // The sheet names of the component lists ("storage_units" -> "Storage Units").
 std::string sheet_name_of_list(std::string_view list_name);
 

@@ -210,6 +210,16 @@ bool looks_like_netcdf(std::string_view head) {
          head.starts_with(std::string_view("\x89HDF\r\n\x1a\n", 8));
 }
 
+bool is_network_netcdf_file(const fs::path& path) {
+  if (!check_file(path)) return false;
+  quiet_hdf5();
+  int id = -1;
+  if (nc_open(path.c_str(), NC_NOWRITE, &id) != NC_NOERR) return false;
+  Dataset file(id);
+  int var = 0;
+  return nc_inq_varid(id, "snapshots", &var) == NC_NOERR;
+}
+
 Result<db::NetworkTables> read_netcdf_file(const fs::path& path) {
   TRY(check_file(path));
   quiet_hdf5();

@@ -25,4 +25,7 @@ Result<void> write_netcdf_file(const db::NetworkTables& tables, const std::files
 // Whether the bytes begin like a NetCDF file.
 bool looks_like_netcdf(std::string_view head);
 
+// Whether the file is a NetCDF file holding a network (a snapshots variable).
+bool is_network_netcdf_file(const std::filesystem::path& path);
+
 }  // namespace vt::backend

@@ -3,6 +3,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
+#include "backend/transfer/excel_workbook.h"
 #include "backend/transfer/netcdf_file.h"
 #include "db_utils/networks.h"
 #include "platform/transfer_files.h"
@@ -25,8 +28,8 @@ bool file_is_kind(const std::filesystem::path& target, OutputKind kind) {
   auto head = platform::file_head(target, 16);
   if (!head) return false;
   switch (kind) {
-    case OutputKind::NetcdfFile: return looks_like_netcdf(*head);
-    case OutputKind::Workbook: return head->starts_with("PK\x03\x04");
+    case OutputKind::NetcdfFile: return looks_like_netcdf(*head) && is_network_netcdf_file(target);
+    case OutputKind::Workbook: return is_workbook_file(target);
     case OutputKind::NetworkDatabase:
       return head->starts_with(std::string_view("SQLite format 3\0", 16)) && db::validate_database_file(target.string());
     case OutputKind::CsvFolder: return false;
@@ -52,6 +55,10 @@ Result<void> check_output_target(const std::filesystem::path& target, OutputKind
     for (const std::string& name : *names)
       if (!name.ends_with(".csv") || platform::entry_kind(target / name) != platform::EntryKind::File)
         return refuse(fmt::format("a folder holding '{}'", name));
+    // CSV files of other things are not ours to replace: only an earlier
+    // export (its snapshots.csv) or an empty folder.
+    if (!names->empty() && std::find(names->begin(), names->end(), "snapshots.csv") == names->end())
+      return refuse("a folder of CSV files without snapshots.csv");
     return {};
   }
   if (entry == platform::EntryKind::Folder) return refuse("a folder");

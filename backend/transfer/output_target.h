@@ -12,10 +12,10 @@
 namespace vt::backend {
 
 enum class OutputKind {
-  NetcdfFile,     // a NetCDF file
-  CsvFolder,      // a folder holding only CSV files (or nothing)
-  Workbook,       // an .xlsx workbook (a zip archive)
-  NetworkDatabase // a network database file
+  NetcdfFile,      // a NetCDF file holding a network (its snapshots)
+  CsvFolder,       // an empty folder, or one of CSV files with snapshots.csv
+  Workbook,        // a zip archive holding an Excel workbook
+  NetworkDatabase  // a network database file
 };
 
 // Refuses a target that is another kind of file or folder, a link, or

@@ -152,8 +152,22 @@ TEST(TransferRoundTrip, ExportsWriteOnlyOverTheirOwnKindOfOutput) {
   EXPECT_NE(not_csv.error().find("it is a folder holding 'model.db'"), std::string::npos) << not_csv.error();
   ASSERT_TRUE(export_csv(dir.path() / "csv").ok());
   ASSERT_TRUE(export_csv(dir.path() / "csv").ok()) << "an earlier export is replaced";
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 5)
-      << "source, model.db, notes.txt, model.nc, csv: nothing staged is left";
+  std::filesystem::create_directory(dir.path() / "data");
+  test::write_text_file(dir.path() / "data" / "prices.csv", "hour,price\n0,40\n");
+  auto other_csv = export_csv(dir.path() / "data");
+  ASSERT_FALSE(other_csv.ok());
+  EXPECT_NE(other_csv.error().find("it is a folder of CSV files without snapshots.csv"), std::string::npos);
+  // A zip archive that is not a workbook.
+  auto export_excel = [&](const std::filesystem::path& out) {
+    return run_job({"export", "excel"}, {{"export_type", "excel"}, {"db_path", (dir.path() / "model.db").string()},
+                                         {"network_id", 1}, {"output_path", out.string()}});
+  };
+  test::write_text_file(dir.path() / "letter.docx", "PK\x03\x04 not a workbook");
+  EXPECT_FALSE(export_excel(dir.path() / "letter.docx").ok());
+  ASSERT_TRUE(export_excel(dir.path() / "model.xlsx").ok());
+  ASSERT_TRUE(export_excel(dir.path() / "model.xlsx").ok()) << "an earlier export is replaced";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 8)
+      << "source, model.db, notes.txt, model.nc, csv, data, letter.docx, model.xlsx: nothing staged is left";
 
   test::write_text_file(dir.path() / "broken.nc", "CDF\x01 but nothing more");
   auto broken = run_job({"import", "netcdf"}, {{"netcdf_path", (dir.path() / "broken.nc").string()},
