@@ -2,6 +2,7 @@
 #include "db_utils/network_time_axis.h"
 
 #include <fmt/format.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -42,6 +43,7 @@ class AxisCopy {
     TRY(copy_components());
     TRY(copy_values(old_times, new_times));
     TRY(copy_config());
+    TRY(copy_notes_and_layers());
     return report_;
   }
 
@@ -203,6 +205,51 @@ class AxisCopy {
                        TRY(r.get<std::optional<std::string>>(4).map_error(sql_text)))
               .map_error(sql_text));
     }
+    return {};
+  }
+
+  // Notes on the network and its components, and its stored data (map
+  // layers among it, results not): copied as they are, each value with the
+  // storage class it has (a layer's data may be text or a blob).
+  Result<void> copy_notes_and_layers() {
+    auto copy = [&](const char* read_sql, const char* write_sql, int columns, bool by_component) -> Result<void> {
+      auto read = TRY(src_.prepare(read_sql).map_error(sql_text));
+      auto write = TRY(dst_.prepare(write_sql).map_error(sql_text));
+      TRY(read.bind_all(change_.network_id).map_error(sql_text));
+      while (TRY(read.step().map_error(sql_text))) {
+        sqlite::Row r = read.row();
+        write.reset();
+        std::int64_t owner = network_;
+        if (by_component) {
+          auto it = components_.find(TRY(r.get<std::int64_t>(0).map_error(sql_text)));
+          if (it == components_.end()) continue;
+          owner = it->second;
+        }
+        TRY(write.bind(1, owner).map_error(sql_text));
+        // The other columns keep their storage class (text, number, blob).
+        for (int c = 1; c < columns; ++c)
+          if (sqlite3_bind_value(write.handle(), c + 1, sqlite3_column_value(read.handle(), c)) != 0)
+            return fail(std::string("Failed to copy a note or data row"));
+        while (TRY(write.step().map_error(sql_text))) {
+        }
+      }
+      return {};
+    };
+    TRY(copy("SELECT network_id, title, content, tags, note_type, priority, created_at, created_by FROM network_notes "
+             "WHERE network_id = ?1 ORDER BY id",
+             "INSERT INTO network_notes (network_id, title, content, tags, note_type, priority, created_at, created_by) "
+             "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+             8, false));
+    TRY(copy("SELECT n.component_id, n.title, n.content, n.tags, n.note_type, n.priority, n.created_at, n.created_by "
+             "FROM component_notes n JOIN components c ON c.id = n.component_id WHERE c.network_id = ?1 ORDER BY n.id",
+             "INSERT INTO component_notes (component_id, title, content, tags, note_type, priority, created_at, "
+             "created_by) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+             8, true));
+    TRY(copy("SELECT network_id, category, name, data_format, data, metadata, checksum, created_at, created_by "
+             "FROM network_data_store WHERE network_id = ?1 AND category != 'results' ORDER BY id",
+             "INSERT INTO network_data_store (network_id, category, name, data_format, data, metadata, checksum, "
+             "created_at, created_by) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
+             9, false));
     return {};
   }
 

@@ -1,6 +1,7 @@
 // A network saved again on another time axis: a new database file holding a
 // copy of one network (carriers, scenarios, components with their input
-// values in every scenario, settings) whose periods run from a new start to
+// values in every scenario, settings, notes, stored data such as map layers)
+// whose periods run from a new start to
 // a new end at a new resolution. Results are not copied: they belong to the
 // old axis.
 //

@@ -279,6 +279,14 @@ TEST(TimeAxisChange, HourlyToThreeHourlyAveragesOrCutsTheSeries) {
   ASSERT_TRUE(run_job({"import", "csv"}, {{"csv_directory", (dir.path() / "source").string()}, {"db_path", source},
                                            {"network_name", "hourly"}})
                   .ok());
+  {
+    auto db = db::open_network_database(source);
+    ASSERT_TRUE(db.ok());
+    ASSERT_TRUE(db->execute("INSERT INTO network_notes (network_id, title, content) VALUES (1, 'Network Notes', 'keep')").ok());
+    ASSERT_TRUE(db->execute("INSERT INTO network_data_store (network_id, category, name, data) "
+                            "VALUES (1, 'geojson', 'regions', '{\"type\":\"FeatureCollection\"}')")
+                    .ok());
+  }
   auto change = [&](const std::string& target, bool convert) {
     return run_job({"time_axis_modification", ""},
                    {{"source_db_path", source}, {"target_db_path", target}, {"network_id", 1},
@@ -314,6 +322,13 @@ TEST(TimeAxisChange, HourlyToThreeHourlyAveragesOrCutsTheSeries) {
       EXPECT_DOUBLE_EQ((*values)[j], expected) << j << (convert ? " averaged" : " by position");
     }
     EXPECT_EQ(cells_of(coarse->tables, "lines"), cells_of(hourly->tables, "lines"));
+    auto db = db::open_network_database(target);
+    ASSERT_TRUE(db.ok());
+    auto copied = db->prepare("SELECT (SELECT content FROM network_notes) || '|' || "
+                              "(SELECT typeof(data) || ':' || data FROM network_data_store WHERE name = 'regions')");
+    ASSERT_TRUE(copied.ok());
+    EXPECT_EQ(*copied->query_one([](const sqlite::Row& r) { return r.get<std::string>(0); }),
+              "keep|text:{\"type\":\"FeatureCollection\"}");
   }
 
   auto same = change(source, true);
