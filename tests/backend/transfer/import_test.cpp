@@ -142,7 +142,7 @@ TEST(CsvFolder, MalformedFilesFailNamingTheFile) {
       {"generators-p_max_pu.csv", bad_value, "line 2: 'abc' is not a number"},
       {"generators-p_max_pu.csv", "snapshot,wind north\n2030-01-01 00:00:00,1\n", "has 1 rows of values for 24 snapshots"},
       {"snapshots.csv", "snapshot\nyesterday\n", "snapshots.csv line 2: snapshot 'yesterday': not a date and time"},
-      {"loads.csv", std::string("name,p_set\0\x01\x02", 15), "loads.csv is not a CSV file: it holds binary data"},
+      {"loads.csv", std::string("name,p_set\0\x01\x02", 13), "loads.csv is not a CSV file: it holds binary data"},
   };
   for (const Case& c : cases) {
     TempDir dir;
