@@ -50,8 +50,13 @@ TEST(NetworkImport, CsvFolderIntoNewFileHoldsComponentsValuesAndSeries) {
   auto report = db::import_network_tables_into_file((dir.path() / "out" / "model.db").string(), fixture_tables(dir), options);
   ASSERT_TRUE(report.ok()) << report.error();
   const std::string summary = report->summary();
-  EXPECT_NE(summary.find("3 buses, 3 generators, 2 loads, 2 lines, 1 links, 1 stores"), std::string::npos) << summary;
-  for (const char* skipped : {"transformers (no such component type in the database) x1",
+  EXPECT_NE(summary.find("3 buses, 3 generators, 2 loads, 2 lines, 1 links, 1 storage_units, 1 stores"),
+            std::string::npos)
+      << summary;
+  for (const char* skipped : {"generators: result attribute 'p_nom_opt' (results come from solving) x1",
+                              "generators: result attribute 'p' (results come from solving) x1",
+                              "generators: attribute 'capital_cost' as a timeseries (the database holds it only as a "
+                              "single value) x1","transformers (no such component type in the database) x1",
                               "global_constraints (no such component type in the database) x1",
                               "links: attribute 'bus2' (no such attribute in the database) x1",
                               "links: attribute 'efficiency2' (no such attribute in the database) x1",

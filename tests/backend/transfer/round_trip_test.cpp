@@ -89,7 +89,8 @@ TEST(TransferRoundTrip, CsvToNetcdfToCsvGivesBackTheSameTables) {
   auto exported = run_job({"export", "netcdf"}, export_nc);
   ASSERT_TRUE(exported.ok()) << exported.error();
   EXPECT_EQ(*exported, fmt::format("Exported network 'three buses' to {}: 3 buses, 3 generators, 2 loads, 2 lines, "
-                                   "1 links, 1 stores; left out 3 unmet-load generators (they come with every bus)",
+                                   "1 links, 1 storage_units, 1 stores; left out 3 unmet-load generators (they come "
+                                   "with every bus)",
                                    (dir.path() / "model.nc").string()));
 
   json::Json import_nc = {{"import_type", "netcdf"}, {"netcdf_path", (dir.path() / "model.nc").string()},
@@ -105,15 +106,19 @@ TEST(TransferRoundTrip, CsvToNetcdfToCsvGivesBackTheSameTables) {
   auto back = read_csv_folder(dir.path() / "back");
   ASSERT_TRUE(back.ok()) << back.error();
   EXPECT_EQ(back->snapshots, source->snapshots);
-  for (const char* list : {"buses", "generators", "loads", "lines", "links", "stores", "carriers"}) {
+  for (const char* list : {"buses", "generators", "loads", "lines", "links", "storage_units", "stores", "carriers"}) {
     std::map<std::string, std::string> expected = cells_of(*source, list);
     // What the database cannot hold does not come back; the rest does.
-    for (const char* gone : {"hvdc.bus2", "hvdc.efficiency2", "wind north.p_nom_max", "gas east.p_nom_max"})
+    for (const char* gone : {"hvdc.bus2", "hvdc.efficiency2", "wind north.p_nom_max", "gas east.p_nom_max",
+                             "wind north.p_nom_opt"})
       expected.erase(gone);
+    for (auto it = expected.begin(); it != expected.end();)
+      it = it->first.starts_with("gas east.p[") || it->first.starts_with("gas east.capital_cost[") ? expected.erase(it)
+                                                                                                    : std::next(it);
     // The database gives every carrier its defaults, also the one that only
     // a generator names.
     if (std::string(list) == "carriers")
-      for (const char* carrier : {"AC", "gas", "solar", "wind"}) {
+      for (const char* carrier : {"AC", "gas", "hydro", "solar", "wind"}) {
         expected.try_emplace(fmt::format("{}.co2_emissions", carrier), "0");
         expected.try_emplace(fmt::format("{}.max_relative_growth", carrier), "0");
       }
@@ -226,7 +231,7 @@ TEST(TransferRoundTrip, ExcelExportImportedAgainGivesTheSameValues) {
   EXPECT_EQ(copy->network.time_resolution, first->network.time_resolution);
   EXPECT_EQ(copy->network.start_time, first->network.start_time);
   EXPECT_EQ(second->network.name, "from excel");
-  for (const char* list : {"buses", "generators", "loads", "lines", "links", "stores", "carriers"}) {
+  for (const char* list : {"buses", "generators", "loads", "lines", "links", "storage_units", "stores", "carriers"}) {
     expect_same_values(cells_of(copy->tables, list), cells_of(first->tables, list), list);
     expect_same_values(cells_of(second->tables, list), cells_of(first->tables, list), list);
   }
