@@ -34,6 +34,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// `voltaryne window` without a display: the refusal, after its reason.
+void refuse_window(const char* reason) {
+  std::fprintf(stderr,
+               "voltaryne: cannot open the window: %s. `voltaryne window` needs a display; `voltaryne serve` "
+               "runs Voltaryne in the browser instead.\n",
+               reason);
+}
+
 // How long running work (the stop task above all) may take once the window is gone.
 constexpr auto kShutdownGrace = 10s;
 
@@ -152,8 +160,13 @@ int run_application(int argc, char** argv, const assets::AssetTable& assets) {
                  options.error().c_str());
     return 2;
   }
-  bool window = options->mode == LaunchOptions::Mode::Window ||
-                (options->mode == LaunchOptions::Mode::Automatic && has_display());
+  // Asked for by name, the window is the only choice: no display is an error, not browser mode.
+  bool window_only = options->mode == LaunchOptions::Mode::Window;
+  if (window_only && !has_display()) {
+    refuse_window("neither DISPLAY nor WAYLAND_DISPLAY is set");
+    return 1;
+  }
+  bool window = window_only || (options->mode == LaunchOptions::Mode::Automatic && has_display());
   // A child we start, or a page that went away, must not end the process.
   std::signal(SIGPIPE, SIG_IGN);
 
@@ -201,13 +214,16 @@ int run_application(int argc, char** argv, const assets::AssetTable& assets) {
     auto made = platform::make_window_host(window_options, pages);
     if (made) {
       host = std::move(*made);
+    } else if (window_only) {
+      refuse_window(made.error().c_str());
+      return 1;
     } else {
       std::fprintf(stderr, "voltaryne: %s; starting in browser mode instead\n", made.error().c_str());
       window = false;
     }
   }
   if (!window) {
-    auto made = platform::make_browser_host({.port = options->port}, pages);
+    auto made = platform::make_browser_host({.port = options->port, .limits = {}}, pages);
     if (!made) fatal("error while running the application: " + made.error());
     // The address comes first on standard output, before any log line.
     std::printf("%s\n", (*made)->url().c_str());

@@ -15,6 +15,7 @@ import { NetworkTreePanel } from '@/features/network-tree';
 import { Button, Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle, IconButton } from '@/components/ui';
 import { useTheme } from '@/state/theme';
 import { cn, capitalise } from '@/lib/utils';
+import { ConnectionBanner } from './ConnectionBanner';
 import { HeaderToolbar } from './HeaderToolbar';
 import { PanelFrame, TabButton } from './PanelFrame';
 import { isTypingTarget, matchShortcut } from './shortcuts';
@@ -295,6 +296,7 @@ function LayoutBody() {
 
   return (
     <div data-testid="main-layout" className="flex h-screen flex-col bg-background text-foreground">
+      <ConnectionBanner />
       <HeaderToolbar
         leftShown={leftShown}
         rightShown={rightShown}
