@@ -177,6 +177,23 @@ test('many tabs of one browser all work: each holds its events without starving 
   await context.close();
 });
 
+test('the memory of a large call goes back to the system', async () => {
+  const rss = () => Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${server.child.pid}/status`, 'utf8'))[1]) >> 10;
+  const before = rss();
+  const body = JSON.stringify({ cmd: 'get_log_directory', args: { pad: 'x'.repeat(48 << 20) } });
+  for (let i = 0; i < 2; i++) {
+    const answer = await request('/bridge/invoke', {
+      method: 'POST',
+      headers: { 'X-Voltaryne-Token': address.token, 'Content-Type': 'application/json' },
+      body,
+    });
+    assert.equal(answer.status, 200, answer.text);
+  }
+  const peak = rss();
+  assert.ok(peak > before + 48, `the calls took memory: ${before} MB, then ${peak} MB`);
+  await waitFor(`the memory to go back (${before} MB before, ${peak} MB after the calls)`, () => rss() < before + 24, 30000);
+});
+
 test('a page of another site cannot call a command', async () => {
   const other = await otherSite();
   const page = await browser.newPage();

@@ -26,6 +26,7 @@
 #include "platform/desktop/http_web_host.h"
 #include "platform/desktop/main_thread.h"
 #include "platform/desktop/native_dialogs.h"
+#include "platform/free_memory.h"
 #include "platform/known_folders.h"
 
 namespace vt {
@@ -41,6 +42,9 @@ void refuse_window(const char* reason) {
                "runs Voltaryne in the browser instead.\n",
                reason);
 }
+
+// How often the allocator's free pages go back to the system.
+constexpr unsigned kReleaseFreeMemorySeconds = 5;
 
 // How long running work (the stop task above all) may take once the window is gone.
 constexpr auto kShutdownGrace = 10s;
@@ -239,7 +243,10 @@ int run_application(int argc, char** argv, const assets::AssetTable& assets) {
              : platform::unavailable_dialogs("Native dialogs are not available in browser mode")));
 
   // 7. The event loop, until the window closes.
-  host->run(application);
+  {
+    platform::RepeatingTimer release_memory(kReleaseFreeMemorySeconds, &platform::release_free_memory);
+    host->run(application);
+  }
 
   if (!finish_running_work(tasks)) {
     log::warn(log::kApp, "Stopping with work still running");

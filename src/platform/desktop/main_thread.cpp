@@ -17,7 +17,7 @@ gboolean run_once(gpointer data) {
 
 void delete_function(gpointer data) { delete static_cast<std::function<void()>*>(data); }
 
-// A source that stays: a signal watch.
+// A source that stays: a signal watch, a repeating timer.
 gboolean run_again(gpointer data) {
   (*static_cast<std::function<void()>*>(data))();
   return G_SOURCE_CONTINUE;
@@ -55,6 +55,12 @@ void run_on_main_thread(std::function<void()> fn) {
   // same order of events as any other.
   g_idle_add_full(G_PRIORITY_DEFAULT, &run_once, new std::function<void()>(std::move(fn)), &delete_function);
 }
+
+RepeatingTimer::RepeatingTimer(unsigned seconds, std::function<void()> fn)
+    : source_(g_timeout_add_seconds_full(G_PRIORITY_LOW, seconds, &run_again, new std::function<void()>(std::move(fn)),
+                                         &delete_function)) {}
+
+RepeatingTimer::~RepeatingTimer() { g_source_remove(source_); }
 
 TerminationSignals::TerminationSignals(std::function<void()> fn) {
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP})

@@ -12,6 +12,18 @@ namespace vt::platform {
 // handed over after the loop has ended never runs.
 void run_on_main_thread(std::function<void()> fn);
 
+// Calls `fn` on the main thread every `seconds` while it lives.
+class RepeatingTimer {
+ public:
+  RepeatingTimer(unsigned seconds, std::function<void()> fn);
+  ~RepeatingTimer();
+  RepeatingTimer(const RepeatingTimer&) = delete;
+  RepeatingTimer& operator=(const RepeatingTimer&) = delete;
+
+ private:
+  unsigned source_ = 0;
+};
+
 // Watches the signals that ask the process to end: SIGINT (Ctrl+C), SIGTERM
 // and SIGHUP (the terminal was closed). While the watch lives, `fn` is
 // called on the main thread for each of them, in place of the default end
