@@ -223,7 +223,8 @@ class BrowserServer : public ::testing::Test {
   void TearDown() override { stop(); }
 
   void start(BrowserLimits limits) {
-    limits.header_timeout = header_timeout_;
+    limits.header_timeout = 500ms;
+    limits.body_timeout = 1s;
     auto made = make_browser_host({.port = 0, .limits = limits}, [](std::string_view path) {
       PageResponse page;
       page.content_type = "text/html; charset=utf-8";
@@ -251,7 +252,6 @@ class BrowserServer : public ::testing::Test {
   std::string token_header() const { return std::string(kTokenHeader) + ": " + token_; }
   HttpAnswer get_page() { return RawClient(port_).request("GET", "/", port_); }
 
-  std::chrono::milliseconds header_timeout_ = 500ms;
   EchoClient client_;
   std::unique_ptr<BrowserHost> host_;
   std::thread runner_;
@@ -331,6 +331,15 @@ TEST_F(BrowserServer, SlowHeadersAreCutOffWithoutStoppingService) {
   int cut_off = 0;
   for (auto& client : slow) cut_off += client->closed_by_server() ? 1 : 0;
   EXPECT_EQ(cut_off, kSlow);
+}
+
+TEST_F(BrowserServer, ACallWhoseBodyStopsComingIsCutOff) {
+  RawClient client(port_);
+  client.send(fmt::format("POST /bridge/invoke HTTP/1.1\r\nHost: 127.0.0.1:{}\r\n{}\r\nContent-Length: 1000\r\n\r\n",
+                          port_, token_header()));
+  client.send(R"({"cmd":"get_log_directory",)");
+  EXPECT_TRUE(client.closed_by_server());
+  EXPECT_EQ(get_page().status, 200);
 }
 
 TEST_F(BrowserServer, ABurstOfConnectionsIsAnsweredInFull) {
