@@ -3,9 +3,40 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <memory>
+#include <new>
+
+#include "foundation/log.h"
 
 namespace vt {
+
+namespace {
+
+// Runs a command's body. Bodies answer their failures as values; an
+// exception that still escapes one (memory exhausted, a library's own error)
+// ends this call with an error answer and a log record, never the
+// application.
+Answer run_body(const CommandBody& body, const Invocation& invocation) {
+  std::string what;
+  try {
+    return body(invocation);
+  } catch (const std::bad_alloc&) {
+    what = "out of memory";
+  } catch (const std::exception& e) {
+    what = e.what();
+  } catch (...) {
+    what = "unknown exception";
+  }
+  std::string text = "Internal error in command " + invocation.command + ": " + what;
+  try {
+    log::error(log::kBridge, "{}", text);
+  } catch (...) {  // a log that cannot be written does not change the answer
+  }
+  return Answer::failure(text);
+}
+
+}  // namespace
 
 void CommandTable::add(std::string name, CommandMode mode, CommandBody body) {
   bool well_formed = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
@@ -35,7 +66,7 @@ bool command_dispatcher(const CommandTable& table, Invocation&& invocation) {
   const CommandTable::Entry* entry = table.find(invocation.command);
   if (entry == nullptr) return false;
   if (entry->mode == CommandMode::Synchronous) {
-    Answer answer = entry->body(invocation);
+    Answer answer = run_body(entry->body, invocation);
     invocation.resolve(std::move(answer));
     return true;
   }
@@ -43,7 +74,7 @@ bool command_dispatcher(const CommandTable& table, Invocation&& invocation) {
   auto owned = std::make_shared<Invocation>(std::move(invocation));
   AppHandle app = owned->app;
   const CommandBody* body = &entry->body;
-  app.spawn([owned, body] { owned->resolve((*body)(*owned)); });
+  app.spawn([owned, body] { owned->resolve(run_body(*body, *owned)); });
   return true;
 }
 

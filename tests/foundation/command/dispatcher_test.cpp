@@ -1,6 +1,8 @@
 #include "foundation/command/dispatcher.h"
 
 #include <atomic>
+#include <new>
+#include <stdexcept>
 #include <future>
 #include <thread>
 
@@ -47,6 +49,8 @@ class DispatcherTest : public ::testing::Test {
     table.task("count_service_calls", {"service"}, [](CountingService& service) { return ++service.calls; });
     table.task("nothing_to_return", {}, []() -> Result<void> { return {}; });
     table.sync("synchronous_echo", {"value"}, [](std::optional<double> v) { return v; });
+    table.task("exhaust_memory", {}, []() -> Result<void> { throw std::bad_alloc(); });
+    table.sync("throw_synchronously", {}, []() -> Result<void> { throw std::out_of_range("number overflow"); });
   }
 
   Answer call(const std::string& name, const char* payload) {
@@ -92,6 +96,14 @@ TEST_F(DispatcherTest, SuccessFailureAndEvents) {
   EXPECT_EQ(bad.json, "\"Failed to open database at bad: no\"");
   ASSERT_EQ(events->events.size(), 2u);
   EXPECT_EQ(events->events[0], std::make_pair(std::string("main-log"), std::string("\"listing a.db\"")));
+}
+
+TEST_F(DispatcherTest, AnExceptionEscapingABodyBecomesAnErrorAnswer) {
+  EXPECT_EQ(call("exhaust_memory", "{}").json, json::to_json("Internal error in command exhaust_memory: out of memory"));
+  EXPECT_EQ(call("throw_synchronously", "{}").json,
+            json::to_json("Internal error in command throw_synchronously: number overflow"));
+  // The pool and the table go on serving.
+  EXPECT_EQ(call("nothing_to_return", "{}").json, "null");
 }
 
 TEST_F(DispatcherTest, ManagedStateAndVoidResults) {
