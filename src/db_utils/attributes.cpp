@@ -230,6 +230,8 @@ Result<void, DbError> set_static_attribute(sqlite::Connection& db, std::int64_t 
         fmt::format("Attribute '{}' for {} does not allow static values", attribute_name, component_type)));
   if (value.data_type() != rule.data_type)
     return fail(DbError::invalid_data_type(rule.data_type, std::string(value.data_type())));
+  // Written as a JSON string, where malformed bytes would not survive.
+  if (value.is_string()) TRY(sqlite::check_text(value.as_string()));
   const std::int64_t scenario = TRY(resolve_scenario_id(db, component_id, scenario_id));
   return replace_attribute_row(db, component_id, attribute_name, scenario, rule, static_value_text(value), nullptr);
 }

@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 
+#include "foundation/text/utf8.h"
+
 namespace vt::sqlite {
 
 namespace {
@@ -56,6 +58,13 @@ void configure_engine_once() {
 }
 
 }  // namespace
+
+Result<void, Error> check_text(std::string_view text) {
+  if (auto at = utf8::first_invalid(text)) {
+    return fail(Error{Error::Kind::BadText, 0, fmt::format("Text is not valid UTF-8 (invalid byte at offset {})", *at)});
+  }
+  return {};
+}
 
 // ---- Connection ----
 
@@ -154,6 +163,7 @@ Result<void, Error> Statement::bind(int position, double value) {
 }
 
 Result<void, Error> Statement::bind(int position, std::string_view value) {
+  TRY(check_text(value));
   int rc = sqlite3_bind_text64(stmt_, position, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
   if (rc != SQLITE_OK) return fail(engine_error(rc));
   return {};
