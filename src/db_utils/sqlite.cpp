@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include "foundation/text/utf8.h"
+#include "platform/path_text.h"
 
 namespace vt::sqlite {
 
@@ -59,6 +60,11 @@ void configure_engine_once() {
 
 }  // namespace
 
+bool Error::is_busy() const {
+  const int primary = code & 0xff;  // the extended codes keep the primary code in the low byte
+  return kind == Kind::Engine && (primary == SQLITE_BUSY || primary == SQLITE_LOCKED);
+}
+
 Result<void, Error> check_text(std::string_view text) {
   if (auto at = utf8::first_invalid(text)) {
     return fail(Error{Error::Kind::BadText, 0, fmt::format("Text is not valid UTF-8 (invalid byte at offset {})", *at)});
@@ -72,6 +78,10 @@ Result<Connection, Error> Connection::open(std::string_view path, OpenMode mode)
   if (path.empty()) {
     // The engine would open a private temporary database for an empty name.
     return fail(Error{Error::Kind::Engine, SQLITE_CANTOPEN, sqlite3_errstr(SQLITE_CANTOPEN)});
+  }
+  // The engine would open the file named by the part before the NUL.
+  if (auto checked = platform::check_path_text(path); !checked) {
+    return fail(Error{Error::Kind::Engine, SQLITE_CANTOPEN, checked.error()});
   }
   configure_engine_once();
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;

@@ -100,6 +100,8 @@ struct Error {
   std::string message;
 
   bool is_no_rows() const { return kind == Kind::NoRows; }
+  // The engine met a lock another connection held past the busy wait.
+  bool is_busy() const;
   explicit operator std::string() const { return message; }
 };
 
@@ -120,7 +122,7 @@ class Connection {
  public:
   // Opens `path` as a plain file name: a name beginning with "file:" or the
   // name ":memory:" is the file of that name, never a URI or an in-memory
-  // database. Foreign keys are enforced, recursive triggers are off and a
+  // database; a name holding a NUL character is refused. Foreign keys are enforced, recursive triggers are off and a
   // statement waits up to 5000 ms for another connection's lock.
   static Result<Connection, Error> open(std::string_view path, OpenMode mode);
 

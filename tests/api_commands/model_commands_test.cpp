@@ -57,6 +57,10 @@ TEST_F(ModelCommands, ValidationRules) {
       {"get_all_validation_rules", R"({"dbPath":"DB"})", 0, R"({"BUS":[{"component_type":"BUS",...)"},
       {"get_all_validation_rules", R"({"dbPath":"DIR/none.db"})", 1,
        R"("Database connection failed: Failed to open database at DIR/none.db: unable to open database file")"},
+      // The file before the NUL exists: it is not the file asked for.
+      {"get_all_validation_rules", R"({"dbPath":"DB\u0000x"})", 1,
+       R"("Database connection failed: Failed to open database at DIR/network.db\u0000x: the path contains a NUL )"
+       R"(character")"},
   });
 }
 
