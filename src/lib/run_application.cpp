@@ -171,9 +171,8 @@ int run_application(int argc, char** argv, const assets::AssetTable& assets) {
   const AppConfig& config = generated_context();
   auto control = std::make_shared<HostControl>();
   PluginRegistry plugins;
-  register_builtin_plugins(plugins, config, control);
   auto dialogs = std::make_shared<DialogProvider>();
-  register_dialog_plugin(plugins.plugin("dialog"), dialogs);
+  register_all_plugins(plugins, config, control, dialogs);
 
   // 3. The managed services, and 4. the dispatcher behind the bridge.
   AppHandle app(make_app_context(page_events, tasks));

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
-#include <new>
 
 #include "foundation/log.h"
 
@@ -13,26 +12,20 @@ namespace vt {
 
 namespace {
 
-// Runs a command's body. Bodies answer their failures as values; an
-// exception that still escapes one (memory exhausted, a library's own error)
-// ends this call with an error answer and a log record, never the
-// application.
+// Runs a body. Command bodies report failure as values; an exception that
+// escapes one anyway (an allocation that failed, a library's own exception)
+// becomes an error answer and a log record, and the application goes on.
 Answer run_body(const CommandBody& body, const Invocation& invocation) {
   std::string what;
   try {
     return body(invocation);
-  } catch (const std::bad_alloc&) {
-    what = "out of memory";
   } catch (const std::exception& e) {
     what = e.what();
   } catch (...) {
     what = "unknown exception";
   }
   std::string text = "Internal error in command " + invocation.command + ": " + what;
-  try {
-    log::error(log::kBridge, "{}", text);
-  } catch (...) {  // a log that cannot be written does not change the answer
-  }
+  log::error(log::kApp, "{}", text);
   return Answer::failure(text);
 }
 
