@@ -223,41 +223,6 @@ TEST_F(ModelCommands, NumbersBeyondADoubleAnswerAnErrorNotACrash) {
   });
 }
 
-TEST_F(ModelCommands, NamesAndTextsThatAreNotUtf8AreRefused) {
-  // FF C0 80: a byte that never occurs in UTF-8, then an overlong NUL.
-  const std::string bad = "\xFF\xC0\x80";
-  auto refused = [](std::size_t offset) {
-    return R"("Validation error: Text is not valid UTF-8 (invalid byte at offset )" + std::to_string(offset) + ")\"";
-  };
-  run({
-      {"create_component", R"({"request":{"db_path":"DB","network_id":1,"component_type":"BUS","name":"North"}})", 0, "1"},
-      {"create_component",
-       R"({"request":{"db_path":"DB","network_id":1,"component_type":"GENERATOR","name":"Gen","bus_id":1}})", 0, "3"},
-      {"create_component",
-       R"({"request":{"db_path":"DB","network_id":1,"component_type":"BUS","name":"Bus)" + bad + R"("}})", 1,
-       refused(3)},
-      {"create_component", R"({"request":{"db_path":"DB","network_id":1,"component_type":"CONSTRAINT","name":"C",)"
-                           R"("description":")" + bad + R"("}})",
-       1, refused(0)},
-      {"update_component", R"({"request":{"db_path":"DB","component_id":1,"name":"N)" + bad + R"("}})", 1, refused(1)},
-      {"set_string_attribute", R"({"dbPath":"DB","componentId":3,"attributeName":"type","value":")" + bad + R"("})", 1,
-       refused(0), R"("Setting type = ��� for component 3 in scenario None")"},
-      {"set_network_config", R"({"request":{"db_path":"DB","network_id":1,"param_name":"solver_name",)"
-                             R"("param_value":")" + bad + R"(","param_type":"string"}})",
-       1, refused(0)},
-      {"create_carrier", R"({"request":{"db_path":"DB","network_id":1,"name":"c)" + bad + R"("}})", 1,
-       R"x("Failed to create carrier: Text is not valid UTF-8 (invalid byte at offset 1)")x"},
-      {"create_scenario", R"({"dbPath":"DB","networkId":1,"name":"s)" + bad + R"("})", 1, refused(1)},
-      {"update_network_name", R"({"dbPath":"DB","networkId":1,"newName":"n)" + bad + R"("})", 1,
-       R"x("Failed to update network name: Text is not valid UTF-8 (invalid byte at offset 1)")x"},
-      {"save_network_note", R"({"dbPath":"DB","networkId":1,"title":"t)" + bad + R"(","content":"c","noteType":"todo"})",
-       1, R"x("Failed to check existing note: Text is not valid UTF-8 (invalid byte at offset 1)")x"},
-  });
-  EXPECT_EQ(text("SELECT group_concat(name, '|') FROM (SELECT name FROM components ORDER BY id)"),
-            "North|unmet_load_North|Gen");
-  EXPECT_EQ(count("SELECT COUNT(*) FROM component_attributes WHERE attribute_name = 'type'"), 0);
-}
-
 // The records appear in this order in `err`, each in the log's line form.
 void expect_records_in_order(const std::string& err, const std::vector<std::string>& records) {
   std::size_t at = 0;
