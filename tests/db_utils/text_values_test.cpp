@@ -12,8 +12,7 @@
 #include "db_utils/scenarios.h"
 #include "model_test_support.h"
 
-namespace vt {
-using namespace vt::db;
+namespace vt::db {
 namespace {
 
 // FF never occurs in UTF-8; C0 80 is an overlong NUL.
@@ -87,4 +86,4 @@ TEST_F(TextValues, EveryWriteOfANameOrTextRefusesWhatIsNotUtf8) {
 }
 
 }  // namespace
-}  // namespace vt
+}  // namespace vt::db
