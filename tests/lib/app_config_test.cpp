@@ -10,7 +10,7 @@
 namespace vt {
 namespace {
 
-struct NoShell : ShellControl {
+struct ConfigTestShell : ShellControl {
   void set_theme(platform::Theme) override {}
   void exit(int) override {}
   Result<void> restart() override { return {}; }
@@ -20,7 +20,7 @@ struct NoShell : ShellControl {
 TEST(CapabilityTable, GrantsExactlyTheRegisteredPluginCommands) {
   const AppConfig& config = generated_context();
   PluginRegistry plugins;
-  register_all_plugins(plugins, config, std::make_shared<NoShell>(), std::make_shared<DialogProvider>());
+  register_all_plugins(plugins, config, std::make_shared<ConfigTestShell>(), std::make_shared<DialogProvider>());
   EXPECT_EQ(config.capabilities.granted(), plugins.command_names());
 }
 
