@@ -28,7 +28,7 @@ export function makeHome() {
       return existsSync(this.logFile) ? readFileSync(this.logFile, 'utf8') : '';
     },
     remove() {
-      rmSync(home, { recursive: true, force: true });
+      rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
     },
   };
 }

@@ -9,7 +9,7 @@
 import 'maplibre-gl/dist/maplibre-gl.css';
 import * as maplibregl from 'maplibre-gl';
 import type { LayerSpecification, Map as MapLibreMap } from 'maplibre-gl';
-import workerUrl from 'maplibre-gl/dist/maplibre-gl-worker.mjs?url';
+import workerCode from 'maplibre-gl/dist/maplibre-gl-worker.mjs?raw';
 import { Layers } from 'lucide-react';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { command } from '@/bridge';
@@ -54,7 +54,11 @@ import { MapLayerManager, type MapAsset, type MapLayerCallbacks, type MapPoint }
 import { MapLegend } from './MapLegend';
 import { isServiceUrl, offlineStyle, serviceStyleUrl, type MapStyleKey } from './styles';
 
-maplibregl.setWorkerUrl(workerUrl);
+// The map's worker runs from a blob of its code: the window serves the page on
+// its own URI scheme, from which a worker script cannot be loaded by address.
+maplibregl.setWorkerUrl(
+  `${URL.createObjectURL(new Blob([workerCode.replace(/;?export\s*\{[^}]*\};?\s*(\/\/#[^\n]*)?\s*$/, ';')], { type: 'text/javascript' }))}#maplibre-gl-worker.cjs`,
+);
 
 export interface MapCanvasProps {
   theme?: 'light' | 'dark';
@@ -553,8 +557,8 @@ export function MapCanvas(props: MapCanvasProps) {
   }, [onMap, offline, styleKey, mapGeneration]);
 
   return (
-    <div className="relative h-full w-full" data-testid="map-canvas" onContextMenu={(e) => e.preventDefault()}>
-      <div ref={containerRef} className="absolute inset-0" data-testid="map-container" data-network-on-map={onMap ?? ''} />
+    <div className="absolute inset-0" data-testid="map-canvas" onContextMenu={(e) => e.preventDefault()}>
+      <div ref={containerRef} className="h-full w-full" data-testid="map-container" data-network-on-map={onMap ?? ''} />
       {!keyRead && (
         <div className="absolute inset-0 flex flex-col items-center justify-center gap-2 text-muted-foreground">
           <Layers className="h-12 w-12" />
