@@ -54,11 +54,16 @@ import { MapLayerManager, type MapAsset, type MapLayerCallbacks, type MapPoint }
 import { MapLegend } from './MapLegend';
 import { isServiceUrl, offlineStyle, serviceStyleUrl, type MapStyleKey } from './styles';
 
-// The map's worker runs from a blob of its code: the window serves the page on
-// its own URI scheme, from which a worker script cannot be loaded by address.
-maplibregl.setWorkerUrl(
-  `${URL.createObjectURL(new Blob([workerCode.replace(/;?export\s*\{[^}]*\};?\s*(\/\/#[^\n]*)?\s*$/, ';')], { type: 'text/javascript' }))}#maplibre-gl-worker.cjs`,
-);
+// The map's worker runs as a classic worker from a blob of its code: the
+// window serves the page on its own URI scheme, from which a module worker
+// cannot be loaded by address. Set once, before the first map.
+let workerReady = false;
+function ensureWorker(): void {
+  if (workerReady) return;
+  workerReady = true;
+  const code = workerCode.replace(/;?export\s*\{[^}]*\};?\s*(\/\/#[^\n]*)?\s*$/, ';');
+  maplibregl.setWorkerUrl(`${URL.createObjectURL(new Blob([code], { type: 'text/javascript' }))}#maplibre-gl-worker.cjs`);
+}
 
 export interface MapCanvasProps {
   theme?: 'light' | 'dark';
@@ -176,6 +181,7 @@ export function MapCanvas(props: MapCanvasProps) {
       setOffline(!apiKey);
       let created: MapLibreMap;
       try {
+        ensureWorker();
         created = new maplibregl.Map({
           container: containerRef.current,
           style,
