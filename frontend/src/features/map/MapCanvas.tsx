@@ -257,6 +257,7 @@ export function MapCanvas(props: MapCanvasProps) {
         return;
       }
       clearNetworkLayers();
+      const started = performance.now();
       try {
         const features = buildNetworkFeatures(mapData);
         const registry = addNetworkLayers(map, features);
@@ -264,6 +265,11 @@ export function MapCanvas(props: MapCanvasProps) {
         const bounds = nodeBounds(mapData);
         if (bounds) map.fitBounds(bounds, { padding: 50, maxZoom: 15, duration: 0 });
         managerRef.current?.setupEventListeners();
+        // For the benchmarks: how long until the drawn layers have rendered.
+        map.once('idle', () => {
+          const w = window as unknown as { __voltaryneMap?: Record<string, unknown> };
+          w.__voltaryneMap = { ...w.__voltaryneMap, lastDrawMs: performance.now() - started, lastDrawFeatures: mapData.nodes.length + mapData.edges.length };
+        });
         setTimeout(() => {
           if (cancelled) return;
           setOnMap(String(mapData.network_id));
