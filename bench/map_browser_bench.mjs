@@ -47,7 +47,7 @@ async function open(file) {
   await page.waitForFunction(() => (window.__voltaryneMap?.symbologyPasses ?? 0) > 0 && window.__voltaryneMap?.lastDrawMs, null, {
     timeout: 120000,
   });
-  await page.evaluate(() => new Promise((r) => window.__voltaryneMap.map.once('idle', r)));
+  console.error(`  ${file}: styled after ${Date.now() - t0} ms`);
   return { page, openMs: Date.now() - t0 };
 }
 

@@ -4,7 +4,7 @@
 // paint and layout values of every network layer.
 import type { FeatureCollection } from 'geojson';
 import type { ExpressionSpecification, GeoJSONSource, Map as MapLibreMap } from 'maplibre-gl';
-import { command, type ComponentType, type TimeseriesStatistics } from '@/bridge';
+import { command, type AttributeValue, type ComponentType, type TimeseriesStatistics } from '@/bridge';
 import type { NetworkMapData } from '@/features/network-manager';
 import { COMPONENT_STYLE_DEFAULTS, type KindSymbology, type LayerVisibility, type SymbologySettings } from '@/features/symbology';
 import { enrichmentOf, type SymbologyData } from './enrich';
@@ -89,24 +89,36 @@ export function neededAttributes(effective: Record<Kind, KindSymbology>) {
 async function readData(ctx: SymbologyContext, effective: Record<Kind, KindSymbology>): Promise<SymbologyData | null> {
   const { needed, averageFlow, usage, carriers } = neededAttributes(effective);
   const data: SymbologyData = { attributes: new Map(), statistics: new Map(), carriers: null, needed, averageFlow, usage };
-  if (!ctx.dbPath || (needed.size === 0 && !carriers)) return data;
+  if (!ctx.dbPath || (needed.size === 0 && !carriers)) return null;
   const networkId = ctx.data.network_id;
   const dbPath = ctx.dbPath;
-  const [components, colours] = await Promise.all([
-    needed.size > 0
+  const statistics = (componentType: ComponentType, attributeName: string): Promise<[string, TimeseriesStatistics[]]> =>
+    command('get_timeseries_statistics', { dbPath, networkId, componentType, attributeName, scenarioId: ctx.scenarioId })
+      .then((rows): [string, TimeseriesStatistics[]] => [attributeName, rows])
+      .catch((error) => {
+        console.error(`Failed to fetch lazy timeseries for ${attributeName} on component type ${componentType}`, error);
+        return [attributeName, []];
+      });
+  // The flow p0 is an output stored as a timeseries only: its figures come
+  // straight from the statistics of lines and links, beside the other reads.
+  const flows = needed.has('p0') ? [statistics('LINE', 'p0'), statistics('LINK', 'p0')] : [];
+  const others = [...needed].filter((name) => name !== 'p0');
+  const [components, colours, flowRows] = await Promise.all([
+    others.length > 0
       ? command('get_components_with_attributes_scenario_aware', {
           dbPath,
           networkId,
           componentType: null,
-          attributes: [...needed],
+          attributes: others,
           scenarioId: ctx.scenarioId,
         })
       : Promise.resolve([]),
     carriers
       ? command('get_components_with_carrier_colors', { request: { db_path: dbPath, network_id: networkId, attributes: [] } })
       : Promise.resolve(null),
+    Promise.all(flows),
   ]);
-  // Stored timeseries: one statistics call per component type and attribute.
+  // Other stored timeseries: one statistics call per component type and attribute.
   const lazy = new Map<string, Set<ComponentType>>();
   for (const { component, attributes } of components) {
     data.attributes.set(component.id, attributes);
@@ -117,19 +129,17 @@ async function readData(ctx: SymbologyContext, effective: Record<Kind, KindSymbo
       }
   }
   const reads: Array<Promise<[string, TimeseriesStatistics[]]>> = [];
-  for (const [name, types] of lazy)
-    for (const componentType of types)
-      reads.push(
-        command('get_timeseries_statistics', { dbPath, networkId, componentType, attributeName: name, scenarioId: ctx.scenarioId })
-          .then((rows): [string, TimeseriesStatistics[]] => [name, rows])
-          .catch((error) => {
-            console.error(`Failed to fetch lazy timeseries for ${name} on component type ${componentType}`, error);
-            return [name, []];
-          }),
-      );
-  for (const [name, rows] of await Promise.all(reads)) {
+  for (const [name, types] of lazy) for (const componentType of types) reads.push(statistics(componentType, name));
+  for (const [name, rows] of [...flowRows, ...(await Promise.all(reads))]) {
     if (!data.statistics.has(name)) data.statistics.set(name, new Map());
-    for (const row of rows) data.statistics.get(name)!.set(row.component_id, row);
+    for (const row of rows) {
+      data.statistics.get(name)!.set(row.component_id, row);
+      if (name === 'p0') {
+        const attributes = data.attributes.get(row.component_id) ?? {};
+        attributes.p0 = { TimeseriesLazy: { length: row.count, data_type: 'float', unit: 'MW' } } as AttributeValue;
+        data.attributes.set(row.component_id, attributes);
+      }
+    }
   }
   if (colours) data.carriers = new Map(colours.map((c) => [c.id, c]));
   return data;
