@@ -187,7 +187,7 @@ test('the layout opens on a database made through the commands; switching scenar
   await page.waitForFunction(() => document.title === 'Voltaryne 0.2.2');
   assert.equal(await statusText(page), 'No network open');
   assert.match(await page.textContent('[data-testid="job-indicator"]'), /^(Starting\.\.\.|Disconnected)$/);
-  assert.ok(await page.$('[data-testid="map-canvas"]'), 'the map tab holds the map');
+  assert.ok(await page.waitForSelector('[data-testid="map-canvas"]'), 'the map tab holds the map');
 
   // Open Database… (Ctrl+O): the native open dialog answers the file.
   appendFileSync(dialogAnswers, `${JSON.stringify(model.dbPath)}\n`);

@@ -9,7 +9,7 @@ import { appendFileSync, mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
-import { createModel, invoke, makeHome, SCREENSHOTS, start, stop, waitFor } from './support.mjs';
+import { createComponent, createModel, invoke, makeHome, SCREENSHOTS, start, stop, waitFor } from './support.mjs';
 
 export const WEBGL_FLAGS = [
   '--headless',
@@ -65,23 +65,7 @@ function solvedModel() {
   const byName = (type, name) => list(type).find((c) => c.name === name);
   const carriers = invoke(env, 'list_carriers', { dbPath, networkId });
   const carrier = (name) => carriers.find((c) => c.name === name)?.id ?? null;
-  const create = (component_type, name, extra) =>
-    invoke(env, 'create_component', {
-      request: {
-        db_path: dbPath,
-        network_id: networkId,
-        component_type,
-        name,
-        description: null,
-        longitude: null,
-        latitude: null,
-        carrier_id: null,
-        bus_id: null,
-        bus0_id: null,
-        bus1_id: null,
-        ...extra,
-      },
-    });
+  const create = (type, name, extra) => createComponent(env, dbPath, networkId, type, name, extra);
   const north = byName('BUS', 'North').id;
   const south = byName('BUS', 'South').id;
   const east = create('BUS', 'East', { latitude: 57.7, longitude: 22.0 });

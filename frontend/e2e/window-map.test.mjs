@@ -4,23 +4,18 @@
 // the base map's land and water colours fill the map area, and the buses'
 // blue shows on it. Saved as e2e/screenshots/window-map.png.
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { countPixels, createModel, makeHome, readXwd, SCREENSHOTS, start, stop, waitFor, writePng } from './support.mjs';
+import { countPixels, createModel, makeHome, readXwd, SCREENSHOTS, start, startXvfb, stop, waitFor, writePng } from './support.mjs';
 
 let xvfb;
 let display;
 let home;
 
 before(async () => {
-  xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
-    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
-  });
-  let number = '';
-  xvfb.stdio[3].setEncoding('utf8').on('data', (d) => (number += d));
-  display = await waitFor('Xvfb', () => (number.includes('\n') ? `:${number.trim()}` : null), 20000);
+  ({ process: xvfb, display } = await startXvfb());
   home = makeHome();
 });
 

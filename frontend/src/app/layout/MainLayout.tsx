@@ -398,13 +398,17 @@ function LayoutBody() {
       </PanelGroup>
       <StatusBar jobsShown={bottomShown && bottomTab === 'jobs'} onToggleJobs={toggleJobs} />
 
-      <SymbologyModal
-        isOpen={symbologyOpen && networks.currentNetworkKey !== null}
-        onClose={() => setSymbologyOpen(false)}
-        onSave={symbology.saveSettings}
-        initialSettings={symbology.settings}
-        onVisibilityChange={symbology.mergeVisibility}
-      />
+      {symbologyOpen && (
+        <Suspense fallback={null}>
+        <SymbologyModal
+          isOpen={symbologyOpen && networks.currentNetworkKey !== null}
+          onClose={() => setSymbologyOpen(false)}
+          onSave={symbology.saveSettings}
+          initialSettings={symbology.settings}
+          onVisibilityChange={symbology.mergeVisibility}
+        />
+        </Suspense>
+      )}
 
       <Dialog open={pendingDialog !== null} onOpenChange={(open) => !open && setPendingDialog(null)}>
         {pendingDialog && (

@@ -46,7 +46,7 @@ import {
   symbolLayerId,
   type LayerRegistry,
   type NetworkFeatures,
-  type PointKind,
+  VISIBILITY_KEY,
 } from './layers';
 import { MapComponentForm } from './MapComponentForm';
 import { DeleteConfirmationDialog, MapContextMenu, MapTilerKeyDialog, type AddKind } from './MapDialogs';
@@ -79,13 +79,6 @@ export interface MapCanvasProps {
   onToggleLayer?(key: VisibilityKey): void;
 }
 
-const VISIBILITY_KEY: Record<PointKind, keyof LayerVisibility> = {
-  bus: 'buses',
-  generator: 'generators',
-  load: 'loads',
-  storage_unit: 'storage',
-  store: 'stores',
-};
 
 interface Drawn {
   networkId: number;

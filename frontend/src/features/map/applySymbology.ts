@@ -20,16 +20,10 @@ import {
   symbolLayerId,
   type NetworkFeatures,
   type PointKind,
+  VISIBILITY_KEY,
 } from './layers';
 import { buildPaintExpression, getIconIdForSymbol, getLayerTypeForSymbol, getLineDashArray, type PaintValue } from './paint';
 
-const VISIBILITY_KEY: Record<PointKind, keyof LayerVisibility> = {
-  bus: 'buses',
-  generator: 'generators',
-  load: 'loads',
-  storage_unit: 'storage',
-  store: 'stores',
-};
 
 export interface SymbologyContext {
   map: MapLibreMap;

@@ -10,6 +10,15 @@ import { setLoadedSymbols } from './paint';
 export const POINT_KINDS = ['generator', 'load', 'storage_unit', 'store', 'bus'] as const;
 export type PointKind = (typeof POINT_KINDS)[number];
 
+/** The layer-visibility key of each point kind. */
+export const VISIBILITY_KEY = {
+  bus: 'buses',
+  generator: 'generators',
+  load: 'loads',
+  storage_unit: 'storage',
+  store: 'stores',
+} as const satisfies Record<PointKind, string>;
+
 export const sourceId = (kind: PointKind) => `network-${kind}s`;
 export const circleLayerId = (kind: PointKind) => `network-${kind}s-circle`;
 export const outlineLayerId = (kind: PointKind) => `network-${kind}s-symbol-outline`;
