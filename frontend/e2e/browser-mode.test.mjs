@@ -288,7 +288,7 @@ test('the layout opens on a database made through the commands; switching scenar
   await page.waitForFunction(() => document.title === 'Voltaryne 0.2.2');
   assert.equal(await statusText(page), 'No network open');
   assert.match(await page.textContent('[data-testid="job-indicator"]'), /^(Starting\.\.\.|Disconnected)$/);
-  assert.ok(await page.$('[data-testid="map-placeholder"]'), 'the map tab shows what will be there');
+  assert.ok(await page.waitForSelector('[data-testid="map-canvas"]'), 'the map tab holds the map');
 
   // Open Database… (Ctrl+O): the native open dialog answers the file.
   appendFileSync(dialogAnswers, `${JSON.stringify(model.dbPath)}\n`);
@@ -296,7 +296,6 @@ test('the layout opens on a database made through the commands; switching scenar
   await page.waitForFunction(() => document.querySelector('[data-testid="status-network"]')?.textContent?.includes('Northern Grid'));
   assert.equal(await statusText(page), 'northern-grid / Northern Grid');
   assert.deepEqual(await scenarioChip(page), ['Main', 'true']);
-  assert.match(await page.textContent('[data-testid="map-placeholder"]'), /5 placed components and 1 connection to draw/);
   await page.screenshot({ path: `${SCREENSHOTS}/browser-light.png` });
 
   // Switching the scenario, by the status bar's list and by the keyboard.
