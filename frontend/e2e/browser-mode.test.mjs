@@ -186,7 +186,8 @@ test('the layout opens on a database made through the commands; switching scenar
   // The title names the version; get_app_version is not native yet, the shell answers it.
   await page.waitForFunction(() => document.title === 'Voltaryne 0.2.2');
   assert.equal(await statusText(page), 'No network open');
-  assert.match(await page.textContent('[data-testid="job-indicator"]'), /^(Starting\.\.\.|Disconnected)$/);
+  // The backend started beside the application answers the page's own calls for the job list.
+  await page.waitForFunction(() => document.querySelector('[data-testid="job-indicator"]')?.textContent === 'Ready');
   assert.ok(await page.$('[data-testid="map-placeholder"]'), 'the map tab shows what will be there');
 
   // Open Database… (Ctrl+O): the native open dialog answers the file.
