@@ -15,6 +15,8 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev
   # colour emoji, for the markers of the log's lines (window and browser)
   fonts-noto-color-emoji
+  # the analysis backend's LP solver
+  coinor-libclp-dev
   # opening links in the user's browser
   xdg-utils
   # tests and benchmarks

@@ -287,7 +287,8 @@ test('the layout opens on a database made through the commands; switching scenar
   // The title names the version; get_app_version is not native yet, the shell answers it.
   await page.waitForFunction(() => document.title === 'Voltaryne 0.2.2');
   assert.equal(await statusText(page), 'No network open');
-  assert.match(await page.textContent('[data-testid="job-indicator"]'), /^(Starting\.\.\.|Disconnected)$/);
+  // The backend started beside the application answers the page's own calls for the job list.
+  await page.waitForFunction(() => document.querySelector('[data-testid="job-indicator"]')?.textContent === 'Ready');
   assert.ok(await page.waitForSelector('[data-testid="map-canvas"]'), 'the map tab holds the map');
 
   // Open Database… (Ctrl+O): the native open dialog answers the file.
@@ -437,7 +438,8 @@ test('a termination signal closes it cleanly, with the log in its line form', as
   const stdout = server.output.stdout;
   assert.match(stdout, /^Backend service stopped successfully$/m);
   assert.match(stdout, /^Marimo service stopped successfully$/m);
-  assert.match(server.output.stderr, /^Failed to start backend service: No analysis backend is available$/m);
+  // The analysis backend beside the application was started at start-up and stopped on close.
+  assert.match(stdout, /^Backend service started successfully$/m);
   const lines = home.readLog().trimEnd().split('\n');
   assert.ok(lines.length >= 3, lines.join('\n'));
   for (const line of lines) assert.match(line, LOG_LINE);

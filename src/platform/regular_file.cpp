@@ -63,4 +63,11 @@ Result<std::string> read_regular_file(const std::filesystem::path& path, std::ui
   return bytes;
 }
 
+Result<void> check_regular_file(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return fail(system_text(errno));
+  if (!S_ISREG(st.st_mode)) return fail("not a regular file");
+  return {};
+}
+
 }  // namespace vt::platform

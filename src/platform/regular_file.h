@@ -17,4 +17,9 @@ namespace vt::platform {
 // contains a NUL character".
 Result<std::string> read_regular_file(const std::filesystem::path& path, std::uint64_t max_bytes);
 
+// Whether the path names a regular file (through links); the reason when
+// not, as above. Lets a caller refuse a folder, device or FIFO before a
+// library opens it and blocks on it.
+Result<void> check_regular_file(const std::filesystem::path& path);
+
 }  // namespace vt::platform
