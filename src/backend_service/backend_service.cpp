@@ -20,6 +20,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
+constexpr std::string_view kStoppedWhileStarting = "Backend service was stopped while it was starting";
+
 std::string base_url_for(std::uint16_t port) { return "http://127.0.0.1:" + std::to_string(port); }
 
 
@@ -102,14 +104,20 @@ void end_orphans(const BackendService& service) {
 // Waits for the new child's first healthy answer. Ends early when the child
 // exits: its exit status is the reason then.
 Result<void> wait_until_ready(BackendService& service, const BackendProcess& child) {
+  auto stopped = [&] {
+    std::lock_guard lock(service.shared()->mutex);
+    return service.shared()->generation != child.generation();
+  };
   const auto started = std::chrono::steady_clock::now();
   const auto timeout = service.config().ready_timeout;
   std::string last_error;
   print_line(stdout, "Waiting for backend service to be ready...");
   while (true) {
-    if (auto exit = child.exit_status())
+    if (auto exit = child.exit_status()) {
+      if (stopped()) return fail(std::string(kStoppedWhileStarting));
       return fail("Backend service exited before it was ready (" + describe_exit(*exit) +
                   "). Last error: " + last_error);
+    }
     if (std::chrono::steady_clock::now() - started >= timeout) break;
     auto healthy = backend_service_health_check(service);
     if (healthy && *healthy) {
@@ -267,7 +275,7 @@ Result<void> backend_service_start(BackendService& service, const AppHandle& app
     else
       stopped_meanwhile = true;
   }
-  if (stopped_meanwhile) return fail(std::string("Backend service was stopped while it was starting"));
+  if (stopped_meanwhile) return fail(std::string(kStoppedWhileStarting));
   print_line(stdout, "Backend service started successfully on port " + std::to_string(*port));
   return {};
 }

@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "db_utils/network_database.h"
 #include "db_utils/query_stage.h"
 #include "db_utils/schema_texts.h"
 #include "db_utils/time_text.h"
@@ -22,6 +23,7 @@
 #include "foundation/json/json.h"
 #include "foundation/json/value_reader.h"
 #include "foundation/log.h"
+#include "platform/path_text.h"
 #include "platform/staged_file.h"
 
 namespace vt::db {
@@ -43,9 +45,10 @@ std::string optional_text(const std::optional<std::string>& value) {
 }
 
 // Steps 5 to 11 of a creation, on the staged file's connection, in one
-// transaction; nothing is committed unless every step works.
-Result<void> build_network_database(sqlite::Connection& db, const NetworkConfig& config,
-                                    const std::string& interval) {
+// transaction; nothing is committed unless every step works. Returns the new
+// network's id.
+Result<std::int64_t> build_network_database(sqlite::Connection& db, const NetworkConfig& config,
+                                            const std::string& interval) {
   // The whole file is built in one transaction, so every statement of it
   // keeps a statement journal of the pages it changes; in memory rather than
   // in a temporary file, that costs no writes. The setting lives only as long
@@ -87,10 +90,36 @@ Result<void> build_network_database(sqlite::Connection& db, const NetworkConfig&
   }
 
   TRY(tx.commit().map_error(prefixed("Failed to create database: ")));
+  return network_id;
+}
+
+// Opens the file now at `path` as any command will, and finds the network
+// just written in it: proof that what the engine reads there is the new file.
+Result<void, DbError> check_created(const std::string& path, std::int64_t network_id, const NetworkConfig& config) {
+  auto db = TRY(open_network_database(path));
+  TRY(check_required_tables(db));
+  auto stmt = TRY(db.prepare("SELECT name FROM networks WHERE id = ?1"));
+  TRY(stmt.bind_all(network_id));
+  auto name = TRY(stmt.query_optional([](const sqlite::Row& row) { return row.get<std::string>(0); }));
+  if (!name || *name != config.name) {
+    return fail(DbError::validation(fmt::format("Network with ID {} not found", network_id)));
+  }
   return {};
 }
 
 }  // namespace
+
+Result<void> check_time_axis_length(DbTime start, DbTime end, std::chrono::seconds step) {
+  if (end <= start || step.count() <= 0) return {};
+  const std::int64_t span = (end - start).count();
+  // One period per step from the start while before the end.
+  const std::int64_t periods = span / step.count() + (span % step.count() != 0 ? 1 : 0);
+  if (periods > kMaxTimePeriods) {
+    return fail(fmt::format("Time axis too long: {} periods from {} to {}; a network has at most {}", periods,
+                            format_db_time(start), format_db_time(end), kMaxTimePeriods));
+  }
+  return {};
+}
 
 Result<std::string> time_resolution_to_iso_duration(std::int32_t minutes) {
   if (minutes <= 0) return fail("Time resolution must be positive");
@@ -116,6 +145,7 @@ Result<void> generate_time_periods(sqlite::Connection& db, std::int64_t network_
   const DbTime start = TRY(parse_db_time(axis.start).map_error(prefixed("Failed to parse start time: ")));
   const DbTime end = TRY(parse_db_time(axis.end).map_error(prefixed("Failed to parse end time: ")));
   const std::chrono::seconds step{TRY(parse_time_step(axis.interval))};
+  TRY(check_time_axis_length(start, end, step));
 
   auto tx = TRY(sqlite::Transaction::begin_unless_active(db).map_error(prefixed("Failed to insert time period: ")));
   // Rows go in batches of kBatch per statement (a year of hourly periods is
@@ -205,12 +235,14 @@ Result<void> insert_default_carriers(sqlite::Connection& db, std::int64_t networ
 }
 
 Result<std::string> create_network_database(std::string file_path, NetworkConfig config) {
+  TRY(platform::check_path_text(file_path).map_error(prefixed("Failed to create database: ")));
   std::string path = file_path.ends_with(".db") ? std::move(file_path) : file_path + ".db";
 
   // The arguments first: input that cannot make a network changes nothing on disk.
   const std::string interval = TRY(time_resolution_to_iso_duration(config.timeResolutionMinutes));
-  TRY(parse_db_time(config.startDateTime).map_error(prefixed("Failed to parse start time: ")));
-  TRY(parse_db_time(config.endDateTime).map_error(prefixed("Failed to parse end time: ")));
+  const DbTime start = TRY(parse_db_time(config.startDateTime).map_error(prefixed("Failed to parse start time: ")));
+  const DbTime end = TRY(parse_db_time(config.endDateTime).map_error(prefixed("Failed to parse end time: ")));
+  TRY(check_time_axis_length(start, end, std::chrono::minutes(config.timeResolutionMinutes)));
 
   const fs::path target(path);
   std::error_code ec;
@@ -224,10 +256,11 @@ Result<std::string> create_network_database(std::string file_path, NetworkConfig
       TRY(platform::CreatedFolders::create(target.parent_path()).map_error(prefixed("Failed to create directory: ")));
   platform::StagedFile staged =
       TRY(platform::StagedFile::create_beside(target).map_error(prefixed("Failed to create database: ")));
+  std::int64_t network_id = 0;
   {
     auto db = TRY(sqlite::Connection::open(staged.path().string(), sqlite::OpenMode::CreateFile)
                       .map_error(prefixed("Failed to create database: ")));
-    TRY(build_network_database(db, config, interval));
+    network_id = TRY(build_network_database(db, config, interval));
   }  // closed before the file moves
 
   auto replaced = staged.replace_target();
@@ -235,6 +268,10 @@ Result<std::string> create_network_database(std::string file_path, NetworkConfig
     return fail((replacing ? "Failed to remove existing file: " : "Failed to create database: ") + replaced.error());
   }
   folders.keep();
+  if (auto proof = check_created(path, network_id, config); !proof) {
+    return fail(fmt::format("Failed to create database: {} does not open as the new network database: {}", path,
+                            std::string(proof.error())));
+  }
   return path;
 }
 

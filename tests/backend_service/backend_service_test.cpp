@@ -228,6 +228,22 @@ TEST_F(BackendServiceTest, StopEndsTheChildOfAStartThatTimedOut) {
   EXPECT_TRUE(wait_gone(pid));
 }
 
+TEST_F(BackendServiceTest, AStopDuringTheReadinessWaitEndsTheStart) {
+  test::ScopedEnv mode("FAKE_BACKEND_MODE", "unhealthy");
+  BackendConfig c = config();
+  c.ready_timeout = 30s;
+  test::BackendApp app(c);
+  Result<void> started;
+  std::thread starting([&] { started = backend_service_start(*app.service, app.app); });
+  while (app.service->process() == nullptr) std::this_thread::sleep_for(10ms);
+  const pid_t pid = app.service->process()->pid();
+  backend_service_stop(*app.service);
+  starting.join();
+  EXPECT_EQ(started.error(), "Backend service was stopped while it was starting");
+  EXPECT_TRUE(wait_gone(pid));
+  EXPECT_FALSE(backend_service_status(*app.service).is_running);
+}
+
 TEST_F(BackendServiceTest, ABackendThatIgnoresSigtermIsKilled) {
   test::ScopedEnv mode("FAKE_BACKEND_MODE", "stubborn");
   BackendConfig c = config();
