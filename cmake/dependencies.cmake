@@ -22,3 +22,7 @@ pkg_check_modules(VT_CODECS REQUIRED IMPORTED_TARGET snappy libzstd libbrotlidec
 # record objects on worker threads, which glibc's per-thread arenas serve
 # several times slower. Sanitizer builds keep their own allocator.
 pkg_check_modules(JEMALLOC REQUIRED IMPORTED_TARGET jemalloc)
+# The backend's data transfers: NetCDF files, and Excel workbooks written
+# (libxlsxwriter) and read (minizip for the archive, expat for its XML);
+# HDF5 below NetCDF-4, linked only to keep its diagnostics off standard error.
+pkg_check_modules(TRANSFER_LIBS REQUIRED IMPORTED_TARGET netcdf hdf5 xlsxwriter minizip expat)

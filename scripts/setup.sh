@@ -17,6 +17,8 @@ packages=(
   fonts-noto-color-emoji
   # the analysis backend's LP solver
   coinor-libclp-dev
+  # the backend's data transfers: NetCDF, writing and reading Excel workbooks
+  libnetcdf-dev netcdf-bin libxlsxwriter-dev libminizip-dev libexpat1-dev
   # opening links in the user's browser
   xdg-utils
   # tests and benchmarks
