@@ -1,6 +1,9 @@
 // Running the voltaryne executable from tests, the way a script would.
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -17,6 +20,10 @@ struct ProcessResult {
 // Runs a program with arguments (no shell) and extra environment variables;
 // collects standard output and error.
 ProcessResult run_process(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {});
+
+// True once no process has this id any more: ended and reaped (a zombie,
+// ended but not reaped, still has it). Waits up to `patience` for that.
+bool process_gone(pid_t pid, std::chrono::milliseconds patience = std::chrono::seconds(5));
 
 // A temporary HOME with XDG folders inside, removed when it goes out of scope.
 class TempHome {

@@ -1,0 +1,144 @@
+// Local files: replacing a file in one step (its mode, a link in its place,
+// nothing left of a failed attempt), creating without replacing, and what a
+// listing says of links.
+#include "platform/local_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "support/temp_dir.h"
+
+namespace vt::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+unsigned mode_of(const fs::path& p) {
+  struct stat st {};
+  ::lstat(p.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(ReplaceFile, ReplacesWholeAndKeepsOrSetsTheMode) {
+  test::TempDir dir;
+  const fs::path file = dir.path() / "table.csv";
+  const mode_t old_mask = ::umask(022);
+  ASSERT_TRUE(replace_file(file, "a,b\n1,2\n"));
+  EXPECT_EQ(mode_of(file), 0644u);  // a new file: 0666 less the umask
+  ::chmod(file.c_str(), 0640);
+  ASSERT_TRUE(replace_file(file, "x"));
+  EXPECT_EQ(read_file(file), "x");  // nothing of the longer old content
+  EXPECT_EQ(mode_of(file), 0640u);  // the replaced file's mode
+  ASSERT_TRUE(replace_file(file, "", 0600));
+  EXPECT_EQ(read_file(file), "");
+  EXPECT_EQ(mode_of(file), 0600u);  // an explicit mode, exactly
+  ::umask(old_mask);
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"table.csv"});
+}
+
+TEST(ReplaceFile, ALinkInThePlaceIsReplacedNotFollowed) {
+  test::TempDir dir;
+  fs::create_directory(dir.path() / "elsewhere");
+  std::ofstream(dir.path() / "elsewhere" / "precious.txt") << "keep me";
+  fs::create_symlink(dir.path() / "elsewhere" / "precious.txt", dir.path() / "out.txt");
+  ASSERT_TRUE(replace_file(dir.path() / "out.txt", "new"));
+  EXPECT_FALSE(fs::is_symlink(dir.path() / "out.txt"));
+  EXPECT_EQ(read_file(dir.path() / "out.txt"), "new");
+  EXPECT_EQ(read_file(dir.path() / "elsewhere" / "precious.txt"), "keep me");
+}
+
+TEST(ReplaceFile, FailuresLeaveNothingBehind) {
+  test::TempDir dir;
+  fs::create_directory(dir.path() / "folder");
+  fs::create_directory(dir.path() / "locked");
+  struct Case {
+    fs::path target;
+    std::string reason;
+  } cases[] = {
+      {dir.path() / "missing" / "a.csv", "No such file or directory"},
+      {dir.path() / "folder", "Is a directory"},
+      {dir.path() / "folder" / "..", "Is a directory"},
+  };
+  for (const auto& c : cases) {
+    auto r = replace_file(c.target, "x");
+    ASSERT_FALSE(r) << c.target;
+    EXPECT_EQ(r.error(), c.reason);
+  }
+  if (::geteuid() != 0) {  // root writes anywhere
+    ::chmod((dir.path() / "locked").c_str(), 0500);
+    auto r = replace_file(dir.path() / "locked" / "a.csv", "x");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "Permission denied");
+    ::chmod((dir.path() / "locked").c_str(), 0700);
+  }
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"folder", "locked"}));
+  EXPECT_TRUE(fs::is_empty(dir.path() / "folder"));
+}
+
+TEST(CreateNewFile, NeverReplaces) {
+  test::TempDir dir;
+  const fs::path file = dir.path() / "notebook.py";
+  EXPECT_TRUE(*create_new_file(file, "first"));
+  EXPECT_FALSE(*create_new_file(file, "second"));
+  EXPECT_EQ(read_file(file), "first");
+  fs::create_symlink(dir.path() / "nowhere", dir.path() / "dangling.py");
+  EXPECT_FALSE(*create_new_file(dir.path() / "dangling.py", "x"));  // not created through the link
+  EXPECT_FALSE(fs::exists(dir.path() / "nowhere"));
+}
+
+TEST(RenameWithoutReplacing, RefusesAnExistingName) {
+  test::TempDir dir;
+  std::ofstream(dir.path() / "a") << "a";
+  std::ofstream(dir.path() / "b") << "b";
+  EXPECT_FALSE(*rename_without_replacing(dir.path() / "a", dir.path() / "b"));
+  EXPECT_EQ(read_file(dir.path() / "b"), "b");
+  EXPECT_TRUE(*rename_without_replacing(dir.path() / "a", dir.path() / "c"));
+  EXPECT_EQ(read_file(dir.path() / "c"), "a");
+}
+
+TEST(ListFolder, LinksAsThemselvesOrAsWhatTheyPointTo) {
+  test::TempDir dir;
+  fs::create_directory(dir.path() / "sub");
+  std::ofstream(dir.path() / "data.bin") << "12345";
+  fs::create_directory_symlink(dir.path() / "sub", dir.path() / "to-sub");
+  fs::create_symlink(dir.path() / "data.bin", dir.path() / "to-data");
+  fs::create_symlink(dir.path() / "nowhere", dir.path() / "dangling");
+  using K = FolderEntry::Kind;
+  auto kinds = [&](Links links) {
+    std::map<std::string, std::pair<K, std::uint64_t>> out;
+    auto entries = list_folder(dir.path(), links);
+    for (const auto& e : *entries) out[e.name] = {e.kind, e.size};
+    return out;
+  };
+  EXPECT_EQ(kinds(Links::Kept), (std::map<std::string, std::pair<K, std::uint64_t>>{{"sub", {K::Directory, 0}},
+                                                                                   {"data.bin", {K::RegularFile, 5}},
+                                                                                   {"to-sub", {K::Other, 0}},
+                                                                                   {"to-data", {K::Other, 0}},
+                                                                                   {"dangling", {K::Other, 0}}}));
+  EXPECT_EQ(kinds(Links::Followed), (std::map<std::string, std::pair<K, std::uint64_t>>{
+                                        {"sub", {K::Directory, 0}},
+                                        {"data.bin", {K::RegularFile, 5}},
+                                        {"to-sub", {K::Directory, 0}},
+                                        {"to-data", {K::RegularFile, 5}},
+                                        {"dangling", {K::Other, 0}}}));
+}
+
+}  // namespace
+}  // namespace vt::platform
