@@ -203,10 +203,17 @@ void PseudoTerminal::interrupt() {
   (void)!::write(wake_, &one, sizeof one);
 }
 
-bool PseudoTerminal::reap_if_ended() {
-  std::lock_guard lock(reap_mutex_);
-  if (!reaped_) reaped_ = reaped(pid_);
-  return reaped_;
+bool PseudoTerminal::reap_if_ended(std::chrono::milliseconds patience) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  while (true) {
+    {
+      std::lock_guard lock(reap_mutex_);
+      if (!reaped_) reaped_ = reaped(pid_);
+      if (reaped_) return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 void PseudoTerminal::end(std::chrono::milliseconds grace) {

@@ -82,8 +82,9 @@ class PseudoTerminal {
   // Wakes a waiting read or write and makes every later one end at once.
   void interrupt();
 
-  // Reaps the program when it has ended; true once it has.
-  bool reap_if_ended();
+  // Reaps the program when it has ended, waiting up to `patience` for that;
+  // true once it has been reaped.
+  bool reap_if_ended(std::chrono::milliseconds patience = std::chrono::milliseconds(0));
 
   // Hangs up on the program's process group (SIGHUP, with SIGCONT for a
   // stopped one), waits up to `grace` for the program to end, then kills the

@@ -63,7 +63,7 @@ TEST(PseudoTerminal, TheProgramSeesATerminalOfTheGivenSizeAndTypedInput) {
   // The program ends by itself: the output ends, and it is reaped.
   EXPECT_EQ(read_until(*terminal, "never printed"), "");
   const pid_t pid = terminal->pid();
-  EXPECT_TRUE(terminal->reap_if_ended());
+  EXPECT_TRUE(terminal->reap_if_ended(1s));
   EXPECT_TRUE(test::process_gone(pid, 0ms));
 }
 
