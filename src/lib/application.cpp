@@ -17,7 +17,10 @@
 #include "carrier_commands/dispatch_commands.h"
 #include "db_utils/create_network_database.h"
 #include "lib/shell_commands.h"
+#include "marimo_service/marimo_commands.h"
 #include "marimo_service/marimo_service.h"
+#include "marimo_service/notebook_commands.h"
+#include "pty/pty_commands.h"
 #include "pty/pty_manager.h"
 #include "results/solve_result_commands.h"
 #include "scenario_commands/scenario_commands.h"
@@ -61,6 +64,10 @@ CommandTable build_command_table() {
   carrier_commands::register_carrier_dispatch_commands(table);
   scenario_commands::register_scenario_commands(table);
   results::register_results_commands(table);
+
+  marimo_service::register_marimo_commands(table);
+  marimo_service::register_notebook_commands(table);
+  pty::register_pty_commands(table);
   return table;
 }
 
