@@ -16,10 +16,16 @@
 #include "carrier_commands/carrier_commands.h"
 #include "carrier_commands/dispatch_commands.h"
 #include "db_utils/create_network_database.h"
+#include "files/dialog_commands.h"
+#include "files/file_dialogs.h"
+#include "files/file_write_commands.h"
+#include "files/folder_commands.h"
+#include "files/user_settings.h"
 #include "lib/shell_commands.h"
 #include "marimo_service/marimo_commands.h"
 #include "marimo_service/marimo_service.h"
 #include "marimo_service/notebook_commands.h"
+#include "platform/desktop/native_dialogs.h"
 #include "pty/pty_commands.h"
 #include "pty/pty_manager.h"
 #include "results/solve_result_commands.h"
@@ -41,6 +47,9 @@ std::shared_ptr<AppContext> make_app_context(std::shared_ptr<EventSink> events, 
   registered(context->state.manage(backend_service::backend_service_new()));
   registered(context->state.manage(std::make_shared<pty::PtyManager>()));
   registered(context->state.manage(marimo_service::marimo_service_new()));
+  // No dialogs until the host is known, except the scripted ones of headless tests.
+  registered(context->state.manage(std::make_shared<files::FileDialogs>(platform::dialogs_or_test_script(nullptr))));
+  registered(context->state.manage(std::make_shared<files::UserSettings>()));
   return context;
 }
 
@@ -68,6 +77,10 @@ CommandTable build_command_table() {
   marimo_service::register_marimo_commands(table);
   marimo_service::register_notebook_commands(table);
   pty::register_pty_commands(table);
+  files::register_folder_commands(table);
+  files::register_file_write_commands(table);
+  files::register_dialog_commands(table);
+  files::register_user_settings_commands(table);
   return table;
 }
 

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "files/file_dialogs.h"
 #include "foundation/log.h"
 #include "lib/app_config.h"
 #include "lib/app_identity.h"
@@ -172,8 +173,7 @@ int run_application(int argc, char** argv, const assets::AssetTable& assets) {
   auto control = std::make_shared<HostControl>();
   PluginRegistry plugins;
   register_builtin_plugins(plugins, config, control);
-  auto dialogs = std::make_shared<DialogProvider>();
-  register_dialog_plugin(plugins.plugin("dialog"), dialogs);
+  register_dialog_plugin(plugins.plugin("dialog"));
 
   // 3. The managed services, and 4. the dispatcher behind the bridge.
   AppHandle app(make_app_context(page_events, tasks));
@@ -218,7 +218,7 @@ int run_application(int argc, char** argv, const assets::AssetTable& assets) {
   log::info(log::kApp, "{} {} starting", config.product_name, config.version);
   page_events->attach(host.get());
   control->attach(host.get(), window);
-  dialogs->use(platform::dialogs_or_test_script(
+  app.state<files::FileDialogs>().use(platform::dialogs_or_test_script(
       window ? platform::gtk_dialogs()
              : platform::unavailable_dialogs("Native dialogs are not available in browser mode")));
 

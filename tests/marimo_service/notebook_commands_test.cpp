@@ -19,13 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using json::Json;
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 class NotebookCommands : public ::testing::Test {
  protected:
   NotebookCommands() { register_notebook_commands(harness.table); }
@@ -54,7 +47,7 @@ TEST_F(NotebookCommands, ANewNotebookIsTheTemplateAndNeverReplacesAFile) {
   ASSERT_TRUE(first.ok) << first.json;
   const std::string name = Json::parse(first.json).get<std::string>();
   EXPECT_TRUE(std::regex_match(name, std::regex(R"(notebook_\d{8}_\d{6}\.py)"))) << name;
-  EXPECT_EQ(read_file(folder() / name), kNotebookTemplate);
+  EXPECT_EQ(test::read_file(folder() / name), kNotebookTemplate);
 
   // Files of the names the next seconds would give are there already.
   const auto now = std::chrono::system_clock::now();
@@ -64,9 +57,9 @@ TEST_F(NotebookCommands, ANewNotebookIsTheTemplateAndNeverReplacesAFile) {
   ASSERT_TRUE(second.ok) << second.json;
   const std::string other = Json::parse(second.json).get<std::string>();
   EXPECT_TRUE(std::regex_match(other, std::regex(R"(notebook_\d{8}_\d{6}_2\.py)"))) << other;
-  EXPECT_EQ(read_file(folder() / other), kNotebookTemplate);
+  EXPECT_EQ(test::read_file(folder() / other), kNotebookTemplate);
   for (int s = 0; s < 3; ++s)
-    EXPECT_EQ(read_file(folder() / (notebook_base_name(now + std::chrono::seconds(s)) + ".py")), "mine");
+    EXPECT_EQ(test::read_file(folder() / (notebook_base_name(now + std::chrono::seconds(s)) + ".py")), "mine");
 }
 
 TEST_F(NotebookCommands, TheListingKeepsLowerCasePyFilesInByteOrder) {

@@ -16,13 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 unsigned mode_of(const fs::path& p) {
   struct stat st {};
   ::lstat(p.c_str(), &st);
@@ -44,10 +37,10 @@ TEST(ReplaceFile, ReplacesWholeAndKeepsOrSetsTheMode) {
   EXPECT_EQ(mode_of(file), 0644u);  // a new file: 0666 less the umask
   ::chmod(file.c_str(), 0640);
   ASSERT_TRUE(replace_file(file, "x"));
-  EXPECT_EQ(read_file(file), "x");  // nothing of the longer old content
+  EXPECT_EQ(test::read_file(file), "x");  // nothing of the longer old content
   EXPECT_EQ(mode_of(file), 0640u);  // the replaced file's mode
   ASSERT_TRUE(replace_file(file, "", 0600));
-  EXPECT_EQ(read_file(file), "");
+  EXPECT_EQ(test::read_file(file), "");
   EXPECT_EQ(mode_of(file), 0600u);  // an explicit mode, exactly
   ::umask(old_mask);
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"table.csv"});
@@ -60,8 +53,8 @@ TEST(ReplaceFile, ALinkInThePlaceIsReplacedNotFollowed) {
   fs::create_symlink(dir.path() / "elsewhere" / "precious.txt", dir.path() / "out.txt");
   ASSERT_TRUE(replace_file(dir.path() / "out.txt", "new"));
   EXPECT_FALSE(fs::is_symlink(dir.path() / "out.txt"));
-  EXPECT_EQ(read_file(dir.path() / "out.txt"), "new");
-  EXPECT_EQ(read_file(dir.path() / "elsewhere" / "precious.txt"), "keep me");
+  EXPECT_EQ(test::read_file(dir.path() / "out.txt"), "new");
+  EXPECT_EQ(test::read_file(dir.path() / "elsewhere" / "precious.txt"), "keep me");
 }
 
 TEST(ReplaceFile, FailuresLeaveNothingBehind) {
@@ -97,7 +90,7 @@ TEST(CreateNewFile, NeverReplaces) {
   const fs::path file = dir.path() / "notebook.py";
   EXPECT_TRUE(*create_new_file(file, "first"));
   EXPECT_FALSE(*create_new_file(file, "second"));
-  EXPECT_EQ(read_file(file), "first");
+  EXPECT_EQ(test::read_file(file), "first");
   fs::create_symlink(dir.path() / "nowhere", dir.path() / "dangling.py");
   EXPECT_FALSE(*create_new_file(dir.path() / "dangling.py", "x"));  // not created through the link
   EXPECT_FALSE(fs::exists(dir.path() / "nowhere"));
@@ -108,9 +101,9 @@ TEST(RenameWithoutReplacing, RefusesAnExistingName) {
   std::ofstream(dir.path() / "a") << "a";
   std::ofstream(dir.path() / "b") << "b";
   EXPECT_FALSE(*rename_without_replacing(dir.path() / "a", dir.path() / "b"));
-  EXPECT_EQ(read_file(dir.path() / "b"), "b");
+  EXPECT_EQ(test::read_file(dir.path() / "b"), "b");
   EXPECT_TRUE(*rename_without_replacing(dir.path() / "a", dir.path() / "c"));
-  EXPECT_EQ(read_file(dir.path() / "c"), "a");
+  EXPECT_EQ(test::read_file(dir.path() / "c"), "a");
 }
 
 TEST(ListFolder, LinksAsThemselvesOrAsWhatTheyPointTo) {

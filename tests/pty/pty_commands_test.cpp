@@ -20,8 +20,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string json_text(const std::string& text) { return json::Json(text).dump(); }
-
 class PtyCommands : public ::testing::Test {
  protected:
   PtyCommands() {
@@ -29,7 +27,7 @@ class PtyCommands : public ::testing::Test {
     register_pty_commands(harness.table);
   }
   ~PtyCommands() override {
-    for (const auto& id : opened) harness.call("destroy_pty", R"({"ptyId":)" + json_text(id) + "}");
+    for (const auto& id : opened) harness.call("destroy_pty", R"({"ptyId":)" + test::json_text(id) + "}");
   }
 
   std::string create(int cols = 80, int rows = 24) {
@@ -40,7 +38,7 @@ class PtyCommands : public ::testing::Test {
     return id;
   }
   Answer write(const std::string& id, const std::string& data) {
-    return harness.call("write_to_pty", R"({"ptyId":)" + json_text(id) + R"(,"data":)" + json_text(data) + "}");
+    return harness.call("write_to_pty", R"({"ptyId":)" + test::json_text(id) + R"(,"data":)" + test::json_text(data) + "}");
   }
   std::string output_until(const std::string& id, const std::string& needle) {
     return harness.wait_for_text("pty-output-" + id,
@@ -81,7 +79,7 @@ TEST_F(PtyCommands, ASessionRunsTheShellUntilItIsDestroyed) {
   EXPECT_NE(text.find("marker-42"), std::string::npos) << text;
   EXPECT_NE(text.find(home.path().string()), std::string::npos) << text;  // started in the home folder
 
-  ASSERT_EQ(harness.call("resize_pty", R"({"ptyId":)" + json_text(id) + R"(,"cols":132,"rows":43})").json, "null");
+  ASSERT_EQ(harness.call("resize_pty", R"({"ptyId":)" + test::json_text(id) + R"(,"cols":132,"rows":43})").json, "null");
   {
     std::lock_guard lock(manager->mutex);
     EXPECT_EQ(manager->sessions.at(id)->cols, 132);
@@ -93,7 +91,7 @@ TEST_F(PtyCommands, ASessionRunsTheShellUntilItIsDestroyed) {
 
   const pid_t pid = shell_pid(id);
   ASSERT_GT(pid, 0);
-  ASSERT_EQ(harness.call("destroy_pty", R"({"ptyId":)" + json_text(id) + "}").json, "null");
+  ASSERT_EQ(harness.call("destroy_pty", R"({"ptyId":)" + test::json_text(id) + "}").json, "null");
   opened.clear();
   EXPECT_TRUE(test::process_gone(pid, 0ms));  // ended and reaped by the time destroy answered
   const std::size_t events_then = harness.payloads(event).size();
@@ -103,10 +101,10 @@ TEST_F(PtyCommands, ASessionRunsTheShellUntilItIsDestroyed) {
 
 TEST_F(PtyCommands, UnknownSessionsAreNotFound) {
   const std::string id = create();
-  ASSERT_EQ(harness.call("destroy_pty", R"({"ptyId":)" + json_text(id) + "}").json, "null");
+  ASSERT_EQ(harness.call("destroy_pty", R"({"ptyId":)" + test::json_text(id) + "}").json, "null");
   opened.clear();
   for (const std::string& gone : {id, std::string("00000000-0000-4000-8000-000000000000")}) {
-    const std::string key = R"({"ptyId":)" + json_text(gone);
+    const std::string key = R"({"ptyId":)" + test::json_text(gone);
     for (const auto& [command, args] : std::vector<std::pair<std::string, std::string>>{
              {"write_to_pty", key + R"(,"data":"ls\n"})"},
              {"resize_pty", key + R"(,"cols":80,"rows":24})"},
@@ -155,13 +153,13 @@ TEST_F(PtyCommands, SessionsKeepTheirOutputsApartAndNeverWaitForEachOther) {
   std::this_thread::sleep_for(100ms);
   std::string lines;
   while (lines.size() < 512 * 1024) lines += std::string(63, 'z') + "\n";
-  auto stuck = harness.start("write_to_pty", R"({"ptyId":)" + json_text(a) + R"(,"data":)" + json_text(lines) + "}");
+  auto stuck = harness.start("write_to_pty", R"({"ptyId":)" + test::json_text(a) + R"(,"data":)" + test::json_text(lines) + "}");
   EXPECT_EQ(stuck.wait_for(200ms), std::future_status::timeout);
   ASSERT_TRUE(write(b, "echo still-$((3+3))\n").ok);
   EXPECT_NE(output_until(b, "still-6\r\n").find("still-6"), std::string::npos);
   EXPECT_EQ(stuck.wait_for(0ms), std::future_status::timeout);
   // Destroying A ends the waiting write.
-  ASSERT_EQ(harness.call("destroy_pty", R"({"ptyId":)" + json_text(a) + "}").json, "null");
+  ASSERT_EQ(harness.call("destroy_pty", R"({"ptyId":)" + test::json_text(a) + "}").json, "null");
   opened.erase(opened.begin());
   ASSERT_EQ(stuck.wait_for(5s), std::future_status::ready);
   EXPECT_EQ(stuck.get().json, R"("Failed to write to pty: the terminal has been closed")");
@@ -172,7 +170,7 @@ TEST_F(PtyCommands, AShellThatExitsIsReapedWhileItsSessionStays) {
   const pid_t pid = shell_pid(id);
   ASSERT_TRUE(write(id, "exit\n").ok);
   EXPECT_TRUE(test::process_gone(pid));
-  ASSERT_EQ(harness.call("destroy_pty", R"({"ptyId":)" + json_text(id) + "}").json, "null");
+  ASSERT_EQ(harness.call("destroy_pty", R"({"ptyId":)" + test::json_text(id) + "}").json, "null");
   opened.clear();
 }
 

@@ -6,6 +6,8 @@
 
 namespace vt::test {
 
+std::string json_text(const std::string& text) { return json::Json(text).dump(); }
+
 CommandHarness::CommandHarness(std::size_t threads) : tasks_(threads) {
   context_->events = events_;
   context_->tasks = &tasks_;

@@ -22,6 +22,9 @@
 
 namespace vt::test {
 
+// A text as a JSON string, for building arguments.
+std::string json_text(const std::string& text);
+
 class CommandHarness {
  public:
   explicit CommandHarness(std::size_t threads = 4);
