@@ -34,6 +34,19 @@ export function makeHome() {
 }
 
 // Starts the executable; `exited` resolves with {code, signal} when it ends.
+// A virtual display for the window tests: `display` (":N") once Xvfb is up,
+// and `stop()`. -displayfd picks a free display and tells its number on
+// descriptor 3.
+export async function startXvfb() {
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
+  });
+  let number = '';
+  xvfb.stdio[3].setEncoding('utf8').on('data', (d) => (number += d));
+  const display = await waitFor('Xvfb', () => (number.includes('\n') ? `:${number.trim()}` : null), 20000);
+  return { display, stop: () => xvfb.kill('SIGTERM') };
+}
+
 export function start(args, env) {
   const child = spawn(BINARY, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
   const output = { stdout: '', stderr: '' };

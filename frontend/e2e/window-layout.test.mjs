@@ -6,28 +6,24 @@
 // the window (xwd), checked by the colours of the status bar's network and
 // scenario marks, and saved under e2e/screenshots/.
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { countPixels, createModel, makeHome, readXwd, SCREENSHOTS, start, stop, waitFor, writePng } from './support.mjs';
+import { countPixels, createModel, makeHome, readXwd, SCREENSHOTS, start, startXvfb, stop, waitFor, writePng } from './support.mjs';
 
 let xvfb;
 let display;
 let home;
 
 before(async () => {
-  xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
-    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
-  });
-  let number = '';
-  xvfb.stdio[3].setEncoding('utf8').on('data', (d) => (number += d));
-  display = await waitFor('Xvfb', () => (number.includes('\n') ? `:${number.trim()}` : null), 20000);
+  xvfb = await startXvfb();
+  display = xvfb.display;
   home = makeHome();
 });
 
 after(() => {
-  xvfb?.kill('SIGTERM');
+  xvfb?.stop();
   home?.remove();
 });
 

@@ -1,27 +1,21 @@
 // The desktop window under Xvfb: it opens, its page loads from the embedded
 // assets and calls the native side, and a close ends the process cleanly.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { after, before, test } from 'node:test';
-import { LOG_LINE, makeHome, start, stop, waitFor } from './support.mjs';
+import { LOG_LINE, makeHome, start, startXvfb, stop, waitFor } from './support.mjs';
 
 let xvfb;
 let display;
 let home;
 
 before(async () => {
-  // -displayfd picks a free display and tells its number on descriptor 3.
-  xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
-    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
-  });
-  let number = '';
-  xvfb.stdio[3].setEncoding('utf8').on('data', (d) => (number += d));
-  display = await waitFor('Xvfb', () => (number.includes('\n') ? `:${number.trim()}` : null), 20000);
+  xvfb = await startXvfb();
+  display = xvfb.display;
   home = makeHome();
 });
 
 after(() => {
-  xvfb?.kill('SIGTERM');
+  xvfb?.stop();
   home?.remove();
 });
 

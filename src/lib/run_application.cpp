@@ -172,8 +172,7 @@ int run_application(int argc, char** argv, const assets::AssetTable& assets) {
   const AppConfig& config = generated_context();
   auto control = std::make_shared<HostControl>();
   PluginRegistry plugins;
-  register_builtin_plugins(plugins, config, control);
-  register_dialog_plugin(plugins.plugin("dialog"));
+  register_all_plugins(plugins, config, control);
 
   // 3. The managed services, and 4. the dispatcher behind the bridge.
   AppHandle app(make_app_context(page_events, tasks));

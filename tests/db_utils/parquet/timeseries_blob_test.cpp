@@ -408,7 +408,7 @@ bool is_reader_error(const std::string& e) {
 }
 
 TEST(TimeseriesBlob, PastFuzzFindingsReadCleanly) {
-  const std::filesystem::path dir = std::filesystem::path(VOLTARYNE_SOURCE_DIR) / "fuzz" / "regressions";
+  const std::filesystem::path dir = std::filesystem::path(VOLTARYNE_SOURCE_DIR) / "fuzz" / "regressions" / "parquet";
   std::size_t inputs = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     SCOPED_TRACE(entry.path().filename().string());

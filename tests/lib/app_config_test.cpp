@@ -1,0 +1,28 @@
+// The capability table grants exactly the plugin commands that exist: a new
+// plugin command stays refused until someone grants it on purpose, and a
+// grant for a command that is gone is noticed.
+#include "lib/app_config.h"
+
+#include <gtest/gtest.h>
+
+#include "lib/plugins/builtin_plugins.h"
+
+namespace vt {
+namespace {
+
+struct NoShell : ShellControl {
+  void set_theme(platform::Theme) override {}
+  void exit(int) override {}
+  Result<void> restart() override { return {}; }
+  Result<void> open_external(const std::string&) override { return {}; }
+};
+
+TEST(CapabilityTable, GrantsExactlyTheRegisteredPluginCommands) {
+  const AppConfig& config = generated_context();
+  PluginRegistry plugins;
+  register_all_plugins(plugins, config, std::make_shared<NoShell>());
+  EXPECT_EQ(config.capabilities.granted(), plugins.command_names());
+}
+
+}  // namespace
+}  // namespace vt
