@@ -28,7 +28,7 @@ Result<std::vector<DirectoryEntry>> read_directory(const std::string& path) {
       case platform::FolderListError::Stage::Entry:
         return fail("Failed to read directory entry: " + error.reason);
       case platform::FolderListError::Stage::Metadata:
-        return fail("Failed to read metadata for '" + utf8::to_valid_lossy(error.name) + "': " + error.reason);
+        return fail("Failed to read metadata for '" + utf8::to_valid(error.name) + "': " + error.reason);
     }
   }
   std::vector<DirectoryEntry> listing;
@@ -51,7 +51,7 @@ Result<std::vector<DirectoryEntry>> read_directory(const std::string& path) {
 Result<std::string> get_current_working_directory() {
   auto here = platform::current_folder();
   if (!here) return fail("Failed to get current directory: " + here.error());
-  return utf8::to_valid_lossy(here->string());
+  return utf8::to_valid(here->string());
 }
 
 std::optional<std::string> get_parent_directory(const std::string& path) {
@@ -74,7 +74,7 @@ std::optional<std::string> get_parent_directory(const std::string& path) {
   }
   if (ends.size() == names_from) return std::nullopt;  // no name: "", "/"
   ends.pop_back();
-  return utf8::to_valid_lossy(path.substr(0, ends.empty() ? 0 : ends.back()));
+  return utf8::to_valid(path.substr(0, ends.empty() ? 0 : ends.back()));
 }
 
 Result<void> show_in_explorer(const std::string& file_path) {

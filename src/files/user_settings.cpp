@@ -43,8 +43,8 @@ std::string keep_aside(const fs::path& file) {
     if (!moved) return "it could not be kept aside (" + moved.error() + ") and is left as it is";
     if (*moved) {
       log::warn(log::kApp, "The settings file was broken; it is kept as {} and the settings start empty",
-                utf8::to_valid_lossy(aside.string()));
-      return "it is kept as " + utf8::to_valid_lossy(aside.filename().string()) + " and the settings start empty";
+                utf8::to_valid(aside.string()));
+      return "it is kept as " + utf8::to_valid(aside.filename().string()) + " and the settings start empty";
     }
   }
   return "it could not be kept aside and is left as it is";

@@ -12,6 +12,7 @@
 #include "api_commands/network_config_commands.h"
 #include "api_commands/note_commands.h"
 #include "api_commands/validation_rule_commands.h"
+#include "backend_service/backend_commands.h"
 #include "backend_service/backend_service.h"
 #include "carrier_commands/carrier_commands.h"
 #include "carrier_commands/dispatch_commands.h"
@@ -21,6 +22,12 @@
 #include "files/file_write_commands.h"
 #include "files/folder_commands.h"
 #include "files/user_settings.h"
+#include "jobs/direct_operations.h"
+#include "jobs/http_proxy.h"
+#include "jobs/job_commands.h"
+#include "jobs/job_submission.h"
+#include "jobs/queue_commands.h"
+#include "lib/app_identity.h"
 #include "lib/shell_commands.h"
 #include "marimo_service/marimo_commands.h"
 #include "marimo_service/marimo_service.h"
@@ -44,7 +51,8 @@ std::shared_ptr<AppContext> make_app_context(std::shared_ptr<EventSink> events, 
       std::abort();
     }
   };
-  registered(context->state.manage(backend_service::backend_service_new()));
+  // The backend's pid record lives in the application's data folder.
+  registered(context->state.manage(backend_service::backend_service_new({.records_folder = app_data_dir()})));
   registered(context->state.manage(std::make_shared<pty::PtyManager>()));
   registered(context->state.manage(marimo_service::marimo_service_new()));
   // No dialogs until the host is known, except the scripted ones of headless tests.
@@ -73,6 +81,14 @@ CommandTable build_command_table() {
   carrier_commands::register_carrier_dispatch_commands(table);
   scenario_commands::register_scenario_commands(table);
   results::register_results_commands(table);
+
+  backend_service::register_backend_commands(table);
+  jobs::register_job_submission_commands(table);
+  jobs::register_queue_commands(table);
+  jobs::register_solve_import_commands(table);
+  jobs::register_export_commands(table);
+  jobs::register_direct_operation_commands(table);
+  jobs::register_http_proxy_commands(table);
 
   marimo_service::register_marimo_commands(table);
   marimo_service::register_notebook_commands(table);

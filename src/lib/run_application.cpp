@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "backend_service/backend_service.h"
 #include "files/file_dialogs.h"
 #include "foundation/log.h"
 #include "lib/app_config.h"
@@ -212,6 +213,9 @@ int run_application(int argc, char** argv, const assets::AssetTable& assets) {
     std::printf("%s\n", (*made)->url().c_str());
     std::fflush(stdout);
     log::info(log::kApp, "Browser mode on http://127.0.0.1:{}/ (open the address printed above)", (*made)->port());
+    // The page follows its jobs by calling the backend itself.
+    app.state<backend_service::BackendService>().allow_page_origin("http://127.0.0.1:" +
+                                                                   std::to_string((*made)->port()));
     host = std::move(*made);
   }
   log::info(log::kApp, "{} {} starting", config.product_name, config.version);

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string text_of(const fs::path& path) { return utf8::to_valid_lossy(path.string()); }
+std::string text_of(const fs::path& path) { return utf8::to_valid(path.string()); }
 
 // The first executable among `candidates`, each announced with `checking`
 // (when not empty) and the hit with `found`.

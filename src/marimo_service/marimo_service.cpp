@@ -10,7 +10,7 @@
 #include "platform/app_folders.h"
 #include "platform/local_files.h"
 #include "platform/loopback_port.h"
-#include "platform/random_text.h"
+#include "platform/loopback_guard.h"
 
 namespace vt::marimo_service {
 
@@ -21,13 +21,13 @@ namespace {
 
 constexpr std::string_view kLogTarget = "app_lib::marimo_service";
 
-std::string text_of(const fs::path& path) { return utf8::to_valid_lossy(path.string()); }
+std::string text_of(const fs::path& path) { return utf8::to_valid(path.string()); }
 
 void print_folder_contents(const fs::path& folder) {
   auto entries = platform::list_folder(folder, platform::Links::Kept);
   if (!entries) return;
   print_out("📁 Files in notebooks directory:");
-  for (const auto& entry : *entries) print_out("  - " + utf8::to_valid_lossy(entry.name));
+  for (const auto& entry : *entries) print_out("  - " + utf8::to_valid(entry.name));
 }
 
 // Whether the recorded process still runs. One that has ended is reaped and

@@ -34,7 +34,7 @@ Result<std::string> create_marimo_notebook() {
     auto created = platform::create_new_file(folder / name, kNotebookTemplate);
     if (!created) return fail("Failed to create notebook file: " + created.error());
     if (*created) {
-      console::print_out("📝 Created new notebook: " + utf8::to_valid_lossy((folder / name).string()));
+      console::print_out("📝 Created new notebook: " + utf8::to_valid((folder / name).string()));
       return name;
     }
   }
@@ -54,7 +54,7 @@ Result<std::vector<std::string>> list_marimo_notebooks() {
     if (entry.kind == platform::FolderEntry::Kind::RegularFile && is_notebook_name(entry.name))
       names.push_back(std::move(entry.name));
   std::sort(names.begin(), names.end());
-  console::print_out(fmt::format("📂 Found {} notebook(s) in {}", names.size(), utf8::to_valid_lossy(folder.string())));
+  console::print_out(fmt::format("📂 Found {} notebook(s) in {}", names.size(), utf8::to_valid(folder.string())));
   return names;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/child_process.h"
 
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -117,6 +118,10 @@ Result<ChildProcess> ChildProcess::spawn(const ChildOptions& options) {
     if (out[1] >= 0 && ::dup2(out[1], STDOUT_FILENO) < 0) die(errno);
     if (err[1] >= 0 && ::dup2(err[1], STDERR_FILENO) < 0) die(errno);
     if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) die(errno);
+    // Nothing of ours but the three standard streams reaches the program
+    // (a server socket, another child's pipes, a descriptor duplicated
+    // without the close-on-exec flag).
+    ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
     image.exec(report[1]);
   }
 
@@ -215,6 +220,13 @@ std::optional<ExitStatus> ChildProcess::wait(std::optional<std::chrono::millisec
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return exit_;
+}
+
+void ChildProcess::wait_until_ended() const {
+  if (pid_ <= 0) return;
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  }
 }
 
 ExitStatus ChildProcess::terminate(std::chrono::milliseconds grace) {

@@ -81,6 +81,12 @@ class ChildProcess {
   // Waits for the child to end, at most `timeout` when one is given.
   std::optional<ExitStatus> wait(std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
+  // Blocks until the child has ended but leaves it unreaped: its pid stays
+  // taken, so signals sent to it cannot reach another process until
+  // try_wait() or wait() reaps it. The one call that may run on another
+  // thread while the owner signals or reaps the child (under its own lock).
+  void wait_until_ended() const;
+
   // Sends SIGTERM to the child (its whole group when it has one), waits up
   // to `grace` for it to end, then sends SIGKILL and reaps it.
   ExitStatus terminate(std::chrono::milliseconds grace = std::chrono::seconds(3));

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/random_text.h"
+#include "platform/loopback_guard.h"
 
 namespace vt::platform {
 

@@ -27,7 +27,9 @@ std::optional<uid_t> process_owner(pid_t pid) {
   return st.st_uid;
 }
 
-std::optional<std::uint64_t> process_start_time(pid_t pid) {
+namespace {
+// The fields of /proc/PID/stat after the command name (from field 3, the state).
+std::optional<std::string> stat_fields(pid_t pid) {
   if (pid <= 0) return std::nullopt;
   std::ifstream in(proc_dir(pid) / "stat");
   std::string line;
@@ -36,7 +38,22 @@ std::optional<std::uint64_t> process_start_time(pid_t pid) {
   // parentheses itself: the fields after it start past the last ')'.
   const auto close = line.rfind(')');
   if (close == std::string::npos) return std::nullopt;
-  std::istringstream rest(line.substr(close + 1));
+  return line.substr(close + 1);
+}
+}  // namespace
+
+bool process_is_zombie(pid_t pid) {
+  auto fields = stat_fields(pid);
+  if (!fields) return false;
+  std::istringstream rest(*fields);
+  std::string state;
+  return (rest >> state) && state == "Z";
+}
+
+std::optional<std::uint64_t> process_start_time(pid_t pid) {
+  auto fields = stat_fields(pid);
+  if (!fields) return std::nullopt;
+  std::istringstream rest(*fields);
   std::string field;
   // Fields 3 to 21, then the start time (field 22).
   for (int i = 3; i <= 21; ++i)

@@ -21,4 +21,7 @@ std::optional<uid_t> process_owner(pid_t pid);
 // names one process for the life of the system (a pid alone may be reused).
 std::optional<std::uint64_t> process_start_time(pid_t pid);
 
+// Whether the process has ended and waits only for its parent to reap it.
+bool process_is_zombie(pid_t pid);
+
 }  // namespace vt::platform

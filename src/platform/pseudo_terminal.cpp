@@ -1,6 +1,7 @@
 #include "platform/pseudo_terminal.h"
 
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
@@ -118,10 +119,8 @@ Result<std::unique_ptr<PseudoTerminal>, PseudoTerminal::StartError> PseudoTermin
     if (::setsid() < 0 || ::ioctl(terminal, TIOCSCTTY, 0) != 0) die(errno);
     for (int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
       if (::dup2(terminal, stream) < 0) die(errno);
-    // Nothing else of ours reaches the program: every other descriptor is
-    // closed, except the report pipe (close-on-exec).
-    if (report[1] > STDERR_FILENO + 1) ::close_range(STDERR_FILENO + 1, report[1] - 1, 0);
-    ::close_range(report[1] + 1, ~0U, 0);
+    // Nothing of ours but the terminal reaches the program.
+    ::close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC);
     reset_signals();
     if (!cwd.empty()) (void)!::chdir(cwd.c_str());  // a missing folder: start where we are
     image.exec(report[1]);

@@ -35,12 +35,12 @@ void PtySessionData::read_output() {
       break;
     }
     if (*n == 0) {
-      if (carried > 0) (void)deliver(utf8::to_valid_lossy(std::string_view(buffer, carried)));
+      if (carried > 0) (void)deliver(utf8::to_valid(std::string_view(buffer, carried)));
       break;
     }
     const std::string_view got(buffer, carried + *n);
     const std::size_t tail = utf8::unfinished_tail(got);
-    std::string text = utf8::to_valid_lossy(got.substr(0, got.size() - tail));
+    std::string text = utf8::to_valid(got.substr(0, got.size() - tail));
     std::memmove(buffer, got.data() + got.size() - tail, tail);
     carried = tail;
     if (text.empty()) continue;

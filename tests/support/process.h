@@ -21,6 +21,12 @@ struct ProcessResult {
 // collects standard output and error.
 ProcessResult run_process(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {});
 
+// Starts a program with arguments (no shell) and extra environment
+// variables, its standard output and error on the descriptors given (-1:
+// this process's own); answers its pid. Nothing waits for it.
+int spawn_process(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env, int out_fd,
+                  int err_fd);
+
 // True once no process has this id any more: ended and reaped (a zombie,
 // ended but not reaped, still has it). Waits up to `patience` for that.
 bool process_gone(pid_t pid, std::chrono::milliseconds patience = std::chrono::seconds(5));

@@ -77,8 +77,7 @@ void append(std::string& out, std::uint32_t cp) {
   }
 }
 
-
-std::string to_valid_lossy(std::string_view text) {
+std::string to_valid(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   std::size_t i = 0;

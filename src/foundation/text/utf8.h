@@ -27,8 +27,10 @@ void append(std::string& out, std::uint32_t code_point);
 
 // The text made well formed: each maximal ill-formed part (a byte that begins
 // no sequence, or the beginning of a sequence that is cut short) becomes one
-// U+FFFD, as decoders that replace errors do it.
-std::string to_valid_lossy(std::string_view text);
+// U+FFFD, as decoders that replace errors do it. For bytes from another
+// program (its output, an HTTP answer, a file name) made into text that can
+// be shown and sent on.
+std::string to_valid(std::string_view bytes);
 
 // The length (0 to 3) of an unfinished sequence at the very end of `text`:
 // bytes that begin a well-formed sequence whose remaining bytes have not

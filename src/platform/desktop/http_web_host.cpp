@@ -1,7 +1,5 @@
 #include "platform/desktop/http_web_host.h"
 
-#include <sys/random.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -17,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "platform/desktop/main_thread.h"
+#include "platform/loopback_guard.h"
 
 namespace vt::platform {
 
@@ -28,25 +27,6 @@ constexpr const char* kInvokePath = "/bridge/invoke";
 constexpr const char* kEventsPath = "/bridge/events";
 constexpr std::size_t kMaxQueuedEvents = 10000;
 constexpr auto kKeepAliveInterval = 15s;
-
-std::string random_token() {
-  unsigned char bytes[32];
-  std::size_t filled = 0;
-  while (filled < sizeof bytes) {
-    ssize_t n = getrandom(bytes + filled, sizeof bytes - filled, 0);
-    if (n > 0) filled += static_cast<std::size_t>(n);
-  }
-  std::string token;
-  for (unsigned char b : bytes) token += fmt::format("{:02x}", b);
-  return token;
-}
-
-bool equal_in_constant_time(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  unsigned char diff = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-  return diff == 0;
-}
 
 std::optional<std::string_view> header(const httplib::Request& request, const char* name) {
   if (!request.has_header(name)) return std::nullopt;
@@ -240,21 +220,16 @@ std::optional<Refusal> check_request(std::uint16_t port, std::string_view token,
                                      std::optional<std::string_view> token_header, bool needs_token) {
   // Our own address under either name; anything else is another site's
   // (a rebound DNS name, say).
-  std::string hosts[] = {fmt::format("127.0.0.1:{}", port), fmt::format("localhost:{}", port)};
-  bool own_host = std::any_of(std::begin(hosts), std::end(hosts), [&](const std::string& h) { return h == host_header; });
-  if (!own_host) return Refusal{403, "Forbidden: this server answers only to its own address"};
-  if (origin_header) {
-    bool own_origin = std::any_of(std::begin(hosts), std::end(hosts),
-                                  [&](const std::string& h) { return "http://" + h == *origin_header; });
-    if (!own_origin) return Refusal{403, "Forbidden: requests from other sites are refused"};
-  }
+  if (!is_own_host(port, host_header)) return Refusal{403, "Forbidden: this server answers only to its own address"};
+  if (origin_header && !is_own_http_origin(port, *origin_header))
+    return Refusal{403, "Forbidden: requests from other sites are refused"};
   if (needs_token && !(token_header && equal_in_constant_time(*token_header, token)))
     return Refusal{401, "Unauthorized: open the address that `voltaryne serve` printed"};
   return std::nullopt;
 }
 
 Result<std::unique_ptr<BrowserHost>> make_browser_host(BrowserOptions options, PageSource pages) {
-  auto host = std::make_unique<HttpWebHost>(std::move(pages), random_token());
+  auto host = std::make_unique<HttpWebHost>(std::move(pages), random_hex(32));
   TRY(host->bind(options.port));
   return std::unique_ptr<BrowserHost>(std::move(host));
 }

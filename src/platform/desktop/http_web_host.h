@@ -22,6 +22,7 @@
 
 #include "foundation/result.h"
 #include "platform/desktop/web_host.h"
+#include "platform/loopback_guard.h"
 
 namespace vt::platform {
 
@@ -43,10 +44,6 @@ Result<std::unique_ptr<BrowserHost>> make_browser_host(BrowserOptions options, P
 
 // The admission rule of one request. Returns the refusal's status and
 // text, or none when the request may proceed.
-struct Refusal {
-  int status;
-  std::string text;
-};
 std::optional<Refusal> check_request(std::uint16_t port, std::string_view token, std::string_view host_header,
                                      std::optional<std::string_view> origin_header,
                                      std::optional<std::string_view> token_header, bool needs_token);

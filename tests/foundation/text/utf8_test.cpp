@@ -37,17 +37,20 @@ TEST(Utf8, AppendEncodesEachLength) {
 }
 
 // "\xEF\xBF\xBD" is U+FFFD, the replacement character.
-TEST(Utf8, LossyRepairReplacesEachIllFormedPart) {
+TEST(Utf8, ToValidReplacesEachIllFormedPart) {
   const std::pair<std::string, std::string> cases[] = {
-      {"plain \xC3\xA9", "plain \xC3\xA9"},
+      {"ready\n", "ready\n"},
+      {"caf\xC3\xA9", "caf\xC3\xA9"},
       {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+      {"a\xFF\xFE" "b", "a\xEF\xBF\xBD\xEF\xBF\xBD" "b"},
+      {"cut\xE2\x82", "cut\xEF\xBF\xBD"},
       {"\xE2\x82", "\xEF\xBF\xBD"},                       // one mark for a sequence cut short
       {"\xE2\x82z", "\xEF\xBF\xBDz"},
       {"\xC0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD"},           // an overlong form is two bad bytes
       {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // so is each byte of a surrogate
       {"\xF0\x9F\x94", "\xEF\xBF\xBD"},
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(to_valid_lossy(in), out) << in;
+  for (const auto& [in, out] : cases) EXPECT_EQ(to_valid(in), out) << in;
 }
 
 TEST(Utf8, UnfinishedTailIsTheStartOfASequenceStillToCome) {
