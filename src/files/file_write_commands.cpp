@@ -4,7 +4,7 @@
 
 #include "foundation/command/dispatcher.h"
 #include "foundation/console.h"
-#include "platform/local_files.h"
+#include "platform/file_writes.h"
 
 namespace vt::files {
 

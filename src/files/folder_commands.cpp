@@ -6,7 +6,7 @@
 #include "foundation/command/dispatcher.h"
 #include "foundation/text/utf8.h"
 #include "platform/desktop/file_manager.h"
-#include "platform/local_files.h"
+#include "platform/file_queries.h"
 
 namespace vt::files {
 
@@ -49,7 +49,7 @@ Result<std::vector<DirectoryEntry>> read_directory(const std::string& path) {
 }
 
 Result<std::string> get_current_working_directory() {
-  auto here = platform::current_folder();
+  auto here = platform::current_directory();
   if (!here) return fail("Failed to get current directory: " + here.error());
   return utf8::to_valid(here->string());
 }
@@ -78,9 +78,9 @@ std::optional<std::string> get_parent_directory(const std::string& path) {
 }
 
 Result<void> show_in_explorer(const std::string& file_path) {
-  if (!platform::examine(file_path)) return fail("File does not exist: " + file_path);
+  if (!platform::entry_exists(file_path)) return fail("File does not exist: " + file_path);
   fs::path entry = file_path;
-  if (entry.is_relative()) entry = TRY(platform::current_folder()) / entry;
+  if (entry.is_relative()) entry = TRY(platform::current_directory()) / entry;
   if (auto shown = platform::show_in_file_manager(entry.lexically_normal()); !shown)
     return fail("Failed to open explorer: " + shown.error());
   return {};

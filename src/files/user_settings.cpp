@@ -12,7 +12,8 @@
 #include "foundation/text/utc_time.h"
 #include "foundation/text/utf8.h"
 #include "platform/app_folders.h"
-#include "platform/local_files.h"
+#include "platform/file_queries.h"
+#include "platform/file_writes.h"
 #include "platform/regular_file.h"
 
 namespace vt::files {
@@ -28,7 +29,7 @@ constexpr unsigned kOwnerOnly = 0600;
 Result<fs::path> settings_file() {
   auto folder = platform::app_data_folder();
   if (!folder) return fail("Failed to get app data directory: " + folder.error());
-  if (auto made = platform::make_folders(*folder); !made)
+  if (auto made = platform::create_folders(*folder); !made)
     return fail("Failed to create app data directory: " + made.error());
   return *folder / kFileName;
 }
@@ -52,7 +53,7 @@ std::string keep_aside(const fs::path& file) {
 
 // The settings object; an object with no members when there is no file yet.
 Result<json::Json> load(const fs::path& file) {
-  if (!platform::examine(file)) return json::Json::object();
+  if (!platform::entry_exists(file)) return json::Json::object();
   auto text = platform::read_regular_file(file, kLargestFile);
   if (!text) return fail("Failed to read settings file: " + text.error());
   if (!utf8::is_valid(*text)) return fail("Failed to parse settings file: the file is not UTF-8; " + keep_aside(file));

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/app_folders.h"
-#include "platform/local_files.h"
+#include "platform/file_queries.h"
 
 namespace vt::files {
 

@@ -9,7 +9,7 @@
 #include "foundation/text/utf8.h"
 #include "platform/child_process.h"
 #include "platform/known_folders.h"
-#include "platform/local_files.h"
+#include "platform/file_queries.h"
 
 namespace vt::marimo_service {
 
@@ -17,16 +17,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string text_of(const fs::path& path) { return utf8::to_valid(path.string()); }
-
 // The first executable among `candidates`, each announced with `checking`
 // (when not empty) and the hit with `found`.
 std::optional<fs::path> first_executable(const std::vector<fs::path>& candidates, std::string_view checking,
                                          std::string_view found) {
   for (const auto& candidate : candidates) {
-    if (!checking.empty()) console::print_out(std::string(checking) + text_of(candidate));
+    if (!checking.empty()) console::print_out(std::string(checking) + utf8::to_valid(candidate.string()));
     if (platform::is_executable_file(candidate)) {
-      console::print_out(std::string(found) + text_of(candidate));
+      console::print_out(std::string(found) + utf8::to_valid(candidate.string()));
       return candidate;
     }
   }
@@ -47,9 +45,9 @@ Result<fs::path> find_marimo_executable() {
   if (auto on_path = platform::find_program_in_path("marimo"))
     if (auto hit = first_executable({*on_path}, "", "✅ Found marimo in system PATH: ")) return *hit;
 
-  auto here = platform::current_folder();
+  auto here = platform::current_directory();
   if (!here) return fail("Failed to get current directory: " + here.error());
-  console::print_out("🔍 Current directory: " + text_of(*here));
+  console::print_out("🔍 Current directory: " + utf8::to_valid(here->string()));
   if (auto hit = first_executable(venvs_under(*here), "🔍 Checking venv path: ", "✅ Found marimo in venv: "))
     return *hit;
   if (here->parent_path() != *here)

@@ -8,8 +8,6 @@ namespace vt::marimo_service {
 
 namespace {
 
-constexpr std::string_view kLogTarget = "app_lib::marimo_service";
-
 // The line as it may be logged: without its line ending, the secret masked.
 std::string loggable(std::string line, const std::string& secret) {
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
@@ -35,9 +33,9 @@ Result<std::unique_ptr<MarimoProcess>> MarimoProcess::start(const std::vector<st
     platform::read_output_lines(*child, [&](platform::ChildOutput output) {
       std::string line = loggable(std::move(output.text), secret);
       if (output.kind == platform::ChildOutput::Kind::Stdout)
-        log::info(kLogTarget, "{}", line);
+        log::info(kMarimoLogTarget, "{}", line);
       else
-        log::warn(kLogTarget, "{}", line);
+        log::warn(kMarimoLogTarget, "{}", line);
     });
   }).detach();
   return std::unique_ptr<MarimoProcess>(new MarimoProcess(std::move(child)));

@@ -9,12 +9,16 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/result.h"
 #include "platform/child_process.h"
 
 namespace vt::marimo_service {
+
+// Where the notebook server's lines and the service's own go in the log.
+inline constexpr std::string_view kMarimoLogTarget = "app_lib::marimo_service";
 
 class MarimoProcess {
  public:

@@ -8,7 +8,7 @@
 #include "marimo_service/marimo_executable.h"
 #include "marimo_service/marimo_process.h"
 #include "platform/app_folders.h"
-#include "platform/local_files.h"
+#include "platform/file_queries.h"
 #include "platform/loopback_port.h"
 #include "platform/loopback_guard.h"
 
@@ -18,10 +18,6 @@ namespace fs = std::filesystem;
 using console::print_out;
 
 namespace {
-
-constexpr std::string_view kLogTarget = "app_lib::marimo_service";
-
-std::string text_of(const fs::path& path) { return utf8::to_valid(path.string()); }
 
 void print_folder_contents(const fs::path& folder) {
   auto entries = platform::list_folder(folder, platform::Links::Kept);
@@ -41,7 +37,7 @@ bool recorded_server_runs(MarimoService& service) {
     if (!ended) return true;
     service.process.reset();
   }
-  log::warn(kLogTarget, "The Marimo server ended by itself ({})", describe(*ended));
+  log::warn(kMarimoLogTarget, "The Marimo server ended by itself ({})", describe(*ended));
   std::lock_guard lock(service.info_mutex);
   service.info.reset();
   return false;
@@ -81,7 +77,7 @@ Result<fs::path> notebooks_folder() {
   auto data = platform::app_data_folder();
   if (!data) return fail("Failed to get app data directory: " + data.error());
   fs::path folder = *data / "notebooks";
-  if (auto made = platform::make_folders(folder); !made)
+  if (auto made = platform::create_folders(folder); !made)
     return fail("Failed to create notebooks directory: " + made.error());
   return folder;
 }
@@ -97,7 +93,7 @@ Result<std::string> marimo_service_start(MarimoService& service, std::chrono::mi
   auto port = platform::first_free_loopback_port(kFirstPort, kLastPort);
   if (!port) return fail("No available ports found");
   const fs::path folder = TRY(notebooks_folder());
-  print_out("📁 Using notebooks directory: " + text_of(folder));
+  print_out("📁 Using notebooks directory: " + utf8::to_valid(folder.string()));
   const fs::path program = TRY(find_marimo_executable());
 
   // The token keeps out every other program and page on this machine; it
@@ -107,7 +103,7 @@ Result<std::string> marimo_service_start(MarimoService& service, std::chrono::mi
                                          std::to_string(*port), "--host", "127.0.0.1",  "--token",
                                          "--token-password", token};
   print_out("📋 Starting Marimo. It will serve notebooks from the working directory.");
-  print_out("🗂️ Setting Marimo server working directory to: " + text_of(folder));
+  print_out("🗂️ Setting Marimo server working directory to: " + utf8::to_valid(folder.string()));
   print_folder_contents(folder);
   auto started = MarimoProcess::start(argv, folder, token);
   if (!started) return fail("Failed to start Marimo server: " + started.error() + ". Make sure Marimo is installed (pip install marimo)");
@@ -140,7 +136,7 @@ Result<std::string> marimo_service_start(MarimoService& service, std::chrono::mi
       break;
     }
     case Readiness::StillStarting:
-      log::warn(kLogTarget, "The Marimo server does not listen on port {} yet; it is left starting", *port);
+      log::warn(kMarimoLogTarget, "The Marimo server does not listen on port {} yet; it is left starting", *port);
       break;
   }
   print_out("✅ Marimo server started at " + address);

@@ -9,7 +9,8 @@
 #include "foundation/text/utc_time.h"
 #include "foundation/text/utf8.h"
 #include "marimo_service/marimo_service.h"
-#include "platform/local_files.h"
+#include "platform/file_queries.h"
+#include "platform/file_writes.h"
 
 namespace vt::marimo_service {
 

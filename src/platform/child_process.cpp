@@ -14,6 +14,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/descriptors.h"
 #include "platform/exec_image.h"
 
 extern char** environ;
@@ -21,13 +22,6 @@ extern char** environ;
 namespace vt::platform {
 
 namespace {
-
-std::string errno_text(int error) { return std::strerror(error); }
-
-void close_fd(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
-}
 
 ExitStatus status_of(int raw) {
   ExitStatus s;
@@ -178,15 +172,7 @@ void ChildProcess::close_pipes() {
 
 Result<void> ChildProcess::write_stdin(std::string_view data) {
   if (stdin_fd_ < 0) return fail("standard input is not a pipe");
-  while (!data.empty()) {
-    ssize_t n = ::write(stdin_fd_, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(errno_text(errno));
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
+  return write_all(stdin_fd_, data);
 }
 
 void ChildProcess::close_stdin() { close_fd(stdin_fd_); }

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/child_process.h"
+#include "platform/descriptors.h"
 #include "platform/exec_image.h"
 
 namespace vt::platform {
@@ -24,13 +25,6 @@ namespace vt::platform {
 namespace {
 
 using Stage = PseudoTerminal::StartError::Stage;
-
-std::string reason(int error_number) { return std::strerror(error_number); }
-
-void close_fd(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
-}
 
 // Makes sure `fd` is not one of the standard descriptors, which the child
 // replaces with the terminal.
@@ -42,7 +36,7 @@ int above_standard(int fd) {
 }
 
 // Reaps the child if it has ended; true once it is gone.
-bool reaped(pid_t pid) {
+bool reap_now(pid_t pid) {
   pid_t r;
   do {
     r = ::waitpid(pid, nullptr, WNOHANG);
@@ -64,7 +58,7 @@ std::filesystem::path user_shell() {
 
 Result<std::unique_ptr<PseudoTerminal>, PseudoTerminal::StartError> PseudoTerminal::start(
     const TerminalCommand& command, TerminalSize size) {
-  auto failure = [](Stage stage, int error_number) { return fail(StartError{stage, reason(error_number)}); };
+  auto failure = [](Stage stage, int error_number) { return fail(StartError{stage, errno_text(error_number)}); };
   if (command.argv.empty()) return failure(Stage::Spawn, ENOENT);
 
   int master = -1, terminal = -1, wake = -1, report[2] = {-1, -1};
@@ -149,7 +143,7 @@ Result<bool> PseudoTerminal::wait_for(short events) {
   while (true) {
     if (::poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
-      return fail(reason(errno));
+      return fail(errno_text(errno));
     }
     if (fds[1].revents != 0) return false;
     if (fds[0].revents != 0) return true;
@@ -167,7 +161,7 @@ Result<std::size_t> PseudoTerminal::read(std::span<char> buffer) {
     // EIO: the terminal side is closed by everyone; what was printed before
     // has been read already.
     if (errno == EIO) return std::size_t{0};
-    return fail(reason(errno));
+    return fail(errno_text(errno));
   }
 }
 
@@ -181,7 +175,7 @@ Result<void> PseudoTerminal::write_all(std::string_view bytes) {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN) return fail(reason(errno));
+    if (n < 0 && errno != EAGAIN) return fail(errno_text(errno));
     // The program has not read its input yet: wait for room.
     if (!TRY(wait_for(POLLOUT))) return fail(kClosed);
   }
@@ -192,7 +186,7 @@ Result<void> PseudoTerminal::resize(TerminalSize size) {
   winsize ws{};
   ws.ws_col = size.cols;
   ws.ws_row = size.rows;
-  if (::ioctl(master_, TIOCSWINSZ, &ws) != 0) return fail(reason(errno));
+  if (::ioctl(master_, TIOCSWINSZ, &ws) != 0) return fail(errno_text(errno));
   return {};
 }
 
@@ -207,7 +201,7 @@ bool PseudoTerminal::reap_if_ended(std::chrono::milliseconds patience) {
   while (true) {
     {
       std::lock_guard lock(reap_mutex_);
-      if (!reaped_) reaped_ = reaped(pid_);
+      if (!reaped_) reaped_ = reap_now(pid_);
       if (reaped_) return true;
     }
     if (std::chrono::steady_clock::now() >= deadline) return false;
@@ -224,7 +218,7 @@ void PseudoTerminal::end(std::chrono::milliseconds grace) {
   ::kill(-pid_, SIGHUP);
   ::kill(-pid_, SIGCONT);
   const auto deadline = std::chrono::steady_clock::now() + grace;
-  while (!reaped(pid_)) {
+  while (!reap_now(pid_)) {
     if (std::chrono::steady_clock::now() >= deadline) {
       ::kill(-pid_, SIGKILL);
       while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {

@@ -18,7 +18,7 @@ namespace {
 
 using json::Json;
 
-Json answer_of(const std::string& line) {
+Json session_answer(const std::string& line) {
   Json parsed = Json::parse(line, nullptr, false);
   EXPECT_FALSE(parsed.is_discarded()) << line;
   EXPECT_EQ(parsed.value("ok", false), true) << line;
@@ -26,7 +26,7 @@ Json answer_of(const std::string& line) {
 }
 
 // The text of every "event NAME PAYLOAD" line of standard error, joined.
-std::string event_text(const std::string& err, const std::string& name) {
+std::string joined_event_text(const std::string& err, const std::string& name) {
   std::string text;
   std::istringstream lines(err);
   const std::string prefix = "event " + name + " ";
@@ -43,7 +43,7 @@ class TerminalSession : public ::testing::Test {
     return e;
   }
   std::string open() {
-    return answer_of(session.send(R"(create_pty {"cols":80,"rows":24})")).get<std::string>();
+    return session_answer(session.send(R"(create_pty {"cols":80,"rows":24})")).get<std::string>();
   }
   void write(const std::string& id, const std::string& data) {
     EXPECT_EQ(session.send("write_to_pty " + Json{{"ptyId", id}, {"data", data}}.dump()),
@@ -53,7 +53,7 @@ class TerminalSession : public ::testing::Test {
   std::string output_until(const std::string& id, const std::string& needle) {
     std::string text;
     for (int i = 0; i < 1000; ++i, usleep(10'000)) {
-      text = event_text(session.err(), "pty-output-" + id);
+      text = joined_event_text(session.err(), "pty-output-" + id);
       if (text.find(needle) != std::string::npos) break;
     }
     return text;
@@ -128,9 +128,9 @@ class NotebookServerSession : public ::testing::Test {
 TEST_F(NotebookServerSession, StartStatusStopLeaveNoServer) {
   test::InvokeSession session(VOLTARYNE_BINARY, env(true));
   EXPECT_EQ(session.send("get_marimo_server_status"), R"({"ok":true,"answer":null})");
-  const std::string url = answer_of(session.send("start_marimo_server")).get<std::string>();
+  const std::string url = session_answer(session.send("start_marimo_server")).get<std::string>();
   EXPECT_TRUE(std::regex_match(url, std::regex(R"(http://127\.0\.0\.1:\d+\?access_token=[0-9a-f]{48})"))) << url;
-  Json status = answer_of(session.send("get_marimo_server_status"));
+  Json status = session_answer(session.send("get_marimo_server_status"));
   EXPECT_EQ(status["url"], url);
   EXPECT_EQ(status["status"], "running");
   const pid_t pid = status["pid"].get<pid_t>();
@@ -139,8 +139,8 @@ TEST_F(NotebookServerSession, StartStatusStopLeaveNoServer) {
   EXPECT_EQ(session.send("get_marimo_server_status"), R"({"ok":true,"answer":null})");
 
   // One left running is stopped with the session.
-  ASSERT_TRUE(answer_of(session.send("start_marimo_server")).is_string());
-  const pid_t second = answer_of(session.send("get_marimo_server_status"))["pid"].get<pid_t>();
+  ASSERT_TRUE(session_answer(session.send("start_marimo_server")).is_string());
+  const pid_t second = session_answer(session.send("get_marimo_server_status"))["pid"].get<pid_t>();
   EXPECT_EQ(session.finish(), 0);
   EXPECT_TRUE(test::process_gone(second));
   // The token was answered, never printed or logged.

@@ -25,7 +25,7 @@ std::unique_ptr<PseudoTerminal> start_sh(const std::string& script, TerminalSize
 
 // Everything the program prints until `needle` shows up, the output ends, or
 // `patience` runs out (then the read is interrupted).
-std::string read_until(PseudoTerminal& terminal, const std::string& needle, std::chrono::milliseconds patience = 10s) {
+std::string read_terminal_until(PseudoTerminal& terminal, const std::string& needle, std::chrono::milliseconds patience = 10s) {
   std::mutex mutex;
   std::condition_variable done_cv;
   bool done = false;
@@ -54,14 +54,14 @@ TEST(PseudoTerminal, TheProgramSeesATerminalOfTheGivenSizeAndTypedInput) {
                            "trap 'stty size; exit' WINCH; while :; do sleep 0.05; done",
                            {100, 30});
   ASSERT_TRUE(terminal);
-  std::string out = read_until(*terminal, "term=xterm-256color");
+  std::string out = read_terminal_until(*terminal, "term=xterm-256color");
   EXPECT_NE(out.find("30 100"), std::string::npos) << out;
   ASSERT_TRUE(terminal->write_all("héllo\n"));
-  EXPECT_NE(read_until(*terminal, "got:héllo").find("got:héllo"), std::string::npos);
+  EXPECT_NE(read_terminal_until(*terminal, "got:héllo").find("got:héllo"), std::string::npos);
   ASSERT_TRUE(terminal->resize({120, 40}));
-  EXPECT_NE(read_until(*terminal, "40 120").find("40 120"), std::string::npos);
+  EXPECT_NE(read_terminal_until(*terminal, "40 120").find("40 120"), std::string::npos);
   // The program ends by itself: the output ends, and it is reaped.
-  EXPECT_EQ(read_until(*terminal, "never printed"), "");
+  EXPECT_EQ(read_terminal_until(*terminal, "never printed"), "");
   const pid_t pid = terminal->pid();
   EXPECT_TRUE(terminal->reap_if_ended(1s));
   EXPECT_TRUE(test::process_gone(pid, 0ms));
@@ -77,7 +77,7 @@ TEST(PseudoTerminal, EndHangsUpAndKillsWhatIgnoresTheHangUp) {
   for (const auto& c : cases) {
     auto terminal = start_sh(c.script);
     ASSERT_TRUE(terminal);
-    read_until(*terminal, "ready");
+    read_terminal_until(*terminal, "ready");
     const pid_t pid = terminal->pid();
     terminal->end(200ms);
     EXPECT_TRUE(test::process_gone(pid, 0ms)) << c.script;
@@ -91,7 +91,7 @@ TEST(PseudoTerminal, InterruptEndsAReadThatAStrayProgramKeepsWaiting) {
   // so its output never ends by itself.
   auto terminal = start_sh("setsid sleep 3 & echo ready; exec sleep 30");
   ASSERT_TRUE(terminal);
-  read_until(*terminal, "ready");
+  read_terminal_until(*terminal, "ready");
   terminal->end(100ms);
   std::thread interrupter([&] {
     std::this_thread::sleep_for(50ms);
