@@ -8,15 +8,15 @@
 namespace vt::files {
 namespace {
 
-using nlohmann::json;
+using Json = nlohmann::json;
 
 class DialogCommands : public test_support::ScriptedDialogsTest {};
 
 TEST_F(DialogCommands, EachDialogAsksWhatItShouldAndAnswersTheChoice) {
   struct Case {
     std::string command, args;
-    json answer;        // queued
-    json asked;         // what the dialog was asked
+    Json answer;        // queued
+    Json asked;         // what the dialog was asked
     std::string reply;  // the command's answer
     std::vector<std::string> printed;
   } cases[] = {
@@ -42,17 +42,17 @@ TEST_F(DialogCommands, EachDialogAsksWhatItShouldAndAnswersTheChoice) {
        {"🔍 [open_file_dialog] Opening file dialog...", "ℹ️ [open_file_dialog] No file selected (user cancelled)"}},
       {"open_file_dialog", R"({"title":null,"filters":[]})", nullptr,
        {{"dialog", "open"}, {"title", "Open File"}, {"defaultPath", ""}, {"directory", false}, {"multiple", false},
-        {"filters", json::array()}},
+        {"filters", Json::array()}},
        "null",
        {"🔍 [open_file_dialog] Opening file dialog...", "ℹ️ [open_file_dialog] No file selected (user cancelled)"}},
       {"select_folder", R"({})", "/data/exports",
        {{"dialog", "open"}, {"title", "Select Folder"}, {"defaultPath", ""}, {"directory", true}, {"multiple", false},
-        {"filters", json::array()}},
+        {"filters", Json::array()}},
        R"("/data/exports")",
        {"🔍 [select_folder] Opening folder selection dialog...", "✅ [select_folder] Selected folder: /data/exports"}},
       {"select_folder", R"({})", nullptr,
        {{"dialog", "open"}, {"title", "Select Folder"}, {"defaultPath", ""}, {"directory", true}, {"multiple", false},
-        {"filters", json::array()}},
+        {"filters", Json::array()}},
        "null",
        {"🔍 [select_folder] Opening folder selection dialog...", "ℹ️ [select_folder] No folder selected (user cancelled)"}},
       {"save_csv_file_dialog", R"({"defaultName":"dispatch.csv"})", "/data/dispatch.csv",

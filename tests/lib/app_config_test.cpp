@@ -10,7 +10,7 @@
 namespace vt {
 namespace {
 
-struct NoShell : ShellControl {
+struct ShellThatDoesNothing : ShellControl {
   void set_theme(platform::Theme) override {}
   void exit(int) override {}
   Result<void> restart() override { return {}; }
@@ -20,7 +20,7 @@ struct NoShell : ShellControl {
 TEST(CapabilityTable, GrantsExactlyTheRegisteredPluginCommands) {
   const AppConfig& config = generated_context();
   PluginRegistry plugins;
-  register_all_plugins(plugins, config, std::make_shared<NoShell>());
+  register_all_plugins(plugins, config, std::make_shared<ShellThatDoesNothing>());
   EXPECT_EQ(config.capabilities.granted(), plugins.command_names());
 }
 
