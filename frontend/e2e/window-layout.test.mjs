@@ -97,11 +97,17 @@ test('the window opens the layout on a database; the network is current; switchi
     xdotool('key', 'ctrl+j');
     xdotool('key', 'ctrl+alt+b');
     xdotool('key', 'ctrl+shift+l');
-    await sleep(800);
-    const dark = shot('window-dark.png');
+    // The centre holds the map, which follows the theme with its dark style.
     const centre = { left: 300, right: 900, top: 100, bottom: 400 };
-    const darkPixels = countPixels(dark, centre, (r, g, b) => r < 40 && g < 50 && b < 70);
-    assert.ok(darkPixels > (centre.right - centre.left) * (centre.bottom - centre.top) * 0.8, `the dark theme is on (${darkPixels})`);
+    let darkPixels = 0;
+    await waitFor(
+      'the dark theme',
+      () => {
+        darkPixels = countPixels(shot('window-dark.png'), centre, (r, g, b) => r < 40 && g < 50 && b < 70);
+        return darkPixels > (centre.right - centre.left) * (centre.bottom - centre.top) * 0.8;
+      },
+      20000,
+    ).catch(() => assert.fail(`the dark theme is on (${darkPixels})`));
   } finally {
     const { code } = await stop(app);
     assert.equal(code, 0, app.output.stderr);

@@ -15,19 +15,20 @@ constexpr auto kOutputAfterExit = std::chrono::seconds(1);
 }  // namespace
 
 BackendProcess::BackendProcess(platform::ChildProcess child, std::uint64_t generation,
-                               std::shared_ptr<BackendService::Shared> shared, AppHandle app,
+                               std::shared_ptr<BackendService::Shared> shared, std::shared_ptr<EventSink> events,
                                std::function<void()> on_exit)
     : pid_(child.pid()),
       generation_(generation),
       shared_(std::move(shared)),
-      app_(std::move(app)),
+      events_(std::move(events)),
       on_exit_(std::move(on_exit)),
       child_(std::move(child)) {}
 
 std::shared_ptr<BackendProcess> BackendProcess::watch(platform::ChildProcess child, std::uint64_t generation,
-                                                      std::shared_ptr<BackendService::Shared> shared, AppHandle app,
+                                                      std::shared_ptr<BackendService::Shared> shared,
+                                                      std::shared_ptr<EventSink> events,
                                                       std::function<void()> on_exit) {
-  auto process = std::make_shared<BackendProcess>(std::move(child), generation, std::move(shared), std::move(app),
+  auto process = std::make_shared<BackendProcess>(std::move(child), generation, std::move(shared), std::move(events),
                                                   std::move(on_exit));
   // Each thread keeps the process (and so the child's pipes) alive until it ends.
   std::thread([process] { process->read_output(); }).detach();
@@ -98,17 +99,17 @@ void BackendProcess::forward(const platform::ChildOutput& output) {
   switch (output.kind) {
     case platform::ChildOutput::Kind::Stdout:
       print_line(stdout, "Backend stdout: " + text);
-      (void)app_.emit("backend-log", text);
+      emit("backend-log", text);
       break;
     case platform::ChildOutput::Kind::Stderr:
       print_line(stderr, "Backend stderr: " + text);
-      (void)app_.emit("backend-error", text);
+      emit("backend-error", text);
       break;
     case platform::ChildOutput::Kind::Error:
       // A failed read of the pipes says nothing of whether the child lives:
       // only its exit marks the service not running.
       print_line(stderr, "Backend process error: " + text);
-      (void)app_.emit("backend-error", "Process error: " + text);
+      emit("backend-error", "Process error: " + text);
       break;
   }
 }
@@ -123,7 +124,7 @@ void BackendProcess::forward_exit(const platform::ExitStatus& status) {
     std::lock_guard state(shared_->mutex);
     // A newer start owns the status now; this child's exit is only reported.
     if (shared_->generation == generation_) shared_->status.is_running = false;
-    (void)app_.emit("backend-terminated", BackendExit{status.code, status.signal});
+    emit("backend-terminated", BackendExit{status.code, status.signal});
   }
   if (on_exit_) on_exit_();
 }

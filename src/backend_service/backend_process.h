@@ -23,6 +23,7 @@
 
 #include "backend_service/backend_service.h"
 #include "foundation/json/record.h"
+#include "foundation/json/writer.h"
 #include "platform/child_process.h"
 
 namespace vt::backend_service {
@@ -38,9 +39,11 @@ class BackendProcess : public std::enable_shared_from_this<BackendProcess> {
  public:
   // Takes the child and starts its two watching threads. `on_exit` runs once
   // the exit has been forwarded (not after an abort).
+  // The events go to the application's event sink (not through its handle,
+  // which owns the service that owns this process).
   static std::shared_ptr<BackendProcess> watch(platform::ChildProcess child, std::uint64_t generation,
-                                               std::shared_ptr<BackendService::Shared> shared, AppHandle app,
-                                               std::function<void()> on_exit);
+                                               std::shared_ptr<BackendService::Shared> shared,
+                                               std::shared_ptr<EventSink> events, std::function<void()> on_exit);
 
   pid_t pid() const { return pid_; }
   std::uint64_t generation() const { return generation_; }
@@ -55,18 +58,23 @@ class BackendProcess : public std::enable_shared_from_this<BackendProcess> {
   void terminate(std::chrono::milliseconds grace);
 
   BackendProcess(platform::ChildProcess child, std::uint64_t generation,
-                 std::shared_ptr<BackendService::Shared> shared, AppHandle app, std::function<void()> on_exit);
+                 std::shared_ptr<BackendService::Shared> shared, std::shared_ptr<EventSink> events,
+                 std::function<void()> on_exit);
 
  private:
   void read_output();
   void wait_for_exit();
   void forward(const platform::ChildOutput& output);
   void forward_exit(const platform::ExitStatus& status);
+  template <class T>
+  void emit(std::string_view name, const T& payload) {
+    (void)events_->emit(name, json::to_json(payload));  // a failed send changes nothing here
+  }
 
   const pid_t pid_;
   const std::uint64_t generation_;
   const std::shared_ptr<BackendService::Shared> shared_;
-  const AppHandle app_;
+  const std::shared_ptr<EventSink> events_;
   const std::function<void()> on_exit_;
 
   std::mutex child_mutex_;  // signalling and reaping

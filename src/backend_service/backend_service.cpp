@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <random>
 
 #include "backend_service/backend_http.h"
 #include "backend_service/backend_process.h"
@@ -11,6 +10,7 @@
 #include "foundation/log.h"
 #include "platform/child_process.h"
 #include "platform/file_queries.h"
+#include "platform/loopback_guard.h"
 #include "platform/loopback_port.h"
 #include "platform/process_records.h"
 
@@ -20,20 +20,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
+constexpr std::string_view kStoppedWhileStarting = "Backend service was stopped while it was starting";
+
 std::string base_url_for(std::uint16_t port) { return "http://127.0.0.1:" + std::to_string(port); }
 
-// 32 random bytes as hex.
-std::string new_token() {
-  std::random_device random;
-  std::string token;
-  static constexpr char hex[] = "0123456789abcdef";
-  for (int i = 0; i < 32; ++i) {
-    const auto byte = static_cast<unsigned>(random()) & 0xFF;
-    token += hex[byte >> 4];
-    token += hex[byte & 0xF];
-  }
-  return token;
-}
 
 // Rust-style debug notation of the diagnostic lines: text quoted and escaped.
 std::string debug_text(std::string_view text) {
@@ -114,14 +104,20 @@ void end_orphans(const BackendService& service) {
 // Waits for the new child's first healthy answer. Ends early when the child
 // exits: its exit status is the reason then.
 Result<void> wait_until_ready(BackendService& service, const BackendProcess& child) {
+  auto stopped = [&] {
+    std::lock_guard lock(service.shared()->mutex);
+    return service.shared()->generation != child.generation();
+  };
   const auto started = std::chrono::steady_clock::now();
   const auto timeout = service.config().ready_timeout;
   std::string last_error;
   print_line(stdout, "Waiting for backend service to be ready...");
   while (true) {
-    if (auto exit = child.exit_status())
+    if (auto exit = child.exit_status()) {
+      if (stopped()) return fail(std::string(kStoppedWhileStarting));
       return fail("Backend service exited before it was ready (" + describe_exit(*exit) +
                   "). Last error: " + last_error);
+    }
     if (std::chrono::steady_clock::now() - started >= timeout) break;
     auto healthy = backend_service_health_check(service);
     if (healthy && *healthy) {
@@ -216,7 +212,7 @@ Result<void> backend_service_start(BackendService& service, const AppHandle& app
                 std::to_string(service.config().last_port));
 
   std::uint64_t generation = 0;
-  const std::string token = new_token();
+  const std::string token = platform::random_hex(32);
   {
     std::lock_guard lock(service.shared()->mutex);
     auto& status = service.shared()->status;
@@ -266,7 +262,7 @@ Result<void> backend_service_start(BackendService& service, const AppHandle& app
     std::lock_guard lock(shared->mutex);
     if (shared->generation == generation) records->forget();
   };
-  auto process = BackendProcess::watch(std::move(*child), generation, shared, app, forget);
+  auto process = BackendProcess::watch(std::move(*child), generation, shared, app.context().events, forget);
   service.set_process(process);
 
   if (auto ready = wait_until_ready(service, *process); !ready) return ready;
@@ -279,7 +275,7 @@ Result<void> backend_service_start(BackendService& service, const AppHandle& app
     else
       stopped_meanwhile = true;
   }
-  if (stopped_meanwhile) return fail(std::string("Backend service was stopped while it was starting"));
+  if (stopped_meanwhile) return fail(std::string(kStoppedWhileStarting));
   print_line(stdout, "Backend service started successfully on port " + std::to_string(*port));
   return {};
 }

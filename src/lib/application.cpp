@@ -36,6 +36,7 @@
 #include "pty/pty_commands.h"
 #include "pty/pty_manager.h"
 #include "results/solve_result_commands.h"
+#include "results/timeseries_statistics_commands.h"
 #include "scenario_commands/scenario_commands.h"
 
 namespace vt {
@@ -81,6 +82,7 @@ CommandTable build_command_table() {
   carrier_commands::register_carrier_dispatch_commands(table);
   scenario_commands::register_scenario_commands(table);
   results::register_results_commands(table);
+  results::register_timeseries_statistics_commands(table);
 
   backend_service::register_backend_commands(table);
   jobs::register_job_submission_commands(table);

@@ -33,7 +33,7 @@ Result<std::string> create_pty(const AppHandle& app, PtyManager& manager, std::u
                 error.reason);
   }
   std::string id = platform::random_uuid();
-  auto session = std::make_shared<PtySessionData>(id, size, std::move(*terminal), app);
+  auto session = std::make_shared<PtySessionData>(id, size, std::move(*terminal), app.context().events);
   std::lock_guard lock(manager.mutex);
   manager.sessions[id] = std::move(session);
   return id;

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "foundation/console.h"
+#include "foundation/json/writer.h"
 #include "foundation/text/utf8.h"
 
 namespace vt::pty {
@@ -15,8 +16,9 @@ constexpr std::size_t kReadSize = 1024;
 }  // namespace
 
 PtySessionData::PtySessionData(std::string id, platform::TerminalSize size,
-                               std::unique_ptr<platform::PseudoTerminal> terminal, AppHandle app)
-    : cols(size.cols), rows(size.rows), id_(std::move(id)), terminal_(std::move(terminal)), app_(std::move(app)) {
+                               std::unique_ptr<platform::PseudoTerminal> terminal,
+                               std::shared_ptr<EventSink> events)
+    : cols(size.cols), rows(size.rows), id_(std::move(id)), terminal_(std::move(terminal)), events_(std::move(events)) {
   reader_ = std::thread([this] { read_output(); });
 }
 
@@ -55,9 +57,11 @@ void PtySessionData::read_output() {
   terminal_->reap_if_ended(std::chrono::seconds(1));
 }
 
+Result<void> PtySessionData::send(const std::string& text) { return events_->emit(event_name(), json::to_json(text)); }
+
 Result<void> PtySessionData::deliver(std::string text) {
   std::lock_guard lock(output_mutex_);
-  if (listening_) return app_.emit(event_name(), text);
+  if (listening_) return send(text);
   held_bytes_ += text.size();
   held_.push_back(std::move(text));
   while (held_bytes_ > kHeldOutputLimit && held_.size() > 1) {
@@ -72,7 +76,7 @@ void PtySessionData::start_listening() {
   if (listening_) return;
   listening_ = true;
   for (const auto& text : held_) {
-    if (auto sent = app_.emit(event_name(), text); !sent) {
+    if (auto sent = send(text); !sent) {
       console::print_err("Failed to emit pty output: " + sent.error());
       break;
     }

@@ -25,9 +25,11 @@ namespace vt::pty {
 
 class PtySessionData {
  public:
-  // Takes over the terminal and starts the reader thread.
+  // Takes over the terminal and starts the reader thread, which sends the
+  // output through `events` (the application's sink, not its handle: a
+  // session must not keep alive the application that owns it).
   PtySessionData(std::string id, platform::TerminalSize size, std::unique_ptr<platform::PseudoTerminal> terminal,
-                 AppHandle app);
+                 std::shared_ptr<EventSink> events);
   PtySessionData(const PtySessionData&) = delete;
   PtySessionData& operator=(const PtySessionData&) = delete;
   ~PtySessionData();  // closes
@@ -57,10 +59,11 @@ class PtySessionData {
   // Sends one piece of output, or holds it while the page does not listen yet.
   Result<void> deliver(std::string text);
   void start_listening();
+  Result<void> send(const std::string& text);
 
   const std::string id_;
   const std::unique_ptr<platform::PseudoTerminal> terminal_;
-  const AppHandle app_;
+  const std::shared_ptr<EventSink> events_;
   std::mutex write_mutex_;
   std::mutex output_mutex_;
   bool listening_ = false;

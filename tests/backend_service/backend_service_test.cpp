@@ -155,7 +155,7 @@ TEST_F(BackendServiceTest, OnlyTheLatestStartsChildMarksTheServiceNotRunning) {
     options.stdout_pipe = options.stderr_pipe = true;
     auto child = platform::ChildProcess::spawn(options);
     ASSERT_TRUE(child);
-    auto process = BackendProcess::watch(std::move(*child), latest ? 2 : 1, shared, app.app, nullptr);
+    auto process = BackendProcess::watch(std::move(*child), latest ? 2 : 1, shared, app.events, nullptr);
     EXPECT_TRUE(app.wait_for_event("backend-terminated", R"({"code":0,"signal":null})"));
     EXPECT_EQ(backend_service_status(*app.service).is_running, !latest) << latest;
   }
@@ -226,6 +226,22 @@ TEST_F(BackendServiceTest, StopEndsTheChildOfAStartThatTimedOut) {
   EXPECT_FALSE(backend_service_status(*app.service).is_running);
   backend_service_stop(*app.service);
   EXPECT_TRUE(wait_gone(pid));
+}
+
+TEST_F(BackendServiceTest, AStopDuringTheReadinessWaitEndsTheStart) {
+  test::ScopedEnv mode("FAKE_BACKEND_MODE", "unhealthy");
+  BackendConfig c = config();
+  c.ready_timeout = 30s;
+  test::BackendApp app(c);
+  Result<void> started;
+  std::thread starting([&] { started = backend_service_start(*app.service, app.app); });
+  while (app.service->process() == nullptr) std::this_thread::sleep_for(10ms);
+  const pid_t pid = app.service->process()->pid();
+  backend_service_stop(*app.service);
+  starting.join();
+  EXPECT_EQ(started.error(), "Backend service was stopped while it was starting");
+  EXPECT_TRUE(wait_gone(pid));
+  EXPECT_FALSE(backend_service_status(*app.service).is_running);
 }
 
 TEST_F(BackendServiceTest, ABackendThatIgnoresSigtermIsKilled) {

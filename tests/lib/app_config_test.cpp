@@ -6,21 +6,15 @@
 #include <gtest/gtest.h>
 
 #include "lib/plugins/builtin_plugins.h"
+#include "support/no_shell.h"
 
 namespace vt {
 namespace {
 
-struct ShellThatDoesNothing : ShellControl {
-  void set_theme(platform::Theme) override {}
-  void exit(int) override {}
-  Result<void> restart() override { return {}; }
-  Result<void> open_external(const std::string&) override { return {}; }
-};
-
 TEST(CapabilityTable, GrantsExactlyTheRegisteredPluginCommands) {
   const AppConfig& config = generated_context();
   PluginRegistry plugins;
-  register_all_plugins(plugins, config, std::make_shared<ShellThatDoesNothing>());
+  register_all_plugins(plugins, config, std::make_shared<test::NoShell>());
   EXPECT_EQ(config.capabilities.granted(), plugins.command_names());
 }
 

@@ -102,11 +102,7 @@ class Parser {
   template <class Node>
   bool parse_number(Node& out) {
     std::size_t start = i_;
-    bool negative = false;
-    if (peek() == '-') {
-      negative = true;
-      advance();
-    }
+    if (peek() == '-') advance();
     if (at_end()) return eof_error("a value");
     if (peek() == '0') {
       advance();
