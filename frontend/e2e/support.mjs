@@ -44,7 +44,7 @@ export async function startXvfb() {
   let number = '';
   xvfb.stdio[3].setEncoding('utf8').on('data', (d) => (number += d));
   const display = await waitFor('Xvfb', () => (number.includes('\n') ? `:${number.trim()}` : null), 20000);
-  return { display, stop: () => xvfb.kill('SIGTERM') };
+  return { process: xvfb, display, stop: () => xvfb.kill('SIGTERM') };
 }
 
 export function start(args, env) {
@@ -102,17 +102,6 @@ export function createComponent(env, dbPath, networkId, component_type, name, ex
       ...extra,
     },
   });
-}
-
-// Xvfb on a free display; answers {process, display}.
-export async function startXvfb() {
-  const process = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
-    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
-  });
-  let number = '';
-  process.stdio[3].setEncoding('utf8').on('data', (d) => (number += d));
-  const display = await waitFor('Xvfb', () => (number.includes('\n') ? `:${number.trim()}` : null), 20000);
-  return { process, display };
 }
 
 // A network database made through the native commands, as a modeller would
