@@ -399,6 +399,10 @@ test('a tab says when its server is gone and when the address is stale, and take
   await page.goto(first.url);
   await page.waitForFunction(() => document.title === 'Voltaryne 0.2.2');
   await page.evaluate(() => (window.sameDocument = true));
+  // Everything the first view loads (the map's code and its base) is in
+  // before the server goes: what this test is about is the calls after.
+  await page.waitForSelector('[data-testid="map-canvas"]');
+  await page.waitForLoadState('networkidle');
   const banner = () => page.$eval('[data-testid="connection-banner"]', (e) => e.dataset.state).catch(() => null);
 
   // The terminal of `voltaryne serve` was closed: an orderly stop all the same.
