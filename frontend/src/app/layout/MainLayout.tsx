@@ -96,7 +96,7 @@ function LayoutBody() {
   const [bottomTab, setBottomTab] = useState<BottomTab>('jobs');
   const [mapStyle, setMapStyle] = useState<MapStyle>('light');
   const [layersOpen, setLayersOpen] = useState(false);
-  const [tableComponentType] = useState('bus');
+  const [tableComponentType, setTableComponentType] = useState('bus');
   const [, setTreeRefresh] = useState(0);
   const [pendingDialog, setPendingDialog] = useState<PendingDialog | null>(null);
   const [clearing, setClearing] = useState(false);
@@ -230,7 +230,7 @@ function LayoutBody() {
         <div className={cn('h-full', centreTab !== 'results-new' && 'hidden')}>
           {(centreTab === 'results-new' || resultsVisited) && <ResultsPanel />}
         </div>
-        {centreTab === 'table' && <ComponentTablesPanel componentType={tableComponentType} />}
+        {centreTab === 'table' && <ComponentTablesPanel componentType={tableComponentType} onComponentTypeChange={setTableComponentType} />}
       </Suspense>
     </PanelFrame>
   );
