@@ -318,7 +318,7 @@ export function EditableCell({
       data-testid={`cell-${attributeName}`}
       data-error={error ?? undefined}
       className={cn(
-        'group relative flex min-h-8 items-center gap-1.5 rounded px-2 py-1',
+        'group relative flex min-h-8 flex-wrap items-center gap-x-1.5 rounded px-2 py-1',
         readOnly && 'bg-muted/30',
         error && 'ring-1 ring-destructive',
       )}
@@ -333,7 +333,7 @@ export function EditableCell({
         {saving && <Loader2 className="h-3 w-3 shrink-0 animate-spin" aria-label="Saving" />}
       </div>
       {error && (
-        <span data-testid="cell-error" role="alert" title={error} className="max-w-[50%] truncate text-[11px] text-destructive">
+        <span data-testid="cell-error" role="alert" title={error} className="order-last w-full whitespace-normal break-words text-[11px] leading-tight text-destructive">
           {error}
         </span>
       )}

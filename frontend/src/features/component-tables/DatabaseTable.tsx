@@ -326,10 +326,11 @@ function TableView({ type, dbPath, networkId, networkKey, onTypeChange }: TableV
       window.alert('No carriers found to generate colors for.');
       return;
     }
+    // The page's confirm may answer asynchronously (the native dialog).
     if (
-      !window.confirm(
+      !(await window.confirm(
         `Generate distinctive colors for all ${rows.length} carriers?\n\nThis will replace any existing colors with mathematically optimized ones for maximum visual distinction.`,
-      )
+      ))
     )
       return;
     try {

@@ -121,7 +121,8 @@ export function TimeseriesEditor({
   const [generator, setGenerator] = useState('Generic_Wind');
   const [variable, setVariable] = useState('temperature_2m');
   const [startYear, setStartYear] = useState(2020);
-  const [windowRange, setWindowRange] = useState<[number, number]>([0, WINDOW]);
+  // Null: the window is still at its starting place, the first 168 periods.
+  const [chosenWindow, setWindowRange] = useState<[number, number] | null>(null);
   const [dragRange, setDragRange] = useState<[number, number] | null>(null);
   const [loading, setLoading] = useState(false);
   const [saving, setSaving] = useState(false);
@@ -201,10 +202,7 @@ export function TimeseriesEditor({
       }));
   }, [periods, points]);
 
-  useEffect(() => {
-    setWindowRange((w) => (w[0] === 0 && w[1] === WINDOW ? [0, Math.min(WINDOW, rows.length)] : w));
-  }, [rows.length]);
-
+  const windowRange: [number, number] = chosenWindow ?? [0, Math.min(WINDOW, rows.length)];
   const [winStart, winEnd] = windowRange;
   const windowRows = useMemo(() => rows.slice(Math.max(0, winStart), Math.min(rows.length, winEnd)), [rows, winStart, winEnd]);
   const hourAt = (i: number) => (rows.length === 0 ? '' : rows[Math.min(rows.length - 1, Math.max(0, i))].hour);
