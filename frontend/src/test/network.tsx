@@ -53,9 +53,11 @@ export async function renderWithNetwork(fake: FakeBridge, ui: ReactNode, options
     const { currentNetworkKey } = useNetworkManager();
     return <SelectionProvider networkKey={currentNetworkKey}>{children}</SelectionProvider>;
   }
+  const target = options.scenarioId ?? 10;
+  // The view mounts once the network and the wanted scenario are current.
   function Gate({ children }: { children: ReactNode }) {
     const { currentNetwork } = useNetworkManager();
-    return currentNetwork ? <>{children}</> : null;
+    return currentNetwork?.currentScenarioId === target ? <>{children}</> : null;
   }
   render(
     <QueryClientProvider client={createQueryClient()}>
@@ -76,7 +78,6 @@ export async function renderWithNetwork(fake: FakeBridge, ui: ReactNode, options
   });
   await waitFor(() => expect(manager!.currentNetworkKey).toBe(KEY));
   await waitFor(() => expect(manager!.currentNetwork?.scenarios.length).toBe(2));
-  const target = options.scenarioId ?? 10;
   act(() => manager!.setCurrentScenario(KEY, target));
   await waitFor(() => expect(manager!.currentNetwork?.currentScenarioId).toBe(target));
   return { manager: () => manager!, selection: () => selection! };

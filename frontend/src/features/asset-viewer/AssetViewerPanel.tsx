@@ -141,7 +141,7 @@ export function AssetViewerPanel() {
 
   const record = data.record;
   const grouped = groupColumnsByGroup(columns.filter((c) => c.isInput === showInputs));
-  const groups = getOrderedGroups(type, [...new Set(data.rules.map((r) => r.group_name || 'other'))]).filter((g) => grouped[g]?.length);
+  const groups = getOrderedGroups(type, ['basic', ...data.rules.map((r) => r.group_name || 'other')]).filter((g) => grouped[g]?.length);
   const unset = new Set(data.rules.map((r) => r.attribute_name).filter((n) => !(n in record)));
 
   const editor = (c: AttributeColumn) => {

@@ -9,6 +9,7 @@ import { command, errorMessage, type AttributeValue, type ScenarioAttributeInfo,
 import { useCurrentScenario } from '@/features/network-manager';
 import { Button } from '@/components/ui';
 import { cn } from '@/lib/utils';
+import { scenarioCount } from './scenarioCount';
 import { displayText, isEmptyValue, isTimeseriesValue, NUMERIC_TYPES, plainValue, unwrapAttribute } from './model';
 
 const TimeseriesEditor = lazy(() => import('@/features/timeseries-editor').then((m) => ({ default: m.TimeseriesEditor })));
@@ -103,10 +104,14 @@ export function EditableCell({
     if (dataType === 'boolean') setPick(null);
   }, [initialValue, initialAttributeValue, dataType]);
 
+  const severalScenarios = scenario.scenarios.length > 1;
   useEffect(() => {
-    if (!dbPath || !componentId || !attributeName) return;
+    if (!dbPath || !componentId || !attributeName || !severalScenarios) {
+      setCount(1);
+      return;
+    }
     let live = true;
-    command('get_scenario_count_for_attribute', { dbPath, componentId, attributeName })
+    scenarioCount(dbPath, componentId, attributeName)
       .then((n) => live && setCount(Math.max(1, n)))
       .catch((e) => {
         console.error('Failed to check multi-scenario attributes:', e);
@@ -115,7 +120,7 @@ export function EditableCell({
     return () => {
       live = false;
     };
-  }, [dbPath, componentId, attributeName, scenarioId, dataType]);
+  }, [dbPath, componentId, attributeName, scenarioId, dataType, severalScenarios]);
 
   useEffect(() => {
     if (!list) return;

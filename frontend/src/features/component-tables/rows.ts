@@ -92,9 +92,10 @@ export function componentColumns(type: TableType, rules: readonly ValidationRule
     ...validationRulesToColumns(rules).filter((c) => !dropped.has(c.accessorKey)),
   ].map((c) => ({ ...c, groupName: columnGroup(c.accessorKey, byName) }));
   const groups = groupColumnsByGroup(all);
-  const order = getOrderedGroups(type, rules.map((r) => r.group_name || 'other'));
+  // The structural columns' group comes first also for the types without a layout of their own (constraints).
+  const order = getOrderedGroups(type, ['basic', ...rules.map((r) => r.group_name || 'other')]);
   const out: AttributeColumn[] = [];
-  for (const g of [...order, ...Object.keys(groups).filter((k) => !order.includes(k))]) {
+  for (const g of order) {
     for (const c of groups[g] ?? []) {
       if (c.accessorKey === 'name' || type === 'constraint' || c.isInput === showInputs) out.push(c);
     }

@@ -10,7 +10,7 @@ import { Badge, Button, Input, Label, Select, SelectContent, SelectItem, SelectT
 import { useCurrentScenario, writeAttribute } from '@/features/network-manager';
 import { cn } from '@/lib/utils';
 import { csvFileName, importSeriesCsv, seriesCsv, type SkippedLine } from './csv';
-import { saveCsvText } from './files';
+import { readFileText, saveCsvText } from './files';
 import {
   ExternalDataService,
   formatGeneratorName,
@@ -241,7 +241,7 @@ export function TimeseriesEditor({
 
   const importCsv = async (file: File) => {
     try {
-      const text = await file.text();
+      const text = await readFileText(file);
       if (text.trim() === '') return;
       const held = periods ?? [];
       const result = importSeriesCsv(text, held);

@@ -34,3 +34,14 @@ export async function saveCsvText(defaultName: string, text: string): Promise<st
   downloadText(defaultName, text);
   return 'download';
 }
+
+/** The text of a chosen file. */
+export function readFileText(file: Blob): Promise<string> {
+  if (typeof file.text === 'function') return file.text();
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(String(reader.result ?? ''));
+    reader.onerror = () => reject(reader.error?.message ?? 'The file could not be read');
+    reader.readAsText(file);
+  });
+}
