@@ -332,6 +332,14 @@ export function EditableCell({
       <div
         className={cn('flex min-w-0 flex-1 items-center gap-1', !readOnly && !holdsTimeseries && 'cursor-text rounded hover:bg-accent/50')}
         onDoubleClick={startEditing}
+        tabIndex={readOnly || holdsTimeseries || dataType === 'boolean' ? undefined : 0}
+        onKeyDown={(e) => {
+          // Enter or F2 on a focused cell starts editing, as a double click does.
+          if (!editing && (e.key === 'Enter' || e.key === 'F2') && e.target === e.currentTarget) {
+            e.preventDefault();
+            startEditing();
+          }
+        }}
       >
         {readOnly && <Lock className="h-3 w-3 shrink-0 text-muted-foreground" aria-hidden />}
         {body}

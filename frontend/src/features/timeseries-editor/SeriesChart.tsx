@@ -1,7 +1,7 @@
 // The editor's line chart: the rows of the time window drawn as one SVG
 // line (thinned to at most 1000 points), axis labels, and a tooltip of the
 // hovered period.
-import { useMemo, useState } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import { reducePoints } from '@/components/ui';
 
 export interface ChartRow {
@@ -11,7 +11,6 @@ export interface ChartRow {
   timestamp: number;
 }
 
-const W = 1000;
 const PAD = { left: 56, right: 12, top: 12, bottom: 36 };
 
 function niceTicks(min: number, max: number, count = 5): number[] {
@@ -22,6 +21,18 @@ function niceTicks(min: number, max: number, count = 5): number[] {
 
 export function SeriesChart({ rows, unit, yLabel, height = 280 }: { rows: readonly ChartRow[]; unit?: string | null; yLabel: string; height?: number }) {
   const shown = useMemo(() => reducePoints(rows, 1000), [rows]);
+  // Drawn at the width it is given, so that its text keeps its shape.
+  const box = useRef<HTMLDivElement>(null);
+  const [W, setWidth] = useState(1000);
+  useEffect(() => {
+    const element = box.current;
+    if (!element || typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver(([entry]) => {
+      if (entry.contentRect.width > 0) setWidth(Math.round(entry.contentRect.width));
+    });
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, []);
   const [hover, setHover] = useState<number | null>(null);
   const values = shown.map((r) => r.value).filter((v): v is number => typeof v === 'number' && Number.isFinite(v));
   const min = Math.min(0, ...values);
@@ -39,12 +50,12 @@ export function SeriesChart({ rows, unit, yLabel, height = 280 }: { rows: readon
   const hovered = hover !== null ? shown[hover] : null;
 
   return (
-    <div className="relative" data-testid="series-chart">
+    <div ref={box} className="relative" data-testid="series-chart">
       <svg
+        width={W}
+        height={height}
         viewBox={`0 0 ${W} ${height}`}
-        preserveAspectRatio="none"
-        className="w-full"
-        style={{ height }}
+        className="block"
         onMouseLeave={() => setHover(null)}
         onMouseMove={(e) => {
           const rect = e.currentTarget.getBoundingClientRect();
@@ -61,7 +72,7 @@ export function SeriesChart({ rows, unit, yLabel, height = 280 }: { rows: readon
             </text>
           </g>
         ))}
-        <path d={path} fill="none" stroke="hsl(var(--primary))" strokeWidth={2} vectorEffect="non-scaling-stroke" />
+        <path d={path} fill="none" stroke="hsl(var(--primary))" strokeWidth={2} />
         {hovered && typeof hovered.value === 'number' && hover !== null && (
           <circle cx={x(hover)} cy={y(hovered.value)} r={4} fill="hsl(var(--primary))" />
         )}
