@@ -9,7 +9,7 @@ import { appendFileSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs'
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
-import { createModel, invoke, makeHome, SCREENSHOTS, start, stop, waitFor } from './support.mjs';
+import { createModel, invoke, makeHome, revealInGrid, SCREENSHOTS, start, stop, waitFor } from './support.mjs';
 
 const CHROMIUM_FLAGS = ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-sync'];
 
@@ -91,6 +91,7 @@ test('a generator made with the form, its p_nom edited in the table; a refused e
   assert.deepEqual(attribute(id, 'p_nom'), { Static: { Float: 0 } }, 'the rule defaults are stored');
 
   const cell = `[data-testid="row-Generator ${id}"] [data-testid="cell-p_nom"]`;
+  await revealInGrid(page, cell);
   await page.dblclick(`${cell} span`);
   await page.fill(`${cell} input`, '250');
   await page.keyboard.press('Enter');
@@ -110,6 +111,7 @@ test('a generator made with the form, its p_nom edited in the table; a refused e
 
 test('a p_max_pu profile from the timeseries editor, exported and imported again as CSV', async () => {
   const row = `[data-testid="row-Generator ${generatorId}"]`;
+  await revealInGrid(page, `${row} [data-testid="timeseries-button-p_max_pu"]`);
   await page.click(`${row} [data-testid="timeseries-button-p_max_pu"]`);
   await page.waitForSelector('[data-testid="timeseries-editor"]');
   await page.fill('#param-baseValue', '0.8');
@@ -156,6 +158,7 @@ test('a p_max_pu profile from the timeseries editor, exported and imported again
 
 test('outside data: the backend is asked through the native command, and its answer is shown plainly', async () => {
   // Hydro North has coordinates, so the outside sources are offered.
+  await revealInGrid(page, '[data-testid="row-Hydro North"] [data-testid="timeseries-button-p_max_pu"]');
   await page.click('[data-testid="row-Hydro North"] [data-testid="timeseries-button-p_max_pu"]');
   await page.waitForSelector('[data-testid="timeseries-editor"]');
   await page.click('[aria-label="Data source"]');
@@ -206,8 +209,8 @@ test("a carrier's colour edited in the carrier table", async () => {
 
 test('the asset viewer shows the picked component and stores an edit in the current scenario', async () => {
   await chooseTableType('Generators');
-  await page.click('[data-testid="row-Hydro North"] td:first-child', { position: { x: 40, y: 10 } }).catch(() => {});
-  await page.click('[data-testid="row-Hydro North"]', { position: { x: 5, y: 5 } });
+  // A click in the row (here on its latitude) picks the component.
+  await page.click('[data-testid="row-Hydro North"] [data-testid="cell-latitude"]');
   await page.keyboard.press('Control+Alt+B');
   await page.waitForSelector('[data-testid="asset-viewer"]');
   // Switch to the other scenario and store p_nom there only.

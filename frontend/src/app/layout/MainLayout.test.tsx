@@ -74,7 +74,7 @@ describe('MainLayout', () => {
     fireEvent.keyDown(window, { key: 'b', code: 'KeyB', ctrlKey: true });
     expect(screen.queryByTestId('left-tree')).toBeNull();
     fireEvent.keyDown(window, { key: 'b', code: 'KeyB', ctrlKey: true, altKey: true });
-    expect(screen.getByTestId('asset-empty').textContent).toContain('No asset selected');
+    expect((await screen.findByTestId('asset-empty')).textContent).toContain('No asset selected');
     expect(document.documentElement.classList.contains('light')).toBe(true);
     fireEvent.click(screen.getByRole('button', { name: /^Toggle Theme/ }));
     expect(document.documentElement.classList.contains('dark')).toBe(true);

@@ -5,7 +5,6 @@ import { ClipboardList, Globe, Layers as LayersIcon, Moon, Palette, Play, Settin
 import { lazy, Suspense, useCallback, useEffect, useState, type ReactNode } from 'react';
 import { Panel, PanelGroup, PanelResizeHandle } from 'react-resizable-panels';
 import { onWindowEvent, type WindowEventName } from '@/events';
-import { AssetViewerPanel } from '@/features/asset-viewer';
 import { AssistantPanel } from '@/features/assistant';
 import { FileBrowserPanel } from '@/features/file-browser';
 import { JobList, QueueJobManagerProvider, useQueueJobManager } from '@/features/job-queue';
@@ -27,6 +26,8 @@ const MapPanel = lazy(() => import('@/features/map'));
 const ResultsPanel = lazy(() => import('@/features/results'));
 const ComponentTablesPanel = lazy(() => import('@/features/component-tables'));
 const TerminalPanel = lazy(() => import('@/features/terminal'));
+// The asset viewer (with the attribute editors) loads when the right area first shows it.
+const AssetViewerPanel = lazy(() => import('@/features/asset-viewer').then((m) => ({ default: m.AssetViewerPanel })));
 
 export type CentreTab = 'map' | 'table' | 'results-new' | 'code' | 'notebook';
 export type RightTab = 'asset' | 'chat';
@@ -358,7 +359,13 @@ function LayoutBody() {
                   </div>
                 }
               >
-                {rightTab === 'asset' ? <AssetViewerPanel /> : <AssistantPanel />}
+                {rightTab === 'asset' ? (
+                  <Suspense fallback={<Loading />}>
+                    <AssetViewerPanel />
+                  </Suspense>
+                ) : (
+                  <AssistantPanel />
+                )}
               </PanelFrame>
             </Panel>
           </>

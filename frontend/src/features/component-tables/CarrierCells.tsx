@@ -2,10 +2,13 @@
 // saves the chosen colour at once) and the dialog that adds a carrier.
 import { AlertTriangle, Loader2, Zap } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
+import { createPortal } from 'react-dom';
 import { SketchPicker } from 'react-color';
 import { command, errorMessage } from '@/bridge';
 import { Button, Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle, Input, Label } from '@/components/ui';
 
+/** The picker's height, to open it above the swatch when there is no room below. */
+const PICKER_HEIGHT = 310;
 const PRESETS = ['#ef4444', '#f97316', '#eab308', '#22c55e', '#14b8a6', '#3b82f6', '#6366f1', '#a855f7', '#ec4899', '#64748b', '#000000', '#ffffff'];
 
 export function CarrierColorCell({
@@ -17,7 +20,9 @@ export function CarrierColorCell({
   onSave(color: string): Promise<void>;
 }) {
   const initial = value || '#ffffff';
-  const [open, setOpen] = useState(false);
+  // Where the picker opens: fixed under the swatch, above the grid (a table cell clips what overflows it).
+  const [open, setOpen] = useState<{ left: number; top: number } | null>(null);
+  const pickerRef = useRef<HTMLDivElement>(null);
   const [picking, setPicking] = useState(initial);
   const [saved, setSaved] = useState(initial);
   const [error, setError] = useState<string | null>(null);
@@ -30,7 +35,10 @@ export function CarrierColorCell({
 
   useEffect(() => {
     if (!open) return;
-    const onPress = (e: PointerEvent) => !boxRef.current?.contains(e.target as Node) && setOpen(false);
+    const onPress = (e: PointerEvent) => {
+      const target = e.target as Node;
+      if (!boxRef.current?.contains(target) && !pickerRef.current?.contains(target)) setOpen(null);
+    };
     document.addEventListener('pointerdown', onPress);
     return () => document.removeEventListener('pointerdown', onPress);
   }, [open]);
@@ -41,7 +49,7 @@ export function CarrierColorCell({
       await onSave(color);
       setSaved(color);
       setError(null);
-      setOpen(false);
+      setOpen(null);
     } catch (e) {
       console.error('Failed to update color:', e);
       setPicking(saved);
@@ -56,7 +64,11 @@ export function CarrierColorCell({
         data-testid="carrier-color-swatch"
         title={saved}
         aria-label={`Colour ${saved}`}
-        onClick={() => setOpen((v) => !v)}
+        onClick={(e) => {
+          const rect = e.currentTarget.getBoundingClientRect();
+          const below = rect.bottom + 4 + PICKER_HEIGHT <= window.innerHeight;
+          setOpen((v) => (v ? null : { left: rect.left, top: below ? rect.bottom + 4 : Math.max(4, rect.top - 4 - PICKER_HEIGHT) }));
+        }}
         className="h-8 w-8 rounded border shadow-sm transition-transform hover:scale-110"
         style={{ backgroundColor: saved }}
       />
@@ -65,11 +77,13 @@ export function CarrierColorCell({
           {error}
         </span>
       )}
-      {open && (
-        <div data-testid="carrier-color-picker" className="absolute left-0 top-full z-50 mt-1">
-          <SketchPicker color={picking} presetColors={PRESETS} disableAlpha onChangeComplete={(c) => void choose(c.hex)} />
-        </div>
-      )}
+      {open &&
+        createPortal(
+          <div ref={pickerRef} data-testid="carrier-color-picker" className="fixed z-50" style={{ left: open.left, top: open.top }}>
+            <SketchPicker color={picking} presetColors={PRESETS} disableAlpha onChangeComplete={(c) => void choose(c.hex)} />
+          </div>,
+          document.body,
+        )}
     </div>
   );
 }

@@ -19,9 +19,9 @@ import {
   type VisibilityState,
 } from '@tanstack/react-table';
 import { AlertTriangle, ArrowUpDown, Database, Loader2 } from 'lucide-react';
-import { useCallback, useEffect, useMemo, useState } from 'react';
+import { memo, useCallback, useEffect, useMemo, useState } from 'react';
 import { command, errorMessage, type ValidationRule } from '@/bridge';
-import { Combobox, useTableState } from '@/components/ui';
+import { Combobox, useTableState, type TableState, type TableStateStore } from '@/components/ui';
 import {
   EditableCell,
   isIdKey,
@@ -36,8 +36,9 @@ import { ConstraintEditor } from '@/features/constraint-editor';
 import { useCurrentScenario, useNetworkManager } from '@/features/network-manager';
 import { queryKeys } from '@/lib/query';
 import { cn } from '@/lib/utils';
-import { useSelection } from '@/state/selection';
+import { useSelection, type SelectionState } from '@/state/selection';
 import { CarrierColorCell, CarrierDialog } from './CarrierCells';
+import { columnWindow, useHorizontalView } from './columnWindow';
 import { deleteComponentsWithConfirmation } from './deletion';
 import { loadTableData, type TableData } from './loadTable';
 import { carrierColours, carrierColumns, carrierField, componentColumns, isTableType, pluralOf, usageList, type Row, type TableType } from './rows';
@@ -53,8 +54,22 @@ const FORM_TYPES = ['bus', 'generator', 'load', 'line', 'link', 'store', 'storag
 export function DatabaseTable({ componentType = 'bus', onComponentTypeChange }: DatabaseTableProps) {
   const { currentNetwork } = useNetworkManager();
   const [type, setType] = useState<TableType>(isTableType(componentType) ? componentType : 'bus');
+  const { getTableState, updateTableState } = useTableState();
+  const scenarioId = useCurrentScenario().current?.id ?? null;
+  const { select } = useSelection();
   const dbPath = currentNetwork?.dbPath ?? null;
   const networkId = currentNetwork?.networkInfo.id ?? null;
+  // The grid is drawn again only when its own inputs change: not when the
+  // table-state store, the selection or an unrelated part of the network
+  // manager changes (a page of cells is expensive to draw).
+  const saved = useMemo(() => getTableState(type), [type]); // eslint-disable-line react-hooks/exhaustive-deps
+  const onTypeChange = useCallback(
+    (t: TableType) => {
+      setType(t);
+      onComponentTypeChange?.(t);
+    },
+    [onComponentTypeChange],
+  );
 
   if (!dbPath || networkId === null) {
     return (
@@ -72,10 +87,11 @@ export function DatabaseTable({ componentType = 'bus', onComponentTypeChange }: 
       dbPath={dbPath}
       networkId={networkId}
       networkKey={currentNetwork?.key ?? ''}
-      onTypeChange={(t) => {
-        setType(t);
-        onComponentTypeChange?.(t);
-      }}
+      scenarioId={scenarioId}
+      saved={saved}
+      updateTableState={updateTableState}
+      select={select}
+      onTypeChange={onTypeChange}
     />
   );
 }
@@ -85,15 +101,27 @@ interface TableViewProps {
   dbPath: string;
   networkId: number;
   networkKey: string;
+  scenarioId: number | null;
+  saved: TableState;
+  updateTableState: TableStateStore['updateTableState'];
+  select: SelectionState['select'];
   onTypeChange(type: TableType): void;
 }
 
-function TableView({ type, dbPath, networkId, networkKey, onTypeChange }: TableViewProps) {
-  const store = useTableState();
-  const saved = useMemo(() => store.getTableState(type), []); // eslint-disable-line react-hooks/exhaustive-deps
-  const scenarioId = useCurrentScenario().current?.id ?? null;
-  const { select } = useSelection();
+const TableView = memo(function TableView({
+  type,
+  dbPath,
+  networkId,
+  networkKey,
+  scenarioId,
+  saved,
+  updateTableState,
+  select,
+  onTypeChange,
+}: TableViewProps) {
   const queryClient = useQueryClient();
+  const [scroller, setScroller] = useState<HTMLDivElement | null>(null);
+  const view = useHorizontalView(scroller);
 
   const [sorting, setSorting] = useState<SortingState>(saved.sorting);
   const [globalFilter, setGlobalFilter] = useState(saved.globalFilter);
@@ -106,7 +134,7 @@ function TableView({ type, dbPath, networkId, networkKey, onTypeChange }: TableV
   const [formOpen, setFormOpen] = useState(false);
 
   useEffect(() => {
-    store.updateTableState(type, { sorting, columnFilters: [], globalFilter, pagination, showInputs, columnVisibility });
+    updateTableState(type, { sorting, columnFilters: [], globalFilter, pagination, showInputs, columnVisibility });
     // The store is written on every change of the view state.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [type, sorting, globalFilter, pagination, showInputs, columnVisibility]);
@@ -159,6 +187,7 @@ function TableView({ type, dbPath, networkId, networkKey, onTypeChange }: TableV
   const columns = useMemo<ColumnDef<Row>[]>(() => {
     const selectColumn: ColumnDef<Row> = {
       id: 'select',
+      size: 36,
       enableSorting: false,
       enableHiding: false,
       header: ({ table }) => (
@@ -185,6 +214,8 @@ function TableView({ type, dbPath, networkId, networkKey, onTypeChange }: TableV
       ...list.map(
         (c): ColumnDef<Row> => ({
           id: c.accessorKey,
+          // Fixed widths: the browser lays out a page of cells without measuring them all.
+          size: c.accessorKey === 'name' ? 180 : isIdKey(c.accessorKey) ? 160 : 140,
           accessorFn: (row) => row[c.accessorKey],
           meta: c,
           header: ({ column }) => (
@@ -357,7 +388,8 @@ function TableView({ type, dbPath, networkId, networkKey, onTypeChange }: TableV
   };
 
   const selectedCount = Object.keys(rowSelection).length;
-  const visibleColumns = table.getVisibleLeafColumns().length;
+  const sizes = table.getVisibleLeafColumns().map((c) => c.getSize());
+  const shown = columnWindow(sizes, view.scrollLeft, view.width);
 
   return (
     <div data-testid="database-table" data-table-type={type} className="flex h-full flex-col">
@@ -384,23 +416,25 @@ function TableView({ type, dbPath, networkId, networkKey, onTypeChange }: TableV
           <AlertTriangle className="h-4 w-4" /> {errorMessage(query.error)}
         </div>
       ) : (
-        <div className="min-h-0 flex-1 overflow-auto">
-          <table className="w-full border-collapse text-sm" data-testid="table-grid">
+        <div ref={setScroller} className="min-h-0 flex-1 overflow-auto">
+          <table className="border-collapse text-sm" style={{ tableLayout: 'fixed', width: table.getTotalSize() }} data-testid="table-grid">
             <thead className="sticky top-0 z-10 bg-background shadow-[0_1px_0_hsl(var(--border))]">
               {table.getHeaderGroups().map((hg) => (
                 <tr key={hg.id}>
-                  {hg.headers.map((h) => (
-                    <th key={h.id} className="px-2 py-1.5 text-left align-bottom">
+                  {shown.before > 0 && <th aria-hidden style={{ width: shown.before }} />}
+                  {hg.headers.slice(shown.from, shown.to + 1).map((h) => (
+                    <th key={h.id} style={{ width: h.getSize() }} className="overflow-hidden px-2 py-1.5 text-left align-bottom">
                       {h.isPlaceholder ? null : flexRender(h.column.columnDef.header, h.getContext())}
                     </th>
                   ))}
+                  {shown.after > 0 && <th aria-hidden style={{ width: shown.after }} />}
                 </tr>
               ))}
             </thead>
             <tbody>
               {table.getRowModel().rows.length === 0 ? (
                 <tr>
-                  <td colSpan={visibleColumns} className="h-24 text-center text-muted-foreground">
+                  <td colSpan={shown.to - shown.from + 1 + (shown.before > 0 ? 1 : 0) + (shown.after > 0 ? 1 : 0)} className="h-24 text-center text-muted-foreground">
                     No results.
                   </td>
                 </tr>
@@ -415,11 +449,16 @@ function TableView({ type, dbPath, networkId, networkKey, onTypeChange }: TableV
                         select({ id: row.original.id, name: row.original.name, component_type: row.original.component_type as never, networkKey });
                     }}
                   >
-                    {row.getVisibleCells().map((cell) => (
-                      <td key={cell.id} className="min-w-[90px] max-w-[260px] px-1 py-0.5 align-middle">
-                        {flexRender(cell.column.columnDef.cell, cell.getContext())}
-                      </td>
-                    ))}
+                    {shown.before > 0 && <td aria-hidden />}
+                    {row
+                      .getVisibleCells()
+                      .slice(shown.from, shown.to + 1)
+                      .map((cell) => (
+                        <td key={cell.id} className="overflow-hidden px-1 py-0.5 align-middle">
+                          {flexRender(cell.column.columnDef.cell, cell.getContext())}
+                        </td>
+                      ))}
+                    {shown.after > 0 && <td aria-hidden />}
                   </tr>
                 ))
               )}
@@ -443,5 +482,5 @@ function TableView({ type, dbPath, networkId, networkKey, onTypeChange }: TableV
       )}
     </div>
   );
-}
+});
 
