@@ -1,11 +1,11 @@
 // The editors measured in the real page: `voltaryne serve` in a temporary
 // HOME, Debian's Chromium driven by playwright-core. A network of one year
-// of hourly periods (8,760) with 5,000 generators and 50 buses (two
+// of hourly periods (8,760) with 5,000 generators, 50 buses and 50 loads (two
 // scenarios, so that every cell also asks for its scenario count) is built
 // through the commands; then, each several times, the median of:
 //   - loading the 5,000-row generator table until its first page is drawn;
 //   - turning to another page of it;
-//   - opening the 50-row bus table until its page is drawn;
+//   - the table tab's first table (50 buses, with the view's code) and a 50-row load table, read and drawn;
 //   - opening the timeseries editor on a stored 8,760-point series until its chart is drawn;
 //   - saving 8,760 points from the editor until the cell shows the stored series.
 //   node bench/editors/editors_browser_bench.mjs [BUILD_DIR]
@@ -78,13 +78,14 @@ try {
   });
   const buses = [];
   for (let i = 0; i < 50; i++) buses.push(await call('create_component', request('BUS', `Bus ${String(i).padStart(2, '0')}`, { latitude: 50 + i / 10, longitude: 10 })));
+  for (let i = 0; i < 50; i++) await call('create_component', request('LOAD', `Load ${String(i).padStart(2, '0')}`, { bus_id: buses[i] }));
   const ids = Array.from({ length: GENERATORS }, (_, i) => i);
   const generatorIds = [];
   await inParallel(ids, 8, async (i) => {
-    generatorIds.push(await call('create_component', request('GENERATOR', `Gen ${String(i).padStart(4, '0')}`, { bus_id: buses[i % 50], latitude: 50, longitude: 10 })));
+    generatorIds[i] = await call('create_component', request('GENERATOR', `Gen ${String(i).padStart(4, '0')}`, { bus_id: buses[i % 50], latitude: 50, longitude: 10 }));
   });
   const periods = await call('get_network_time_periods', { request: { db_path: dbPath, network_id: network.id } });
-  const first = Math.min(...generatorIds);
+  const first = generatorIds[0]; // "Gen 0000"
   await call('set_timeseries_attribute', {
     dbPath,
     componentId: first,
@@ -96,13 +97,14 @@ try {
 
   browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--headless', '--no-sandbox', '--disable-gpu'] });
   const page = await browser.newPage({ viewport: { width: 1600, height: 1000 } });
-  await page.goto(url);
-  await page.waitForSelector('[data-testid="main-layout"]');
-  // Open the database as the page does (the file-selected window event of the network manager).
-  await page.evaluate((file) => window.dispatchEvent(new CustomEvent('file-selected', { detail: { filePath: file } })), dbPath);
-  await page.waitForFunction(() => document.querySelector('[data-testid="status-network"]')?.textContent?.includes('Year'));
-  await page.keyboard.press('Alt+2');
-  await page.waitForSelector('[data-testid="row-Bus 00"]');
+  // A fresh page with the database open (as the network manager opens a chosen file): every table is then read from the native side.
+  const freshPage = async () => {
+    await page.goto('about:blank');
+    await page.goto(url);
+    await page.waitForSelector('[data-testid="main-layout"]');
+    await page.evaluate((file) => window.dispatchEvent(new CustomEvent('file-selected', { detail: { filePath: file } })), dbPath);
+    await page.waitForFunction(() => document.querySelector('[data-testid="status-network"]')?.textContent?.includes('Year'));
+  };
 
   const profiled = async (what, fn) => {
     if (process.env.BENCH_TRACE === what) {
@@ -149,7 +151,10 @@ try {
           check();
         }),
       { click, awaited, detached: options.detached ?? false },
-    );
+    ).catch(async (error) => {
+      await page.screenshot({ path: path.join(tmpdir(), 'editors-bench-failure.png') });
+      throw error;
+    });
   const chooseType = async (label, firstRow) => {
     await page.click('[aria-label="Table type"]');
     const options = await page.$$('[role="option"]');
@@ -158,24 +163,27 @@ try {
     return timed('[data-bench="choose"]', `[data-testid="row-${firstRow}"]`);
   };
 
-  const load5000 = [];
-  const nextPage = [];
-  const busPage = [];
-  for (let run = 0; run < RUNS; run++) {
-    load5000.push(await chooseType('Generators', 'Gen 0000'));
-    nextPage.push(await profiled('page', () => timed('[aria-label="Next page"]', '[data-testid="row-Gen 0050"]')));
-    await page.click('[aria-label="Previous page"]');
-    busPage.push(await chooseType('Buses', 'Bus 00'));
-  }
-  console.log(`5,000-row generator table loaded and drawn: ${fmt(load5000)}`);
-  console.log(`next page of the 5,000 generators drawn:     ${fmt(nextPage)}`);
-  console.log(`50-row bus table loaded and drawn:            ${fmt(busPage)}`);
+  const tableRuns = async () => {
+    const runs = { bus: [], loads: [], load: [], next: [] };
+    for (let run = 0; run < RUNS; run++) {
+      await freshPage();
+      await page.evaluate(() => [...document.querySelectorAll('[role="tab"]')].find((t) => t.textContent === 'Table').setAttribute('data-bench', 'table'));
+      runs.bus.push(await timed('[data-bench="table"]', '[data-testid="row-Bus 00"]'));
+      runs.load.push(await chooseType('Generators', 'Gen 0000'));
+      runs.next.push(await profiled('page', () => timed('[aria-label="Next page"]', '[data-testid="row-Gen 0050"]')));
+      runs.loads.push(await profiled('loads', () => chooseType('Loads', 'Load 00')));
+    }
+    return runs;
+  };
 
-  await chooseType('Generators', 'Gen 0000');
   const button = '[data-testid="row-Gen 0000"] [data-testid="timeseries-button-p_max_pu"]';
   const { revealInGrid } = await import(path.join(root, 'frontend', 'e2e', 'support.mjs'));
-  await revealInGrid(page, button);
   const editorRuns = async () => {
+    await freshPage();
+    await page.keyboard.press('Alt+2');
+    await page.waitForSelector('[data-testid="row-Bus 00"]');
+    await chooseType('Generators', 'Gen 0000');
+    await revealInGrid(page, button);
     const open = [];
     const save = [];
     for (let run = 0; run < RUNS; run++) {
@@ -191,15 +199,24 @@ try {
     }
     return { open, save };
   };
+  const report = (how, tables, editor) => {
+    console.log(`${how}: 50-row bus table, the first table shown:   ${fmt(tables.bus)}`);
+    console.log(`${how}: 50-row load table read and drawn:         ${fmt(tables.loads)}`);
+    console.log(`${how}: 5,000-row generator table read and drawn:    ${fmt(tables.load)}`);
+    console.log(`${how}: next page of the 5,000 generators drawn:     ${fmt(tables.next)}`);
+    console.log(`${how}: timeseries editor opened on 8,760 points:    ${fmt(editor.open)}`);
+    console.log(`${how}: 8,760 points saved and read back:            ${fmt(editor.save)}`);
+  };
+
   // Browser mode answers a browser that accepts brotli with brotli at its
   // slowest setting; the same runs with gzip asked for show what that costs.
-  const served = await editorRuns();
-  console.log(`timeseries editor opened on 8,760 points:     ${fmt(served.open)}`);
-  console.log(`8,760 points saved and read back:             ${fmt(served.save)}`);
+  const servedTables = await tableRuns();
+  const servedEditor = await editorRuns();
   await page.setExtraHTTPHeaders({ 'Accept-Encoding': 'gzip' });
-  const gzip = await editorRuns();
-  console.log(`  the same, answers in gzip: opened ${fmt(gzip.open)}`);
-  console.log(`                              saved  ${fmt(gzip.save)}`);
+  const gzipTables = await tableRuns();
+  const gzipEditor = await editorRuns();
+  report('as served (brotli)', servedTables, servedEditor);
+  report('answers in gzip   ', gzipTables, gzipEditor);
   const stored = await call('get_timeseries_attribute', { dbPath, componentId: first, attributeName: 'p_max_pu', scenarioId: null });
   if (stored.length !== 8760) throw new Error(`stored ${stored.length} points`);
 } finally {

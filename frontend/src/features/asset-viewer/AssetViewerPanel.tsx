@@ -11,7 +11,8 @@ import {
   ATTRIBUTE_GROUPS,
   columnGroup,
   droppedRuleColumns,
-  EditableCell,
+  AttributeCell,
+  InputsOutputsSwitch,
   getOrderedGroups,
   groupColumnsByGroup,
   groupDisplayName,
@@ -171,21 +172,15 @@ export function AssetViewerPanel() {
       );
     }
     return (
-      <EditableCell
-        initialValue={value}
-        initialAttributeValue={value && typeof value === 'object' ? (value as never) : null}
-        componentId={record.id}
-        componentName={record.name}
+      <AttributeCell
+        record={record}
+        column={c}
         componentType={type}
-        attributeName={k}
-        dataType={c.dataType}
-        validationRule={rules.get(k) ?? null}
+        rule={rules.get(k)}
         dbPath={dbPath!}
         networkId={networkId!}
-        onSave={(id, field, v) => save(id, field, v)}
+        onSave={save}
         onValueChange={(v) => setRecord(k, v)}
-        lat={record.latitude as number | null}
-        lng={record.longitude as number | null}
         isOutput={!c.isInput}
       />
     );
@@ -202,19 +197,7 @@ export function AssetViewerPanel() {
             {selected.component_type}
           </Badge>
         </div>
-        <div className="inline-flex rounded-md bg-muted p-0.5 text-xs" role="group" aria-label="Inputs or outputs">
-          {[true, false].map((inputs) => (
-            <button
-              key={String(inputs)}
-              type="button"
-              aria-pressed={showInputs === inputs}
-              onClick={() => setShowInputs(inputs)}
-              className={cn('rounded px-3 py-1', showInputs === inputs ? 'bg-background font-semibold text-primary shadow-sm' : 'text-muted-foreground')}
-            >
-              {inputs ? 'Inputs' : 'Outputs'}
-            </button>
-          ))}
-        </div>
+        <InputsOutputsSwitch value={showInputs} onChange={setShowInputs} className="bg-muted" />
       </div>
       <div className="min-h-0 flex-1 overflow-auto">
         {groups.length === 0 ? (

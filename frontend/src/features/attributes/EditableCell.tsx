@@ -111,7 +111,8 @@ export function EditableCell({
       return;
     }
     let live = true;
-    scenarioCount(dbPath, componentId, attributeName)
+    const question = scenarioCount(dbPath, componentId, attributeName);
+    question.answer
       .then((n) => live && setCount(Math.max(1, n)))
       .catch((e) => {
         console.error('Failed to check multi-scenario attributes:', e);
@@ -119,6 +120,7 @@ export function EditableCell({
       });
     return () => {
       live = false;
+      question.cancel();
     };
   }, [dbPath, componentId, attributeName, scenarioId, dataType, severalScenarios]);
 

@@ -2,6 +2,7 @@
 // shared by the asset viewer, the component form and the tables.
 export * from './model';
 export { saveComponentField, structuralField, rulesByName, type SaveContext } from './save';
+export { AttributeCell, InputsOutputsSwitch, type AttributeCellProps } from './AttributeCell';
 export { EditableCell, type EditableCellProps, type CellTableMeta, type ConstraintInitialData } from './EditableCell';
 export {
   InlineTextField,

@@ -9,7 +9,7 @@ import { command, errorMessage, type Carrier, type Component, type ComponentType
 import { Alert, AlertDescription, Button, Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '@/components/ui';
 import {
   columnGroup,
-  EditableCell,
+  AttributeCell,
   getOrderedGroups,
   groupColumnsByGroup,
   groupDisplayName,
@@ -222,21 +222,15 @@ export function ComponentForm({
       );
     } else if (record) {
       editor = (
-        <EditableCell
-          initialValue={value}
-          initialAttributeValue={value && typeof value === 'object' ? (value as never) : null}
-          componentId={record.id}
-          componentName={record.name}
+        <AttributeCell
+          record={record}
+          column={column}
           componentType={type}
-          attributeName={key}
-          dataType={column.dataType}
-          validationRule={rule ?? null}
+          rule={rule}
           dbPath={dbPath}
           networkId={networkId}
           onSave={save}
           onValueChange={setKey(key)}
-          lat={record.latitude as number | null}
-          lng={record.longitude as number | null}
         />
       );
     }

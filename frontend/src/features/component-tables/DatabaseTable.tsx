@@ -20,10 +20,10 @@ import {
 } from '@tanstack/react-table';
 import { AlertTriangle, ArrowUpDown, Database, Loader2 } from 'lucide-react';
 import { memo, useCallback, useEffect, useMemo, useState } from 'react';
-import { command, errorMessage, type ValidationRule } from '@/bridge';
+import { command, errorMessage } from '@/bridge';
 import { Combobox, useTableState, type TableState, type TableStateStore } from '@/components/ui';
 import {
-  EditableCell,
+  AttributeCell,
   isIdKey,
   parseDescriptionOptions,
   rulesByName,
@@ -264,23 +264,16 @@ const TableView = memo(function TableView({
           />
         );
       }
-      const rule: ValidationRule | undefined = rules.get(k);
       return (
-        <EditableCell
-          initialValue={value}
-          initialAttributeValue={value && typeof value === 'object' ? (value as never) : null}
-          componentId={row.id}
-          componentName={row.name}
+        <AttributeCell
+          record={row}
+          column={c}
           componentType={type}
-          attributeName={k}
-          dataType={c.dataType}
-          validationRule={rule ?? null}
+          rule={rules.get(k)}
           dbPath={dbPath}
           networkId={networkId}
-          onSave={(id, field, v) => saveCell(id, field, v)}
+          onSave={saveCell}
           onValueChange={(v) => updateSingleCell(row.id, k, v)}
-          lat={row.latitude as number | null}
-          lng={row.longitude as number | null}
           isOutput={!c.isInput}
           tableMeta={{ handleEditConstraint }}
         />

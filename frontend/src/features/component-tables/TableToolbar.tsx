@@ -4,7 +4,7 @@ import type { Table } from '@tanstack/react-table';
 import { CheckSquare, ChevronLeft, ChevronRight, Eye, Filter, Palette, Plus, Square, Trash2, X } from 'lucide-react';
 import { Fragment } from 'react';
 import { Button, Combobox, IconButton, Input, Popover, PopoverContent, PopoverTrigger, Select, SelectContent, SelectItem, SelectTrigger } from '@/components/ui';
-import type { AttributeColumn } from '@/features/attributes';
+import { InputsOutputsSwitch, type AttributeColumn } from '@/features/attributes';
 import { cn } from '@/lib/utils';
 import { TABLE_TYPES, type Row, type TableType } from './rows';
 
@@ -63,19 +63,7 @@ export function TableToolbar({
         </SelectContent>
       </Select>
       {type !== 'carrier' && type !== 'constraint' && (
-        <div className="flex rounded-md border p-0.5 text-xs" role="group" aria-label="Inputs or outputs">
-          {[true, false].map((inputs) => (
-            <button
-              key={String(inputs)}
-              type="button"
-              aria-pressed={showInputs === inputs}
-              onClick={() => onShowInputs(inputs)}
-              className={cn('rounded px-2 py-1', showInputs === inputs ? 'bg-background font-semibold text-primary shadow-sm' : 'text-muted-foreground')}
-            >
-              {inputs ? 'Inputs' : 'Outputs'}
-            </button>
-          ))}
-        </div>
+        <InputsOutputsSwitch value={showInputs} onChange={onShowInputs} className="border" />
       )}
       <div className="ml-auto flex items-center gap-1">
         {type === 'carrier' && (

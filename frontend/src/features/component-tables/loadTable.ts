@@ -30,24 +30,25 @@ export async function loadTableData(type: TableType, dbPath: string, networkId: 
     ]);
     const rules = rawRules.map(normaliseRule);
     if (components.length === 0) return { rows: [], rules, schema: null, carriers, buses: [] };
-    const buses =
+    // The buses (for the bus pickers) and the attribute values are read together.
+    const [buses, rows] = await Promise.all([
       type === 'bus'
-        ? components
-        : await command('list_components', { request: { db_path: dbPath, network_id: networkId, component_type: 'BUS' } }).catch(() => [] as Component[]);
-    let rows: Row[];
-    try {
-      const answer = await command('get_components_with_attributes_scenario_aware', {
+        ? Promise.resolve(components)
+        : command('list_components', { request: { db_path: dbPath, network_id: networkId, component_type: 'BUS' } }).catch(() => [] as Component[]),
+      command('get_components_with_attributes_scenario_aware', {
         dbPath,
         networkId,
         componentType: T,
         attributes: rules.map((r) => r.attribute_name),
         scenarioId,
-      });
-      rows = answer.map((entry) => componentRow(entry, rules, type === 'constraint'));
-    } catch (error) {
-      console.error('Failed to read the attribute values; showing names only:', error);
-      rows = components.map((c) => ({ id: c.id, name: c.name, component_type: c.component_type }));
-    }
+      }).then(
+        (answer): Row[] => answer.map((entry) => componentRow(entry, rules, type === 'constraint')),
+        (error): Row[] => {
+          console.error('Failed to read the attribute values; showing names only:', error);
+          return components.map((c) => ({ id: c.id, name: c.name, component_type: c.component_type }));
+        },
+      ),
+    ]);
     return { rows, rules, schema: null, carriers, buses };
   } catch (error) {
     throw `Failed to load component data: ${String(error)}`;
