@@ -25,5 +25,5 @@ BUILD_DIR=build-asan scripts/build.sh -DCMAKE_BUILD_TYPE=Debug -DVOLTARYNE_SANIT
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
-echo "== fuzzing the Parquet reader of timeseries blobs (60 s)"
+echo "== fuzzing the Parquet reader of timeseries blobs and the JSON reader of page calls (60 s in all)"
 fuzz/run.sh 60

@@ -68,6 +68,13 @@ function request(path, { method = 'GET', headers = {}, body } = {}) {
   });
 }
 
+// A page of another origin in the same browser (another port is another site).
+async function otherSite() {
+  const server = http.createServer((_, res) => res.end('<!doctype html><title>other</title>'));
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  return { url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close() };
+}
+
 const invokeBody = JSON.stringify({ cmd: 'get_log_directory', args: {} });
 
 test('bridge requests without the token, or from another site, are refused', async () => {
@@ -85,18 +92,112 @@ test('bridge requests without the token, or from another site, are refused', asy
     const response = await request('/bridge/invoke', { method: 'POST', body: invokeBody, ...options });
     assert.equal(response.status, status, `${name}: ${response.text}`);
   }
-  assert.equal((await request('/bridge/events')).status, 401);
-  assert.equal((await request('/bridge/events', { headers: { 'X-Voltaryne-Token': address.token } })).status, 200);
+  // The events are a WebSocket (its token comes as its first message, see below).
+  assert.equal((await request('/bridge/events')).status, 426);
+  assert.equal((await request('/bridge/events', { headers: { Origin: 'http://evil.example' } })).status, 403);
   assert.equal((await request('/assets/map-symbols/circle.svg')).status, 200);
   assert.equal((await request('/no-such-file.js')).status, 404);
+  // A body the server has no use for is not read: the answer comes at once.
+  const unread = await request('/index.html', { method: 'POST', headers: { 'Content-Length': String(512 << 20) } });
+  assert.equal(unread.status, 405);
+});
+
+// The event stream of a page, opened in the page itself; resolves with the
+// first message, or the close code.
+const openEventStream = (page, token) =>
+  page.evaluate(
+    (token) =>
+      new Promise((resolve) => {
+        const ws = new WebSocket(`ws://${location.host}/bridge/events`);
+        ws.onopen = () => ws.send(token);
+        ws.onmessage = (m) => {
+          resolve(m.data);
+          ws.close();
+        };
+        ws.onclose = (e) => resolve(`closed ${e.code} ${e.reason}`);
+      }),
+    token,
+  );
+
+test('the event stream takes the token as its first message, and from our own pages only', async () => {
+  const page = await browser.newPage();
+  await page.goto(`http://127.0.0.1:${address.port}/no-such-page`);
+  assert.equal(await openEventStream(page, address.token), '{"event":"bridge://connection","payload":{"state":"connected"}}');
+  assert.equal(
+    await openEventStream(page, '0'.repeat(64)),
+    'closed 4401 Unauthorized: open the address that `voltaryne serve` printed',
+  );
+  // Another site's page can open no stream to us, token or not.
+  const other = await otherSite();
+  await page.goto(other.url);
+  const foreign = await page.evaluate(
+    ({ port, token }) =>
+      new Promise((resolve) => {
+        const ws = new WebSocket(`ws://127.0.0.1:${port}/bridge/events`);
+        ws.onopen = () => ws.send(token);
+        ws.onmessage = (m) => resolve(m.data);
+        ws.onerror = () => resolve('refused');
+      }),
+    { port: address.port, token: address.token },
+  );
+  assert.equal(foreign, 'refused');
+  await page.close();
+  other.close();
+});
+
+test('many tabs of one browser all work: each holds its events without starving the calls', async () => {
+  // One browser profile: the browser allows six connections to an address,
+  // which six held event streams used to take.
+  const context = await browser.newContext();
+  const pages = [];
+  for (let i = 0; i < 9; i++) {
+    const page = await context.newPage();
+    await page.goto(address.url);
+    // The title comes from a call, the version from the app plugin.
+    await page.waitForFunction(() => document.title === 'Voltaryne 0.2.2', null, { timeout: 15000 });
+    pages.push(page);
+  }
+  const answers = await Promise.all(
+    pages.map((page) =>
+      page.evaluate(
+        async ({ token }) => {
+          const r = await fetch('/bridge/invoke', {
+            method: 'POST',
+            headers: { 'Content-Type': 'application/json', 'X-Voltaryne-Token': token },
+            body: JSON.stringify({ cmd: 'get_log_directory', args: {} }),
+          });
+          return (await r.json()).ok;
+        },
+        { token: address.token },
+      ),
+    ),
+  );
+  assert.deepEqual(answers, pages.map(() => true));
+  for (const page of pages) assert.equal(await page.$('[data-testid="connection-banner"]'), null);
+  await context.close();
+});
+
+test('the memory of a large call goes back to the system', async () => {
+  const rss = () => Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${server.child.pid}/status`, 'utf8'))[1]) >> 10;
+  const before = rss();
+  const body = JSON.stringify({ cmd: 'get_log_directory', args: { pad: 'x'.repeat(48 << 20) } });
+  for (let i = 0; i < 2; i++) {
+    const answer = await request('/bridge/invoke', {
+      method: 'POST',
+      headers: { 'X-Voltaryne-Token': address.token, 'Content-Type': 'application/json' },
+      body,
+    });
+    assert.equal(answer.status, 200, answer.text);
+  }
+  const peak = rss();
+  assert.ok(peak > before + 48, `the calls took memory: ${before} MB, then ${peak} MB`);
+  await waitFor(`the memory to go back (${before} MB before, ${peak} MB after the calls)`, () => rss() < before + 24, 30000);
 });
 
 test('a page of another site cannot call a command', async () => {
-  // Another origin in the same browser (a different port is a different site).
-  const other = http.createServer((_, res) => res.end('<!doctype html><title>other</title>'));
-  await new Promise((r) => other.listen(0, '127.0.0.1', r));
+  const other = await otherSite();
   const page = await browser.newPage();
-  await page.goto(`http://127.0.0.1:${other.address().port}/`);
+  await page.goto(other.url);
   const outcome = await page.evaluate(
     async ({ port, body, token }) => {
       try {
@@ -186,8 +287,9 @@ test('the layout opens on a database made through the commands; switching scenar
   // The title names the version; get_app_version is not native yet, the shell answers it.
   await page.waitForFunction(() => document.title === 'Voltaryne 0.2.2');
   assert.equal(await statusText(page), 'No network open');
-  assert.match(await page.textContent('[data-testid="job-indicator"]'), /^(Starting\.\.\.|Disconnected)$/);
-  assert.ok(await page.$('[data-testid="map-placeholder"]'), 'the map tab shows what will be there');
+  // The backend started beside the application answers the page's own calls for the job list.
+  await page.waitForFunction(() => document.querySelector('[data-testid="job-indicator"]')?.textContent === 'Ready');
+  assert.ok(await page.waitForSelector('[data-testid="map-canvas"]'), 'the map tab holds the map');
 
   // Open Database… (Ctrl+O): the native open dialog answers the file.
   appendFileSync(dialogAnswers, `${JSON.stringify(model.dbPath)}\n`);
@@ -195,7 +297,6 @@ test('the layout opens on a database made through the commands; switching scenar
   await page.waitForFunction(() => document.querySelector('[data-testid="status-network"]')?.textContent?.includes('Northern Grid'));
   assert.equal(await statusText(page), 'northern-grid / Northern Grid');
   assert.deepEqual(await scenarioChip(page), ['Main', 'true']);
-  assert.match(await page.textContent('[data-testid="map-placeholder"]'), /5 placed components and 1 connection to draw/);
   await page.screenshot({ path: `${SCREENSHOTS}/browser-light.png` });
 
   // Switching the scenario, by the status bar's list and by the keyboard.
@@ -223,6 +324,27 @@ test('the layout opens on a database made through the commands; switching scenar
   await page.waitForSelector('[data-testid="asset-empty"]');
   await page.screenshot({ path: `${SCREENSHOTS}/browser-dark.png` });
 
+  // Native events reach the page over its event stream, in order; the log's
+  // markers are drawn in colour.
+  await page.click('button:has-text("Logs")');
+  const lines = ['🔄 [create_network_database] Initializing network 1 with default carriers', '✅ [add_default_carriers] Successfully added 12 default carriers to network 1', '❌ [BACKEND] Failed to update network unmet_load_active', '⚠️ [BACKEND] No UNMET_LOAD components found in network 1'];
+  for (const line of lines) {
+    await page.evaluate(
+      async ({ token, line }) => {
+        await fetch('/bridge/invoke', {
+          method: 'POST',
+          headers: { 'Content-Type': 'application/json', 'X-Voltaryne-Token': token },
+          body: JSON.stringify({ cmd: 'plugin:event|emit', args: { event: 'main-log', payload: line } }),
+        });
+      },
+      { token: address.token, line },
+    );
+  }
+  await page.waitForFunction((n) => document.body.innerText.split('\n').filter((l) => /\] [🔄✅❌⚠]/u.test(l)).length === n, lines.length);
+  const shown = await page.evaluate(() => document.body.innerText.split('\n').filter((l) => /\] [🔄✅❌⚠]/u.test(l)));
+  assert.deepEqual(shown.map((l) => l.replace(/^\[[^\]]*\] /, '')), lines);
+  await page.screenshot({ path: `${SCREENSHOTS}/browser-logs.png` });
+
   // A reload keeps working: the token stays with the tab.
   await page.reload();
   await page.waitForSelector('[data-testid="main-layout"]');
@@ -247,13 +369,77 @@ test('a solve queued through the backend appears in the job list, runs, complete
   await page.close();
 });
 
+// A port free a moment ago, for a server that is stopped and started again on it.
+async function freePort() {
+  const probe = http.createServer();
+  await new Promise((r) => probe.listen(0, '127.0.0.1', r));
+  const { port } = probe.address();
+  await new Promise((r) => probe.close(r));
+  return port;
+}
+
+async function serveOn(port, env) {
+  const started = start(['serve', '--port', String(port)], env);
+  const url = await waitFor('the address', () => {
+    const end = started.output.stdout.indexOf('\n');
+    return end >= 0 ? started.output.stdout.slice(0, end) : null;
+  });
+  return { started, url };
+}
+
+test('a tab says when its server is gone and when the address is stale, and takes the new address pasted into it', async () => {
+  const env = { ...process.env, ...home.env };
+  delete env.DISPLAY;
+  delete env.WAYLAND_DISPLAY;
+  const port = await freePort();
+  const first = await serveOn(port, env);
+  const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  const failures = [];
+  page.on('pageerror', (error) => failures.push(String(error)));
+  await page.goto(first.url);
+  await page.waitForFunction(() => document.title === 'Voltaryne 0.2.2');
+  await page.evaluate(() => (window.sameDocument = true));
+  const banner = () => page.$eval('[data-testid="connection-banner"]', (e) => e.dataset.state).catch(() => null);
+
+  // The terminal of `voltaryne serve` was closed: an orderly stop all the same.
+  first.started.child.kill('SIGHUP');
+  const { code, signal } = await first.started.exited;
+  assert.deepEqual({ code, signal }, { code: 0, signal: null }, first.started.output.stderr);
+  assert.match(first.started.output.stdout, /^Backend service stopped successfully$/m);
+  assert.match(first.started.output.stdout, /^Marimo service stopped successfully$/m);
+  await page.waitForFunction(() => document.querySelector('[data-testid="connection-banner"]')?.dataset.state === 'lost');
+  await page.screenshot({ path: `${SCREENSHOTS}/browser-server-gone.png` });
+
+  // Started again on the same port: a new token, which the tab does not have.
+  const second = await serveOn(port, env);
+  await page.waitForFunction(() => document.querySelector('[data-testid="connection-banner"]')?.dataset.state === 'refused');
+  await page.screenshot({ path: `${SCREENSHOTS}/browser-address-stale.png` });
+
+  // Pasting the new address changes only the fragment: the same page takes the new token.
+  await page.goto(second.url);
+  await page.waitForFunction(() => document.querySelector('[data-testid="connection-banner"]')?.dataset.state === 'back');
+  await page.screenshot({ path: `${SCREENSHOTS}/browser-connected-again.png` });
+  assert.equal(await page.evaluate(() => window.sameDocument), true, 'the page was not reloaded');
+  assert.ok(!page.url().includes('token'), 'the new token is taken out of the address bar');
+  await page.waitForFunction(() => !document.querySelector('[data-testid="connection-banner"]'));
+  assert.equal(await banner(), null);
+  // The tab calls with the new token now.
+  appendFileSync(dialogAnswers, 'null\n');
+  await page.keyboard.press('Control+O');
+  await waitFor('the open dialog', () => readFileSync(`${dialogAnswers}.asked`, 'utf8').includes('"open"'));
+  assert.deepEqual(failures, []);
+  await page.close();
+  await stop(second.started);
+});
+
 test('a termination signal closes it cleanly, with the log in its line form', async () => {
   const { code } = await stop(server);
   assert.equal(code, 0, server.output.stderr);
   const stdout = server.output.stdout;
   assert.match(stdout, /^Backend service stopped successfully$/m);
   assert.match(stdout, /^Marimo service stopped successfully$/m);
-  assert.match(server.output.stderr, /^Failed to start backend service: No analysis backend is available$/m);
+  // The analysis backend beside the application was started at start-up and stopped on close.
+  assert.match(stdout, /^Backend service started successfully$/m);
   const lines = home.readLog().trimEnd().split('\n');
   assert.ok(lines.length >= 3, lines.join('\n'));
   for (const line of lines) assert.match(line, LOG_LINE);

@@ -28,12 +28,25 @@ export function makeHome() {
       return existsSync(this.logFile) ? readFileSync(this.logFile, 'utf8') : '';
     },
     remove() {
-      rmSync(home, { recursive: true, force: true });
+      rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
     },
   };
 }
 
 // Starts the executable; `exited` resolves with {code, signal} when it ends.
+// A virtual display for the window tests: `display` (":N") once Xvfb is up,
+// and `stop()`. -displayfd picks a free display and tells its number on
+// descriptor 3. `process` is the Xvfb process itself.
+export async function startXvfb() {
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
+  });
+  let number = '';
+  xvfb.stdio[3].setEncoding('utf8').on('data', (d) => (number += d));
+  const display = await waitFor('Xvfb', () => (number.includes('\n') ? `:${number.trim()}` : null), 20000);
+  return { display, process: xvfb, stop: () => xvfb.kill('SIGTERM') };
+}
+
 export function start(args, env) {
   const child = spawn(BINARY, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
   const output = { stdout: '', stderr: '' };
@@ -71,6 +84,27 @@ export function invoke(env, name, args) {
   return answer;
 }
 
+// A component made through create_component; answers its id.
+export function createComponent(env, dbPath, networkId, component_type, name, extra = {}) {
+  return invoke(env, 'create_component', {
+    request: {
+      db_path: dbPath,
+      network_id: networkId,
+      component_type,
+      name,
+      description: null,
+      longitude: null,
+      latitude: null,
+      carrier_id: null,
+      bus_id: null,
+      bus0_id: null,
+      bus1_id: null,
+      ...extra,
+    },
+  });
+}
+
+
 // A network database made through the native commands, as a modeller would
 // have it: one network with its "Main" scenario and a second scenario, three
 // buses (one at 0°, 0°), a generator, a load and a line.
@@ -94,23 +128,7 @@ export function createModel(env, folder) {
     description: 'Load up by a fifth',
     isMaster: false,
   });
-  const component = (component_type, name, extra) =>
-    invoke(env, 'create_component', {
-      request: {
-        db_path: dbPath,
-        network_id: network.id,
-        component_type,
-        name,
-        description: null,
-        longitude: null,
-        latitude: null,
-        carrier_id: null,
-        bus_id: null,
-        bus0_id: null,
-        bus1_id: null,
-        ...extra,
-      },
-    });
+  const component = (component_type, name, extra) => createComponent(env, dbPath, network.id, component_type, name, extra);
   const north = component('BUS', 'North', { latitude: 59.3, longitude: 18.1 });
   const south = component('BUS', 'South', { latitude: 55.6, longitude: 13.0 });
   component('BUS', 'Null Island', { latitude: 0, longitude: 0 });

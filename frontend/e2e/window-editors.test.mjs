@@ -5,12 +5,12 @@
 // happened in the window is read back through the commands, and the window
 // is photographed (xwd) at each stage.
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
-import { createModel, invoke, makeHome, readXwd, SCREENSHOTS, start, stop, waitFor, writePng } from './support.mjs';
+import { createModel, invoke, makeHome, readXwd, SCREENSHOTS, start, startXvfb, stop, waitFor, writePng } from './support.mjs';
 
 const WIDTH = 1200;
 const HEIGHT = 800;
@@ -24,10 +24,8 @@ let server;
 let browser;
 
 before(async () => {
-  xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
-  let number = '';
-  xvfb.stdio[3].setEncoding('utf8').on('data', (d) => (number += d));
-  display = await waitFor('Xvfb', () => (number.includes('\n') ? `:${number.trim()}` : null), 20000);
+  xvfb = await startXvfb();
+  display = xvfb.display;
   windowHome = makeHome();
   browserHome = makeHome();
 });
@@ -35,7 +33,7 @@ before(async () => {
 after(async () => {
   await browser?.close();
   if (server && server.child.exitCode === null) await stop(server);
-  xvfb?.kill('SIGTERM');
+  xvfb?.stop();
   windowHome?.remove();
   browserHome?.remove();
 });

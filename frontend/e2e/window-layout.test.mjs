@@ -6,28 +6,24 @@
 // the window (xwd), checked by the colours of the status bar's network and
 // scenario marks, and saved under e2e/screenshots/.
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { countPixels, createModel, makeHome, readXwd, SCREENSHOTS, start, stop, waitFor, writePng } from './support.mjs';
+import { countPixels, createModel, makeHome, readXwd, SCREENSHOTS, start, startXvfb, stop, waitFor, writePng } from './support.mjs';
 
 let xvfb;
 let display;
 let home;
 
 before(async () => {
-  xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
-    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
-  });
-  let number = '';
-  xvfb.stdio[3].setEncoding('utf8').on('data', (d) => (number += d));
-  display = await waitFor('Xvfb', () => (number.includes('\n') ? `:${number.trim()}` : null), 20000);
+  xvfb = await startXvfb();
+  display = xvfb.display;
   home = makeHome();
 });
 
 after(() => {
-  xvfb?.kill('SIGTERM');
+  xvfb?.stop();
   home?.remove();
 });
 
@@ -101,11 +97,17 @@ test('the window opens the layout on a database; the network is current; switchi
     xdotool('key', 'ctrl+j');
     xdotool('key', 'ctrl+alt+b');
     xdotool('key', 'ctrl+shift+l');
-    await sleep(800);
-    const dark = shot('window-dark.png');
+    // The centre holds the map, which follows the theme with its dark style.
     const centre = { left: 300, right: 900, top: 100, bottom: 400 };
-    const darkPixels = countPixels(dark, centre, (r, g, b) => r < 40 && g < 50 && b < 70);
-    assert.ok(darkPixels > (centre.right - centre.left) * (centre.bottom - centre.top) * 0.8, `the dark theme is on (${darkPixels})`);
+    let darkPixels = 0;
+    await waitFor(
+      'the dark theme',
+      () => {
+        darkPixels = countPixels(shot('window-dark.png'), centre, (r, g, b) => r < 40 && g < 50 && b < 70);
+        return darkPixels > (centre.right - centre.left) * (centre.bottom - centre.top) * 0.8;
+      },
+      20000,
+    ).catch(() => assert.fail(`the dark theme is on (${darkPixels})`));
   } finally {
     const { code } = await stop(app);
     assert.equal(code, 0, app.output.stderr);

@@ -1,27 +1,21 @@
 // The desktop window under Xvfb: it opens, its page loads from the embedded
 // assets and calls the native side, and a close ends the process cleanly.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { after, before, test } from 'node:test';
-import { LOG_LINE, makeHome, start, stop, waitFor } from './support.mjs';
+import { LOG_LINE, makeHome, start, startXvfb, stop, waitFor } from './support.mjs';
 
 let xvfb;
 let display;
 let home;
 
 before(async () => {
-  // -displayfd picks a free display and tells its number on descriptor 3.
-  xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
-    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
-  });
-  let number = '';
-  xvfb.stdio[3].setEncoding('utf8').on('data', (d) => (number += d));
-  display = await waitFor('Xvfb', () => (number.includes('\n') ? `:${number.trim()}` : null), 20000);
+  xvfb = await startXvfb();
+  display = xvfb.display;
   home = makeHome();
 });
 
 after(() => {
-  xvfb?.kill('SIGTERM');
+  xvfb?.stop();
   home?.remove();
 });
 
@@ -43,14 +37,19 @@ test('the window opens, its page calls the native side, and a close ends the pro
     await stop(app);
     throw new Error(`${error.message}\nstdout:\n${app.output.stdout}\nstderr:\n${app.output.stderr}`, { cause: error });
   }
-  assert.ok(!app.output.stdout.includes('http://127.0.0.1'), 'the window, not browser mode');
+  // Browser mode would print its address, with its token, first.
+  assert.ok(!/^http:\/\/127\.0\.0\.1:\d+\/#token=/m.test(app.output.stdout), 'the window, not browser mode');
 
   const { code } = await stop(app);
   assert.equal(code, 0, app.output.stderr);
   assert.match(app.output.stdout, /^Backend service stopped successfully$/m);
   assert.match(app.output.stdout, /^Marimo service stopped successfully$/m);
-  // Without an analysis backend the window still opens; the failed start is said once.
-  assert.equal(app.output.stderr.match(/^Failed to start backend service: /gm)?.length, 1, app.output.stderr);
+  // The analysis backend beside the application is started once, at start-up (a close this
+  // early may come while it is still starting, and then stops it).
+  const started = app.output.stdout.match(/^Backend service started successfully$/gm)?.length ?? 0;
+  const stoppedEarly =
+    app.output.stderr.match(/^Failed to start backend service: Backend service was stopped while it was starting$/gm)?.length ?? 0;
+  assert.equal(started + stoppedEarly, 1, `${app.output.stdout}\n${app.output.stderr}`);
   const lines = home.readLog().trimEnd().split('\n');
   for (const line of lines) assert.match(line, LOG_LINE);
   assert.ok(lines[0].endsWith('[app_lib][INFO] Voltaryne 0.2.2 starting'), lines[0]);

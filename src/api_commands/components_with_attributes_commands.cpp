@@ -48,13 +48,12 @@ Result<std::vector<ComponentWithAttributes>> get_components_with_attributes(GetC
 
 Result<std::vector<ComponentWithAttributes>> get_components_with_attributes_scenario_aware(
     std::string db_path, std::int64_t network_id, std::optional<std::string> component_type,
-    std::optional<std::vector<std::string>> attributes, std::optional<std::int64_t> scenario_id) {
+    std::vector<std::string> attributes, std::optional<std::int64_t> scenario_id) {
   auto db = TRY(db::open_network_database(db_path));
   db::ComponentSelection selection;
   selection.network_id = network_id;
   selection.component_type = std::move(component_type);
-  return TRY(db::load_components_with_values_in_scenario(db, selection, attributes.value_or(std::vector<std::string>{}),
-                                                         scenario_id));
+  return TRY(db::load_components_with_values_in_scenario(db, selection, attributes, scenario_id));
 }
 
 Result<ComponentWithAttributes> get_component_with_attributes_scenario_aware_single(

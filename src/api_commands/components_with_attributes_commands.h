@@ -20,7 +20,7 @@ Result<std::vector<ComponentWithAttributes>> list_components_with_attributes_fil
 Result<std::vector<ComponentWithAttributes>> get_components_with_attributes(GetComponentsWithAttributesRequest request);
 Result<std::vector<ComponentWithAttributes>> get_components_with_attributes_scenario_aware(
     std::string db_path, std::int64_t network_id, std::optional<std::string> component_type,
-    std::optional<std::vector<std::string>> attributes, std::optional<std::int64_t> scenario_id);
+    std::vector<std::string> attributes, std::optional<std::int64_t> scenario_id);
 Result<ComponentWithAttributes> get_component_with_attributes_scenario_aware_single(
     std::string db_path, std::int64_t component_id, std::optional<std::vector<std::string>> attribute_names,
     std::optional<std::int64_t> scenario_id);

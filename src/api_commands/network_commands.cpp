@@ -86,8 +86,8 @@ Result<void> update_network_name(std::string db_path, std::int64_t network_id, s
   return {};
 }
 
-bool validate_database(std::string db_path) {
-  return db::validate_database_file(db_path);
+Result<bool> validate_database(std::string db_path) {
+  return TRY(db::validate_database_file(db_path));
 }
 
 Result<TimeseriesValidationResult> validate_timeseries_alignment(ValidateTimeseriesRequest request) {

@@ -25,8 +25,9 @@ Result<std::int64_t> create_network(CreateNetworkRequest request);
 // Stores the name without leading and trailing white space.
 Result<void> update_network_name(std::string db_path, std::int64_t network_id, std::string new_name);
 
-// Whether the file opens and holds the required tables; never an error.
-bool validate_database(std::string db_path);
+// Whether the file opens and holds the required tables; the engine's busy
+// error when another connection keeps the file locked past the busy wait.
+Result<bool> validate_database(std::string db_path);
 
 Result<TimeseriesValidationResult> validate_timeseries_alignment(ValidateTimeseriesRequest request);
 

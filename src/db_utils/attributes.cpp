@@ -115,20 +115,22 @@ std::string static_value_text(const StaticValue& value) {
   return out;
 }
 
-std::string json_reader_message(const nlohmann::json::parse_error& error) {
-  // Without the exception tag the library puts in front.
-  std::string_view text = error.what();
-  if (auto end = text.find("] "); text.starts_with("[json.exception") && end != std::string_view::npos)
-    text.remove_prefix(end + 2);
-  return std::string(text);
+Result<nlohmann::json, std::string> parse_json_text(std::string_view text) {
+  try {
+    return nlohmann::json::parse(text);
+  } catch (const nlohmann::json::exception& e) {
+    // Without the exception tag the library puts in front.
+    std::string_view message = e.what();
+    if (auto end = message.find("] "); message.starts_with("[json.exception") && end != std::string_view::npos)
+      message.remove_prefix(end + 2);
+    return fail(std::string(message));
+  }
 }
 
 Result<nlohmann::json, DbError> parse_static_value_json(std::string_view text) {
-  try {
-    return nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
-    return fail(DbError::validation(fmt::format("Failed to parse JSON value: {}", json_reader_message(e))));
-  }
+  auto value = parse_json_text(text);
+  if (!value) return fail(DbError::validation(fmt::format("Failed to parse JSON value: {}", value.error())));
+  return std::move(*value);
 }
 
 Result<StaticValue, DbError> static_value_of_json(const nlohmann::json& value, std::string_view data_type) {
@@ -228,6 +230,8 @@ Result<void, DbError> set_static_attribute(sqlite::Connection& db, std::int64_t 
         fmt::format("Attribute '{}' for {} does not allow static values", attribute_name, component_type)));
   if (value.data_type() != rule.data_type)
     return fail(DbError::invalid_data_type(rule.data_type, std::string(value.data_type())));
+  // Written as a JSON string, where malformed bytes would not survive.
+  if (value.is_string()) TRY(sqlite::check_text(value.as_string()));
   const std::int64_t scenario = TRY(resolve_scenario_id(db, component_id, scenario_id));
   return replace_attribute_row(db, component_id, attribute_name, scenario, rule, static_value_text(value), nullptr);
 }

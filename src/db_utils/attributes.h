@@ -57,8 +57,10 @@ Result<StaticValue, DbError> decode_static_value(std::string_view text, std::str
 // The two halves of decode_static_value: reading the text as JSON, and typing
 // the JSON value by the data type.
 Result<nlohmann::json, DbError> parse_static_value_json(std::string_view text);
-// The JSON reader's own message for a parse failure.
-std::string json_reader_message(const nlohmann::json::parse_error& error);
+// A text read as one JSON value, or the JSON reader's own message: for text
+// that is not JSON, and for a number beyond the range of a double (which the
+// reader refuses by throwing an error of another kind).
+Result<nlohmann::json, std::string> parse_json_text(std::string_view text);
 Result<StaticValue, DbError> static_value_of_json(const nlohmann::json& value, std::string_view data_type);
 
 // Checks the value against the rule of the component's type (it must exist,

@@ -61,6 +61,55 @@ Result<void, DbError> insert_unmet_load_companion(sqlite::Connection& db, std::i
   return {};
 }
 
+// What a component points at, as far as a write sets it.
+struct References {
+  std::optional<std::int64_t> carrier_id, bus_id, bus0_id, bus1_id;
+};
+
+// Checks what a write has just set on component `id` (inside the write's
+// transaction, so that a refusal leaves nothing behind): its carrier must be
+// one of its network's, and each bus reference must name another component
+// that is a bus of the same network. A reference to no row at all is the
+// foreign key's to refuse.
+Result<void, DbError> check_references(sqlite::Connection& db, std::int64_t id, const References& set) {
+  auto own = TRY(db.prepare("SELECT network_id FROM components WHERE id = ?1"));
+  TRY(own.bind_all(id));
+  const std::int64_t network_id = TRY(own.query_one([](const sqlite::Row& row) { return row.get<std::int64_t>(0); }));
+
+  if (set.carrier_id) {
+    auto carrier = TRY(db.prepare("SELECT network_id FROM carriers WHERE id = ?1"));
+    TRY(carrier.bind_all(*set.carrier_id));
+    auto carrier_network = TRY(carrier.query_optional([](const sqlite::Row& row) { return row.get<std::int64_t>(0); }));
+    if (carrier_network && *carrier_network != network_id)
+      return fail(DbError::validation(
+          fmt::format("Carrier {} does not belong to network {}", *set.carrier_id, network_id)));
+  }
+
+  auto target = TRY(db.prepare("SELECT network_id, component_type FROM components WHERE id = ?1"));
+  const std::pair<const char*, const std::optional<std::int64_t>&> buses[] = {
+      {"bus_id", set.bus_id}, {"bus0_id", set.bus0_id}, {"bus1_id", set.bus1_id}};
+  for (const auto& [field, bus] : buses) {
+    if (!bus) continue;
+    if (*bus == id)
+      return fail(DbError::validation(fmt::format("Component {} cannot be its own {}", id, field)));
+    target.reset();
+    TRY(target.bind_all(*bus));
+    struct Target {
+      std::int64_t network_id;
+      std::string type;
+    };
+    auto found = TRY(target.query_optional([](const sqlite::Row& row) -> Result<Target, sqlite::Error> {
+      return Target{TRY(row.get<std::int64_t>(0)), TRY(row.get<std::string>(1))};
+    }));
+    if (!found) continue;
+    if (upper_case_type(found->type) != "BUS")
+      return fail(DbError::validation(fmt::format("Component {} is not a bus", *bus)));
+    if (found->network_id != network_id)
+      return fail(DbError::validation(fmt::format("Bus {} does not belong to network {}", *bus, network_id)));
+  }
+  return {};
+}
+
 // A description can only be stored where the type has a rule for it.
 Result<void, DbError> check_description_allowed(sqlite::Connection& db, std::string_view component_type) {
   TRY(load_validation_rule(db, component_type, "description"));
@@ -167,7 +216,8 @@ Result<std::int64_t, DbError> insert_component(sqlite::Connection& db, const Cre
     const bool is_bus = type == "BUS";
     const bool has_description = component.description && !component.description->empty();
 
-    // Checks first, so that a refused creation never half-writes.
+    // What can be checked before writing is; the rest is checked in the
+    // transaction, which a refusal rolls back whole.
     std::optional<std::int64_t> carrier;
     if (type != "CONSTRAINT") {
       carrier = component.carrier_id ? *component.carrier_id
@@ -175,20 +225,23 @@ Result<std::int64_t, DbError> insert_component(sqlite::Connection& db, const Cre
     }
     if (has_description) TRY(check_description_allowed(db, component.component_type));
     std::int64_t companion_carrier = 0;
-    if (is_bus) {
-      companion_carrier = TRY(default_carrier_for_type(db, component.network_id, "GENERATOR"));
-      const std::string companion = unmet_load_name(component.name);
-      if (TRY(name_taken(db, component.network_id, companion)))
-        return fail(DbError::validation(
-            fmt::format("Component name '{}' already exists in network {}", companion, component.network_id)));
-    }
+    if (is_bus) companion_carrier = TRY(default_carrier_for_type(db, component.network_id, "GENERATOR"));
 
+    // The component's own row first: a name it shares with another component
+    // is refused here, before the companion's name is looked at.
     TRY(db.execute("INSERT INTO components (network_id, component_type, name, longitude, latitude, carrier_id, bus_id, "
                    "bus0_id, bus1_id, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, "
                    "datetime('now'), datetime('now'))",
                    component.network_id, component.component_type, component.name, component.longitude,
                    component.latitude, carrier, component.bus_id, component.bus0_id, component.bus1_id));
     const std::int64_t id = db.last_insert_rowid();
+    TRY(check_references(db, id, References{carrier, component.bus_id, component.bus0_id, component.bus1_id}));
+    if (is_bus) {
+      const std::string companion = unmet_load_name(component.name);
+      if (TRY(name_taken(db, component.network_id, companion)))
+        return fail(DbError::validation(
+            fmt::format("Component name '{}' already exists in network {}", companion, component.network_id)));
+    }
     if (has_description)
       TRY(set_static_attribute(db, id, "description", StaticValue::String(*component.description), std::nullopt));
     if (is_bus) TRY(insert_unmet_load_companion(db, component.network_id, id, component.name, companion_carrier));
@@ -225,6 +278,8 @@ Result<void, DbError> update_component_fields(sqlite::Connection& db, std::int64
       while (TRY(stmt.step())) {
       }
       if (db.changes() == 0) return fail(DbError::component_not_found(component_id));
+      TRY(check_references(db, component_id,
+                           References{changes.carrier_id, changes.bus_id, changes.bus0_id, changes.bus1_id}));
     }
     if (!changes.description) return {};
     if (changes.description->empty()) {

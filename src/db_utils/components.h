@@ -50,13 +50,15 @@ Result<std::int64_t, DbError> default_carrier_for_type(sqlite::Connection& db, s
 
 // Inserts the component (the request's path is not used) with its
 // description and, for a bus, its unmet-load companion; returns the new id
-// (a bus's own id). What can be checked is checked before anything is
-// written, and a failure at any later step leaves nothing behind.
+// (a bus's own id). A carrier of another network, and a bus reference to the
+// component itself, to a component that is not a bus or to a bus of another
+// network, are refused with Validation. Any failure leaves nothing behind.
 Result<std::int64_t, DbError> insert_component(sqlite::Connection& db, const CreateComponentRequest& component);
 
 // Changes the fields present in `changes` (its path and id are not used): the
 // columns, then the description (an empty one deletes it). A missing
-// component fails with ComponentNotFound when a column was to change.
+// component fails with ComponentNotFound when a column was to change; a
+// carrier or bus reference that insert_component refuses is refused here too.
 Result<void, DbError> update_component_fields(sqlite::Connection& db, std::int64_t component_id,
                                               const UpdateComponentRequest& changes);
 

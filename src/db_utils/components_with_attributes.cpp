@@ -93,15 +93,18 @@ struct StoredColumns {
 // The whole value of a row.
 StoredColumns<StoredAttribute> stored_values() { return {stored_attribute_columns("ca"), &read_stored_attribute}; }
 
-// Where a row is, for fetching its blob later: the columns before the blob in
-// the stored record, so that choosing reads none of the blob's pages.
-struct StoredRowRef {
-  std::int64_t row_id = 0;
-  std::string storage_type;
-};
-StoredColumns<StoredRowRef> stored_row_refs() {
-  return {"ca.id, ca.storage_type", [](const sqlite::Row& row, int first) -> Result<StoredRowRef, sqlite::Error> {
-            return StoredRowRef{TRY(row.get<std::int64_t>(first)), TRY(row.get<std::string>(first + 1))};
+// A row without its blob: the columns before the blob in the stored record,
+// and the data type only where no blob stands before it, so that choosing
+// reads none of the blob's pages.
+StoredColumns<ChosenAttributeRow> chosen_row_heads() {
+  return {"ca.id, ca.storage_type, ca.static_value, CASE WHEN ca.storage_type = 'static' THEN ca.data_type END",
+          [](const sqlite::Row& row, int first) -> Result<ChosenAttributeRow, sqlite::Error> {
+            ChosenAttributeRow head;
+            head.row_id = TRY(row.get<std::int64_t>(first));
+            head.storage_type = TRY(row.get<std::string>(first + 1));
+            head.static_value = TRY(row.get<std::optional<std::string>>(first + 2));
+            head.data_type = TRY(row.get<std::optional<std::string>>(first + 3));
+            return head;
           }};
 }
 
@@ -274,6 +277,40 @@ Result<std::vector<ComponentWithAttributes>, DbError> load_components_with_attri
   return load_components_with_values_in_scenario(db, selection, {std::string(attribute_name)}, scenario_id);
 }
 
+Result<ChosenAttributeRows, DbError> choose_attribute_rows_in_scenario(sqlite::Connection& db,
+                                                                      const ComponentSelection& selection,
+                                                                      const std::vector<std::string>& attribute_names,
+                                                                      std::optional<std::int64_t> scenario_id) {
+  auto chosen = TRY(choose_rows_in_scenario(db, selection, attribute_names, scenario_id, chosen_row_heads()));
+  return ChosenAttributeRows{std::move(chosen.components), std::move(chosen.rows)};
+}
+
+Result<TimeseriesRowReader, DbError> TimeseriesRowReader::prepare(sqlite::Connection& db) {
+  return TimeseriesRowReader(TRY(db.prepare("SELECT timeseries_data FROM component_attributes WHERE id = ?1")));
+}
+
+Result<std::optional<std::vector<TimeseriesPoint>>, DbError> TimeseriesRowReader::read(
+    std::int64_t row_id, std::int64_t component_id, std::string_view attribute_name) {
+  // Decoded straight from the engine's buffer.
+  statement_.reset();
+  TRY(statement_.bind(1, row_id));
+  std::optional<sqlite::BlobView> blob;
+  if (TRY(statement_.step())) blob = TRY(statement_.row().get<std::optional<sqlite::BlobView>>(0));
+  if (!blob) {
+    statement_.reset();
+    return std::optional<std::vector<TimeseriesPoint>>{};
+  }
+  auto points = decode_timeseries(*blob);
+  statement_.reset();
+  if (!points) {
+    const auto* cause = points.error().get_if<DbError::TimeseriesSerialization>();
+    if (!cause) return fail(std::move(points).error());
+    return fail(DbError::timeseries_serialization(
+        fmt::format("{} (component {}, attribute '{}')", cause->message, component_id, attribute_name)));
+  }
+  return std::optional<std::vector<TimeseriesPoint>>(std::move(*points));
+}
+
 Result<void, DbError> visit_components_with_timeseries(sqlite::Connection& db, std::int64_t network_id,
                                                        std::string_view component_type,
                                                        std::string_view attribute_name,
@@ -283,32 +320,16 @@ Result<void, DbError> visit_components_with_timeseries(sqlite::Connection& db, s
   selection.network_id = network_id;
   selection.component_type = std::string(component_type);
   const std::string name(attribute_name);
-  auto chosen = TRY(choose_rows_in_scenario(db, selection, {name}, scenario_id, stored_row_refs()));
-  // Each blob is decoded straight from the engine's buffer, one at a time.
-  auto blob_of = TRY(db.prepare("SELECT timeseries_data FROM component_attributes WHERE id = ?1"));
+  auto chosen = TRY(choose_attribute_rows_in_scenario(db, selection, {name}, scenario_id));
+  auto reader = TRY(TimeseriesRowReader::prepare(db));
   for (std::size_t i = 0; i < chosen.components.size(); ++i) {
     const Component& component = chosen.components[i];
     auto it = chosen.rows[i].find(name);
-    std::optional<sqlite::BlobView> blob;
-    if (it != chosen.rows[i].end() && it->second.storage_type == "timeseries") {
-      blob_of.reset();
-      TRY(blob_of.bind(1, it->second.row_id));
-      if (TRY(blob_of.step())) blob = TRY(blob_of.row().get<std::optional<sqlite::BlobView>>(0));
-    }
-    if (!blob) {
-      visit(component, nullptr);
-      continue;
-    }
-    auto points = decode_timeseries(*blob);
-    if (!points) {
-      const auto* cause = points.error().get_if<DbError::TimeseriesSerialization>();
-      if (!cause) return fail(std::move(points).error());
-      return fail(DbError::timeseries_serialization(
-          fmt::format("{} (component {}, attribute '{}')", cause->message, component.id, attribute_name)));
-    }
-    visit(component, &*points);
+    std::optional<std::vector<TimeseriesPoint>> points;
+    if (it != chosen.rows[i].end() && it->second.storage_type == "timeseries")
+      points = TRY(reader.read(it->second.row_id, component.id, attribute_name));
+    visit(component, points ? &*points : nullptr);
   }
-  blob_of.reset();
   return {};
 }
 

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,44 @@ struct ComponentSelection {
   std::int64_t network_id = 0;
   std::optional<std::string> component_type;  // compared in upper case
   std::optional<std::int64_t> component_id;   // one component only
+};
+
+// The row a scenario read chooses for one attribute of one component (the
+// scenario's own, else the master's for an input attribute), without its
+// blob.
+struct ChosenAttributeRow {
+  std::int64_t row_id = 0;
+  std::string storage_type;
+  std::optional<std::string> static_value;
+  std::optional<std::string> data_type;  // read for static rows only
+};
+struct ChosenAttributeRows {
+  std::vector<Component> components;  // by type, then name
+  // Per component, attribute name to its chosen row.
+  std::vector<std::map<std::string, ChosenAttributeRow>> rows;
+};
+
+// The chosen rows of the selected components and the named attributes (none
+// named: every attribute). A scenario of another network is refused with a
+// Validation error; a network without a master scenario has no rows.
+Result<ChosenAttributeRows, DbError> choose_attribute_rows_in_scenario(sqlite::Connection& db,
+                                                                      const ComponentSelection& selection,
+                                                                      const std::vector<std::string>& attribute_names,
+                                                                      std::optional<std::int64_t> scenario_id);
+
+// Reads the points of chosen timeseries rows, one prepared statement for
+// all; each blob is decoded straight from the engine's buffer.
+class TimeseriesRowReader {
+ public:
+  static Result<TimeseriesRowReader, DbError> prepare(sqlite::Connection& db);
+  // None when the row holds no blob. A blob that cannot be decoded fails with
+  // its TimeseriesSerialization error, naming the component and attribute.
+  Result<std::optional<std::vector<TimeseriesPoint>>, DbError> read(std::int64_t row_id, std::int64_t component_id,
+                                                                    std::string_view attribute_name);
+
+ private:
+  explicit TimeseriesRowReader(sqlite::Statement statement) : statement_(std::move(statement)) {}
+  sqlite::Statement statement_;
 };
 
 // The selected components (by name with a type, else by type and name), each

@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "db_utils/network_database.h"
 #include "db_utils/query_stage.h"
 #include "db_utils/schema_texts.h"
 #include "db_utils/time_text.h"
@@ -22,6 +23,7 @@
 #include "foundation/json/json.h"
 #include "foundation/json/value_reader.h"
 #include "foundation/log.h"
+#include "platform/path_text.h"
 #include "platform/staged_file.h"
 
 namespace vt::db {
@@ -29,57 +31,6 @@ namespace vt::db {
 namespace fs = std::filesystem;
 
 namespace {
-
-// The reasons a decimal integer does not parse, worded as the integer reader
-// of the duration texts reports them.
-Result<std::int64_t> parse_duration_number(std::string_view digits) {
-  if (digits.empty()) return fail("cannot parse integer from empty string");
-  std::string_view body = digits;
-  if (body.front() == '+') body.remove_prefix(1);
-  if (body.empty() || body.front() == '+') return fail("invalid digit found in string");
-  std::int64_t value = 0;
-  auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), value);
-  if (ec == std::errc::result_out_of_range) {
-    return fail(body.front() == '-' ? "number too small to fit in target type" : "number too large to fit in target type");
-  }
-  if (ec != std::errc() || end != body.data() + body.size()) return fail("invalid digit found in string");
-  return value;
-}
-
-// The length of one period in seconds, from the stored ISO 8601 duration.
-Result<std::int64_t> parse_time_step(std::string_view interval) {
-  struct Unit {
-    std::string_view what;
-    std::int64_t seconds;
-  };
-  std::string_view digits;
-  Unit unit{};
-  if (interval.size() >= 2 && interval.starts_with("PT")) {
-    if (interval.size() > 2 && interval.ends_with("H")) {
-      unit = {"hours", 3600};
-    } else if (interval.size() > 2 && interval.ends_with("M")) {
-      unit = {"minutes", 60};
-    } else {
-      return fail(fmt::format("Unsupported time duration format: {}", interval));
-    }
-    digits = interval.substr(2, interval.size() - 3);
-  } else if (interval.starts_with("P") && interval.ends_with("D") && interval.size() >= 2) {
-    unit = {"days", 86400};
-    digits = interval.substr(1, interval.size() - 2);
-  } else {
-    return fail(fmt::format("Unsupported duration format: {}", interval));
-  }
-  auto count = parse_duration_number(digits);
-  if (!count) return fail(fmt::format("Invalid {} in duration: {}", unit.what, count.error()));
-  std::int64_t seconds = 0;
-  if (__builtin_mul_overflow(*count, unit.seconds, &seconds)) {
-    return fail(fmt::format("Invalid {} in duration: number too large to fit in target type", unit.what));
-  }
-  // Not written by this system (the resolution is checked first), but a file
-  // from elsewhere could hold it; stepping by it would never end.
-  if (seconds <= 0) return fail(fmt::format("Time step must be positive: {}", interval));
-  return seconds;
-}
 
 // Some("text") or None, as the carrier log lines show optional fields.
 std::string optional_text(const std::optional<std::string>& value) {
@@ -94,9 +45,10 @@ std::string optional_text(const std::optional<std::string>& value) {
 }
 
 // Steps 5 to 11 of a creation, on the staged file's connection, in one
-// transaction; nothing is committed unless every step works.
-Result<void> build_network_database(sqlite::Connection& db, const NetworkConfig& config,
-                                    const std::string& interval) {
+// transaction; nothing is committed unless every step works. Returns the new
+// network's id.
+Result<std::int64_t> build_network_database(sqlite::Connection& db, const NetworkConfig& config,
+                                            const std::string& interval) {
   // The whole file is built in one transaction, so every statement of it
   // keeps a statement journal of the pages it changes; in memory rather than
   // in a temporary file, that costs no writes. The setting lives only as long
@@ -138,10 +90,36 @@ Result<void> build_network_database(sqlite::Connection& db, const NetworkConfig&
   }
 
   TRY(tx.commit().map_error(prefixed("Failed to create database: ")));
+  return network_id;
+}
+
+// Opens the file now at `path` as any command will, and finds the network
+// just written in it: proof that what the engine reads there is the new file.
+Result<void, DbError> check_created(const std::string& path, std::int64_t network_id, const NetworkConfig& config) {
+  auto db = TRY(open_network_database(path));
+  TRY(check_required_tables(db));
+  auto stmt = TRY(db.prepare("SELECT name FROM networks WHERE id = ?1"));
+  TRY(stmt.bind_all(network_id));
+  auto name = TRY(stmt.query_optional([](const sqlite::Row& row) { return row.get<std::string>(0); }));
+  if (!name || *name != config.name) {
+    return fail(DbError::validation(fmt::format("Network with ID {} not found", network_id)));
+  }
   return {};
 }
 
 }  // namespace
+
+Result<void> check_time_axis_length(DbTime start, DbTime end, std::chrono::seconds step) {
+  if (end <= start || step.count() <= 0) return {};
+  const std::int64_t span = (end - start).count();
+  // One period per step from the start while before the end.
+  const std::int64_t periods = span / step.count() + (span % step.count() != 0 ? 1 : 0);
+  if (periods > kMaxTimePeriods) {
+    return fail(fmt::format("Time axis too long: {} periods from {} to {}; a network has at most {}", periods,
+                            format_db_time(start), format_db_time(end), kMaxTimePeriods));
+  }
+  return {};
+}
 
 Result<std::string> time_resolution_to_iso_duration(std::int32_t minutes) {
   if (minutes <= 0) return fail("Time resolution must be positive");
@@ -167,6 +145,7 @@ Result<void> generate_time_periods(sqlite::Connection& db, std::int64_t network_
   const DbTime start = TRY(parse_db_time(axis.start).map_error(prefixed("Failed to parse start time: ")));
   const DbTime end = TRY(parse_db_time(axis.end).map_error(prefixed("Failed to parse end time: ")));
   const std::chrono::seconds step{TRY(parse_time_step(axis.interval))};
+  TRY(check_time_axis_length(start, end, step));
 
   auto tx = TRY(sqlite::Transaction::begin_unless_active(db).map_error(prefixed("Failed to insert time period: ")));
   // Rows go in batches of kBatch per statement (a year of hourly periods is
@@ -256,12 +235,14 @@ Result<void> insert_default_carriers(sqlite::Connection& db, std::int64_t networ
 }
 
 Result<std::string> create_network_database(std::string file_path, NetworkConfig config) {
+  TRY(platform::check_path_text(file_path).map_error(prefixed("Failed to create database: ")));
   std::string path = file_path.ends_with(".db") ? std::move(file_path) : file_path + ".db";
 
   // The arguments first: input that cannot make a network changes nothing on disk.
   const std::string interval = TRY(time_resolution_to_iso_duration(config.timeResolutionMinutes));
-  TRY(parse_db_time(config.startDateTime).map_error(prefixed("Failed to parse start time: ")));
-  TRY(parse_db_time(config.endDateTime).map_error(prefixed("Failed to parse end time: ")));
+  const DbTime start = TRY(parse_db_time(config.startDateTime).map_error(prefixed("Failed to parse start time: ")));
+  const DbTime end = TRY(parse_db_time(config.endDateTime).map_error(prefixed("Failed to parse end time: ")));
+  TRY(check_time_axis_length(start, end, std::chrono::minutes(config.timeResolutionMinutes)));
 
   const fs::path target(path);
   std::error_code ec;
@@ -275,10 +256,11 @@ Result<std::string> create_network_database(std::string file_path, NetworkConfig
       TRY(platform::CreatedFolders::create(target.parent_path()).map_error(prefixed("Failed to create directory: ")));
   platform::StagedFile staged =
       TRY(platform::StagedFile::create_beside(target).map_error(prefixed("Failed to create database: ")));
+  std::int64_t network_id = 0;
   {
     auto db = TRY(sqlite::Connection::open(staged.path().string(), sqlite::OpenMode::CreateFile)
                       .map_error(prefixed("Failed to create database: ")));
-    TRY(build_network_database(db, config, interval));
+    network_id = TRY(build_network_database(db, config, interval));
   }  // closed before the file moves
 
   auto replaced = staged.replace_target();
@@ -286,6 +268,10 @@ Result<std::string> create_network_database(std::string file_path, NetworkConfig
     return fail((replacing ? "Failed to remove existing file: " : "Failed to create database: ") + replaced.error());
   }
   folders.keep();
+  if (auto proof = check_created(path, network_id, config); !proof) {
+    return fail(fmt::format("Failed to create database: {} does not open as the new network database: {}", path,
+                            std::string(proof.error())));
+  }
   return path;
 }
 

@@ -52,8 +52,12 @@ class DbError {
   template <class K>
     requires(std::is_constructible_v<Kind, K &&> && !std::is_same_v<std::decay_t<K>, sqlite::Error>)
   DbError(K&& kind) : kind_(std::forward<K>(kind)) {}
-  // Any failure of the access layer is the Sql kind, unchanged.
-  DbError(sqlite::Error error) : kind_(Sql{std::move(error)}) {}
+  // Any failure of the access layer is the Sql kind, unchanged; except text
+  // that is not UTF-8, which the layer refuses before the engine sees it: a
+  // Validation error with the layer's text.
+  DbError(sqlite::Error error)
+      : kind_(error.kind == sqlite::Error::Kind::BadText ? Kind(Validation{std::move(error.message)})
+                                                         : Kind(Sql{std::move(error)})) {}
 
   static DbError connection_failed(std::string message) { return ConnectionFailed{std::move(message)}; }
   static DbError validation(std::string message) { return Validation{std::move(message)}; }

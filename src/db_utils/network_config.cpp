@@ -55,11 +55,7 @@ Result<std::string, DbError> normalise_param_value(std::string_view name, std::s
     return format_plain_decimal(*number);
   }
   if (type == "json") {
-    try {
-      [[maybe_unused]] auto parsed = nlohmann::json::parse(value);
-    } catch (const nlohmann::json::parse_error& e) {
-      return fail(json_param_error(name, json_reader_message(e)));
-    }
+    if (auto parsed = parse_json_text(value); !parsed) return fail(json_param_error(name, parsed.error()));
   }
   return std::string(value);
 }
@@ -80,11 +76,9 @@ Result<nlohmann::json, DbError> read_param_value(std::string_view name, std::str
   }
   if (type == "boolean") return nlohmann::json(lower_case(text) == "true");
   if (type == "json") {
-    try {
-      return nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
-      return fail(DbError::validation(fmt::format("Invalid JSON value for {}: {}", name, json_reader_message(e))));
-    }
+    auto parsed = parse_json_text(text);
+    if (!parsed) return fail(DbError::validation(fmt::format("Invalid JSON value for {}: {}", name, parsed.error())));
+    return std::move(*parsed);
   }
   return nlohmann::json(std::string(text));
 }

@@ -114,9 +114,14 @@ Result<bool, sqlite::Error> update_network_name_row(sqlite::Connection& db, std:
   return db.changes() > 0;
 }
 
-bool validate_database_file(const std::string& path) {
+Result<bool, DbError> validate_database_file(const std::string& path) {
   auto db = open_network_database(path);
-  return db && check_required_tables(*db).ok();
+  if (!db) return false;
+  auto checked = check_required_tables(*db);
+  if (checked) return true;
+  if (const auto* sql = checked.error().get_if<DbError::Sql>(); sql != nullptr && sql->error.is_busy())
+    return fail(std::move(checked).error());
+  return false;
 }
 
 }  // namespace vt::db

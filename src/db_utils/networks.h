@@ -62,6 +62,8 @@ Result<bool, sqlite::Error> update_network_name_row(sqlite::Connection& db, std:
                                                     const std::string& name);
 
 // Whether the file at `path` opens and holds the tables every command needs.
-bool validate_database_file(const std::string& path);
+// A file that another connection keeps locked past the busy wait is not
+// judged: that is the engine's busy error, as for every other read.
+Result<bool, DbError> validate_database_file(const std::string& path);
 
 }  // namespace vt::db

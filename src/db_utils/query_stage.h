@@ -61,17 +61,15 @@ inline auto at_stage(QueryStage stage) {
   return [stage](sqlite::Error e) { return StagedError{stage, std::move(e)}; };
 }
 
-namespace detail {
+// The value a row mapper gives for one row.
 template <class Mapper>
-using mapped_t = typename std::invoke_result_t<Mapper&, const sqlite::Row&>::value_type;
-}  // namespace detail
+using staged_row_t = typename std::invoke_result_t<Mapper&, const sqlite::Row&>::value_type;
 
 // Prepares `sql`, binds `values` from ?1 and maps every row, each failure
 // marked with its stage.
 template <class Mapper, class... V>
-Result<std::vector<detail::mapped_t<Mapper>>, StagedError> staged_query_all(sqlite::Connection& db,
-                                                                            std::string_view sql, Mapper mapper,
-                                                                            const V&... values) {
+Result<std::vector<staged_row_t<Mapper>>, StagedError> staged_query_all(sqlite::Connection& db, std::string_view sql,
+                                                                        Mapper mapper, const V&... values) {
   auto stmt = TRY(db.prepare(sql).map_error(at_stage(QueryStage::Prepare)));
   TRY(stmt.bind_all(values...).map_error(at_stage(QueryStage::Execute)));
   return TRY(stmt.query_all(mapper).map_error(at_stage(QueryStage::Collect)));
@@ -79,10 +77,9 @@ Result<std::vector<detail::mapped_t<Mapper>>, StagedError> staged_query_all(sqli
 
 // The same for the first row only; none when there is no row.
 template <class Mapper, class... V>
-Result<std::optional<detail::mapped_t<Mapper>>, StagedError> staged_query_optional(sqlite::Connection& db,
-                                                                                   std::string_view sql,
-                                                                                   Mapper mapper,
-                                                                                   const V&... values) {
+Result<std::optional<staged_row_t<Mapper>>, StagedError> staged_query_optional(sqlite::Connection& db,
+                                                                               std::string_view sql, Mapper mapper,
+                                                                               const V&... values) {
   auto stmt = TRY(db.prepare(sql).map_error(at_stage(QueryStage::Prepare)));
   TRY(stmt.bind_all(values...).map_error(at_stage(QueryStage::Execute)));
   return TRY(stmt.query_optional(mapper).map_error(at_stage(QueryStage::Collect)));
@@ -90,8 +87,8 @@ Result<std::optional<detail::mapped_t<Mapper>>, StagedError> staged_query_option
 
 // The same for a row that must be there (NoRows, at the Collect stage, when not).
 template <class Mapper, class... V>
-Result<detail::mapped_t<Mapper>, StagedError> staged_query_one(sqlite::Connection& db, std::string_view sql,
-                                                               Mapper mapper, const V&... values) {
+Result<staged_row_t<Mapper>, StagedError> staged_query_one(sqlite::Connection& db, std::string_view sql, Mapper mapper,
+                                                           const V&... values) {
   auto stmt = TRY(db.prepare(sql).map_error(at_stage(QueryStage::Prepare)));
   TRY(stmt.bind_all(values...).map_error(at_stage(QueryStage::Execute)));
   return TRY(stmt.query_one(mapper).map_error(at_stage(QueryStage::Collect)));

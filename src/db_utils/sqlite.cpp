@@ -7,6 +7,9 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 
+#include "foundation/text/utf8.h"
+#include "platform/path_text.h"
+
 namespace vt::sqlite {
 
 namespace {
@@ -57,12 +60,28 @@ void configure_engine_once() {
 
 }  // namespace
 
+bool Error::is_busy() const {
+  const int primary = code & 0xff;  // the extended codes keep the primary code in the low byte
+  return kind == Kind::Engine && (primary == SQLITE_BUSY || primary == SQLITE_LOCKED);
+}
+
+Result<void, Error> check_text(std::string_view text) {
+  if (auto at = utf8::first_invalid(text)) {
+    return fail(Error{Error::Kind::BadText, 0, fmt::format("Text is not valid UTF-8 (invalid byte at offset {})", *at)});
+  }
+  return {};
+}
+
 // ---- Connection ----
 
 Result<Connection, Error> Connection::open(std::string_view path, OpenMode mode) {
   if (path.empty()) {
     // The engine would open a private temporary database for an empty name.
     return fail(Error{Error::Kind::Engine, SQLITE_CANTOPEN, sqlite3_errstr(SQLITE_CANTOPEN)});
+  }
+  // The engine would open the file named by the part before the NUL.
+  if (auto checked = platform::check_path_text(path); !checked) {
+    return fail(Error{Error::Kind::Engine, SQLITE_CANTOPEN, checked.error()});
   }
   configure_engine_once();
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
@@ -154,6 +173,7 @@ Result<void, Error> Statement::bind(int position, double value) {
 }
 
 Result<void, Error> Statement::bind(int position, std::string_view value) {
+  TRY(check_text(value));
   int rc = sqlite3_bind_text64(stmt_, position, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
   if (rc != SQLITE_OK) return fail(engine_error(rc));
   return {};

@@ -52,6 +52,9 @@
 // text (std::string, std::string_view, const char*), sqlite::Blob or
 // std::span<const std::uint8_t>, sqlite::null / std::nullopt, and
 // std::optional<T> of those (NULL when empty). Text and blobs are copied.
+// Text must be well-formed UTF-8 (the engine's text encoding, which it does
+// not check): other bytes fail the bind with Error::Kind::BadText, so no name
+// or text value is ever stored in a form that cannot be read back unchanged.
 //
 // A Connection or Statement belongs to one thread at a time; connections are
 // opened without the engine's own mutex. The first open turns off the
@@ -90,12 +93,15 @@ struct Error {
     NoRows,      // a query that must yield a row yielded none
     ColumnType,  // a column held another storage class than the read expected
     OutOfRange,  // an integer did not fit the type it was read as
+    BadText,     // text to bind that is not well-formed UTF-8 (never handed to the engine)
   };
   Kind kind = Kind::Engine;
   int code = 0;
   std::string message;
 
   bool is_no_rows() const { return kind == Kind::NoRows; }
+  // The engine met a lock another connection held past the busy wait.
+  bool is_busy() const;
   explicit operator std::string() const { return message; }
 };
 
@@ -105,13 +111,18 @@ enum class OpenMode {
   CreateFile,    // as above, creating an empty database file when none exists
 };
 
+// Fails with Error::Kind::BadText unless `text` is well-formed UTF-8: the
+// check every bound text passes, for text that reaches the file in another
+// form (inside a JSON value, say).
+Result<void, Error> check_text(std::string_view text);
+
 class Statement;
 
 class Connection {
  public:
   // Opens `path` as a plain file name: a name beginning with "file:" or the
   // name ":memory:" is the file of that name, never a URI or an in-memory
-  // database. Foreign keys are enforced, recursive triggers are off and a
+  // database; a name holding a NUL character is refused. Foreign keys are enforced, recursive triggers are off and a
   // statement waits up to 5000 ms for another connection's lock.
   static Result<Connection, Error> open(std::string_view path, OpenMode mode);
 

@@ -2,12 +2,31 @@
 // based: a year of hourly periods is written and read in one go.
 #include "db_utils/time_text.h"
 
+#include <charconv>
+
 #include <date/date.h>
 #include <fmt/format.h>
 
 namespace vt::db {
 
 namespace {
+
+// The reasons a decimal integer does not parse, worded as the integer reader
+// of the duration texts reports them.
+Result<std::int64_t> parse_duration_number(std::string_view digits) {
+  if (digits.empty()) return fail("cannot parse integer from empty string");
+  std::string_view body = digits;
+  if (body.front() == '+') body.remove_prefix(1);
+  if (body.empty() || body.front() == '+') return fail("invalid digit found in string");
+  std::int64_t value = 0;
+  auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), value);
+  if (ec == std::errc::result_out_of_range) {
+    return fail(body.front() == '-' ? "number too small to fit in target type" : "number too large to fit in target type");
+  }
+  if (ec != std::errc() || end != body.data() + body.size()) return fail("invalid digit found in string");
+  return value;
+}
+
 
 class Cursor {
  public:
@@ -91,6 +110,40 @@ std::string format_db_time(DbTime time) {
   std::string out;
   append_db_time(out, time);
   return out;
+}
+
+Result<std::int64_t> parse_time_step(std::string_view interval) {
+  struct Unit {
+    std::string_view what;
+    std::int64_t seconds;
+  };
+  std::string_view digits;
+  Unit unit{};
+  if (interval.size() >= 2 && interval.starts_with("PT")) {
+    if (interval.size() > 2 && interval.ends_with("H")) {
+      unit = {"hours", 3600};
+    } else if (interval.size() > 2 && interval.ends_with("M")) {
+      unit = {"minutes", 60};
+    } else {
+      return fail(fmt::format("Unsupported time duration format: {}", interval));
+    }
+    digits = interval.substr(2, interval.size() - 3);
+  } else if (interval.starts_with("P") && interval.ends_with("D") && interval.size() >= 2) {
+    unit = {"days", 86400};
+    digits = interval.substr(1, interval.size() - 2);
+  } else {
+    return fail(fmt::format("Unsupported duration format: {}", interval));
+  }
+  auto count = parse_duration_number(digits);
+  if (!count) return fail(fmt::format("Invalid {} in duration: {}", unit.what, count.error()));
+  std::int64_t seconds = 0;
+  if (__builtin_mul_overflow(*count, unit.seconds, &seconds)) {
+    return fail(fmt::format("Invalid {} in duration: number too large to fit in target type", unit.what));
+  }
+  // Not written by this system (the resolution is checked first), but a file
+  // from elsewhere could hold it; stepping by it would never end.
+  if (seconds <= 0) return fail(fmt::format("Time step must be positive: {}", interval));
+  return seconds;
 }
 
 }  // namespace vt::db

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -20,5 +21,12 @@ Result<DbTime> parse_db_time(std::string_view text);
 // Appends the time in the stored form.
 void append_db_time(std::string& out, DbTime time);
 std::string format_db_time(DbTime time);
+
+// The length of one period in seconds from a network's time_interval, an
+// ISO 8601 duration of whole days, hours or minutes ("P1D", "PT1H",
+// "PT30M"). Fails with "Unsupported duration format: {}", "Unsupported time
+// duration format: {}", "Invalid {hours} in duration: {reason}" or "Time
+// step must be positive: {}".
+Result<std::int64_t> parse_time_step(std::string_view interval);
 
 }  // namespace vt::db

@@ -47,6 +47,11 @@ Result<std::vector<TimeseriesPoint>, DbError> load_timeseries_attribute(sqlite::
 // ---- the blob format (the Parquet codec's texts carry their fixed prefixes) ----
 
 Result<sqlite::Blob, DbError> encode_timeseries(const std::vector<TimeseriesPoint>& points) {
+  // A longer one would be stored but never read back.
+  if (points.size() > static_cast<std::size_t>(parquet::kMaxTimeseriesPoints)) {
+    return fail(DbError::timeseries_serialization(fmt::format("a timeseries holds at most {} points, this one has {}",
+                                                              parquet::kMaxTimeseriesPoints, points.size())));
+  }
   return parquet::encode_timeseries_blob(points);
 }
 

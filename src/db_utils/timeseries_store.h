@@ -36,7 +36,8 @@ Result<std::vector<TimeseriesPoint>, DbError> load_timeseries_attribute(sqlite::
 // The number of points in a stored blob (0 for a zero-length blob).
 Result<std::int64_t, DbError> count_timeseries_rows(std::span<const std::uint8_t> blob);
 
-// The blob of a list of points, and the points of a blob.
+// The blob of a list of points (refused beyond the points a blob may hold),
+// and the points of a blob.
 Result<sqlite::Blob, DbError> encode_timeseries(const std::vector<TimeseriesPoint>& points);
 Result<std::vector<TimeseriesPoint>, DbError> decode_timeseries(std::span<const std::uint8_t> blob);
 

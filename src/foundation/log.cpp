@@ -11,6 +11,8 @@
 #include <spdlog/sinks/dist_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 
+#include "foundation/text/utf8.h"
+
 namespace vt::log {
 
 namespace {
@@ -104,18 +106,66 @@ Facility& facility() {
   return f;
 }
 
+bool needs_escape(std::string_view text) {
+  for (unsigned char c : text)
+    if (c < 0x20 || c >= 0x7f) return true;
+  return false;
+}
+
 }  // namespace
+
+std::string printable(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x7f) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    switch (c) {
+      case '\n': out += "\\n"; ++i; continue;
+      case '\r': out += "\\r"; ++i; continue;
+      case '\t': out += "\\t"; ++i; continue;
+      default: break;
+    }
+    std::size_t n = c < 0x80 ? 1 : utf8::sequence_length(text, i);
+    if (n <= 1) {  // another C0 control, DEL, or a byte outside any UTF-8 sequence
+      out += fmt::format("\\x{:02x}", c);
+      ++i;
+      continue;
+    }
+    std::uint32_t code_point = 0;
+    if (n == 2) code_point = ((c & 0x1fu) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3fu);
+    if (n == 3)
+      code_point = ((c & 0x0fu) << 12) | ((static_cast<unsigned char>(text[i + 1]) & 0x3fu) << 6) |
+                   (static_cast<unsigned char>(text[i + 2]) & 0x3fu);
+    if ((code_point >= 0x80 && code_point <= 0x9f) || code_point == 0x2028 || code_point == 0x2029)
+      out += fmt::format("\\u{:04x}", code_point);
+    else
+      out.append(text.substr(i, n));
+    i += n;
+  }
+  return out;
+}
 
 void write(Level level, std::string_view target, std::string_view message) {
   if (level == Level::Trace) return;
-  facility().logger(target).log(to_spdlog(level), "{}", message);
+  auto& logger = needs_escape(target) ? facility().logger(printable(target)) : facility().logger(target);
+  if (needs_escape(message))
+    logger.log(to_spdlog(level), "{}", printable(message));
+  else
+    logger.log(to_spdlog(level), "{}", message);
 }
 
 std::string format_line(Level level, std::string_view target, std::string_view message,
                         std::chrono::system_clock::time_point when) {
+  std::string safe_target = printable(target);
+  std::string safe_message = printable(message);
   spdlog::details::log_msg msg(when, spdlog::source_loc{},
-                               spdlog::string_view_t(target.data(), target.size()), to_spdlog(level),
-                               spdlog::string_view_t(message.data(), message.size()));
+                               spdlog::string_view_t(safe_target.data(), safe_target.size()), to_spdlog(level),
+                               spdlog::string_view_t(safe_message.data(), safe_message.size()));
   spdlog::memory_buf_t buf;
   make_formatter("")->format(msg, buf);
   return std::string(buf.data(), buf.size());

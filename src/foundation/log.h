@@ -6,6 +6,11 @@
 //
 // Times are UTC. Trace records go nowhere; Debug and above reach every sink.
 // Records written before any sink is attached are dropped.
+//
+// A record is always one line: control characters in the target or the
+// message are written as escapes ("\n", "\x1b"), so a text that came from
+// outside (a command name, a path) can neither end its record and forge the
+// next one nor send commands to a terminal.
 #pragma once
 
 #include <chrono>
@@ -59,6 +64,12 @@ void error(std::string_view target, fmt::format_string<A...> f, A&&... args) {
 // and fragment, which may carry keys and tokens ("https://h/p?key=x" becomes
 // "https://h/p?…"). Header values and API keys are never logged at all.
 std::string redact_url(std::string_view url);
+
+// A text as it is logged: line feed, carriage return and tab as "\n", "\r"
+// and "\t"; every other control character (C0, DEL, C1), the line and
+// paragraph separators U+2028 and U+2029, and bytes that are not UTF-8 as
+// "\xHH" or "\uHHHH". Anything else is kept as it is.
+std::string printable(std::string_view text);
 
 // The line a record becomes, without a line feed.
 std::string format_line(Level level, std::string_view target, std::string_view message,

@@ -16,26 +16,23 @@ constexpr std::string_view kVersion = "0.2.2";
 // service joins this list when the map arrives.
 constexpr std::initializer_list<std::string_view> kExternalOrigins = {};
 
+// Exactly the plugin commands that exist, each granted on purpose: a new
+// plugin command is refused until it is added here (a test compares this
+// list with the registered plugins). The file-system plugin renames and
+// removes inside the user's folders only; the shell plugin opens http(s)
+// addresses in the browser and runs nothing.
 std::set<std::string, std::less<>> granted_plugin_commands() {
   std::set<std::string, std::less<>> granted;
   auto grant = [&](std::string_view plugin, std::initializer_list<std::string_view> commands) {
     for (auto c : commands) granted.insert(fmt::format("{}|{}", plugin, c));
   };
-  grant("app", {"version", "name", "identifier", "bundle_type", "shell_version"});
-  grant("event", {"listen", "unlisten", "emit", "emit_to"});
-  grant("window", {"title", "theme", "scale_factor", "inner_position", "outer_position", "inner_size", "outer_size",
-                   "is_fullscreen", "is_minimized", "is_maximized", "is_focused", "is_decorated", "is_resizable",
-                   "is_maximizable", "is_minimizable", "is_closable", "is_visible", "is_enabled",
-                   "is_always_on_top", "current_monitor", "primary_monitor", "monitor_from_point",
-                   "available_monitors", "cursor_position", "get_all_windows", "internal_toggle_maximize",
-                   "set_theme"});
+  grant("app", {"name", "version", "identifier"});
+  grant("event", {"emit"});
+  grant("window", {"set_theme"});
   grant("dialog", {"ask", "confirm", "message", "open", "save"});
-  grant("fs", {"read_dir", "read_file", "read_text_file", "read_text_file_lines", "read_text_file_lines_next",
-               "exists", "mkdir", "create", "copy_file", "remove", "rename", "truncate", "ftruncate", "write",
-               "write_file", "write_text_file"});
+  grant("fs", {"remove", "rename"});
   grant("process", {"exit", "restart"});
-  grant("shell", {"open", "execute", "spawn"});
-  grant("updater", {"check", "download", "install", "download_and_install"});
+  grant("shell", {"open"});
   return granted;
 }
 

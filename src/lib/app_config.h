@@ -28,6 +28,7 @@ class CapabilityTable {
  public:
   explicit CapabilityTable(std::set<std::string, std::less<>> granted) : granted_(std::move(granted)) {}
   bool allows(std::string_view plugin, std::string_view command) const;
+  const std::set<std::string, std::less<>>& granted() const { return granted_; }
 
  private:
   std::set<std::string, std::less<>> granted_;

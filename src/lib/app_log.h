@@ -1,7 +1,8 @@
 // The application log of a running application: one facility (lib/log.h)
 // with three sinks, in this order — standard output, the file "app.log" in
 // the log folder, and the page, which gets each record as a "log://log"
-// event {message, level} sent by a task of its own. Debug and above.
+// event {message, level}, sent from the worker pool in the order the records
+// were written. Debug and above.
 //
 // The file is checked once, here: when it is larger than 40000 bytes it is
 // deleted and a new one begun.

@@ -12,14 +12,22 @@
 #include "api_commands/network_config_commands.h"
 #include "api_commands/note_commands.h"
 #include "api_commands/validation_rule_commands.h"
+#include "backend_service/backend_commands.h"
 #include "backend_service/backend_service.h"
 #include "carrier_commands/carrier_commands.h"
 #include "carrier_commands/dispatch_commands.h"
 #include "db_utils/create_network_database.h"
+#include "jobs/direct_operations.h"
+#include "jobs/http_proxy.h"
+#include "jobs/job_commands.h"
+#include "jobs/job_submission.h"
+#include "jobs/queue_commands.h"
+#include "lib/app_identity.h"
 #include "lib/shell_commands.h"
 #include "marimo_service/marimo_service.h"
 #include "pty/pty_manager.h"
 #include "results/solve_result_commands.h"
+#include "results/timeseries_statistics_commands.h"
 #include "scenario_commands/scenario_commands.h"
 
 namespace vt {
@@ -35,7 +43,8 @@ std::shared_ptr<AppContext> make_app_context(std::shared_ptr<EventSink> events, 
       std::abort();
     }
   };
-  registered(context->state.manage(backend_service::backend_service_new()));
+  // The backend's pid record lives in the application's data folder.
+  registered(context->state.manage(backend_service::backend_service_new({.records_folder = app_data_dir()})));
   registered(context->state.manage(std::make_shared<pty::PtyManager>()));
   registered(context->state.manage(marimo_service::marimo_service_new()));
   return context;
@@ -61,6 +70,15 @@ CommandTable build_command_table() {
   carrier_commands::register_carrier_dispatch_commands(table);
   scenario_commands::register_scenario_commands(table);
   results::register_results_commands(table);
+  results::register_timeseries_statistics_commands(table);
+
+  backend_service::register_backend_commands(table);
+  jobs::register_job_submission_commands(table);
+  jobs::register_queue_commands(table);
+  jobs::register_solve_import_commands(table);
+  jobs::register_export_commands(table);
+  jobs::register_direct_operation_commands(table);
+  jobs::register_http_proxy_commands(table);
   return table;
 }
 

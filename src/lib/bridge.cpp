@@ -31,6 +31,13 @@ const CommandTable* PluginRegistry::find(std::string_view name) const {
   return it == plugins_.end() ? nullptr : &it->second;
 }
 
+std::set<std::string, std::less<>> PluginRegistry::command_names() const {
+  std::set<std::string, std::less<>> out;
+  for (const auto& [plugin, table] : plugins_)
+    for (const auto& command : table.names()) out.insert(plugin + "|" + command);
+  return out;
+}
+
 Bridge::Bridge(const CommandTable& commands, const PluginRegistry& plugins, const CapabilityTable& capabilities,
                AppHandle app)
     : commands_(commands), plugins_(plugins), capabilities_(capabilities), app_(std::move(app)) {}

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <map>
+#include <set>
 #include <memory>
 #include <shared_mutex>
 #include <string>
@@ -28,6 +29,8 @@ class PluginRegistry {
  public:
   CommandTable& plugin(std::string_view name);
   const CommandTable* find(std::string_view name) const;
+  // Every registered command as "plugin|command".
+  std::set<std::string, std::less<>> command_names() const;
 
  private:
   std::map<std::string, CommandTable, std::less<>> plugins_;

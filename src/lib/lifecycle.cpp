@@ -4,6 +4,7 @@
 #include <string>
 
 #include "backend_service/backend_service.h"
+#include "foundation/log.h"
 #include "marimo_service/marimo_service.h"
 
 namespace vt {
@@ -29,10 +30,13 @@ void handle_window_event(const AppHandle& app, WindowEvent event) {
 
 void start_backend_on_setup(AppHandle app) {
   auto started = backend_service::backend_service_start(app.state<backend_service::BackendService>(), app);
-  if (started)
+  if (started) {
     print_line(stdout, "Backend service started successfully");
-  else
-    print_line(stderr, "Failed to start backend service: " + started.error());
+    return;
+  }
+  print_line(stderr, "Failed to start backend service: " + started.error());
+  // The application goes on without a backend; the log says why.
+  log::warn(log::kBackendService, "Failed to start backend service: {}", started.error());
 }
 
 void stop_services_on_close(AppHandle app) {

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "backend_service/backend_service.h"
 #include "foundation/log.h"
 #include "lib/app_config.h"
 #include "lib/app_identity.h"
@@ -26,6 +27,7 @@
 #include "platform/desktop/http_web_host.h"
 #include "platform/desktop/main_thread.h"
 #include "platform/desktop/native_dialogs.h"
+#include "platform/free_memory.h"
 #include "platform/known_folders.h"
 
 namespace vt {
@@ -33,6 +35,17 @@ namespace vt {
 namespace {
 
 using namespace std::chrono_literals;
+
+// `voltaryne window` without a display: the refusal, after its reason.
+void refuse_window(const char* reason) {
+  std::fprintf(stderr,
+               "voltaryne: cannot open the window: %s. `voltaryne window` needs a display; `voltaryne serve` "
+               "runs Voltaryne in the browser instead.\n",
+               reason);
+}
+
+// How often the allocator's free pages go back to the system.
+constexpr unsigned kReleaseFreeMemorySeconds = 5;
 
 // How long running work (the stop task above all) may take once the window is gone.
 constexpr auto kShutdownGrace = 10s;
@@ -152,8 +165,13 @@ int run_application(int argc, char** argv, const assets::AssetTable& assets) {
                  options.error().c_str());
     return 2;
   }
-  bool window = options->mode == LaunchOptions::Mode::Window ||
-                (options->mode == LaunchOptions::Mode::Automatic && has_display());
+  // Asked for by name, the window is the only choice: no display is an error, not browser mode.
+  bool window_only = options->mode == LaunchOptions::Mode::Window;
+  if (window_only && !has_display()) {
+    refuse_window("neither DISPLAY nor WAYLAND_DISPLAY is set");
+    return 1;
+  }
+  bool window = window_only || (options->mode == LaunchOptions::Mode::Automatic && has_display());
   // A child we start, or a page that went away, must not end the process.
   std::signal(SIGPIPE, SIG_IGN);
 
@@ -171,9 +189,8 @@ int run_application(int argc, char** argv, const assets::AssetTable& assets) {
   const AppConfig& config = generated_context();
   auto control = std::make_shared<HostControl>();
   PluginRegistry plugins;
-  register_builtin_plugins(plugins, config, control);
   auto dialogs = std::make_shared<DialogProvider>();
-  register_dialog_plugin(plugins.plugin("dialog"), dialogs);
+  register_all_plugins(plugins, config, control, dialogs);
 
   // 3. The managed services, and 4. the dispatcher behind the bridge.
   AppHandle app(make_app_context(page_events, tasks));
@@ -201,18 +218,24 @@ int run_application(int argc, char** argv, const assets::AssetTable& assets) {
     auto made = platform::make_window_host(window_options, pages);
     if (made) {
       host = std::move(*made);
+    } else if (window_only) {
+      refuse_window(made.error().c_str());
+      return 1;
     } else {
       std::fprintf(stderr, "voltaryne: %s; starting in browser mode instead\n", made.error().c_str());
       window = false;
     }
   }
   if (!window) {
-    auto made = platform::make_browser_host({.port = options->port}, pages);
+    auto made = platform::make_browser_host({.port = options->port, .limits = {}}, pages);
     if (!made) fatal("error while running the application: " + made.error());
     // The address comes first on standard output, before any log line.
     std::printf("%s\n", (*made)->url().c_str());
     std::fflush(stdout);
     log::info(log::kApp, "Browser mode on http://127.0.0.1:{}/ (open the address printed above)", (*made)->port());
+    // The page follows its jobs by calling the backend itself.
+    app.state<backend_service::BackendService>().allow_page_origin("http://127.0.0.1:" +
+                                                                   std::to_string((*made)->port()));
     host = std::move(*made);
   }
   log::info(log::kApp, "{} {} starting", config.product_name, config.version);
@@ -223,7 +246,10 @@ int run_application(int argc, char** argv, const assets::AssetTable& assets) {
              : platform::unavailable_dialogs("Native dialogs are not available in browser mode")));
 
   // 7. The event loop, until the window closes.
-  host->run(application);
+  {
+    platform::RepeatingTimer release_memory(kReleaseFreeMemorySeconds, &platform::release_free_memory);
+    host->run(application);
+  }
 
   if (!finish_running_work(tasks)) {
     log::warn(log::kApp, "Stopping with work still running");

@@ -10,6 +10,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/path_text.h"
+
 namespace vt::platform {
 
 namespace {
@@ -33,6 +35,7 @@ std::string system_text(int error) { return std::strerror(error); }
 }  // namespace
 
 Result<std::string> read_regular_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
+  TRY(check_path_text(path.native()));
   // Non-blocking, so that opening a FIFO does not wait for a writer; the type
   // is checked on the open descriptor, not on the name.
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
@@ -58,6 +61,13 @@ Result<std::string> read_regular_file(const std::filesystem::path& path, std::ui
     bytes.append(buffer, static_cast<std::size_t>(n));
   }
   return bytes;
+}
+
+Result<void> check_regular_file(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return fail(system_text(errno));
+  if (!S_ISREG(st.st_mode)) return fail("not a regular file");
+  return {};
 }
 
 }  // namespace vt::platform

@@ -13,7 +13,13 @@ namespace vt::platform {
 
 // The file's bytes. Errors are the reason alone: the system's text for a
 // file that cannot be opened or read ("No such file or directory"), "not a
-// regular file", or "file is larger than {max_bytes} bytes".
+// regular file", "file is larger than {max_bytes} bytes", or "the path
+// contains a NUL character".
 Result<std::string> read_regular_file(const std::filesystem::path& path, std::uint64_t max_bytes);
+
+// Whether the path names a regular file (through links); the reason when
+// not, as above. Lets a caller refuse a folder, device or FIFO before a
+// library opens it and blocks on it.
+Result<void> check_regular_file(const std::filesystem::path& path);
 
 }  // namespace vt::platform

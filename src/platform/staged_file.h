@@ -2,6 +2,13 @@
 // under a unique name in the target's folder and renamed over the target when
 // every step has worked. Until then the target is untouched; if the build
 // fails, the partial file (and any folders made for it) is removed again.
+//
+// A creation that is killed cannot clean up after itself, so the next one at
+// the same target removes what such creations left: the hidden files named
+// ".NAME.<16 hex digits>.partial" (with the companions the engine or the
+// replacement put beside them). While a creation runs it holds a shared lock
+// on the folder; the cleaning takes the folder's lock exclusively and, when
+// any creation there is still running, leaves everything to a later one.
 #pragma once
 
 #include <filesystem>
@@ -33,8 +40,9 @@ class CreatedFolders {
 
 class StagedFile {
  public:
-  // Reserves an empty file with a unique name beside `target`. The error is
-  // the file system's reason.
+  // Removes what killed creations at `target` left behind (see above), then
+  // reserves an empty file with a unique name beside `target`. The error is
+  // the file system's reason, or "the path contains a NUL character".
   static Result<StagedFile> create_beside(const std::filesystem::path& target);
 
   StagedFile(StagedFile&& other) noexcept;
@@ -45,14 +53,19 @@ class StagedFile {
   const std::filesystem::path& path() const { return path_; }
 
   // Renames the staged file over the target and makes the rename durable.
-  // The error is the file system's reason; the target is then unchanged.
+  // The engine would take a rollback journal, write-ahead log or shared-memory
+  // index left beside the old target for the new file's own and play it back
+  // into it: they are moved aside first, put back if the rename fails, and
+  // removed once it has worked. The error is the file system's reason; the
+  // target is then unchanged.
   Result<void> replace_target();
 
  private:
-  StagedFile(std::filesystem::path path, std::filesystem::path target)
-      : path_(std::move(path)), target_(std::move(target)) {}
+  StagedFile(std::filesystem::path path, std::filesystem::path target, int folder_lock)
+      : path_(std::move(path)), target_(std::move(target)), folder_lock_(folder_lock) {}
   std::filesystem::path path_;
   std::filesystem::path target_;
+  int folder_lock_ = -1;  // the folder, held with a shared lock; -1 when none
   bool done_ = false;
 };
 

@@ -75,6 +75,9 @@ TEST_F(GeoJsonCommandsTest, ImportChecksTheFileFirst) {
       {"a folder", home.path().string(), "Failed to read GeoJSON file: not a regular file"},
       {"a named pipe", fifo, "Failed to read GeoJSON file: not a regular file"},
       {"too large", huge, "Failed to read GeoJSON file: file is larger than 268435456 bytes"},
+      // The part before the NUL names a readable file, which is not the one asked for.
+      {"a path with a NUL", file("a.json") + std::string("\0x", 2),
+       "Failed to read GeoJSON file: the path contains a NUL character"},
       {"Latin-1 text", write_file("latin.json", "{\"name\": \"Br\xE9\"}"),
        "Failed to read GeoJSON file: stream did not contain valid UTF-8"},
       {"byte order mark", write_file("bom.json", "\xEF\xBB\xBF{}"),

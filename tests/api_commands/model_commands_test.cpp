@@ -57,6 +57,10 @@ TEST_F(ModelCommands, ValidationRules) {
       {"get_all_validation_rules", R"({"dbPath":"DB"})", 0, R"({"BUS":[{"component_type":"BUS",...)"},
       {"get_all_validation_rules", R"({"dbPath":"DIR/none.db"})", 1,
        R"("Database connection failed: Failed to open database at DIR/none.db: unable to open database file")"},
+      // The file before the NUL exists: it is not the file asked for.
+      {"get_all_validation_rules", R"({"dbPath":"DB\u0000x"})", 1,
+       R"("Database connection failed: Failed to open database at DIR/network.db\u0000x: the path contains a NUL )"
+       R"(character")"},
   });
 }
 
@@ -159,6 +163,16 @@ TEST_F(ModelCommands, ComponentsAndTheirAttributes) {
       {"get_components_with_attributes_scenario_aware",
        R"({"dbPath":"DB","networkId":1,"componentType":"generator","attributes":["p_nom"]})", 0,
        R"([{"component":{"id":3,...)"},
+      // The attribute list is required, as for get_components_with_attributes.
+      {"get_components_with_attributes_scenario_aware", R"({"dbPath":"DB","networkId":1})", 1,
+       R"("invalid args `attributes` for command `get_components_with_attributes_scenario_aware`: command )"
+       R"(get_components_with_attributes_scenario_aware missing required key attributes")"},
+      {"get_components_with_attributes_scenario_aware", R"({"dbPath":"DB","networkId":1,"attributes":null})", 1,
+       R"("invalid args `attributes` for command `get_components_with_attributes_scenario_aware`: invalid type: null, )"
+       R"(expected a sequence")"},
+      {"get_components_with_attributes", R"({"request":{"db_path":"DB","network_id":1,"attributes":null}})", 1,
+       R"("invalid args `request` for command `get_components_with_attributes`: invalid type: null, )"
+       R"(expected a sequence")"},
       {"get_component_with_attributes_scenario_aware_single", R"({"dbPath":"DB","componentId":99})", 1,
        R"("Component not found: 99")"},
       {"delete_attribute", R"({"dbPath":"DB","componentId":3,"attributeName":"type"})", 0, "null"},
@@ -172,6 +186,40 @@ TEST_F(ModelCommands, ComponentsAndTheirAttributes) {
        R"("Validation error: Component 3 is not a bus")"},
       {"delete_bus_and_connected_components", R"({"dbPath":"DB","busId":1})", 0, "null"},
       {"get_component_counts", R"({"dbPath":"DB","networkId":1})", 0, "{}"},
+  });
+}
+
+TEST_F(ModelCommands, NumbersBeyondADoubleAnswerAnErrorNotACrash) {
+  // From the page, and stored by another program: 1e400 has no double.
+  run({
+      {"create_component", R"({"request":{"db_path":"DB","network_id":1,"component_type":"BUS","name":"North"}})", 0, "1"},
+      {"create_component",
+       R"({"request":{"db_path":"DB","network_id":1,"component_type":"GENERATOR","name":"Gen","bus_id":1}})", 0, "3"},
+      {"set_float_attribute", R"({"dbPath":"DB","componentId":3,"attributeName":"p_nom","value":150.0})", 0, "null",
+       R"("Setting p_nom = 150 for component 3 in scenario None")"},
+      {"set_network_config", R"({"request":{"db_path":"DB","network_id":1,"param_name":"investment_periods",)"
+                             R"("param_value":"[2030, 1e400]","param_type":"json"}})",
+       1, R"("Validation error: Parameter investment_periods must be valid JSON: number overflow parsing '1e400'")"},
+  });
+  sql("UPDATE component_attributes SET static_value = '1e400' WHERE attribute_name = 'p_nom';"
+      "INSERT INTO network_config (network_id, param_name, param_type, param_value) VALUES (1, 'x', 'json', '1e400')");
+  const std::string unreadable = R"("Validation error: Failed to parse JSON value: number overflow parsing '1e400'")";
+  run({
+      {"get_network_config", R"({"request":{"db_path":"DB","network_id":1}})", 1,
+       R"("Validation error: Invalid JSON value for x: number overflow parsing '1e400'")"},
+      {"get_attribute", R"({"dbPath":"DB","componentId":3,"attributeName":"p_nom"})", 1, unreadable},
+      {"list_components_with_attributes",
+       R"({"request":{"db_path":"DB","network_id":1,"component_type":"GENERATOR","with_attributes":["p_nom"]}})", 1,
+       unreadable},
+      {"list_components_with_attributes_filtered", R"({"dbPath":"DB","networkId":1,"componentIds":[3]})", 1,
+       unreadable},
+      // The per-attribute readers leave an unreadable value out.
+      {"get_components_with_attributes_scenario_aware",
+       R"({"dbPath":"DB","networkId":1,"componentType":"GENERATOR","attributes":["p_nom"]})", 0,
+       R"([{"component":{"id":3,"network_id":1,"component_type":"GENERATOR","name":"Gen","longitude":null,)"
+       R"("latitude":null,"carrier_id":11,"bus_id":1,"bus0_id":null,"bus1_id":null},"attributes":{}}])"},
+      {"get_available_input_attributes_for_symbology", R"({"dbPath":"DB","componentId":3})", 0,
+       R"([{"component_type":"GENERATOR","attribute_name":"carrier",...)"},
   });
 }
 

@@ -136,12 +136,20 @@ TEST_F(NetworkCommandsTest, DatabaseValidators) {
     auto db = test::open_existing(no_carriers);
     ASSERT_EQ(test::outcome(db, "PRAGMA foreign_keys = OFF; DROP TABLE carriers"), "ok");
   }
-  EXPECT_TRUE(validate_database(path));
-  EXPECT_FALSE(validate_database(file("missing.db")));
+  EXPECT_EQ(answer(validate_database(path)), "true");
+  EXPECT_EQ(answer(validate_database(file("missing.db"))), "false");
   EXPECT_FALSE(fs::exists(file("missing.db")));
-  EXPECT_FALSE(validate_database(file("text.db")));
-  EXPECT_FALSE(validate_database(no_carriers));
+  EXPECT_EQ(answer(validate_database(file("text.db"))), "false");
+  EXPECT_EQ(answer(validate_database(no_carriers)), "false");
   EXPECT_TRUE(list_networks({no_carriers}).ok());  // listing needs no carriers table
+
+  // A valid file that another connection keeps locked past the busy wait is
+  // not "no network database": it answers the lock, as every read of it does.
+  auto writer = test::open_existing(path);
+  ASSERT_EQ(test::outcome(writer, "BEGIN EXCLUSIVE"), "ok");
+  EXPECT_EQ(answer(validate_database(path)), "SQL error: database is locked");
+  ASSERT_EQ(test::outcome(writer, "ROLLBACK"), "ok");
+  EXPECT_EQ(answer(validate_database(path)), "true");
 }
 
 TEST_F(NetworkCommandsTest, TimeseriesAlignment) {

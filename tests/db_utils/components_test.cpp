@@ -113,6 +113,7 @@ TEST_F(Components, ARefusedCreationLeavesNothingBehind) {
   bad_carrier.carrier_id = carrier("solar");
   auto bad_type = request("bus", "Lower");
   auto duplicate = request("GENERATOR", "North");
+  auto duplicate_bus = request("BUS", "North");
 
   const std::string before = snapshot();
   const std::pair<CreateComponentRequest, std::string> cases[] = {
@@ -121,6 +122,8 @@ TEST_F(Components, ARefusedCreationLeavesNothingBehind) {
       {bad_carrier, "SQL error: Buses can only use AC, DC, heat, or gas carriers"},
       {bad_type, "SQL error: CHECK constraint failed: valid_component_type"},
       {duplicate, "SQL error: UNIQUE constraint failed: components.network_id, components.name"},
+      // The bus's own name clashes, not its companion's.
+      {duplicate_bus, "SQL error: UNIQUE constraint failed: components.network_id, components.name"},
   };
   for (const auto& [r, error] : cases) EXPECT_EQ(create(r), error) << r.name;
   EXPECT_EQ(snapshot(), before);
@@ -136,6 +139,57 @@ TEST_F(Components, ARefusedCreationLeavesNothingBehind) {
             "Validation error: No carriers found in network. Please ensure default carriers are created.");
   EXPECT_EQ(snapshot(), no_carriers);
   EXPECT_EQ(create(request("CONSTRAINT", "Fine")).find_first_not_of("0123456789"), std::string::npos);
+}
+
+TEST_F(Components, CarriersAndBusesMustBeOfTheComponentsOwnNetwork) {
+  const std::int64_t north = bus("North");
+  const std::int64_t gen = add("GENERATOR", "Gen", north);
+  const std::int64_t south = bus("South");
+  const std::int64_t line = add("LINE", "Line", north, south);
+  const std::int64_t other = add_network();
+  ASSERT_EQ(outcome(conn(), fmt::format("INSERT INTO carriers (network_id, name) VALUES ({}, 'AC')", other)), "ok");
+  const std::int64_t other_carrier = conn().last_insert_rowid();
+  CreateComponentRequest far_bus = request("BUS", "Far");
+  far_bus.network_id = other;
+  const std::int64_t far = std::stoll(create(far_bus));
+  const std::int64_t next_id = query_int(conn(), "SELECT seq + 1 FROM sqlite_sequence WHERE name = 'components'");
+  const std::string before = snapshot();
+
+  auto with = [](CreateComponentRequest r, auto set) {
+    set(r);
+    return r;
+  };
+  const std::pair<CreateComponentRequest, std::string> creations[] = {
+      {with(request("GENERATOR", "G"), [&](auto& r) { r.carrier_id = other_carrier; }),
+       fmt::format("Validation error: Carrier {} does not belong to network 1", other_carrier)},
+      {with(request("GENERATOR", "G"), [&](auto& r) { r.bus_id = gen; }),
+       fmt::format("Validation error: Component {} is not a bus", gen)},
+      {with(request("LOAD", "L"), [&](auto& r) { r.bus_id = far; }),
+       fmt::format("Validation error: Bus {} does not belong to network 1", far)},
+      {with(request("LINE", "Loop"), [&](auto& r) { r.bus0_id = north, r.bus1_id = next_id; }),
+       fmt::format("Validation error: Component {} cannot be its own bus1_id", next_id)},
+  };
+  for (const auto& [r, error] : creations) EXPECT_EQ(create(r), error) << r.name;
+
+  auto change = [&](std::int64_t id, auto set) {
+    UpdateComponentRequest changes;
+    set(changes);
+    auto r = update_component_fields(conn(), id, changes);
+    return r.ok() ? std::string("ok") : std::string(r.error());
+  };
+  EXPECT_EQ(change(gen, [&](auto& c) { c.carrier_id = other_carrier; }),
+            fmt::format("Validation error: Carrier {} does not belong to network 1", other_carrier));
+  EXPECT_EQ(change(gen, [&](auto& c) { c.bus_id = gen; }),
+            fmt::format("Validation error: Component {} cannot be its own bus_id", gen));
+  EXPECT_EQ(change(line, [&](auto& c) { c.bus0_id = gen; }), fmt::format("Validation error: Component {} is not a bus", gen));
+  EXPECT_EQ(change(line, [&](auto& c) { c.name = "Renamed", c.bus1_id = far; }),
+            fmt::format("Validation error: Bus {} does not belong to network 1", far));
+  EXPECT_EQ(snapshot(), before) << "every refusal leaves the file as it was";
+
+  // References inside the network still work, and a missing row is the
+  // foreign key's to refuse.
+  EXPECT_EQ(change(gen, [&](auto& c) { c.bus_id = south; }), "ok");
+  EXPECT_EQ(change(gen, [&](auto& c) { c.bus_id = 999; }), "SQL error: FOREIGN KEY constraint failed");
 }
 
 TEST_F(Components, ListsAreOrderedByTypeThenNameInByteOrder) {

@@ -1,6 +1,10 @@
 // Creating a network database: the time axis, the default carriers, the path
-// rules, and that a failed creation leaves the target as it was.
+// rules, that a failed creation leaves the target as it was, and that nothing
+// left at the target (another program's log, a killed creation's files)
+// reaches the new file.
 #include "db_utils/create_network_database.h"
+
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "db_test_support.h"
+#include "db_utils/network_database.h"
 #include "db_utils/time_text.h"
+#include "platform/staged_file.h"
 
 namespace vt {
 using namespace vt::db;
@@ -159,6 +165,87 @@ TEST_F(CreateNetworkDatabaseTest, LeftoverJournalOfTheOldFileGoesWithIt) {
   bad.endDateTime = bad.startDateTime;
   ASSERT_FALSE(create_network_database(at("grid.db").string(), bad).ok());
   EXPECT_EQ(entries(), (std::vector<std::string>{"grid.db", "grid.db-journal"}));
+}
+
+TEST_F(CreateNetworkDatabaseTest, AWriteAheadLogLeftBesideTheOldFileIsNotPlayedIntoTheNewOne) {
+  const std::string target = at("grid.db").string();
+  {
+    auto old = sqlite::Connection::open(target, sqlite::OpenMode::CreateFile);
+    ASSERT_TRUE(old.ok());
+    ASSERT_EQ(test::outcome(*old, "PRAGMA journal_mode = WAL; CREATE TABLE old_data (x); INSERT INTO old_data VALUES (1)"),
+              "ok");
+    // Closed without a checkpoint, as by a program that crashed: the log stays.
+    ASSERT_EQ(sqlite3_db_config(old->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr), SQLITE_OK);
+  }
+  ASSERT_TRUE(fs::exists(at("grid.db-wal")));
+
+  auto created = create_network_database(target, test::day_config());
+  ASSERT_TRUE(created.ok()) << created.error();
+  EXPECT_EQ(entries(), std::vector<std::string>{"grid.db"});
+  auto db = test::open_existing(target);
+  EXPECT_EQ(test::query_text(db, "SELECT name FROM networks"), "Grid");
+  EXPECT_EQ(test::query_int(db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'old_data'"), 0);
+}
+
+TEST_F(CreateNetworkDatabaseTest, PartialFilesOfKilledCreationsAreRemovedByTheNextOne) {
+  const std::vector<std::string> stale = {".grid.db.0123456789abcdef.partial", ".grid.db.0123456789abcdef.partial-journal",
+                                          ".grid.db.fedcba9876543210.partial-replaced-wal"};
+  const std::vector<std::string> others = {
+      ".grid.db.0123456789ABCDEF.partial", ".grid.db.0123.partial",     ".plan.db.0123456789abcdef.partial",
+      "grid.db.0123456789abcdef.partial",  ".grid.db.0123456789abcdef.partial-old"};
+  for (const auto& names : {stale, others})
+    for (const auto& name : names) std::ofstream(at(name)) << "left by a creation that was killed";
+
+  {
+    // While another creation runs in the folder, the files may be its own.
+    auto running = platform::StagedFile::create_beside(at("other.db"));
+    ASSERT_TRUE(running.ok()) << running.error();
+    ASSERT_TRUE(create_network_database(at("grid.db").string(), test::day_config()).ok());
+    for (const auto& name : stale) EXPECT_TRUE(fs::exists(at(name))) << name;
+  }
+  ASSERT_TRUE(create_network_database(at("grid.db").string(), test::day_config()).ok());
+  std::vector<std::string> expected = others;
+  expected.push_back("grid.db");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(entries(), expected);
+}
+
+TEST_F(CreateNetworkDatabaseTest, APathHoldingANulIsRefused) {
+  const std::string cut = at("good.db").string() + std::string("\0x", 2);
+  EXPECT_EQ(create_network_database(cut, test::day_config()).error(),
+            "Failed to create database: the path contains a NUL character");
+  EXPECT_TRUE(entries().empty());
+  ASSERT_TRUE(create_network_database(at("good.db").string(), test::day_config()).ok());
+  EXPECT_EQ(std::string(open_network_database(cut).error()),
+            "Database connection failed: Failed to open database at " + cut + ": the path contains a NUL character");
+}
+
+TEST_F(CreateNetworkDatabaseTest, ATimeAxisBeyondTheLimitIsRefusedBeforeAnythingIsWritten) {
+  const std::string original = "an existing file the user cares about";
+  std::ofstream(at("keep.db"), std::ios::binary) << original;
+  NetworkConfig config = test::day_config();
+  config.timeResolutionMinutes = 1;
+  config.endDateTime = "9024-01-01 00:00:00";  // 2024 mistyped
+  const std::string too_long =
+      "Time axis too long: 3681643680 periods from 2024-01-01 00:00:00 to 9024-01-01 00:00:00; a network has at most "
+      "2000000";
+  EXPECT_EQ(create_network_database(at("keep.db").string(), config).error(), too_long);
+  EXPECT_EQ(test::file_bytes(at("keep.db")), original);
+  EXPECT_EQ(entries(), std::vector<std::string>{"keep.db"});
+
+  // Counted as the periods are made: one per step from the start while before the end.
+  const DbTime start = *parse_db_time("2024-01-01 00:00:00");
+  const std::chrono::minutes limit(kMaxTimePeriods);
+  EXPECT_TRUE(check_time_axis_length(start, start + limit, std::chrono::minutes(1)).ok());
+  EXPECT_FALSE(check_time_axis_length(start, start + limit + std::chrono::seconds(1), std::chrono::minutes(1)).ok());
+
+  // An axis stored by another program is held to the same limit.
+  auto db = test::open_existing(test::create_test_database(home.path()));
+  ASSERT_EQ(test::outcome(db, "DELETE FROM network_time_periods; UPDATE networks SET time_interval = 'PT1M', "
+                              "time_end = '9024-01-01 00:00:00'"),
+            "ok");
+  EXPECT_EQ(generate_time_periods(db, 1).error(), too_long);
+  EXPECT_EQ(test::query_int(db, "SELECT COUNT(*) FROM network_time_periods"), 0);
 }
 
 TEST_F(CreateNetworkDatabaseTest, FailureLeavesTheTargetAsItWas) {

@@ -20,6 +20,29 @@
 namespace vt::test {
 using namespace vt::db;
 
+// Inserts a component of network 1 through the data layer: a line or link
+// between `bus` and `bus1`, anything else on `bus`; -1 (and a failure) when
+// refused.
+inline std::int64_t add_component(sqlite::Connection& db, const std::string& type, const std::string& name,
+                                  std::optional<std::int64_t> bus = std::nullopt,
+                                  std::optional<std::int64_t> bus1 = std::nullopt,
+                                  std::optional<std::int64_t> carrier = std::nullopt) {
+  CreateComponentRequest request;
+  request.network_id = 1;
+  request.component_type = type;
+  request.name = name;
+  if (type == "LINE" || type == "LINK") {
+    request.bus0_id = bus;
+    request.bus1_id = bus1;
+  } else {
+    request.bus_id = bus;
+  }
+  request.carrier_id = carrier;
+  auto id = insert_component(db, request);
+  EXPECT_TRUE(id.ok()) << std::string(id.error());
+  return id.ok() ? *id : -1;
+}
+
 class ModelDatabase : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -31,19 +54,7 @@ class ModelDatabase : public ::testing::Test {
 
   std::int64_t add(const std::string& type, const std::string& name, std::optional<std::int64_t> bus = std::nullopt,
                    std::optional<std::int64_t> bus1 = std::nullopt) {
-    CreateComponentRequest request;
-    request.network_id = 1;
-    request.component_type = type;
-    request.name = name;
-    if (type == "LINE" || type == "LINK") {
-      request.bus0_id = bus;
-      request.bus1_id = bus1;
-    } else {
-      request.bus_id = bus;
-    }
-    auto id = insert_component(conn(), request);
-    EXPECT_TRUE(id.ok()) << std::string(id.error());
-    return id.ok() ? *id : -1;
+    return add_component(conn(), type, name, bus, bus1);
   }
   std::int64_t bus(const std::string& name) { return add("BUS", name); }
 

@@ -97,6 +97,23 @@ TEST_F(SqliteTest, BindingRoundTripsEveryKind) {
   EXPECT_EQ(*row.get<std::int64_t>(7), 1);
 }
 
+TEST_F(SqliteTest, TextThatIsNotUtf8IsNeverBound) {
+  // Malformed, overlong, a surrogate, past U+10FFFF, cut short.
+  const std::pair<std::string, std::size_t> refused[] = {
+      {"Bus\xFF\xC0\x80", 3}, {"\xC0\x80", 0}, {"a\xED\xA0\x80", 1}, {"\xF4\x90\x80\x80", 0}, {"ab\xE2\x82", 2},
+  };
+  auto insert = *db->prepare("INSERT INTO v (t) VALUES (?1)");
+  for (const auto& [text, offset] : refused) {
+    auto bound = insert.execute(text);
+    ASSERT_FALSE(bound.ok()) << text;
+    EXPECT_EQ(bound.error().kind, Error::Kind::BadText);
+    EXPECT_EQ(bound.error().message, "Text is not valid UTF-8 (invalid byte at offset " + std::to_string(offset) + ")");
+  }
+  EXPECT_EQ(test::query_int(*db, "SELECT COUNT(*) FROM v"), 1);
+  ASSERT_TRUE(insert.execute(std::string("Nord – Süd 🔌")).ok());
+  EXPECT_EQ(test::query_text(*db, "SELECT t FROM v WHERE rowid = 2"), "Nord – Süd 🔌");
+}
+
 TEST_F(SqliteTest, StatementIsReusedAndReportsRowIdsAndChanges) {
   auto insert = *db->prepare("INSERT INTO v (i, t) VALUES (?1, ?2)");
   for (std::int64_t k = 0; k < 3; ++k) ASSERT_TRUE(insert.execute(k, "row " + std::to_string(k)).ok());

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,36 @@ TEST(LogLine, TimeIsUtcWhateverTheZone) {
   if (old) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
   tzset();
   EXPECT_EQ(line, "[2023-12-31][23:59:59][app_lib][INFO] m");
+}
+
+TEST(LogLine, ControlCharactersCannotForgeARecordOrReachTheTerminal) {
+  auto when = sys_days{year{2024} / 5 / 1};
+  const std::string prefix = "[2024-05-01][00:00:00][app_lib][INFO] ";
+  struct Case {
+    std::string message, logged;
+  } cases[] = {
+      {"list_networks\n[2024-05-01][00:00:00][app_lib][ERROR] forged", "list_networks\\n[2024-05-01][00:00:00][app_lib][ERROR] forged"},
+      {"a\r\nb\tc", "a\\r\\nb\\tc"},
+      {"\x1b[2Jcleared", "\\x1b[2Jcleared"},
+      {std::string("nul\0byte", 8), "nul\\x00byte"},
+      {"del\x7f", "del\\x7f"},
+      {"next\u0085line", "next\\u0085line"},                    // NEL, a C1 control
+      {"sep\u2028par\u2029", "sep\\u2028par\\u2029"},             // line and paragraph separators
+      {"bad \xff\xc3 utf-8", "bad \\xff\\xc3 utf-8"},
+      {"🔍 Manual backend startup debug triggered", "🔍 Manual backend startup debug triggered"},
+      {"C:\\Users\\grid.db, Zürich, 東京", "C:\\Users\\grid.db, Zürich, 東京"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(log::format_line(log::Level::Info, log::kApp, c.message, when), prefix + c.logged);
+  EXPECT_EQ(log::format_line(log::Level::Warn, "glib\nGtk", "m", when), "[2024-05-01][00:00:00][glib\\nGtk][WARN] m");
+
+  // What the sinks receive is the escaped line, whoever writes the record.
+  std::vector<std::string> lines;
+  auto sink = log::add_callback_sink([&](log::Level, const std::string& line) { lines.push_back(line); });
+  log::info(log::kBridge, "The page's first call ({}) has been answered", "x\n[2024-01-01][00:00:00][app_lib][INFO] y");
+  log::remove_sink(sink);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].ends_with("[app_lib::bridge][INFO] The page's first call (x\\n[2024-01-01][00:00:00][app_lib][INFO] y) has been answered"))
+      << lines[0];
 }
 
 TEST(RedactUrl, LeavesNoSecretOfTheAddress) {
@@ -117,6 +149,47 @@ TEST_F(LogFile, ApplicationLogSendsTheSameLineToFileAndPage) {
   ASSERT_EQ(page->events().size(), 1u);
   EXPECT_EQ(page->events()[0].first, "log://log");
   EXPECT_EQ(page->events()[0].second, json::to_json(LogEvent{line, 2}));
+}
+
+// A page whose first delivery is slow: it waits (a bounded while) for a
+// second delivery to begin, which only a sender that hands records over
+// out of order would start.
+class SlowFirstDelivery : public EventSink {
+ public:
+  Result<void> emit(std::string_view, std::string payload) override {
+    std::unique_lock lock(mutex_);
+    if (started_++ == 0) second_started_.wait_for(lock, milliseconds(300), [&] { return started_ > 1; });
+    else second_started_.notify_all();
+    received_.push_back(std::move(payload));
+    return {};
+  }
+  std::vector<std::string> received() {
+    std::lock_guard lock(mutex_);
+    return received_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable second_started_;
+  int started_ = 0;
+  std::vector<std::string> received_;
+};
+
+TEST_F(LogFile, PageReceivesTheRecordsInTheOrderTheyWereWritten) {
+  test::ScopedEnv data_home("XDG_DATA_HOME", dir_.path().string());
+  auto page = std::make_shared<SlowFirstDelivery>();
+  TaskPool tasks(4);
+  std::vector<std::string> written;
+  {
+    auto application_log = start_application_log(page, tasks);
+    ASSERT_TRUE(application_log) << application_log.error();
+    for (int i = 0; i < 200; ++i) log::info(log::kApp, "record {}", i);
+    tasks.join();
+  }
+  std::ifstream in(dir_.path() / "com.voltaryne.desktop" / "logs" / "app.log");
+  for (std::string line; std::getline(in, line);) written.push_back(json::to_json(LogEvent{line, 3}));
+  ASSERT_EQ(written.size(), 200u);
+  EXPECT_EQ(page->received(), written);
 }
 
 }  // namespace

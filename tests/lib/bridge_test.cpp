@@ -9,18 +9,11 @@
 #include "foundation/json/json.h"
 #include "foundation/records/network_records.h"
 #include "lib/plugins/builtin_plugins.h"
+#include "support/no_shell.h"
 #include "support/recording_events.h"
 
 namespace vt {
 namespace {
-
-class NoShell : public ShellControl {
- public:
-  void set_theme(platform::Theme) override {}
-  void exit(int) override {}
-  Result<void> restart() override { return fail("no"); }
-  Result<void> open_external(const std::string&) override { return fail("no"); }
-};
 
 class BridgeTest : public ::testing::Test {
  protected:
@@ -32,7 +25,7 @@ class BridgeTest : public ::testing::Test {
       for (const auto& p : points) sum += p.value;
       return sum;
     });
-    register_builtin_plugins(plugins_, generated_context(), std::make_shared<NoShell>());
+    register_builtin_plugins(plugins_, generated_context(), std::make_shared<test::NoShell>());
     plugins_.plugin("dialog");  // granted, but nothing registered in it
   }
 

@@ -28,27 +28,6 @@ TEST(Invoke, UsageErrors) {
   EXPECT_TRUE(r.out.empty());
 }
 
-TEST(Invoke, DebugBackendStartupReportsTheFailedStart) {
-  test::TempHome home;
-  auto r = test::invoke(home, "debug_backend_startup");
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.out, "\"Backend startup failed: No analysis backend is available\"\n");
-  // The records, in order, each in the log's line form; none on standard output.
-  const std::string expected[] = {
-      "[app_lib][INFO] 🔍 Manual backend startup debug triggered",
-      "[app_lib][INFO] Current backend status: is_running=false, port=8000",
-      "[app_lib::backend_service][WARN] No analysis backend is available",
-      "[app_lib][ERROR] Backend startup failed: No analysis backend is available",
-  };
-  std::size_t at = 0;
-  for (const auto& record : expected) {
-    auto found = r.err.find(record, at);
-    ASSERT_NE(found, std::string::npos) << record << "\nin:\n" << r.err;
-    at = found + record.size();
-  }
-  EXPECT_NE(r.err.find("][app_lib][INFO] 🔍"), std::string::npos);
-}
-
 }  // namespace
 }  // namespace vt
 

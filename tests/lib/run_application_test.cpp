@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/process.h"
+
 namespace vt {
 namespace {
 
@@ -33,6 +35,30 @@ TEST(LaunchOptions, ModesAndPort) {
     if (!c.ok) continue;
     EXPECT_EQ(options->mode, c.mode);
     EXPECT_EQ(options->port, c.port);
+  }
+}
+
+TEST(WindowMode, WithoutADisplayIsRefusedNotTurnedIntoBrowserMode) {
+  test::TempHome home;
+  struct Case {
+    std::string display;
+    std::string reason;
+  } cases[] = {
+      {"", "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+      {":987", "cannot open the display"},  // set, but no display there
+  };
+  for (const auto& c : cases) {
+    auto env = home.env();
+    env["DISPLAY"] = c.display;
+    env["WAYLAND_DISPLAY"] = "";
+    auto result = test::run_process({VOLTARYNE_BINARY, "window"}, env);
+    EXPECT_EQ(result.exit_code, 1) << c.display;
+    EXPECT_NE(result.err.find("voltaryne: cannot open the window: " + c.reason +
+                              ". `voltaryne window` needs a display; `voltaryne serve` runs Voltaryne in the browser "
+                              "instead.\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.out.find("http://127.0.0.1:"), std::string::npos) << "browser mode started: " << result.out;
   }
 }
 

@@ -18,6 +18,12 @@ struct ProcessResult {
 // collects standard output and error.
 ProcessResult run_process(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {});
 
+// Starts a program with arguments (no shell) and extra environment
+// variables, its standard output and error on the descriptors given (-1:
+// this process's own); answers its pid. Nothing waits for it.
+int spawn_process(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env, int out_fd,
+                  int err_fd);
+
 // A temporary HOME with XDG folders inside, removed when it goes out of scope.
 class TempHome {
  public:

@@ -1,9 +1,64 @@
 import { describe, expect, it, vi } from 'vitest';
-import { createHttpTransport, EVENTS_PATH, INVOKE_PATH, takeToken, TOKEN_HEADER } from './http';
+import {
+  createHttpTransport,
+  INVOKE_PATH,
+  takeToken,
+  TOKEN_HEADER,
+  UNAUTHORIZED_CLOSE,
+  watchToken,
+  type EventSocket,
+} from './http';
 
 function jsonResponse(body: unknown, status = 200): Response {
   return new Response(typeof body === 'string' ? body : JSON.stringify(body), { status });
 }
+
+// A WebSocket the test drives: it opens, receives and closes when told.
+class FakeSocket implements EventSocket {
+  onopen: ((event: Event) => void) | null = null;
+  onmessage: ((event: MessageEvent) => void) | null = null;
+  onclose: ((event: CloseEvent) => void) | null = null;
+  sent: string[] = [];
+  closed = false;
+  constructor(readonly url: string) {}
+  send(data: string) {
+    this.sent.push(data);
+  }
+  close() {
+    this.closed = true;
+  }
+  open() {
+    this.onopen?.(new Event('open'));
+  }
+  receive(data: unknown) {
+    this.onmessage?.(new MessageEvent('message', { data: JSON.stringify(data) }));
+  }
+  end(code: number, reason = '') {
+    this.onclose?.({ code, reason } as CloseEvent);
+  }
+}
+
+function socketTransport(token: string | null, fetch?: typeof globalThis.fetch) {
+  const sockets: FakeSocket[] = [];
+  let newToken: ((token: string) => void) | null = null;
+  const transport = createHttpTransport({
+    token,
+    fetch,
+    eventsUrl: 'ws://127.0.0.1:4000/bridge/events',
+    openSocket: (url) => {
+      const socket = new FakeSocket(url);
+      sockets.push(socket);
+      return socket;
+    },
+    onNewToken: (update) => (newToken = update),
+    reconnectDelayMs: 5,
+  });
+  const seen: [string, unknown][] = [];
+  transport.connect((name, payload) => seen.push([name, payload]));
+  return { transport, sockets, seen, pasteToken: (t: string) => newToken?.(t) };
+}
+
+const connected = { event: 'bridge://connection', payload: { state: 'connected' } };
 
 describe('HTTP transport', () => {
   it('sends the call with the token and unwraps the answer', async () => {
@@ -25,47 +80,94 @@ describe('HTTP transport', () => {
     await expect(transport.invoke('x', {})).rejects.toBe(text);
   });
 
-  it('reads events from the stream, split anywhere', async () => {
-    const chunks = [': connected\n\ndata: {"event":"main-log",', '"payload":"a"}\r\n\r', '\ndata: {"event":"log://log","payload":{"level":3}}\n\n'];
-    const body = new ReadableStream<Uint8Array>({
-      start(controller) {
-        for (const c of chunks) controller.enqueue(new TextEncoder().encode(c));
-        controller.close();
-      },
-    });
-    const fetch = vi.fn(async (path: string) => {
-      expect(path).toBe(EVENTS_PATH);
-      return new Response(body);
-    });
-    const transport = createHttpTransport({ token: 't', fetch: fetch as unknown as typeof globalThis.fetch, reconnectDelayMs: 60_000 });
-    const seen: [string, unknown][] = [];
-    await new Promise<void>((resolve) => {
-      transport.connect((name, payload) => {
-        seen.push([name, payload]);
-        if (seen.length === 2) resolve();
-      });
-    });
+  it('rejects plainly when the server is gone', async () => {
+    const transport = createHttpTransport({ token: 't', fetch: async () => Promise.reject(new TypeError('Failed to fetch')) });
+    await expect(transport.invoke('x', {})).rejects.toBe('Voltaryne is not reachable: TypeError: Failed to fetch');
+  });
+
+  it('sends the token first on the event stream, then delivers the events in order', () => {
+    const { sockets, seen } = socketTransport('t1');
+    expect(sockets).toHaveLength(1);
+    expect(sockets[0].url).toBe('ws://127.0.0.1:4000/bridge/events');
+    sockets[0].open();
+    expect(sockets[0].sent).toEqual(['t1']);
+    sockets[0].receive(connected);
+    sockets[0].receive({ event: 'main-log', payload: 'a' });
+    sockets[0].receive({ event: 'log://log', payload: { message: 'm', level: 3 } });
+    sockets[0].onmessage?.(new MessageEvent('message', { data: 'not json' }));
     expect(seen).toEqual([
+      ['bridge://connection', { state: 'connected' }],
       ['main-log', 'a'],
-      ['log://log', { level: 3 }],
+      ['log://log', { message: 'm', level: 3 }],
     ]);
   });
 
-  it('takes the token from the fragment, keeps it for reloads and clears the address', () => {
+  it('says when the server is gone, keeps trying, and says when it is back', async () => {
+    const { sockets, seen } = socketTransport('t1');
+    sockets[0].open();
+    sockets[0].receive(connected);
+    sockets[0].end(1006);
+    expect(seen.at(-1)).toEqual(['bridge://connection', { state: 'lost' }]);
+    await vi.waitFor(() => expect(sockets).toHaveLength(2));
+    sockets[1].end(1006); // still gone: said once
+    await vi.waitFor(() => expect(sockets).toHaveLength(3));
+    sockets[2].open();
+    sockets[2].receive(connected);
+    expect(seen.map(([, p]) => (p as { state: string }).state)).toEqual(['connected', 'lost', 'connected']);
+    expect(sockets[2].sent).toEqual(['t1']);
+  });
+
+  it('stops asking with a refused token, and starts again with a pasted one', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const fetch = vi.fn(async () => jsonResponse({ ok: true, value: null }));
+    const { transport, sockets, seen, pasteToken } = socketTransport('old', fetch);
+    sockets[0].open();
+    sockets[0].end(UNAUTHORIZED_CLOSE, 'Unauthorized: open the address that `voltaryne serve` printed');
+    expect(seen).toEqual([['bridge://connection', { state: 'refused' }]]);
+    await new Promise((r) => setTimeout(r, 30));
+    expect(sockets).toHaveLength(1);
+
+    pasteToken('new');
+    expect(sockets).toHaveLength(2);
+    sockets[1].open();
+    expect(sockets[1].sent).toEqual(['new']);
+    sockets[1].receive(connected);
+    expect(seen.at(-1)).toEqual(['bridge://connection', { state: 'connected' }]);
+    await transport.invoke('get_log_directory', {});
+    const [, init] = fetch.mock.calls[0] as unknown as [string, RequestInit];
+    expect((init.headers as Record<string, string>)[TOKEN_HEADER]).toBe('new');
+  });
+
+  it('a new token replaces a live stream; the old one is closed and forgotten', () => {
+    const { sockets, seen, pasteToken } = socketTransport('old');
+    sockets[0].open();
+    sockets[0].receive(connected);
+    pasteToken('new');
+    expect(sockets[0].closed).toBe(true);
+    sockets[0].end(1000);
+    sockets[0].receive({ event: 'main-log', payload: 'late' });
+    expect(seen).toEqual([['bridge://connection', { state: 'connected' }]]);
+    expect(sockets).toHaveLength(2);
+  });
+});
+
+describe('the token in the address', () => {
+  it('is taken from the fragment, kept for reloads and cleared from the address', () => {
     window.history.replaceState(null, '', '/index.html#token=abc123');
     expect(takeToken(window)).toBe('abc123');
     expect(window.location.hash).toBe('');
     expect(takeToken(window)).toBe('abc123');
   });
-});
 
-describe('HTTP transport without a valid token', () => {
-  it('stops asking for events once they are refused', async () => {
-    vi.spyOn(console, 'error').mockImplementation(() => {});
-    const fetch = vi.fn(async () => new Response('Unauthorized', { status: 401 }));
-    const transport = createHttpTransport({ token: null, fetch, reconnectDelayMs: 1 });
-    transport.connect(() => {});
-    await new Promise((r) => setTimeout(r, 30));
-    expect(fetch).toHaveBeenCalledTimes(1);
+  it('is taken again when a new address is pasted into the tab', () => {
+    const tokens: string[] = [];
+    watchToken(window, (t) => tokens.push(t));
+    window.location.hash = '#token=fresh';
+    window.dispatchEvent(new HashChangeEvent('hashchange'));
+    window.location.hash = '#section';
+    window.dispatchEvent(new HashChangeEvent('hashchange'));
+    expect(tokens).toEqual(['fresh']);
+    expect(window.location.hash).toBe('#section');
+    expect(takeToken(window)).toBe('fresh');
   });
 });

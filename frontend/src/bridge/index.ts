@@ -29,7 +29,12 @@ export type { EventCallback, NativeEvent, UnlistenFn } from './types';
 export { WINDOW_SCHEME } from './instance';
 export * from './commands';
 export { backendHttp, type BackendHttp, type BackendResponse } from './backend-http';
-export { NATIVE_EVENTS, type NativeEventName, type NativeEventPayloads } from './native-events';
+export {
+  NATIVE_EVENTS,
+  type ConnectionState,
+  type NativeEventName,
+  type NativeEventPayloads,
+} from './native-events';
 
 /** Subscribes to a native event; resolves to the function that ends the subscription. */
 export function listen<T = unknown>(event: string, handler: EventCallback<T>): Promise<UnlistenFn> {

@@ -2,7 +2,7 @@
 // page's address calls for; tests install a bridge over the fake transport
 // (fake.ts) instead, through the same Bridge interface.
 import { createBridge, type Bridge } from './bridge';
-import { createHttpTransport, takeToken } from './http';
+import { createHttpTransport, takeToken, watchToken } from './http';
 import type { Transport } from './types';
 import { createWebKitTransport } from './webkit';
 
@@ -11,7 +11,7 @@ export const WINDOW_SCHEME = 'voltaryne:';
 
 export function pickTransport(win: Window): Transport {
   if (win.location.protocol === WINDOW_SCHEME) return createWebKitTransport(win);
-  return createHttpTransport({ token: takeToken(win) });
+  return createHttpTransport({ token: takeToken(win), onNewToken: (update) => watchToken(win, update) });
 }
 
 let instance: Bridge | null = null;

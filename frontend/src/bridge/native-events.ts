@@ -1,6 +1,15 @@
 // The native events the page subscribes to, with their payloads.
 import type { BackendExit } from './commands/records';
 
+/**
+ * How the page's connection to the native side stands. Only browser mode
+ * sends it (the window's page is always connected): "lost" when the server
+ * is gone, "refused" when the tab's token is not the running server's,
+ * "connected" once the events flow.
+ */
+export const CONNECTION_EVENT = 'bridge://connection';
+export type ConnectionState = 'connected' | 'lost' | 'refused';
+
 export const NATIVE_EVENTS = {
   BACKEND_LOG: 'backend-log',
   BACKEND_ERROR: 'backend-error',
@@ -9,6 +18,7 @@ export const NATIVE_EVENTS = {
   BULK_IMPORT_SUCCESS: 'bulk-import-success',
   /** The application log's records (the logging plugin's web-view sink). */
   LOG_RECORD: 'log://log',
+  CONNECTION: CONNECTION_EVENT,
 } as const;
 
 export type NativeEventName = (typeof NATIVE_EVENTS)[keyof typeof NATIVE_EVENTS];
@@ -20,6 +30,7 @@ export interface NativeEventPayloads {
   'main-log': string;
   'bulk-import-success': { dbPath: string };
   'log://log': { message: string; level: number };
+  'bridge://connection': { state: ConnectionState };
 }
 
 /** The event of one terminal session's output. */

@@ -19,13 +19,6 @@ constexpr std::uint8_t kMagic[4] = {'P', 'A', 'R', '1'};
 constexpr std::uint8_t kEncryptedMagic[4] = {'P', 'A', 'R', 'E'};
 constexpr int kMaxSchemaDepth = 64;
 
-// A file may declare this many rows whatever its size, and 256 more per byte
-// of file: far beyond what real encodings reach (a dictionary- or
-// delta-encoded timeseries needs well over one byte per 256 rows), yet small
-// enough that a short malformed file cannot make us allocate gigabytes.
-constexpr std::int64_t kRowAllowance = std::int64_t{1} << 20;
-constexpr std::int64_t kRowsPerByte = 256;
-
 // A page of n values never needs more than this many decompressed bytes:
 // 8 bytes per value, levels and encoding headers included with room to spare.
 std::int64_t page_size_bound(std::int64_t values) { return 16 * values + 65536; }
@@ -322,16 +315,15 @@ Result<ParquetFile> open_parquet(std::span<const std::uint8_t> bytes) {
   return file;
 }
 
-Result<void> check_layout(ParquetFile& file) {
+Result<void> check_layout(ParquetFile& file, std::int64_t max_rows) {
   const std::size_t footer = load_le32(file.bytes.data() + file.bytes.size() - 8);
   const std::int64_t data_end = static_cast<std::int64_t>(file.bytes.size() - 8 - footer);
-  const std::int64_t max_rows = kRowAllowance + kRowsPerByte * static_cast<std::int64_t>(file.bytes.size());
   std::int64_t rows = 0;
   for (std::size_t g = 0; g < file.meta.row_groups.size(); ++g) {
     const RowGroup& group = file.meta.row_groups[g];
     if (group.num_rows < 0) return fail(fmt::format("row group {} has a negative row count", g));
     if (group.num_rows > max_rows - rows) {
-      return fail(fmt::format("the file declares more rows than its {} bytes can hold", file.bytes.size()));
+      return fail(fmt::format("the file declares more than {} rows", max_rows));
     }
     rows += group.num_rows;
     if (group.columns.size() != file.leaves.size()) {
@@ -369,7 +361,6 @@ Result<void> read_column_chunk(const ParquetFile& file, std::size_t row_group, s
   if (cursor.meta().num_values != rows) {
     return fail(fmt::format("column '{}' holds {} values for {} rows", name, cursor.meta().num_values, rows));
   }
-  const std::int64_t max_rows = kRowAllowance + kRowsPerByte * static_cast<std::int64_t>(file.bytes.size());
   ValueDecoder<U> values{leaf.type, {}, false, {}};
   ScratchBuffer page_buffer;
   std::vector<std::uint32_t> levels;
@@ -387,7 +378,8 @@ Result<void> read_column_chunk(const ParquetFile& file, std::size_t row_group, s
       if (d.encoding != Encoding::Plain && d.encoding != Encoding::PlainDictionary) {
         return fail(with_name(fmt::format("unsupported dictionary encoding {}", encoding_name(d.encoding))));
       }
-      if (d.num_values < 0 || d.num_values > max_rows) return fail(with_name("invalid dictionary size"));
+      // A dictionary holds distinct values of the chunk: never more than its rows.
+      if (d.num_values < 0 || d.num_values > rows) return fail(with_name("invalid dictionary size"));
       const auto data = TRY(cursor.decompressed(body, header.uncompressed_page_size, d.num_values, page_buffer));
       const std::size_t n = static_cast<std::size_t>(d.num_values);
       if (data.size() / sizeof(U) < n) return fail(with_name("the dictionary page holds fewer values than declared"));

@@ -50,8 +50,9 @@ struct ParquetFile {
 Result<ParquetFile> open_parquet(std::span<const std::uint8_t> bytes);
 
 // Checks every row group and column chunk against the file and the schema,
-// and that the file's row count is one its size can justify.
-Result<void> check_layout(ParquetFile& file);
+// and that the file declares at most `max_rows` rows: every buffer the
+// decoding allocates is sized by rows, so this bounds them all.
+Result<void> check_layout(ParquetFile& file, std::int64_t max_rows);
 
 // Receives a column's values page by page: the first row (within the row
 // group) and the values of the rows that follow.

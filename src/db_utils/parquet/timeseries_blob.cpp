@@ -30,7 +30,7 @@ Result<T> prefixed(Result<T>&& r, const char* prefix) {
 // Opens a blob and checks its layout; a file of no rows comes back too.
 Result<ParquetFile> open_blob(std::span<const std::uint8_t> blob) {
   ParquetFile file = TRY(prefixed(open_parquet(blob), kCreateReader));
-  TRY(prefixed(check_layout(file), kBuildReader));
+  TRY(prefixed(check_layout(file, kMaxTimeseriesPoints), kBuildReader));
   return file;
 }
 

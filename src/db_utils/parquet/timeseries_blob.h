@@ -12,7 +12,7 @@
 //       unreadable "ARROW:schema" entry;
 //   "Failed to build reader: "  the row groups do not fit the file or the
 //       schema (column chunks outside the file or in another file, a wrong
-//       chunk count or type), or more rows than the file's size can hold;
+//       chunk count or type), or more rows than kMaxTimeseriesPoints;
 //   "Failed to read batch: "  a page cannot be decoded: corrupt header or
 //       data, unsupported codec or encoding, value counts that disagree, a
 //       null period_index, fewer than two columns;
@@ -30,9 +30,18 @@
 
 namespace vt::parquet {
 
+// The most points a timeseries blob may hold. A timeseries has one point per
+// period of its network's time axis, and no time axis is longer than this
+// (creating one refuses it): two centuries of hourly periods fit, or almost
+// four years of one-minute ones. Reading checks the count a file declares
+// before anything is sized by it, so a small blob that claims millions of
+// rows is refused instead of filling memory; at the limit a blob decodes to
+// 48 MB of points.
+inline constexpr std::int64_t kMaxTimeseriesPoints = 2'000'000;
+
 // The blob for a timeseries: empty for no points, else one Parquet file with
 // one row per point in the given order (timestamps are not stored). Never
-// fails.
+// fails; callers keep to kMaxTimeseriesPoints, or the blob will not read.
 std::vector<std::uint8_t> encode_timeseries_blob(std::span<const TimeseriesPoint> points);
 
 // The points of a blob, in stored order, each with timestamp 0. An empty blob

@@ -3,9 +3,33 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <memory>
 
+#include "foundation/log.h"
+
 namespace vt {
+
+namespace {
+
+// Runs a body. Command bodies report failure as values; an exception that
+// escapes one anyway (an allocation that failed, a library's own exception)
+// becomes an error answer and a log record, and the application goes on.
+Answer run_body(const CommandBody& body, const Invocation& invocation) {
+  std::string what;
+  try {
+    return body(invocation);
+  } catch (const std::exception& e) {
+    what = e.what();
+  } catch (...) {
+    what = "unknown exception";
+  }
+  std::string text = "Internal error in command " + invocation.command + ": " + what;
+  log::error(log::kApp, "{}", text);
+  return Answer::failure(text);
+}
+
+}  // namespace
 
 void CommandTable::add(std::string name, CommandMode mode, CommandBody body) {
   bool well_formed = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
@@ -35,7 +59,7 @@ bool command_dispatcher(const CommandTable& table, Invocation&& invocation) {
   const CommandTable::Entry* entry = table.find(invocation.command);
   if (entry == nullptr) return false;
   if (entry->mode == CommandMode::Synchronous) {
-    Answer answer = entry->body(invocation);
+    Answer answer = run_body(entry->body, invocation);
     invocation.resolve(std::move(answer));
     return true;
   }
@@ -43,7 +67,7 @@ bool command_dispatcher(const CommandTable& table, Invocation&& invocation) {
   auto owned = std::make_shared<Invocation>(std::move(invocation));
   AppHandle app = owned->app;
   const CommandBody* body = &entry->body;
-  app.spawn([owned, body] { owned->resolve((*body)(*owned)); });
+  app.spawn([owned, body] { owned->resolve(run_body(*body, *owned)); });
   return true;
 }
 

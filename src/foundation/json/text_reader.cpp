@@ -102,11 +102,7 @@ class Parser {
   template <class Node>
   bool parse_number(Node& out) {
     std::size_t start = i_;
-    bool negative = false;
-    if (peek() == '-') {
-      negative = true;
-      advance();
-    }
+    if (peek() == '-') advance();
     if (at_end()) return eof_error("a value");
     if (peek() == '0') {
       advance();
@@ -173,16 +169,25 @@ class Parser {
         return error("control character (\\u0000-\\u001F) found while parsing a string", peek_position());
       if (c != '\\') {
         // A run of plain characters (no quote, escape, control or line feed)
-        // is copied at once.
-        std::size_t run = i_ + 1;
+        // is copied at once. Text must be well-formed UTF-8, as the JSON
+        // library requires: names and values are stored as they arrive.
+        std::size_t run = i_;
         while (run < text_.size()) {
           auto u = static_cast<unsigned char>(text_[run]);
           if (u == '"' || u == '\\' || u < 0x20) break;
-          ++run;
+          if (u < 0x80) {
+            ++run;
+            continue;
+          }
+          const std::size_t n = utf8::sequence_length(text_, run);
+          if (n == 0) break;
+          run += n;
         }
         out.append(text_, i_, run - i_);
         column_ += run - i_;
         i_ = run;
+        if (run < text_.size() && static_cast<unsigned char>(text_[run]) >= 0x80)
+          return error("invalid unicode code point", peek_position());
         continue;
       }
       advance();

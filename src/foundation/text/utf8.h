@@ -24,4 +24,9 @@ inline bool is_valid(std::string_view text) { return !first_invalid(text).has_va
 // Appends the encoding of one code point (at most U+10FFFF).
 void append(std::string& out, std::uint32_t code_point);
 
+// The text with U+FFFD in place of every byte that does not belong to a
+// well-formed sequence: bytes from another program (its output, an HTTP
+// answer) made into text that can be shown and sent on.
+std::string to_valid(std::string_view bytes);
+
 }  // namespace vt::utf8

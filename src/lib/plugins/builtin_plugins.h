@@ -14,6 +14,7 @@
 #include "foundation/result.h"
 #include "lib/app_config.h"
 #include "lib/bridge.h"
+#include "lib/plugins/dialog_plugin.h"
 #include "platform/desktop/web_host.h"
 
 namespace vt {
@@ -31,5 +32,10 @@ class ShellControl {
 };
 
 void register_builtin_plugins(PluginRegistry& plugins, const AppConfig& config, std::shared_ptr<ShellControl> shell);
+
+// Every plugin of the application: the built-in ones and the native dialogs.
+// The capability table grants exactly what this registers.
+void register_all_plugins(PluginRegistry& plugins, const AppConfig& config, std::shared_ptr<ShellControl> shell,
+                          std::shared_ptr<const DialogProvider> dialogs);
 
 }  // namespace vt

@@ -11,6 +11,7 @@
 
 #include "foundation/json/record.h"
 #include "platform/known_folders.h"
+#include "platform/path_text.h"
 
 namespace vt {
 
@@ -33,6 +34,11 @@ std::string forbidden(std::string_view path) {
   return fmt::format("Path not allowed: {} lies outside the home, downloads, desktop and documents folders", path);
 }
 
+std::string a_root(std::string_view path) {
+  return fmt::format("Path not allowed: {} is one of the home, downloads, desktop and documents folders or holds one",
+                     path);
+}
+
 }  // namespace
 
 FsScope::FsScope(std::vector<stdfs::path> roots) {
@@ -52,6 +58,8 @@ FsScope FsScope::user_folders() {
 }
 
 Result<stdfs::path> FsScope::resolve(std::string_view text) const {
+  if (auto checked = platform::check_path_text(text); !checked)
+    return fail(fmt::format("Path not allowed: {}", checked.error()));
   stdfs::path path = stdfs::path(text).lexically_normal();
   if (text.empty() || !path.is_absolute()) return fail(forbidden(text));
   if (!path.has_filename()) path = path.parent_path();
@@ -68,10 +76,21 @@ Result<stdfs::path> FsScope::resolve(std::string_view text) const {
   return fail(forbidden(text));
 }
 
+Result<stdfs::path> FsScope::resolve_entry(std::string_view text) const {
+  stdfs::path entry = TRY(resolve(text));
+  // The entry itself, and what it leads to when it is a link.
+  std::error_code ec;
+  const stdfs::path followed = stdfs::weakly_canonical(entry, ec);
+  for (const auto& root : roots_) {
+    if (within(root, entry) || (!ec && within(root, followed))) return fail(a_root(text));
+  }
+  return entry;
+}
+
 void register_fs_plugin(CommandTable& table, FsScope scope) {
   table.task("remove", {"path", "options"},
              [scope](std::string path, std::optional<RemoveOptions> options) -> Result<void> {
-               auto target = TRY(scope.resolve(path));
+               auto target = TRY(scope.resolve_entry(path));
                std::error_code ec;
                bool recursive = options && options->recursive.value_or(false);
                if (recursive) {
@@ -84,8 +103,8 @@ void register_fs_plugin(CommandTable& table, FsScope scope) {
                return {};
              });
   table.task("rename", {"oldPath", "newPath"}, [scope](std::string from, std::string to) -> Result<void> {
-    auto source = TRY(scope.resolve(from));
-    auto target = TRY(scope.resolve(to));
+    auto source = TRY(scope.resolve_entry(from));
+    auto target = TRY(scope.resolve_entry(to));
     // Never over an existing entry: a rename must not delete another file.
     if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
       int error = errno;

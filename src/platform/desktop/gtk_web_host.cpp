@@ -60,7 +60,7 @@ class GtkWebHost final : public WebHost {
   void run(WebHostClient& client) override {
     client_ = &client;
     build();
-    on_termination_signal([this] { close_window(); });
+    TerminationSignals signals([this] { close_window(); });
     auto alive = alive_;
     run_on_main_thread([this, alive] {
       if (*alive && client_ != nullptr) client_->on_ready();

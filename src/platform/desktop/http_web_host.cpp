@@ -1,106 +1,71 @@
 #include "platform/desktop/http_web_host.h"
 
-#include <sys/random.h>
-
+#include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <future>
-#include <list>
-#include <mutex>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <glib.h>
-#include <httplib.h>
 
 #include <fmt/format.h>
 
+#include "foundation/log.h"
+#include "platform/desktop/http_connections.h"
 #include "platform/desktop/main_thread.h"
+#include "platform/loopback_guard.h"
 
 namespace vt::platform {
 
 namespace {
 
+using namespace browser;
 using namespace std::chrono_literals;
 
-constexpr const char* kInvokePath = "/bridge/invoke";
-constexpr const char* kEventsPath = "/bridge/events";
-constexpr std::size_t kMaxQueuedEvents = 10000;
-constexpr auto kKeepAliveInterval = 15s;
+// Refusals are logged, but a flood of them writes one line per window.
+constexpr int kRefusalsLoggedPerWindow = 20;
+constexpr auto kRefusalWindow = 10s;
 
-std::string random_token() {
-  unsigned char bytes[32];
-  std::size_t filled = 0;
-  while (filled < sizeof bytes) {
-    ssize_t n = getrandom(bytes + filled, sizeof bytes - filled, 0);
-    if (n > 0) filled += static_cast<std::size_t>(n);
-  }
-  std::string token;
-  for (unsigned char b : bytes) token += fmt::format("{:02x}", b);
-  return token;
+std::string lowercase_first(std::string text) {
+  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  return text;
 }
 
-bool equal_in_constant_time(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  unsigned char diff = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-  return diff == 0;
+template <class Fields>
+std::optional<std::string_view> field(const Fields& fields, std::string_view name) {
+  auto it = fields.find(beast::string_view(name.data(), name.size()));
+  if (it == fields.end()) return std::nullopt;
+  return std::string_view(it->value().data(), it->value().size());
 }
 
-std::optional<std::string_view> header(const httplib::Request& request, const char* name) {
-  if (!request.has_header(name)) return std::nullopt;
-  auto it = request.headers.find(name);
-  return std::string_view(it->second);
-}
-
-// One reader of the event stream.
-struct Subscriber {
-  std::mutex mutex;
-  std::condition_variable ready;
-  std::deque<std::string> queue;
-  bool closed = false;
-};
-
-class HttpWebHost final : public BrowserHost {
+class HttpWebHost final : public BrowserHost, public ServerSide {
  public:
-  HttpWebHost(PageSource pages, std::string token) : pages_(std::move(pages)), token_(std::move(token)) {}
+  HttpWebHost(BrowserOptions options, PageSource pages, std::string token)
+      : options_(options), pages_(std::move(pages)), token_(std::move(token)), io_(std::make_shared<asio::io_context>(1)),
+        acceptor_(*io_), accept_retry_(*io_), refusal_window_start_(std::chrono::steady_clock::now()) {}
 
   ~HttpWebHost() override {
+    *alive_ = false;
     stop_serving();
-    if (loop_ != nullptr) g_main_loop_unref(loop_);
+    connections_.clear();
+    subscribers_.clear();
   }
 
-  Result<void> bind(std::uint16_t requested) {
-    server_.new_task_queue = [] { return new httplib::ThreadPool(32); };
-    server_.set_payload_max_length(512u << 20);
-    // An idle connection holds a worker until it times out, and holds up the stop.
-    server_.set_keep_alive_timeout(1);
-    server_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
-      // The page's files need no token; the bridge does.
-      bool bridge = request.path.starts_with("/bridge/");
-      if (auto refusal = check_request(port_, token_, header(request, "Host").value_or(""),
-                                       header(request, "Origin"), header(request, "X-Voltaryne-Token"), bridge)) {
-        response.status = refusal->status;
-        response.set_content(refusal->text, "text/plain; charset=utf-8");
-        return httplib::Server::HandlerResponse::Handled;
-      }
-      return httplib::Server::HandlerResponse::Unhandled;
-    });
-    server_.Post(kInvokePath, [this](const httplib::Request& request, httplib::Response& response) {
-      invoke(request, response);
-    });
-    server_.Get(kEventsPath, [this](const httplib::Request&, httplib::Response& response) { stream(response); });
-    server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-      PageResponse page = pages_(request.path);
-      response.status = page.status;
-      for (const auto& [name, value] : page.headers) response.set_header(name, value);
-      response.set_content(std::move(page.body), page.content_type);
-    });
-
-    int port = requested == 0 ? server_.bind_to_any_port("127.0.0.1") : (server_.bind_to_port("127.0.0.1", requested) ? requested : -1);
-    if (port <= 0) return fail(fmt::format("cannot listen on 127.0.0.1:{}", requested));
-    port_ = static_cast<std::uint16_t>(port);
+  Result<void> bind() {
+    beast::error_code ec;
+    tcp::endpoint endpoint(asio::ip::address_v4::loopback(), options_.port);
+    acceptor_.open(endpoint.protocol(), ec);
+    // SO_REUSEADDR only lets a restart take the port while connections of
+    // the last run linger; unlike SO_REUSEPORT it never lets a second
+    // listener share the port.
+    if (!ec) acceptor_.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (!ec) acceptor_.bind(endpoint, ec);
+    if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) return fail(fmt::format("cannot listen on 127.0.0.1:{}: {}", options_.port, lowercase_first(ec.message())));
+    port_ = acceptor_.local_endpoint().port();
     return {};
   }
 
@@ -110,127 +75,154 @@ class HttpWebHost final : public BrowserHost {
   void run(WebHostClient& client) override {
     client_ = &client;
     loop_ = g_main_loop_new(nullptr, FALSE);
-    server_thread_ = std::thread([this] { server_.listen_after_bind(); });
-    on_termination_signal([this] { close(); });
-    run_on_main_thread([this] { client_->on_ready(); });
+    accept();
+    io_thread_ = std::thread([io = io_] { io->run(); });
+    TerminationSignals signals([this] { close(); });
+    auto alive = alive_;
+    run_on_main_thread([this, alive] {
+      if (*alive && client_ != nullptr) client_->on_ready();
+    });
     g_main_loop_run(loop_);
     stop_serving();
+    g_main_loop_unref(loop_);
+    loop_ = nullptr;
     client_ = nullptr;
   }
 
   void quit() override {
-    run_on_main_thread([this] { close(); });
+    auto alive = alive_;
+    run_on_main_thread([this, alive] {
+      if (*alive) close();
+    });
   }
 
   void send_event(std::string envelope_json) override {
-    std::lock_guard lock(subscribers_mutex_);
-    for (auto& subscriber : subscribers_) {
-      std::lock_guard guard(subscriber->mutex);
-      if (subscriber->queue.size() >= kMaxQueuedEvents) {
-        // A reader that stopped reading is dropped; the page reconnects.
-        subscriber->closed = true;
-      } else {
-        subscriber->queue.push_back(envelope_json);
-      }
-      subscriber->ready.notify_one();
-    }
+    auto event = std::make_shared<const std::string>(std::move(envelope_json));
+    asio::post(*io_, [this, event] {
+      // A stream that ends while it is handed an event leaves the set.
+      std::vector<EventStream*> streams(subscribers_.begin(), subscribers_.end());
+      for (EventStream* stream : streams)
+        if (subscribers_.contains(stream)) stream->push(event);
+    });
   }
 
   void set_theme(Theme) override {}  // the browser draws its own window
 
   bool open_external(const std::string&) override { return false; }
 
+  // ServerSide: what the connections use, on the server's thread.
+  const BrowserLimits& limits() const override { return options_.limits; }
+  std::optional<Refusal> admit(const http::request_header<>& request, bool needs_token) const override {
+    return check_request(port_, token_, field(request, "Host").value_or(""), field(request, "Origin"),
+                         field(request, kTokenHeader), needs_token);
+  }
+  bool token_matches(std::string_view given) const override { return equal_in_constant_time(given, token_); }
+  PageResponse page(std::string_view path) const override { return pages_(path); }
+
+  void note_refusal(std::string_view method, std::string_view target, int status, std::string_view reason) override {
+    auto now = std::chrono::steady_clock::now();
+    if (now - refusal_window_start_ >= kRefusalWindow) {
+      if (refusals_unlogged_ > 0)
+        log::warn(log::kBridge, "{} more refused requests were not logged", refusals_unlogged_);
+      refusal_window_start_ = now;
+      refusals_logged_ = 0;
+      refusals_unlogged_ = 0;
+    }
+    if (refusals_logged_++ >= kRefusalsLoggedPerWindow) {
+      ++refusals_unlogged_;
+      return;
+    }
+    log::warn(log::kBridge, "Refused {} {}: {} {}", method, log::redact_url(target), status, reason);
+  }
+
+  // The main thread runs the dispatcher (and the synchronous commands), as
+  // in the window.
+  void call(std::string body, std::weak_ptr<HttpSession> session) override {
+    auto alive = alive_;
+    run_on_main_thread([this, alive, body = std::move(body), session, io = io_]() mutable {
+      if (!*alive || client_ == nullptr) return;
+      client_->on_message(std::move(body), [session, io](BridgeReply reply) {
+        asio::post(*io, [session, reply = std::move(reply)] {
+          if (auto live = session.lock()) live->answer_call(reply);
+        });
+      });
+    });
+  }
+
+  void adopt(std::shared_ptr<Connection> connection) override {
+    Connection* key = connection.get();
+    connections_.emplace(key, std::move(connection));
+  }
+  void forget(Connection* connection) override { connections_.erase(connection); }
+  void subscribe(EventStream* stream) override { subscribers_.insert(stream); }
+  void unsubscribe(EventStream* stream) override { subscribers_.erase(stream); }
+
  private:
+  void accept() {
+    acceptor_.async_accept([this](beast::error_code ec, tcp::socket socket) {
+      if (ec == asio::error::operation_aborted || !acceptor_.is_open()) return;
+      if (ec) {
+        // Out of descriptors, say: try again shortly rather than spin.
+        log::warn(log::kBridge, "Could not accept a connection: {}", ec.message());
+        accept_retry_.expires_after(100ms);
+        accept_retry_.async_wait([this](beast::error_code wait_ec) {
+          if (!wait_ec) accept();
+        });
+        return;
+      }
+      if (connections_.size() >= options_.limits.max_connections) {
+        socket.close(ec);
+      } else {
+        socket.set_option(tcp::no_delay(true), ec);
+        auto session = std::make_shared<HttpSession>(*this, std::move(socket));
+        adopt(session);
+        session->start();
+      }
+      accept();
+    });
+  }
+
   // A close of browser mode: the application's close request, then the end of the loop.
   void close() {
     if (closing_.exchange(true)) return;
     if (client_ != nullptr) client_->on_close_requested();
-    g_main_loop_quit(loop_);
+    if (loop_ != nullptr) g_main_loop_quit(loop_);
   }
 
   void stop_serving() {
-    stopping_ = true;
-    {
-      std::lock_guard lock(subscribers_mutex_);
-      for (auto& subscriber : subscribers_) {
-        std::lock_guard guard(subscriber->mutex);
-        subscriber->closed = true;
-        subscriber->ready.notify_one();
-      }
-    }
-    server_.stop();
-    if (server_thread_.joinable()) server_thread_.join();
-  }
-
-  void invoke(const httplib::Request& request, httplib::Response& response) {
-    // Calls are handed to the main thread, which runs the dispatcher (and the
-    // synchronous commands) as in the window.
-    auto answered = std::make_shared<std::promise<BridgeReply>>();
-    auto future = answered->get_future();
-    run_on_main_thread([this, body = request.body, answered]() mutable {
-      if (client_ == nullptr) return;
-      client_->on_message(std::move(body), [answered](BridgeReply reply) { answered->set_value(std::move(reply)); });
+    if (!io_thread_.joinable()) return;
+    // Every connection is closed on the server's thread; the pages see
+    // their event streams end.
+    asio::post(*io_, [this] {
+      beast::error_code ec;
+      acceptor_.close(ec);
+      accept_retry_.cancel();
+      subscribers_.clear();
+      for (auto& [_, connection] : connections_) connection->shut();
+      connections_.clear();
+      io_->stop();
     });
-    while (future.wait_for(200ms) != std::future_status::ready) {
-      if (stopping_) {
-        response.status = 503;
-        response.set_content("Voltaryne is closing", "text/plain; charset=utf-8");
-        return;
-      }
-    }
-    BridgeReply reply = future.get();
-    std::string body = reply.ok ? "{\"ok\":true,\"value\":" + reply.json + "}"
-                                : "{\"ok\":false,\"error\":" + reply.json + "}";
-    response.set_header("Cache-Control", "no-store");
-    response.set_content(std::move(body), "application/json");
+    io_thread_.join();
   }
 
-  void stream(httplib::Response& response) {
-    auto subscriber = std::make_shared<Subscriber>();
-    {
-      std::lock_guard lock(subscribers_mutex_);
-      subscribers_.push_back(subscriber);
-    }
-    response.set_header("Cache-Control", "no-store");
-    response.set_chunked_content_provider(
-        "text/event-stream",
-        [subscriber, first = true](std::size_t, httplib::DataSink& sink) mutable {
-          if (first) {
-            first = false;
-            return sink.write(": connected\n\n", 13);
-          }
-          std::unique_lock lock(subscriber->mutex);
-          subscriber->ready.wait_for(lock, kKeepAliveInterval,
-                                     [&] { return !subscriber->queue.empty() || subscriber->closed; });
-          if (subscriber->closed) return false;
-          std::string out;
-          if (subscriber->queue.empty()) out = ": keep-alive\n\n";
-          while (!subscriber->queue.empty()) {
-            out += "data: ";
-            out += subscriber->queue.front();
-            out += "\n\n";
-            subscriber->queue.pop_front();
-          }
-          lock.unlock();
-          return sink.write(out.data(), out.size());
-        },
-        [this, subscriber](bool) {
-          std::lock_guard lock(subscribers_mutex_);
-          subscribers_.remove(subscriber);
-        });
-  }
-
+  BrowserOptions options_;
   PageSource pages_;
   std::string token_;
   std::uint16_t port_ = 0;
-  httplib::Server server_;
-  std::thread server_thread_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::shared_ptr<asio::io_context> io_;
+  tcp::acceptor acceptor_;
+  asio::steady_timer accept_retry_;
+  std::thread io_thread_;
   GMainLoop* loop_ = nullptr;
   WebHostClient* client_ = nullptr;
   std::atomic<bool> closing_{false};
-  std::atomic<bool> stopping_{false};
-  std::mutex subscribers_mutex_;
-  std::list<std::shared_ptr<Subscriber>> subscribers_;
+  // The server's thread alone touches these.
+  std::unordered_map<Connection*, std::shared_ptr<Connection>> connections_;
+  std::unordered_set<EventStream*> subscribers_;
+  std::chrono::steady_clock::time_point refusal_window_start_;
+  int refusals_logged_ = 0;
+  int refusals_unlogged_ = 0;
 };
 
 }  // namespace
@@ -240,22 +232,17 @@ std::optional<Refusal> check_request(std::uint16_t port, std::string_view token,
                                      std::optional<std::string_view> token_header, bool needs_token) {
   // Our own address under either name; anything else is another site's
   // (a rebound DNS name, say).
-  std::string hosts[] = {fmt::format("127.0.0.1:{}", port), fmt::format("localhost:{}", port)};
-  bool own_host = std::any_of(std::begin(hosts), std::end(hosts), [&](const std::string& h) { return h == host_header; });
-  if (!own_host) return Refusal{403, "Forbidden: this server answers only to its own address"};
-  if (origin_header) {
-    bool own_origin = std::any_of(std::begin(hosts), std::end(hosts),
-                                  [&](const std::string& h) { return "http://" + h == *origin_header; });
-    if (!own_origin) return Refusal{403, "Forbidden: requests from other sites are refused"};
-  }
+  if (!is_own_host(port, host_header)) return Refusal{403, "Forbidden: this server answers only to its own address"};
+  if (origin_header && !is_own_http_origin(port, *origin_header))
+    return Refusal{403, "Forbidden: requests from other sites are refused"};
   if (needs_token && !(token_header && equal_in_constant_time(*token_header, token)))
-    return Refusal{401, "Unauthorized: open the address that `voltaryne serve` printed"};
+    return Refusal{401, std::string(kUnauthorized)};
   return std::nullopt;
 }
 
 Result<std::unique_ptr<BrowserHost>> make_browser_host(BrowserOptions options, PageSource pages) {
-  auto host = std::make_unique<HttpWebHost>(std::move(pages), random_token());
-  TRY(host->bind(options.port));
+  auto host = std::make_unique<HttpWebHost>(options, std::move(pages), random_hex(32));
+  TRY(host->bind());
   return std::unique_ptr<BrowserHost>(std::move(host));
 }
 

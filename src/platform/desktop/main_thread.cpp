@@ -1,7 +1,6 @@
 #include "platform/desktop/main_thread.h"
 
 #include <csignal>
-#include <memory>
 #include <string_view>
 
 #include <glib-unix.h>
@@ -18,7 +17,8 @@ gboolean run_once(gpointer data) {
 
 void delete_function(gpointer data) { delete static_cast<std::function<void()>*>(data); }
 
-gboolean on_signal(gpointer data) {
+// A source that stays: a signal watch, a repeating timer.
+gboolean run_again(gpointer data) {
   (*static_cast<std::function<void()>*>(data))();
   return G_SOURCE_CONTINUE;
 }
@@ -56,11 +56,20 @@ void run_on_main_thread(std::function<void()> fn) {
   g_idle_add_full(G_PRIORITY_DEFAULT, &run_once, new std::function<void()>(std::move(fn)), &delete_function);
 }
 
-void on_termination_signal(std::function<void()> fn) {
-  auto shared = std::make_shared<std::function<void()>>(std::move(fn));
-  for (int signal_number : {SIGINT, SIGTERM})
-    g_unix_signal_add_full(G_PRIORITY_HIGH, signal_number, &on_signal, new std::function<void()>(*shared),
-                           &delete_function);
+RepeatingTimer::RepeatingTimer(unsigned seconds, std::function<void()> fn)
+    : source_(g_timeout_add_seconds_full(G_PRIORITY_LOW, seconds, &run_again, new std::function<void()>(std::move(fn)),
+                                         &delete_function)) {}
+
+RepeatingTimer::~RepeatingTimer() { g_source_remove(source_); }
+
+TerminationSignals::TerminationSignals(std::function<void()> fn) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP})
+    sources_.push_back(g_unix_signal_add_full(G_PRIORITY_HIGH, signal_number, &run_again,
+                                              new std::function<void()>(fn), &delete_function));
+}
+
+TerminationSignals::~TerminationSignals() {
+  for (unsigned source : sources_) g_source_remove(source);
 }
 
 void route_library_messages(std::function<void(int level, const char* domain, const char* text)> write) {

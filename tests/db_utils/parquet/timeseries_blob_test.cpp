@@ -169,6 +169,27 @@ TEST(TimeseriesBlob, MoreThanOneRowGroupOfTheDefaultSize) {
   expect_round_trip(points, blob);
 }
 
+TEST(TimeseriesBlob, APointLimitHoldsWhateverTheBlobsSize) {
+  // One repeated point compresses to a few kilobytes at any length: the size
+  // of a blob says nothing about what decoding it costs, the declared row
+  // count does, and it is checked before anything is sized by it.
+  std::vector<TimeseriesPoint> points(static_cast<std::size_t>(kMaxTimeseriesPoints), point(3, 0.5));
+  const Blob at_limit = encode_timeseries_blob(points);
+  EXPECT_LT(at_limit.size(), 64u * 1024);
+  auto count = count_timeseries_blob_rows(at_limit);
+  ASSERT_TRUE(count.ok()) << count.error();
+  EXPECT_EQ(*count, kMaxTimeseriesPoints);
+  auto decoded = decode_timeseries_blob(at_limit);
+  ASSERT_TRUE(decoded.ok()) << decoded.error();
+  EXPECT_EQ(decoded->size(), points.size());
+
+  points.push_back(point(3, 0.5));
+  const Blob beyond = encode_timeseries_blob(points);
+  const std::string refused = "Failed to build reader: the file declares more than 2000000 rows";
+  EXPECT_EQ(decode_timeseries_blob(beyond).error(), refused);
+  EXPECT_EQ(count_timeseries_blob_rows(beyond).error(), refused);
+}
+
 // ---- files written by another implementation ----
 
 Blob read_file(const std::string& path) {
@@ -377,9 +398,9 @@ TEST(TimeseriesBlob, BrokenFilesGiveTheirStepsError) {
       {"a missing column chunk",
        with_metadata(good, [](FileMetaData& m) { m.row_groups[0].columns.pop_back(); }),
        "Failed to build reader: row group 0 has 1 column chunks for 2 columns"},
-      {"more rows than the file can hold",
+      {"more rows than a timeseries may hold",
        with_metadata(good, [](FileMetaData& m) { m.row_groups[0].num_rows = std::int64_t{1} << 40; }),
-       "Failed to build reader: the file declares more rows than its "},
+       "Failed to build reader: the file declares more than 2000000 rows"},
       {"fewer values than rows",
        with_metadata(good, [](FileMetaData& m) { m.row_groups[0].num_rows = 301; }),
        "Failed to read batch: column 'period_index' holds 300 values for 301 rows"},
@@ -408,7 +429,7 @@ bool is_reader_error(const std::string& e) {
 }
 
 TEST(TimeseriesBlob, PastFuzzFindingsReadCleanly) {
-  const std::filesystem::path dir = std::filesystem::path(VOLTARYNE_SOURCE_DIR) / "fuzz" / "regressions";
+  const std::filesystem::path dir = std::filesystem::path(VOLTARYNE_SOURCE_DIR) / "fuzz" / "regressions" / "parquet";
   std::size_t inputs = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     SCOPED_TRACE(entry.path().filename().string());

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/json/json.h"
+#include "foundation/log.h"
 #include "foundation/records/network_records.h"
 
 namespace vt {
@@ -47,6 +48,8 @@ class DispatcherTest : public ::testing::Test {
     table.task("count_service_calls", {"service"}, [](CountingService& service) { return ++service.calls; });
     table.task("nothing_to_return", {}, []() -> Result<void> { return {}; });
     table.sync("synchronous_echo", {"value"}, [](std::optional<double> v) { return v; });
+    table.task("throws_in_task", {}, []() -> Result<void> { throw std::bad_alloc(); });
+    table.sync("throws_inline", {}, []() -> Result<void> { throw std::runtime_error("library failure"); });
   }
 
   Answer call(const std::string& name, const char* payload) {
@@ -115,6 +118,33 @@ TEST_F(DispatcherTest, SynchronousCommandsAnswerBeforeReturning) {
   EXPECT_TRUE(answered);
   EXPECT_EQ(json_text, "7.0");
   EXPECT_EQ(answered_on, std::this_thread::get_id());
+}
+
+TEST_F(DispatcherTest, AnExceptionEscapingABodyIsAnErrorAnswerAndTheApplicationGoesOn) {
+  const struct {
+    const char* command;
+    const char* answer;
+  } cases[] = {
+      {"throws_in_task", "\"Internal error in command throws_in_task: std::bad_alloc\""},
+      {"throws_inline", "\"Internal error in command throws_inline: library failure\""},
+  };
+  std::mutex mutex;
+  std::vector<std::string> records;
+  auto sink = log::add_callback_sink([&](log::Level level, const std::string& line) {
+    std::lock_guard lock(mutex);
+    if (level == log::Level::Error) records.push_back(line);
+  });
+  for (const auto& c : cases) {
+    Answer a = call(c.command, "{}");
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.json, c.answer);
+  }
+  log::remove_sink(sink);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_TRUE(records[0].ends_with("[app_lib][ERROR] Internal error in command throws_in_task: std::bad_alloc"))
+      << records[0];
+  // The same workers still answer.
+  EXPECT_EQ(call("nothing_to_return", "{}").json, "null");
 }
 
 TEST_F(DispatcherTest, TaskCommandsRunOnWorkers) {

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "foundation/records/network_records.h"
 
 namespace vt::json {
@@ -31,6 +35,10 @@ TEST(RecordFromText, CancelJobResponse) {
       {"{\n  \"message\": ", "EOF while parsing a value at line 2 column 13"},
       {R"({"message":"x",})", "trailing comma at line 1 column 16"},
       {std::string(200, '[') + std::string(200, ']'), "recursion limit exceeded at line 1 column 129"},
+      {"{\"message\":\"caf\xC3\xA9 \xF0\x9F\x94\x8B\"}", "=caf\xC3\xA9 \xF0\x9F\x94\x8B"},
+      {"{\"message\":\"ab\xFF\"}", "invalid unicode code point at line 1 column 15"},
+      {"{\"message\":\"\xC0\x80\"}", "invalid unicode code point at line 1 column 13"},
+      {"{\"message\":\"\xED\xA0\x80\"}", "invalid unicode code point at line 1 column 13"},
   };
   for (const auto& c : cases) {
     auto r = read_record_from_text<CancelJobResponse>(c.text);
@@ -82,6 +90,23 @@ TEST(ParseJson, ReadsWhatTheJsonLibraryReads) {
   for (const char* bad : {"", "{", "[1,]", "{\"a\" 1}", "1e999", "\"\\q\"", "[1] x", "nul"}) {
     EXPECT_FALSE(parse_json(bad)) << bad;
   }
+}
+
+// Inputs the fuzzer once found wrong (fuzz/regressions/json): our reader
+// accepts exactly what the JSON library accepts, with the same value.
+TEST(ParseJson, PastFuzzFindingsAgreeWithTheJsonLibrary) {
+  const std::filesystem::path dir = std::filesystem::path(VOLTARYNE_SOURCE_DIR) / "fuzz" / "regressions" / "json";
+  std::size_t inputs = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    SCOPED_TRACE(entry.path().filename().string());
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto ours = parse_json(text);
+    ASSERT_EQ(ours.ok(), Json::accept(text));
+    if (ours.ok()) EXPECT_EQ(*ours, Json::parse(text));
+    ++inputs;
+  }
+  EXPECT_GT(inputs, 0u);
 }
 
 }  // namespace

@@ -36,5 +36,12 @@ TEST(Utf8, AppendEncodesEachLength) {
   EXPECT_TRUE(is_valid(out));
 }
 
+TEST(Utf8, ToValidReplacesEachBadByte) {
+  EXPECT_EQ(to_valid("ready\n"), "ready\n");
+  EXPECT_EQ(to_valid("caf\xC3\xA9"), "caf\xC3\xA9");
+  EXPECT_EQ(to_valid("a\xFF\xFE" "b"), "a\xEF\xBF\xBD\xEF\xBF\xBD" "b");
+  EXPECT_EQ(to_valid("cut\xE2\x82"), "cut\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
 }  // namespace
 }  // namespace vt::utf8

@@ -1,5 +1,6 @@
-// The page's rename and remove: only inside the allowed folders, never
-// through ".." or a link that leads out, and never over another file.
+// The page's rename and remove: only inside the allowed folders, never on
+// those folders themselves, never through ".." or a link that leads out, and
+// never over another file.
 #include "lib/plugins/fs_plugin.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +18,9 @@ namespace fs = std::filesystem;
 
 class FsPlugin : public ::testing::Test {
  protected:
-  FsPlugin() : scope_({root()}) {
+  FsPlugin() : scope_({root(), documents()}) {
     fs::create_directories(root());
+    fs::create_directories(documents());
     fs::create_directories(outside());
     register_fs_plugin(table_, scope_);
     context_->tasks = &tasks_;
@@ -26,6 +28,8 @@ class FsPlugin : public ::testing::Test {
 
   fs::path root() const { return dir_.path() / "home"; }
   fs::path outside() const { return dir_.path() / "elsewhere"; }
+  // A second allowed folder, inside the first.
+  fs::path documents() const { return root() / "work" / "Documents"; }
   static void write(const fs::path& p, std::string_view text) { std::ofstream(p) << text; }
   static std::string read(const fs::path& p) {
     std::ifstream in(p);
@@ -112,6 +116,51 @@ TEST_F(FsPlugin, RemoveOnlyWhatWasAskedFor) {
   EXPECT_FALSE(missing.ok);
   EXPECT_FALSE(call("remove", {{"path", (outside() / "keep.db").string()}}).ok);
   EXPECT_TRUE(fs::exists(outside() / "keep.db"));
+}
+
+TEST_F(FsPlugin, TheAllowedFoldersThemselvesAreNeverRemovedOrRenamed) {
+  write(root() / "notes.txt", "n");
+  write(documents() / "report.txt", "r");
+  fs::create_directories(root() / "work" / "scratch");
+  fs::create_symlink(root(), root() / "link-home");
+  const std::string home = root().string();
+  // Each spelling of a root, or of a folder holding one.
+  const std::string spellings[] = {
+      home,
+      home + "/",
+      home + "/.",
+      home + "/./",
+      home + "/work/..",
+      home + "/link-home",
+      home + "/link-home/.",
+      documents().string() + "/.",
+      home + "/work",
+  };
+  for (const auto& path : spellings) {
+    SCOPED_TRACE(path);
+    Answer removed = call("remove", {{"path", path}, {"options", {{"recursive", true}}}});
+    EXPECT_FALSE(removed.ok);
+    EXPECT_EQ(removed.json, json::to_json("Path not allowed: " + path +
+                                          " is one of the home, downloads, desktop and documents folders or holds one"));
+    EXPECT_FALSE(call("rename", {{"oldPath", path}, {"newPath", home + "/moved"}}).ok);
+  }
+  EXPECT_EQ(read(root() / "notes.txt"), "n");
+  EXPECT_EQ(read(documents() / "report.txt"), "r");
+  EXPECT_FALSE(fs::exists(root() / "moved"));
+
+  // What lies inside them is still the page's to remove.
+  EXPECT_TRUE(call("remove", {{"path", home + "/work/scratch"}, {"options", {{"recursive", true}}}}).ok);
+  EXPECT_TRUE(call("remove", {{"path", documents().string() + "/report.txt"}}).ok);
+}
+
+TEST_F(FsPlugin, APathHoldingANulIsRefused) {
+  write(root() / "a.db", "a");
+  const std::string cut = (root() / "a.db").string() + std::string("\0x", 2);
+  Answer removed = call("remove", {{"path", cut}});
+  EXPECT_FALSE(removed.ok);
+  EXPECT_EQ(removed.json, json::to_json("Path not allowed: the path contains a NUL character"));
+  EXPECT_FALSE(call("rename", {{"oldPath", (root() / "a.db").string()}, {"newPath", cut}}).ok);
+  EXPECT_EQ(read(root() / "a.db"), "a");
 }
 
 }  // namespace

@@ -38,12 +38,13 @@ describe('MainLayout', () => {
     expect(screen.getByRole('button', { name: 'File Operations' })).toBeTruthy();
     expect(screen.getByTestId('network-tree-placeholder')).toBeTruthy();
     expect(screen.getByTestId('file-browser-placeholder')).toBeTruthy();
-    expect(await screen.findByTestId('map-placeholder')).toBeTruthy();
+    // The map's module (MapLibre and its worker's code) takes a few seconds to load in jsdom.
+    expect(await screen.findByTestId('map-canvas', {}, { timeout: 15000 })).toBeTruthy();
     expect(screen.getByRole('tab', { name: 'Code (Coming Soon)' }).hasAttribute('disabled')).toBe(true);
     expect(screen.queryByTestId('right-panel')).toBeNull();
     expect(screen.queryByTestId('bottom-panel')).toBeNull();
     expect(screen.getByTestId('job-indicator').textContent).toMatch(/Starting...|Disconnected/);
-  });
+  }, 30000);
 
   it('opens a database: the network and its master scenario show in the status bar; switching scenario updates it', async () => {
     await openGrid();
@@ -85,14 +86,14 @@ describe('MainLayout', () => {
   it('the centre tabs load their views; a dialog not built yet says so', async () => {
     render(<App />);
     fireEvent.keyDown(window, { key: '3', code: 'Digit3', altKey: true });
-    expect(await screen.findByTestId('results-placeholder')).toBeTruthy();
+    expect(await screen.findByTestId('results-placeholder', {}, { timeout: 15000 })).toBeTruthy();
     fireEvent.click(screen.getByRole('tab', { name: 'Table' }));
     expect((await screen.findByTestId('table-no-network')).textContent).toContain('No Network Selected');
     act(() => dispatchWindowEvent('netcdf-export-requested'));
     expect(screen.getByTestId('pending-dialog').textContent).toContain('not built yet');
     fireEvent.click(screen.getByTestId('dialog-overlay'));
     expect(screen.queryByTestId('pending-dialog')).toBeNull();
-  });
+  }, 30000);
 
   it('the window title takes the version from get_app_version, or the shell while that command is missing', async () => {
     render(<App />);

@@ -4,6 +4,7 @@
 import { ClipboardList, Globe, Layers as LayersIcon, Moon, Palette, Play, Settings, Sun, Terminal, Trash2 } from 'lucide-react';
 import { lazy, Suspense, useCallback, useEffect, useState, type ReactNode } from 'react';
 import { Panel, PanelGroup, PanelResizeHandle } from 'react-resizable-panels';
+import type { ComponentType } from '@/bridge';
 import { onWindowEvent, type WindowEventName } from '@/events';
 import { AssistantPanel } from '@/features/assistant';
 import { FileBrowserPanel } from '@/features/file-browser';
@@ -11,9 +12,12 @@ import { JobList, QueueJobManagerProvider, useQueueJobManager } from '@/features
 import { LogsPanel, useLogBuffer } from '@/features/logs';
 import { useCurrentScenario, useNetworkManager } from '@/features/network-manager';
 import { NetworkTreePanel } from '@/features/network-tree';
+import { SymbologyModal, useNetworkSymbology } from '@/features/symbology';
+import { useSelection } from '@/state/selection';
 import { Button, Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle, IconButton } from '@/components/ui';
 import { useTheme } from '@/state/theme';
 import { cn, capitalise } from '@/lib/utils';
+import { ConnectionBanner } from './ConnectionBanner';
 import { HeaderToolbar } from './HeaderToolbar';
 import { PanelFrame, TabButton } from './PanelFrame';
 import { isTypingTarget, matchShortcut } from './shortcuts';
@@ -97,6 +101,10 @@ function LayoutBody() {
   const [bottomTab, setBottomTab] = useState<BottomTab>('jobs');
   const [mapStyle, setMapStyle] = useState<MapStyle>('light');
   const [layersOpen, setLayersOpen] = useState(false);
+  const [symbologyOpen, setSymbologyOpen] = useState(false);
+  const [mapRefreshKey, setMapRefreshKey] = useState(0);
+  const symbology = useNetworkSymbology(networks.currentNetworkKey);
+  const selection = useSelection();
   const [tableComponentType, setTableComponentType] = useState('bus');
   const [, setTreeRefresh] = useState(0);
   const [pendingDialog, setPendingDialog] = useState<PendingDialog | null>(null);
@@ -173,7 +181,6 @@ function LayoutBody() {
     return () => window.removeEventListener('keydown', onKey);
   }, [openDatabase, toggleTheme, scenario]);
 
-  const mapData = networks.currentNetwork?.mapData ?? null;
   const jobs = queue.getAllJobs();
   const finished = jobs.filter((j) => j.status === 'completed' || j.status === 'failed').length;
 
@@ -194,7 +201,7 @@ function LayoutBody() {
         >
           {mapStyle === 'light' ? <Sun /> : mapStyle === 'dark' ? <Moon /> : <Globe />}
         </IconButton>
-        <IconButton label="Map Symbology" onClick={() => setPendingDialog({ title: 'Map Symbology', text: 'Colours, sizes and symbols of each component type, by attribute or carrier.' })}>
+        <IconButton label="Map Symbology" onClick={() => setSymbologyOpen(true)}>
           <Palette />
         </IconButton>
         <IconButton label="Layers" active={layersOpen} onClick={() => setLayersOpen((v) => !v)}>
@@ -226,7 +233,33 @@ function LayoutBody() {
       <Suspense fallback={<Loading />}>
         {/* Map and results stay mounted (hidden) so switching keeps their state. */}
         <div className={cn('h-full', centreTab !== 'map' && 'hidden')}>
-          <MapPanel nodeCount={mapData?.nodes.length ?? 0} edgeCount={mapData?.edges.length ?? 0} />
+          <MapPanel
+            theme={theme}
+            isLayersOpen={layersOpen}
+            currentMapStyle={mapStyle}
+            onStyleChange={setMapStyle}
+            onAssetClick={(asset) =>
+              networks.currentNetworkKey &&
+              selection.select({
+                id: asset.id,
+                name: asset.name,
+                component_type: asset.component_type as ComponentType,
+                networkKey: networks.currentNetworkKey,
+              })
+            }
+            onEnsureRightPanelOpen={() => {
+              setRightTab('asset');
+              setRightShown(true);
+            }}
+            onNetworkUpdate={async () => {
+              await networks.refreshCurrentNetwork();
+              setMapRefreshKey((k) => k + 1);
+            }}
+            symbologySettings={symbology.settings}
+            refreshKey={mapRefreshKey}
+            layerVisibility={symbology.visibility}
+            onToggleLayer={symbology.toggleLayer}
+          />
         </div>
         <div className={cn('h-full', centreTab !== 'results-new' && 'hidden')}>
           {(centreTab === 'results-new' || resultsVisited) && <ResultsPanel />}
@@ -296,6 +329,7 @@ function LayoutBody() {
 
   return (
     <div data-testid="main-layout" className="flex h-screen flex-col bg-background text-foreground">
+      <ConnectionBanner />
       <HeaderToolbar
         leftShown={leftShown}
         rightShown={rightShown}
@@ -372,6 +406,18 @@ function LayoutBody() {
         )}
       </PanelGroup>
       <StatusBar jobsShown={bottomShown && bottomTab === 'jobs'} onToggleJobs={toggleJobs} />
+
+      {symbologyOpen && (
+        <Suspense fallback={null}>
+        <SymbologyModal
+          isOpen={symbologyOpen && networks.currentNetworkKey !== null}
+          onClose={() => setSymbologyOpen(false)}
+          onSave={symbology.saveSettings}
+          initialSettings={symbology.settings}
+          onVisibilityChange={symbology.mergeVisibility}
+        />
+        </Suspense>
+      )}
 
       <Dialog open={pendingDialog !== null} onOpenChange={(open) => !open && setPendingDialog(null)}>
         {pendingDialog && (

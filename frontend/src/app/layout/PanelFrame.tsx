@@ -18,7 +18,7 @@ export function PanelFrame({ title, actions, children, testId, padded = false }:
         <div className="flex min-w-0 items-center gap-1">{title}</div>
         <div className="flex items-center gap-1">{actions}</div>
       </header>
-      <div className={cn('min-h-0 flex-1 overflow-auto', padded && 'p-4')}>{children}</div>
+      <div className={cn('relative min-h-0 flex-1 overflow-auto', padded && 'p-4')}>{children}</div>
     </section>
   );
 }

@@ -259,3 +259,12 @@ export interface BackendExit {
   code: number | null;
   signal: number | null;
 }
+
+/** Figures of one component's timeseries over its finite values (null without any). */
+export interface TimeseriesStatistics {
+  component_id: Id;
+  component_type: ComponentType;
+  count: number;
+  mean: number | null;
+  rms: number | null;
+}

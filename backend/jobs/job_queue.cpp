@@ -1,0 +1,272 @@
+// The job list, its queue and its workers.
+#include "backend/jobs/job_queue.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "foundation/log.h"
+#include "platform/loopback_guard.h"
+
+namespace vt::backend {
+
+namespace {
+
+constexpr std::string_view kLogTarget = "voltaryne_backend";
+
+// A version 4 UUID from the kernel's random source.
+std::string new_job_id() {
+  std::string hex = platform::random_hex(16);
+  hex[12] = '4';
+  hex[16] = "89ab"[hex[16] % 4];
+  return hex.substr(0, 8) + '-' + hex.substr(8, 4) + '-' + hex.substr(12, 4) + '-' + hex.substr(16, 4) + '-' +
+         hex.substr(20);
+}
+
+}  // namespace
+
+struct JobQueue::Job {
+  JobRecord record;
+  json::Json metadata;
+  JobRunner run;
+  std::atomic<bool> cancel{false};
+};
+
+class JobQueue::Context final : public JobContext {
+ public:
+  Context(JobQueue& queue, Job& job) : queue_(queue), job_(job) {}
+  void progress(int percent, std::string_view message) override {
+    std::lock_guard lock(queue_.mutex_);
+    job_.record.progress = std::clamp(percent, 0, 100);
+    job_.record.message = std::string(message);
+  }
+  bool cancel_requested() const override { return job_.cancel.load(); }
+
+ private:
+  JobQueue& queue_;
+  Job& job_;
+};
+
+JobQueue::JobQueue(std::size_t workers, std::size_t finished_kept) : finished_kept_(finished_kept) {
+  workers = std::max<std::size_t>(workers, 1);
+  for (std::size_t i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
+}
+
+JobQueue::~JobQueue() { stop(); }
+
+JobRecord JobQueue::submit(const JobKindEntry& entry, std::string type, std::string name, json::Json metadata,
+                           Start start) {
+  auto job = std::make_shared<Job>();
+  job->record.job_id = new_job_id();
+  job->record.type = std::move(type);
+  job->record.name = std::move(name);
+  job->record.created_at = seconds_now();
+  job->record.message = start == Start::Queued ? "Queued" : "Starting";
+  job->metadata = std::move(metadata);
+  job->run = entry.run;
+  log::info(kLogTarget, "Job {} ({}) {}: {}", job->record.job_id, kind_label(entry.kind),
+            start == Start::Queued ? "queued" : "started at once", job->record.name);
+
+  std::lock_guard lock(mutex_);
+  jobs_.push_back(job);
+  if (stopping_) {
+    job->record.status = JobStatus::Cancelled;
+    job->record.message = std::string(kJobCancelledText);
+    job->record.completed_at = seconds_now();
+  } else if (start == Start::Queued) {
+    pending_.push_back(job);
+    work_ready_.notify_one();
+  } else {
+    reap_direct_threads_locked();
+    direct_.emplace_back(std::thread([this, job] { run(job); }), job);
+  }
+  return job->record;
+}
+
+void JobQueue::work() {
+  for (;;) {
+    std::shared_ptr<Job> job;
+    {
+      std::unique_lock lock(mutex_);
+      work_ready_.wait(lock, [&] { return stopping_ || !pending_.empty(); });
+      if (stopping_) return;
+      job = std::move(pending_.front());
+      pending_.pop_front();
+      if (job->record.status != JobStatus::Pending) continue;  // cancelled while waiting
+    }
+    run(job);
+  }
+}
+
+void JobQueue::run(const std::shared_ptr<Job>& job) {
+  {
+    std::lock_guard lock(mutex_);
+    if (job->record.status != JobStatus::Pending) return;
+    job->record.status = JobStatus::Running;
+    job->record.started_at = seconds_now();
+    job->record.message = "Running";
+  }
+  log::info(kLogTarget, "Job {} running: {}", job->record.job_id, job->record.name);
+
+  Context context(*this, *job);
+  Result<std::string> outcome = fail(std::string("The job ended without an answer"));
+  try {
+    outcome = job->run(job->metadata, context);
+  } catch (const std::exception& e) {
+    outcome = fail(std::string("Internal error: ") + e.what());
+  } catch (...) {
+    outcome = fail(std::string("Internal error"));
+  }
+
+  {
+    std::lock_guard lock(mutex_);
+    JobRecord& r = job->record;
+    r.completed_at = seconds_now();
+    if (outcome) {
+      r.status = JobStatus::Completed;
+      r.progress = 100;
+      r.message = std::move(*outcome);
+    } else if (job->cancel.load()) {
+      r.status = JobStatus::Cancelled;
+      r.message = std::string(kJobCancelledText);
+    } else {
+      r.status = JobStatus::Failed;
+      r.message = "Failed";
+      r.error = std::move(outcome).error();
+    }
+    log::info(kLogTarget, "Job {} {}{}{}", r.job_id, status_name(r.status), r.error ? ": " : "", r.error.value_or(""));
+    forget_old_finished_locked();
+  }
+  job_finished_.notify_all();
+}
+
+std::shared_ptr<JobQueue::Job> JobQueue::find_locked(std::string_view job_id) const {
+  for (const auto& job : jobs_)
+    if (job->record.job_id == job_id) return job;
+  return nullptr;
+}
+
+std::vector<JobRecord> JobQueue::jobs() const {
+  std::lock_guard lock(mutex_);
+  std::vector<JobRecord> out;
+  out.reserve(jobs_.size());
+  for (const auto& job : jobs_) out.push_back(job->record);
+  return out;
+}
+
+std::vector<JobRecord> JobQueue::active_jobs() const {
+  std::lock_guard lock(mutex_);
+  std::vector<JobRecord> out;
+  for (const auto& job : jobs_)
+    if (is_active(job->record.status)) out.push_back(job->record);
+  return out;
+}
+
+std::optional<JobRecord> JobQueue::job(std::string_view job_id) const {
+  std::lock_guard lock(mutex_);
+  auto job = find_locked(job_id);
+  if (!job) return std::nullopt;
+  return job->record;
+}
+
+JobQueue::RemoveOutcome JobQueue::remove(std::string_view job_id) {
+  std::lock_guard lock(mutex_);
+  auto job = find_locked(job_id);
+  if (!job) return RemoveOutcome::NotFound;
+  if (is_active(job->record.status)) return RemoveOutcome::Active;
+  std::erase(jobs_, job);
+  return RemoveOutcome::Removed;
+}
+
+std::size_t JobQueue::clear_finished() {
+  std::lock_guard lock(mutex_);
+  return std::erase_if(jobs_, [](const auto& job) { return !is_active(job->record.status); });
+}
+
+JobQueue::CancelOutcome JobQueue::cancel(std::string_view job_id) {
+  CancelOutcome outcome;
+  {
+    std::lock_guard lock(mutex_);
+    auto job = find_locked(job_id);
+    if (!job) return CancelOutcome::NotFound;
+    switch (job->record.status) {
+      case JobStatus::Pending:
+        job->cancel = true;
+        job->record.status = JobStatus::Cancelled;
+        job->record.message = std::string(kJobCancelledText);
+        job->record.completed_at = seconds_now();
+        outcome = CancelOutcome::Cancelled;
+        break;
+      case JobStatus::Running:
+        job->cancel = true;
+        job->record.message = "Cancelling";
+        outcome = CancelOutcome::Requested;
+        break;
+      default:
+        return CancelOutcome::Finished;
+    }
+    log::info(kLogTarget, "Job {} {}", job_id, outcome == CancelOutcome::Cancelled ? "cancelled" : "asked to stop");
+  }
+  if (outcome == CancelOutcome::Cancelled) job_finished_.notify_all();
+  return outcome;
+}
+
+std::optional<JobRecord> JobQueue::wait_until_finished(std::string_view job_id) {
+  std::unique_lock lock(mutex_);
+  auto job = find_locked(job_id);
+  if (!job) return std::nullopt;
+  job_finished_.wait(lock, [&] { return stopping_ || !is_active(job->record.status); });
+  if (is_active(job->record.status)) return std::nullopt;
+  return job->record;
+}
+
+void JobQueue::stop() {
+  std::vector<std::thread> workers;
+  std::vector<std::pair<std::thread, std::shared_ptr<Job>>> direct;
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_ && workers_.empty() && direct_.empty()) return;
+    stopping_ = true;
+    for (const auto& job : jobs_) {
+      job->cancel = true;
+      if (job->record.status == JobStatus::Pending) {
+        job->record.status = JobStatus::Cancelled;
+        job->record.message = std::string(kJobCancelledText);
+        job->record.completed_at = seconds_now();
+      }
+    }
+    pending_.clear();
+    workers.swap(workers_);
+    direct.swap(direct_);
+  }
+  work_ready_.notify_all();
+  job_finished_.notify_all();
+  for (auto& worker : workers) worker.join();
+  for (auto& [thread, job] : direct) thread.join();
+}
+
+void JobQueue::forget_old_finished_locked() {
+  std::size_t finished = 0;
+  for (const auto& job : jobs_)
+    if (!is_active(job->record.status)) ++finished;
+  for (auto it = jobs_.begin(); finished > finished_kept_ && it != jobs_.end();) {
+    if (!is_active((*it)->record.status)) {
+      it = jobs_.erase(it);
+      --finished;
+    } else {
+      ++it;
+    }
+  }
+}
+
+void JobQueue::reap_direct_threads_locked() {
+  for (auto it = direct_.begin(); it != direct_.end();) {
+    if (!is_active(it->second->record.status)) {
+      it->first.join();  // past its last update: returns at once
+      it = direct_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+}  // namespace vt::backend

@@ -1,0 +1,447 @@
+// The backend's routes, admission and CORS over cpp-httplib.
+#include "backend/server/backend_server.h"
+
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "foundation/json/json.h"
+#include "foundation/json/record.h"
+#include "foundation/json/text_reader.h"
+#include "foundation/log.h"
+
+namespace vt::backend {
+
+namespace {
+
+constexpr std::size_t kMaxBodyBytes = 1 << 20;
+constexpr const char* kPlainText = "text/plain; charset=utf-8";
+constexpr const char* kJsonType = "application/json";
+constexpr std::string_view kClimateNotOffered =
+    "Climate data is not offered by this backend: it has no source of weather or climate data";
+
+// A refusal of a request: its status and one line of text.
+struct ApiError {
+  int status;
+  std::string text;
+};
+ApiError bad_request(std::string text) { return {400, std::move(text)}; }
+
+// An answer: a status and a JSON text.
+struct Answer {
+  int status = 200;
+  std::string json;
+};
+template <class T>
+Answer json_answer(const T& value, int status = 200) {
+  return Answer{status, json::to_json(value)};
+}
+
+using Outcome = Result<Answer, ApiError>;
+
+// ---- what the endpoints read and answer ----
+
+struct JobSubmission {
+  std::string job_type;
+  json::Json metadata;
+  std::string name;
+};
+VT_RECORD(JobSubmission, job_type, metadata, name)
+
+struct DirectSolveRequest {
+  std::optional<json::Json> constraints_dsl;
+  std::string db_path;
+  std::int64_t network_id = 0;
+  std::optional<std::string> run_type;
+  std::optional<std::int64_t> scenario_id;
+  std::optional<std::string> solver_name;
+};
+VT_RECORD(DirectSolveRequest, constraints_dsl, db_path, network_id, run_type, scenario_id, solver_name)
+
+struct DirectNetcdfImportRequest {
+  std::string db_path;
+  std::string netcdf_path;
+  std::optional<std::string> network_description;
+  std::string network_name;
+};
+VT_RECORD(DirectNetcdfImportRequest, db_path, netcdf_path, network_description, network_name)
+
+struct ExcelExportRequest {
+  std::string db_path;
+  std::int64_t network_id = 0;
+  std::string output_path;
+  std::optional<std::int64_t> scenario_id;
+};
+VT_RECORD(ExcelExportRequest, db_path, network_id, output_path, scenario_id)
+
+struct ExcelImportRequest {
+  std::string db_path;
+  std::string excel_path;
+  std::optional<std::string> network_description;
+  std::optional<std::int64_t> network_id;
+  std::optional<std::string> network_name;
+  std::optional<std::int64_t> scenario_id;
+};
+VT_RECORD(ExcelImportRequest, db_path, excel_path, network_description, network_id, network_name, scenario_id)
+
+struct SubmitAnswer {
+  std::string job_id;
+  std::string message;
+  JobStatus status = JobStatus::Pending;
+};
+VT_RECORD(SubmitAnswer, job_id, message, status)
+
+struct JobList {
+  std::vector<JobRecord> jobs;
+};
+VT_RECORD(JobList, jobs)
+
+struct MessageAnswer {
+  std::string message;
+};
+VT_RECORD(MessageAnswer, message)
+
+struct ClearAnswer {
+  std::size_t cleared = 0;
+  std::string message;
+};
+VT_RECORD(ClearAnswer, cleared, message)
+
+struct HealthAnswer {
+  std::string service = "voltaryne-backend";
+  std::string status = "healthy";
+};
+VT_RECORD(HealthAnswer, service, status)
+
+// The body as a JSON object.
+Result<json::Json, ApiError> body_object(const httplib::Request& request) {
+  if (request.body.empty()) return fail(bad_request("The request needs a JSON object as its body"));
+  auto parsed = json::parse_json(request.body);
+  if (!parsed) return fail(bad_request("The body is not valid JSON: " + parsed.error().to_string()));
+  if (!parsed->is_object()) return fail(bad_request("The body must be a JSON object"));
+  return std::move(*parsed);
+}
+
+template <class T>
+Result<T, ApiError> read_body(const httplib::Request& request, std::string_view what) {
+  const json::Json body = TRY(body_object(request));
+  auto record = json::read_record<T>(body);
+  if (!record) return fail(bad_request(fmt::format("Invalid {}: {}", what, record.error())));
+  return std::move(*record);
+}
+
+// Adds `key` to the metadata when the value is given (never as null).
+template <class T>
+void put(json::Json& metadata, const char* key, const std::optional<T>& value) {
+  if (value) metadata[key] = *value;
+}
+
+std::optional<std::string_view> header(const httplib::Request& request, const char* name) {
+  if (!request.has_header(name)) return std::nullopt;
+  return std::string_view(request.headers.find(name)->second);
+}
+
+}  // namespace
+
+std::optional<platform::Refusal> admit_request(const ServerOptions& options, std::uint16_t port,
+                                               std::string_view host_header,
+                                               std::optional<std::string_view> origin_header,
+                                               std::optional<std::string_view> token_header) {
+  const bool own_host = platform::is_own_host(port, host_header) ||
+                        host_header == fmt::format("{}:{}", options.host, port) ||
+                        (options.host == "::1" && host_header == fmt::format("[::1]:{}", port));
+  if (!own_host) return platform::Refusal{403, "Forbidden: this server answers only to its own address"};
+  bool page = false;
+  if (origin_header) {
+    for (const std::string& allowed : options.allowed_origins) page = page || allowed == *origin_header;
+    if (!page) return platform::Refusal{403, "Forbidden: requests from other sites are refused"};
+  }
+  if (options.token && !page && !(token_header && platform::equal_in_constant_time(*token_header, *options.token)))
+    return platform::Refusal{401, fmt::format("Unauthorized: the {} header is missing or wrong", kTokenHeader)};
+  return std::nullopt;
+}
+
+struct BackendServer::Impl {
+  ServerOptions options;
+  const JobKinds& kinds;
+  JobQueue& queue;
+  httplib::Server server;
+  std::uint16_t port = 0;
+  std::mutex serve_mutex;
+  bool stop_requested = false;
+  bool serving = false;
+  std::atomic<bool> served{false};
+
+  Impl(ServerOptions o, const JobKinds& k, JobQueue& q) : options(std::move(o)), kinds(k), queue(q) {}
+
+  // ---- submissions ----
+
+  Result<const JobKindEntry*, ApiError> entry_for(std::string_view job_type, const json::Json& metadata) {
+    if (!metadata.is_object()) return fail(bad_request("Invalid job submission: metadata must be a JSON object"));
+    auto kind = kind_of_submission(job_type, metadata);
+    if (!kind) return fail(bad_request(kind.error()));
+    const JobKindEntry* entry = kinds.find(*kind);
+    if (entry == nullptr)
+      return fail(ApiError{501, fmt::format("This backend cannot run {} jobs: no runner is registered for them",
+                                            kind_label(*kind))});
+    if (auto checked = entry->check(metadata); !checked)
+      return fail(bad_request(fmt::format("Invalid metadata for a {} job: {}", kind_label(*kind), checked.error())));
+    return entry;
+  }
+
+  Result<JobRecord, ApiError> submit(std::string job_type, std::string name, json::Json metadata,
+                                     JobQueue::Start start) {
+    const JobKindEntry* entry = TRY(entry_for(job_type, metadata));
+    return queue.submit(*entry, std::move(job_type), std::move(name), std::move(metadata), start);
+  }
+
+  Outcome submission(const httplib::Request& request, JobQueue::Start start) {
+    JobSubmission s = TRY(read_body<JobSubmission>(request, "job submission"));
+    JobRecord job = TRY(submit(std::move(s.job_type), std::move(s.name), std::move(s.metadata), start));
+    const bool queued = start == JobQueue::Start::Queued;
+    return json_answer(SubmitAnswer{job.job_id, queued ? "Job queued" : "Job started", job.status}, queued ? 201 : 200);
+  }
+
+  Outcome direct_solve(const httplib::Request& request) {
+    DirectSolveRequest r = TRY(read_body<DirectSolveRequest>(request, "solve request"));
+    if (r.constraints_dsl && !r.constraints_dsl->is_null())
+      return fail(bad_request("constraints_dsl is not supported: this backend never runs constraint code"));
+    if (r.run_type && *r.run_type != "optimization")
+      return fail(bad_request(fmt::format("Unknown run_type: {} (known: optimization)", *r.run_type)));
+    json::Json metadata = json::Json::object();
+    metadata["db_path"] = r.db_path;
+    metadata["network_id"] = r.network_id;
+    metadata["solver_name"] = r.solver_name.value_or("highs");
+    put(metadata, "scenario_id", r.scenario_id);
+    JobRecord job = TRY(submit("solve", "Simple Network Solve", std::move(metadata), JobQueue::Start::AtOnce));
+    return json_answer(SubmitAnswer{job.job_id, "Solve job started", job.status});
+  }
+
+  Outcome direct_netcdf_import(const httplib::Request& request) {
+    DirectNetcdfImportRequest r = TRY(read_body<DirectNetcdfImportRequest>(request, "NetCDF import request"));
+    json::Json metadata = json::Json::object();
+    metadata["import_type"] = "netcdf";
+    metadata["db_path"] = r.db_path;
+    metadata["netcdf_path"] = r.netcdf_path;
+    metadata["network_name"] = r.network_name;
+    put(metadata, "network_description", r.network_description);
+    JobRecord job = TRY(submit("import", fmt::format("Importing {}", r.network_name), std::move(metadata),
+                               JobQueue::Start::AtOnce));
+    return json_answer(SubmitAnswer{job.job_id, "NetCDF import started", job.status});
+  }
+
+  // An Excel transfer answers when it is done: the workbook is there (or the
+  // network imported) when the caller hears back.
+  Outcome run_to_end(std::string job_type, std::string name, json::Json metadata) {
+    JobRecord started = TRY(submit(std::move(job_type), std::move(name), std::move(metadata), JobQueue::Start::AtOnce));
+    std::optional<JobRecord> done = queue.wait_until_finished(started.job_id);
+    if (!done) return fail(ApiError{503, "The backend is stopping"});
+    if (done->status == JobStatus::Failed) return fail(ApiError{500, done->error.value_or("Failed")});
+    if (done->status == JobStatus::Cancelled) return fail(ApiError{409, std::string(kJobCancelledText)});
+    return json_answer(SubmitAnswer{done->job_id, done->message.value_or(""), done->status});
+  }
+
+  Outcome excel_export(const httplib::Request& request) {
+    ExcelExportRequest r = TRY(read_body<ExcelExportRequest>(request, "Excel export request"));
+    json::Json metadata = json::Json::object();
+    metadata["export_type"] = "excel";
+    metadata["db_path"] = r.db_path;
+    metadata["network_id"] = r.network_id;
+    metadata["output_path"] = r.output_path;
+    put(metadata, "scenario_id", r.scenario_id);
+    return run_to_end("export", "Export Excel", std::move(metadata));
+  }
+
+  Outcome excel_import(const httplib::Request& request) {
+    ExcelImportRequest r = TRY(read_body<ExcelImportRequest>(request, "Excel import request"));
+    json::Json metadata = json::Json::object();
+    metadata["import_type"] = "excel";
+    metadata["db_path"] = r.db_path;
+    metadata["excel_path"] = r.excel_path;
+    put(metadata, "network_description", r.network_description);
+    put(metadata, "network_id", r.network_id);
+    put(metadata, "network_name", r.network_name);
+    put(metadata, "scenario_id", r.scenario_id);
+    return run_to_end("import", "Import Excel", std::move(metadata));
+  }
+
+  // ---- the job list ----
+
+  Outcome one_job(const std::string& id) {
+    auto job = queue.job(id);
+    if (!job) return fail(ApiError{404, fmt::format("Job not found: {}", id)});
+    return json_answer(*job);
+  }
+
+  Outcome delete_job(const std::string& id) {
+    switch (queue.remove(id)) {
+      case JobQueue::RemoveOutcome::Removed: return json_answer(MessageAnswer{fmt::format("Job {} deleted", id)});
+      case JobQueue::RemoveOutcome::NotFound: return fail(ApiError{404, fmt::format("Job not found: {}", id)});
+      case JobQueue::RemoveOutcome::Active: break;
+    }
+    return fail(ApiError{409, fmt::format("Job {} is still active: cancel it first", id)});
+  }
+
+  Outcome clear_finished() {
+    const std::size_t n = queue.clear_finished();
+    return json_answer(ClearAnswer{n, fmt::format("Cleared {} finished job{}", n, n == 1 ? "" : "s")});
+  }
+
+  Outcome cancel_job(const std::string& id) {
+    switch (queue.cancel(id)) {
+      case JobQueue::CancelOutcome::Cancelled: return json_answer(MessageAnswer{fmt::format("Job {} cancelled", id)});
+      case JobQueue::CancelOutcome::Requested:
+        return json_answer(MessageAnswer{fmt::format("Cancellation requested: job {} stops at its next check", id)});
+      case JobQueue::CancelOutcome::NotFound: return fail(ApiError{404, fmt::format("Job not found: {}", id)});
+      case JobQueue::CancelOutcome::Finished: break;
+    }
+    return fail(ApiError{409, fmt::format("Job {} has already finished", id)});
+  }
+
+  // ---- wiring ----
+
+  template <class F>
+  httplib::Server::Handler handler(F f) {
+    return [f = std::move(f)](const httplib::Request& request, httplib::Response& response) {
+      Outcome outcome = f(request);
+      if (outcome) {
+        response.status = outcome->status;
+        response.set_content(std::move(outcome->json), kJsonType);
+      } else {
+        response.status = outcome.error().status;
+        response.set_content(outcome.error().text, kPlainText);
+      }
+    };
+  }
+
+  static httplib::Server::Handler not_offered() {
+    return [](const httplib::Request&, httplib::Response& response) {
+      response.status = 501;
+      response.set_content(std::string(kClimateNotOffered), kPlainText);
+    };
+  }
+
+  bool allowed_origin(std::optional<std::string_view> origin) const {
+    if (!origin) return false;
+    for (const std::string& allowed : options.allowed_origins)
+      if (allowed == *origin) return true;
+    return false;
+  }
+
+  void routes() {
+    server.set_payload_max_length(kMaxBodyBytes);
+    server.set_keep_alive_timeout(2);
+    server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+      if (auto refusal = admit_request(options, port, header(request, "Host").value_or(""), header(request, "Origin"),
+                                       header(request, std::string(kTokenHeader).c_str()))) {
+        response.status = refusal->status;
+        response.set_content(refusal->text, kPlainText);
+        return httplib::Server::HandlerResponse::Handled;
+      }
+      if (request.method == "OPTIONS") {
+        response.status = 204;
+        response.set_header("Access-Control-Allow-Methods", "GET, POST, DELETE, OPTIONS");
+        response.set_header("Access-Control-Allow-Headers", fmt::format("Content-Type, {}", kTokenHeader));
+        response.set_header("Access-Control-Max-Age", "600");
+        return httplib::Server::HandlerResponse::Handled;
+      }
+      return httplib::Server::HandlerResponse::Unhandled;
+    });
+    server.set_post_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+      auto origin = header(request, "Origin");
+      if (allowed_origin(origin)) {
+        response.set_header("Access-Control-Allow-Origin", std::string(*origin));
+        response.set_header("Vary", "Origin");
+      }
+      response.set_header("Cache-Control", "no-store");
+    });
+    server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& request,
+                                                                     httplib::Response& response) {
+      if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+      std::string text = response.status == 404 ? fmt::format("Not found: {} {}", request.method, request.path)
+                         : response.status == 413 ? fmt::format("The body is larger than {} bytes", kMaxBodyBytes)
+                                                   : fmt::format("Request refused ({})", response.status);
+      response.set_content(text, kPlainText);
+      return httplib::Server::HandlerResponse::Handled;
+    }));
+    server.set_exception_handler([](const httplib::Request&, httplib::Response& response, std::exception_ptr error) {
+      std::string text = "Internal error";
+      try {
+        if (error) std::rethrow_exception(error);
+      } catch (const std::exception& e) {
+        text += std::string(": ") + e.what();
+      } catch (...) {
+      }
+      response.status = 500;
+      response.set_content(text, kPlainText);
+    });
+
+    server.Get("/health", handler([](const httplib::Request&) -> Outcome { return json_answer(HealthAnswer{}); }));
+    server.Get("/api/jobs", handler([this](const httplib::Request&) -> Outcome { return json_answer(JobList{queue.jobs()}); }));
+    server.Get("/api/jobs/active",
+               handler([this](const httplib::Request&) -> Outcome { return json_answer(JobList{queue.active_jobs()}); }));
+    server.Delete("/api/jobs/completed", handler([this](const httplib::Request&) { return clear_finished(); }));
+    server.Get(R"(/api/jobs/([^/]+))", handler([this](const httplib::Request& r) { return one_job(r.matches[1]); }));
+    server.Delete(R"(/api/jobs/([^/]+))", handler([this](const httplib::Request& r) { return delete_job(r.matches[1]); }));
+    server.Post(R"(/api/jobs/([^/]+)/cancel)",
+                handler([this](const httplib::Request& r) { return cancel_job(r.matches[1]); }));
+    server.Post("/api/jobs",
+                handler([this](const httplib::Request& r) { return submission(r, JobQueue::Start::Queued); }));
+    server.Post("/api/simple/start",
+                handler([this](const httplib::Request& r) { return submission(r, JobQueue::Start::AtOnce); }));
+    server.Post("/api/network/solve", handler([this](const httplib::Request& r) { return direct_solve(r); }));
+    server.Post("/api/network/import-netcdf",
+                handler([this](const httplib::Request& r) { return direct_netcdf_import(r); }));
+    server.Post("/api/excel/export", handler([this](const httplib::Request& r) { return excel_export(r); }));
+    server.Post("/api/excel/import", handler([this](const httplib::Request& r) { return excel_import(r); }));
+    server.Get("/api/climate/variables", not_offered());
+    server.Post("/api/climate/data", not_offered());
+    server.Post("/api/climate/timeseries", not_offered());
+  }
+};
+
+BackendServer::BackendServer(ServerOptions options, const JobKinds& kinds, JobQueue& queue)
+    : impl_(std::make_unique<Impl>(std::move(options), kinds, queue)) {
+  impl_->routes();
+}
+
+BackendServer::~BackendServer() { stop(); }
+
+Result<void> BackendServer::bind() {
+  const ServerOptions& o = impl_->options;
+  int port = o.port == 0 ? impl_->server.bind_to_any_port(o.host)
+                         : (impl_->server.bind_to_port(o.host, o.port) ? o.port : -1);
+  if (port <= 0) return fail(fmt::format("Cannot listen on {}:{}: the address is taken or not available", o.host, o.port));
+  impl_->port = static_cast<std::uint16_t>(port);
+  return {};
+}
+
+std::uint16_t BackendServer::port() const { return impl_->port; }
+
+void BackendServer::serve() {
+  {
+    std::lock_guard lock(impl_->serve_mutex);
+    if (impl_->stop_requested) return;
+    impl_->serving = true;
+  }
+  impl_->server.listen_after_bind();
+  impl_->served = true;
+}
+
+void BackendServer::stop() {
+  {
+    std::lock_guard lock(impl_->serve_mutex);
+    impl_->stop_requested = true;
+    if (!impl_->serving) return;
+  }
+  // The loop may not have started yet: a stop before it would be lost.
+  while (!impl_->server.is_running() && !impl_->served) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  impl_->server.stop();
+}
+
+}  // namespace vt::backend

@@ -1,0 +1,69 @@
+// The linear optimal power flow of a network over all its periods, as one
+// linear program, and the reading of its solution.
+//
+// Per period t, weighted by its length w_t in hours:
+//   generators (and unmet load)  p within p_min_pu·P and p_max_pu·P; cost w·marginal_cost·p;
+//                                ramp limits and energy sums where set
+//   loads                        p_set, a fixed demand
+//   storage units                dispatch ≤ p_max_pu·P, charge ≤ -p_min_pu·P, 0 ≤ soc ≤ max_hours·P,
+//                                soc_t = (1-standing_loss)^w·soc_{t-1} + w·(efficiency_store·charge
+//                                - dispatch/efficiency_dispatch + inflow - spill), cyclic or from the
+//                                initial state of charge
+//   stores                       e within e_min_pu·E and e_max_pu·E, e_t = (1-standing_loss)^w·e_{t-1} - w·p
+//   links                        p0 within p_min_pu·P and p_max_pu·P; bus1 receives efficiency·p0
+//   lines                        |flow| ≤ s_max_pu·S; Kirchhoff's voltage law on every fundamental cycle,
+//                                weighted by x/v_nom² (r/v_nom² between DC buses), v_nom of bus0
+//   buses                        supply equals demand; the dual is the marginal price (divided by w)
+// A capacity P, S or E is fixed, or a variable within its bounds costing
+// capital_cost per unit. The objective is the operating cost plus the
+// capital cost of extendable capacity.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "backend/solve/linear_program.h"
+#include "backend/solve/power_network.h"
+
+namespace vt::backend {
+
+// Where each component's variables are: the first of its columns, one per
+// period in order; -1 where it has none (a fixed capacity, no spill).
+struct NetworkLp {
+  LinearProgram lp;
+  std::size_t periods = 0;
+  std::vector<int> generator_p, generator_capacity;
+  std::vector<int> line_flow, line_capacity;
+  std::vector<int> link_p0, link_capacity;
+  std::vector<int> storage_dispatch, storage_charge, storage_soc, storage_spill, storage_capacity;
+  std::vector<int> store_dispatch, store_charge, store_energy, store_capacity;
+  int balance_first = 0;  // the balance row of bus b in period t is balance_first + b·periods + t
+  std::size_t cycles = 0;
+};
+
+NetworkLp build_network_lp(const PowerNetwork& network);
+
+// The solved values, per component and period.
+struct Dispatch {
+  using Series = std::vector<double>;
+  std::vector<Series> generator_p;
+  std::vector<double> generator_capacity;
+  std::vector<Series> line_flow;
+  std::vector<double> line_capacity;
+  std::vector<Series> link_p0;
+  std::vector<double> link_capacity;
+  std::vector<Series> storage_dispatch, storage_charge, storage_soc, storage_spill;
+  std::vector<double> storage_capacity;
+  std::vector<Series> store_dispatch, store_charge, store_energy;
+  std::vector<double> store_capacity;
+  std::vector<Series> marginal_price;  // per bus, currency per MWh
+  Series operating_cost;               // per period
+  double capital_cost = 0.0;           // of extendable capacity
+};
+
+// `columns` is the primal solution, `row_duals` the dual values of the rows.
+Dispatch read_dispatch(const NetworkLp& model, const PowerNetwork& network, std::span<const double> columns,
+                       std::span<const double> row_duals);
+
+}  // namespace vt::backend

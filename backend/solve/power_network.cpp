@@ -1,0 +1,421 @@
+// Turning the network database's view of a network into the model's inputs.
+#include "backend/solve/power_network.h"
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <unordered_map>
+
+#include <fmt/format.h>
+
+namespace vt::backend {
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+constexpr ModelInput kInputs[] = {
+    {"BUS", "v_nom", 1},
+    {"GENERATOR", "active", 1},
+    {"GENERATOR", "p_nom", 0},
+    {"GENERATOR", "p_nom_extendable", 0},
+    {"GENERATOR", "p_nom_min", 0},
+    {"GENERATOR", "p_nom_max", kInf},
+    {"GENERATOR", "p_min_pu", 0},
+    {"GENERATOR", "p_max_pu", 1},
+    {"GENERATOR", "marginal_cost", 0},
+    {"GENERATOR", "capital_cost", 0},
+    {"GENERATOR", "sign", 1},
+    {"GENERATOR", "efficiency", 1},
+    {"GENERATOR", "ramp_limit_up", 1},
+    {"GENERATOR", "ramp_limit_down", 1},
+    {"GENERATOR", "e_sum_min", -kInf},
+    {"GENERATOR", "e_sum_max", kInf},
+    {"GENERATOR", "committable", 0},
+    {"GENERATOR", "marginal_cost_quadratic", 0},
+    {"GENERATOR", "p_nom_mod", 0},
+    {"UNMET_LOAD", "active", 1},
+    {"UNMET_LOAD", "p_nom", 10000000},
+    {"UNMET_LOAD", "p_nom_extendable", 0},
+    {"UNMET_LOAD", "p_nom_min", 0},
+    {"UNMET_LOAD", "p_nom_max", kInf},
+    {"UNMET_LOAD", "p_min_pu", 0},
+    {"UNMET_LOAD", "p_max_pu", 1},
+    {"UNMET_LOAD", "marginal_cost", 100000000},
+    {"UNMET_LOAD", "capital_cost", 0},
+    {"UNMET_LOAD", "sign", 1},
+    {"UNMET_LOAD", "efficiency", 1},
+    {"UNMET_LOAD", "committable", 0},
+    {"LOAD", "active", 1},
+    {"LOAD", "p_set", 0},
+    {"LOAD", "sign", -1},
+    {"LINE", "active", 1},
+    {"LINE", "x", 0},
+    {"LINE", "r", 0},
+    {"LINE", "s_nom", 0},
+    {"LINE", "s_nom_extendable", 0},
+    {"LINE", "s_nom_min", 0},
+    {"LINE", "s_nom_max", kInf},
+    {"LINE", "s_max_pu", 1},
+    {"LINE", "capital_cost", 0},
+    {"LINE", "s_nom_mod", 0},
+    {"LINK", "active", 1},
+    {"LINK", "p_nom", 0},
+    {"LINK", "p_nom_extendable", 0},
+    {"LINK", "p_nom_min", 0},
+    {"LINK", "p_nom_max", kInf},
+    {"LINK", "p_min_pu", 0},
+    {"LINK", "p_max_pu", 1},
+    {"LINK", "efficiency", 1},
+    {"LINK", "marginal_cost", 0},
+    {"LINK", "capital_cost", 0},
+    {"LINK", "committable", 0},
+    {"LINK", "ramp_limit_up", 1},
+    {"LINK", "ramp_limit_down", 1},
+    {"LINK", "marginal_cost_quadratic", 0},
+    {"LINK", "p_nom_mod", 0},
+    {"STORAGE_UNIT", "active", 1},
+    {"STORAGE_UNIT", "p_nom", 0},
+    {"STORAGE_UNIT", "p_nom_extendable", 0},
+    {"STORAGE_UNIT", "p_nom_min", 0},
+    {"STORAGE_UNIT", "p_nom_max", kInf},
+    {"STORAGE_UNIT", "p_min_pu", -1},
+    {"STORAGE_UNIT", "p_max_pu", 1},
+    {"STORAGE_UNIT", "sign", 1},
+    {"STORAGE_UNIT", "marginal_cost", 0},
+    {"STORAGE_UNIT", "marginal_cost_storage", 0},
+    {"STORAGE_UNIT", "spill_cost", 0},
+    {"STORAGE_UNIT", "capital_cost", 0},
+    {"STORAGE_UNIT", "max_hours", 1},
+    {"STORAGE_UNIT", "efficiency_store", 1},
+    {"STORAGE_UNIT", "efficiency_dispatch", 1},
+    {"STORAGE_UNIT", "standing_loss", 0},
+    {"STORAGE_UNIT", "inflow", 0},
+    {"STORAGE_UNIT", "cyclic_state_of_charge", 0},
+    {"STORAGE_UNIT", "state_of_charge_initial", 0},
+    {"STORAGE_UNIT", "marginal_cost_quadratic", 0},
+    {"STORAGE_UNIT", "p_nom_mod", 0},
+    // state_of_charge_set is read only where stored: without one the state
+    // of charge is free (the rule's default of 1 would pin it).
+    {"STORE", "active", 1},
+    {"STORE", "e_nom", 0},
+    {"STORE", "e_nom_extendable", 0},
+    {"STORE", "e_nom_min", 0},
+    {"STORE", "e_nom_max", kInf},
+    {"STORE", "e_min_pu", 0},
+    {"STORE", "e_max_pu", 1},
+    {"STORE", "e_initial", 0},
+    {"STORE", "e_cyclic", 0},
+    {"STORE", "sign", 1},
+    {"STORE", "marginal_cost", 0},
+    {"STORE", "marginal_cost_storage", 0},
+    {"STORE", "capital_cost", 0},
+    {"STORE", "standing_loss", 0},
+    {"STORE", "marginal_cost_quadratic", 0},
+    {"STORE", "e_nom_mod", 0},
+    {"CONSTRAINT", "is_active", 1},
+};
+
+// Reads one component's inputs: its stored values, else the defaults.
+class InputReader {
+ public:
+  InputReader(const db::NetworkModel& model, PowerNetwork& network) : model_(model), network_(network) {
+    for (std::size_t i = 0; i < model.periods.size(); ++i) position_.emplace(model.periods[i].period_index, i);
+  }
+
+  void start(const db::ComponentValues& component) { c_ = &component; }
+
+  static double fallback(std::string_view type, std::string_view attribute) {
+    for (const ModelInput& input : kInputs)
+      if (input.component_type == type && input.attribute == attribute) return input.fallback;
+    return 0.0;  // not reached: every attribute read has an entry
+  }
+
+  bool stored(std::string_view attribute) const {
+    return c_->statics.contains(attribute) || c_->series.contains(attribute);
+  }
+
+  Result<double> number(std::string_view attribute) const {
+    if (c_->series.contains(attribute))
+      return fail(fmt::format("{} '{}': '{}' must be a single value, not a timeseries", type(), name(), attribute));
+    auto stored = c_->statics.find(attribute);
+    if (stored == c_->statics.end()) return fallback(type(), attribute);
+    const StaticValue& v = stored->second;
+    if (v.is_float()) return TRY(finite_or_infinite(attribute, v.as_float()));
+    if (v.is_integer()) return static_cast<double>(v.as_integer());
+    if (v.is_boolean()) return v.as_boolean() ? 1.0 : 0.0;
+    return fail(fmt::format("{} '{}': '{}' holds the text \"{}\" where a number belongs", type(), name(), attribute,
+                            v.as_string()));
+  }
+
+  Result<bool> flag(std::string_view attribute) const { return TRY(number(attribute)) != 0.0; }
+
+  // A profile over the periods; NaN is refused unless `nan_allowed`.
+  Result<Profile> profile(std::string_view attribute, bool nan_allowed = false) const {
+    auto series = c_->series.find(attribute);
+    if (series == c_->series.end()) {
+      const double v = TRY(number(attribute));
+      if (std::isnan(v) && !nan_allowed) return fail(not_a_number(attribute));
+      return Profile(v);
+    }
+    std::vector<double> values(model_.periods.size(), std::numeric_limits<double>::quiet_NaN());
+    std::vector<bool> seen(values.size(), false);
+    for (const TimeseriesPoint& point : series->second) {
+      auto at = position_.find(point.period_index);
+      if (at == position_.end()) continue;  // beyond the network's time axis
+      values[at->second] = point.value;
+      seen[at->second] = true;
+    }
+    for (std::size_t t = 0; t < values.size(); ++t) {
+      if (!seen[t])
+        return fail(fmt::format("{} '{}': the timeseries '{}' has no value for period {} ({})", type(), name(),
+                                attribute, model_.periods[t].period_index, model_.periods[t].formatted_time));
+      if (std::isnan(values[t]) && !nan_allowed) return fail(not_a_number(attribute));
+    }
+    return Profile::of(std::move(values));
+  }
+
+  Result<Capacity> capacity(std::string_view nominal, std::string_view extendable, std::string_view min,
+                            std::string_view max) const {
+    Capacity c;
+    c.nominal = TRY(number(nominal));
+    c.extendable = TRY(flag(extendable));
+    c.min = TRY(number(min));
+    c.max = TRY(number(max));
+    c.capital_cost = TRY(number("capital_cost"));
+    return c;
+  }
+
+  // Notes an input the model leaves aside when it differs from its default.
+  void note_unmodelled(std::string_view attribute, std::string_view why) {
+    if (!stored(attribute)) return;
+    auto value = number(attribute);
+    if (value && *value == fallback(type(), attribute)) return;
+    network_.warnings.push_back(fmt::format("{} '{}': {} ({}) is not modelled and was left aside", type(), name(),
+                                            attribute, why));
+  }
+
+  const std::string& type() const { return c_->component.component_type; }
+  const std::string& name() const { return c_->component.name; }
+
+ private:
+  Result<double> finite_or_infinite(std::string_view attribute, double v) const {
+    if (std::isnan(v)) return fail(not_a_number(attribute));
+    return v;
+  }
+  std::string not_a_number(std::string_view attribute) const {
+    return fmt::format("{} '{}': '{}' is not a number", type(), name(), attribute);
+  }
+
+  const db::NetworkModel& model_;
+  PowerNetwork& network_;
+  const db::ComponentValues* c_ = nullptr;
+  std::unordered_map<std::int32_t, std::size_t> position_;
+};
+
+class NetworkBuilder {
+ public:
+  explicit NetworkBuilder(const db::NetworkModel& model) : model_(model), in_(model, network_) {
+    network_.hours = model.period_hours;
+    for (const Carrier& carrier : model.carriers) carrier_names_.emplace(carrier.id, carrier.name);
+  }
+
+  Result<PowerNetwork> build() {
+    // Buses first: the other components refer to them.
+    for (const auto& c : model_.components)
+      if (c.component.component_type == "BUS") TRY(add_bus(c));
+    for (const auto& c : model_.components) {
+      const std::string& type = c.component.component_type;
+      if (type == "BUS" || type == "CONSTRAINT") continue;
+      in_.start(c);
+      if (!TRY(in_.flag("active"))) continue;
+      if (type == "GENERATOR" || type == "UNMET_LOAD") TRY(add_generator(c));
+      else if (type == "LOAD") TRY(add_load(c));
+      else if (type == "LINE") TRY(add_line(c));
+      else if (type == "LINK") TRY(add_link(c));
+      else if (type == "STORAGE_UNIT") TRY(add_storage_unit(c));
+      else if (type == "STORE") TRY(add_store(c));
+    }
+    return std::move(network_);
+  }
+
+ private:
+  Result<void> add_bus(const db::ComponentValues& c) {
+    in_.start(c);
+    Bus bus;
+    bus.id = c.component.id;
+    bus.name = c.component.name;
+    if (c.component.carrier_id) {
+      auto carrier = carrier_names_.find(*c.component.carrier_id);
+      if (carrier != carrier_names_.end()) bus.carrier = carrier->second;
+    }
+    bus.v_nom = TRY(in_.number("v_nom"));
+    if (!(bus.v_nom > 0)) return fail(fmt::format("BUS '{}': v_nom must be above 0", bus.name));
+    bus_index_.emplace(bus.id, network_.buses.size());
+    network_.buses.push_back(std::move(bus));
+    return {};
+  }
+
+  Result<std::size_t> bus_of(const std::optional<std::int64_t>& bus_id, std::string_view role) const {
+    if (bus_id) {
+      auto it = bus_index_.find(*bus_id);
+      if (it != bus_index_.end()) return it->second;
+    }
+    return fail(fmt::format("{} '{}' is not connected to a bus of the network{}", in_.type(), in_.name(), role));
+  }
+
+  // The fields every component attached to one bus has.
+  template <class OnePort>
+  Result<void> one_port(OnePort& x, const db::ComponentValues& c) {
+    x.id = c.component.id;
+    x.name = c.component.name;
+    x.bus = TRY(bus_of(c.component.bus_id, ""));
+    x.sign = TRY(in_.number("sign"));
+    if constexpr (requires { x.carrier_id; }) x.carrier_id = c.component.carrier_id;
+    return {};
+  }
+
+  // The fields of a line or link, between bus0 and bus1.
+  template <class Branch>
+  Result<void> two_port(Branch& x, const db::ComponentValues& c) {
+    x.id = c.component.id;
+    x.name = c.component.name;
+    x.bus0 = TRY(bus_of(c.component.bus0_id, " at bus0"));
+    x.bus1 = TRY(bus_of(c.component.bus1_id, " at bus1"));
+    if constexpr (requires { x.carrier_id; }) x.carrier_id = c.component.carrier_id;
+    return {};
+  }
+
+  Result<void> add_generator(const db::ComponentValues& c) {
+    Generator g;
+    TRY(one_port(g, c));
+    g.unmet_load = c.component.component_type == "UNMET_LOAD";
+    g.capacity = TRY(in_.capacity("p_nom", "p_nom_extendable", "p_nom_min", "p_nom_max"));
+    g.p_min_pu = TRY(in_.profile("p_min_pu"));
+    g.p_max_pu = TRY(in_.profile("p_max_pu"));
+    g.marginal_cost = TRY(in_.profile("marginal_cost"));
+    g.efficiency = TRY(in_.number("efficiency"));
+    in_.note_unmodelled("committable", "unit commitment");
+    if (!g.unmet_load) {
+      for (auto [name, limit] : {std::pair{"ramp_limit_up", &g.ramp_limit_up}, {"ramp_limit_down", &g.ramp_limit_down}}) {
+        if (!in_.stored(name)) continue;
+        Profile p = TRY(in_.profile(name));
+        if (!p.all([](double v) { return v >= 1.0; })) *limit = std::move(p);
+      }
+      const double e_min = TRY(in_.number("e_sum_min")), e_max = TRY(in_.number("e_sum_max"));
+      if (std::isfinite(e_min)) g.e_sum_min = e_min;
+      if (std::isfinite(e_max)) g.e_sum_max = e_max;
+      in_.note_unmodelled("marginal_cost_quadratic", "quadratic cost");
+      in_.note_unmodelled("p_nom_mod", "modular capacity");
+    }
+    network_.generators.push_back(std::move(g));
+    return {};
+  }
+
+  Result<void> add_load(const db::ComponentValues& c) {
+    Load l;
+    TRY(one_port(l, c));
+    l.p_set = TRY(in_.profile("p_set"));
+    network_.loads.push_back(std::move(l));
+    return {};
+  }
+
+  Result<void> add_line(const db::ComponentValues& c) {
+    Line l;
+    TRY(two_port(l, c));
+    l.x = TRY(in_.number("x"));
+    l.r = TRY(in_.number("r"));
+    l.capacity = TRY(in_.capacity("s_nom", "s_nom_extendable", "s_nom_min", "s_nom_max"));
+    l.s_max_pu = TRY(in_.profile("s_max_pu"));
+    in_.note_unmodelled("s_nom_mod", "modular capacity");
+    network_.lines.push_back(std::move(l));
+    return {};
+  }
+
+  Result<void> add_link(const db::ComponentValues& c) {
+    Link l;
+    TRY(two_port(l, c));
+    l.capacity = TRY(in_.capacity("p_nom", "p_nom_extendable", "p_nom_min", "p_nom_max"));
+    l.p_min_pu = TRY(in_.profile("p_min_pu"));
+    l.p_max_pu = TRY(in_.profile("p_max_pu"));
+    l.efficiency = TRY(in_.profile("efficiency"));
+    l.marginal_cost = TRY(in_.profile("marginal_cost"));
+    in_.note_unmodelled("committable", "unit commitment");
+    in_.note_unmodelled("ramp_limit_up", "ramp limit of a link");
+    in_.note_unmodelled("ramp_limit_down", "ramp limit of a link");
+    in_.note_unmodelled("marginal_cost_quadratic", "quadratic cost");
+    in_.note_unmodelled("p_nom_mod", "modular capacity");
+    network_.links.push_back(std::move(l));
+    return {};
+  }
+
+  Result<void> add_storage_unit(const db::ComponentValues& c) {
+    StorageUnit s;
+    TRY(one_port(s, c));
+    s.capacity = TRY(in_.capacity("p_nom", "p_nom_extendable", "p_nom_min", "p_nom_max"));
+    s.max_hours = TRY(in_.number("max_hours"));
+    s.p_min_pu = TRY(in_.profile("p_min_pu"));
+    s.p_max_pu = TRY(in_.profile("p_max_pu"));
+    s.efficiency_store = TRY(in_.profile("efficiency_store"));
+    s.efficiency_dispatch = TRY(in_.profile("efficiency_dispatch"));
+    s.standing_loss = TRY(in_.profile("standing_loss"));
+    s.inflow = TRY(in_.profile("inflow"));
+    s.marginal_cost = TRY(in_.profile("marginal_cost"));
+    s.marginal_cost_storage = TRY(in_.profile("marginal_cost_storage"));
+    s.spill_cost = TRY(in_.profile("spill_cost"));
+    if (in_.stored("state_of_charge_set")) s.state_of_charge_set = TRY(in_.profile("state_of_charge_set", true));
+    s.cyclic = TRY(in_.flag("cyclic_state_of_charge"));
+    s.state_of_charge_initial = TRY(in_.number("state_of_charge_initial"));
+    if (!s.efficiency_dispatch.all([](double v) { return v > 0; }))
+      return fail(fmt::format("STORAGE_UNIT '{}': efficiency_dispatch must be above 0", s.name));
+    in_.note_unmodelled("marginal_cost_quadratic", "quadratic cost");
+    in_.note_unmodelled("p_nom_mod", "modular capacity");
+    network_.storage_units.push_back(std::move(s));
+    return {};
+  }
+
+  Result<void> add_store(const db::ComponentValues& c) {
+    Store s;
+    TRY(one_port(s, c));
+    s.capacity = TRY(in_.capacity("e_nom", "e_nom_extendable", "e_nom_min", "e_nom_max"));
+    s.e_min_pu = TRY(in_.profile("e_min_pu"));
+    s.e_max_pu = TRY(in_.profile("e_max_pu"));
+    s.standing_loss = TRY(in_.profile("standing_loss"));
+    s.marginal_cost = TRY(in_.profile("marginal_cost"));
+    s.marginal_cost_storage = TRY(in_.profile("marginal_cost_storage"));
+    s.cyclic = TRY(in_.flag("e_cyclic"));
+    s.e_initial = TRY(in_.number("e_initial"));
+    in_.note_unmodelled("marginal_cost_quadratic", "quadratic cost");
+    in_.note_unmodelled("e_nom_mod", "modular capacity");
+    network_.stores.push_back(std::move(s));
+    return {};
+  }
+
+  const db::NetworkModel& model_;
+  PowerNetwork network_;
+  InputReader in_;
+  std::unordered_map<std::int64_t, std::size_t> bus_index_;
+  std::unordered_map<std::int64_t, std::string> carrier_names_;
+};
+
+}  // namespace
+
+const std::span<const ModelInput> kModelInputs(kInputs);
+
+std::vector<std::string> active_constraints(const db::NetworkModel& model) {
+  std::vector<std::string> names;
+  for (const auto& c : model.components) {
+    if (c.component.component_type != "CONSTRAINT") continue;
+    auto active = c.statics.find("is_active");
+    const bool is_active = active == c.statics.end() || !active->second.is_boolean() || active->second.as_boolean();
+    if (is_active) names.push_back(c.component.name);
+  }
+  return names;
+}
+
+Result<PowerNetwork> prepare_power_network(const db::NetworkModel& model) {
+  if (model.periods.empty()) return fail(fmt::format("Network {} has no time periods to solve", model.network.id));
+  return NetworkBuilder(model).build();
+}
+
+}  // namespace vt::backend

@@ -1,0 +1,155 @@
+// The card that plots a component's timeseries over the map (bottom right):
+// its timeseries attributes in a select, the chosen one drawn over the
+// network's periods.
+import { ChartColumn } from 'lucide-react';
+import { useEffect, useMemo, useState } from 'react';
+import { command, type AttributeValue } from '@/bridge';
+import { Badge, Card } from '@/components/ui';
+import { humaniseAttributeName } from '@/features/symbology';
+import type { MapAsset } from './MapLayerManager';
+
+export interface ComponentPopupProps {
+  asset: MapAsset | null;
+  visible: boolean;
+  dbPath: string | null;
+  scenarioId: number | null;
+}
+
+interface Option {
+  name: string;
+  label: string;
+}
+
+function hasSeries(value: AttributeValue): boolean {
+  if ('Timeseries' in value) return value.Timeseries.length > 0;
+  if ('TimeseriesLazy' in value) return value.TimeseriesLazy.length > 0;
+  return false;
+}
+
+export function ComponentPopup({ asset, visible, dbPath, scenarioId }: ComponentPopupProps) {
+  const [options, setOptions] = useState<Option[]>([]);
+  const [chosen, setChosen] = useState<string>('');
+  const [values, setValues] = useState<Array<number | null>>([]);
+  const [loading, setLoading] = useState(false);
+
+  useEffect(() => {
+    if (!visible || !asset || !dbPath) {
+      setOptions([]);
+      setValues([]);
+      return;
+    }
+    let current = true;
+    const type = asset.component_type.toUpperCase() as Parameters<typeof command<'list_validation_rules'>>[1]['componentType'];
+    Promise.all([
+      command('list_validation_rules', { dbPath, componentType: type }).catch(() => []),
+      command('get_component_with_attributes_scenario_aware_single', { dbPath, componentId: asset.id, attributeNames: [], scenarioId }),
+    ])
+      .then(([rules, read]) => {
+        if (!current) return;
+        const names = new Map(rules.map((r) => [r.attribute_name, r.display_name]));
+        const list = Object.entries(read.attributes)
+          .filter(([, v]) => hasSeries(v))
+          .map(([name]) => ({ name, label: names.get(name) || humaniseAttributeName(name) }));
+        setOptions(list);
+        setChosen((c) => (c && list.some((o) => o.name === c) ? c : (list[0]?.name ?? c)));
+      })
+      .catch((error) => console.error('❌ [ComponentPopup] Failed to load the component:', error));
+    return () => {
+      current = false;
+    };
+  }, [visible, asset, dbPath, scenarioId]);
+
+  useEffect(() => {
+    if (!visible || !asset || !dbPath || !chosen || !options.some((o) => o.name === chosen)) {
+      setValues([]);
+      return;
+    }
+    let current = true;
+    setLoading(true);
+    Promise.all([
+      command('get_network_time_periods', { request: { db_path: dbPath, network_id: asset.network_id } }),
+      command('get_timeseries_attribute', { dbPath, componentId: asset.id, attributeName: chosen, scenarioId }),
+    ])
+      .then(([periods, points]) => {
+        if (!current) return;
+        const byIndex = new Map(points.map((p) => [p.period_index, p.value]));
+        setValues(periods.map((p) => byIndex.get(p.period_index) ?? null));
+      })
+      .catch((error) => {
+        console.error('❌ [ComponentPopup] Failed to load the chart data:', error);
+        if (current) setValues([]);
+      })
+      .finally(() => current && setLoading(false));
+    return () => {
+      current = false;
+    };
+  }, [visible, asset, dbPath, chosen, options, scenarioId]);
+
+  const path = useMemo(() => {
+    const finite = values.filter((v): v is number => v !== null);
+    if (finite.length === 0) return null;
+    const lo = Math.min(...finite);
+    const hi = Math.max(...finite);
+    const span = hi - lo || 1;
+    const w = 560;
+    const h = 150;
+    return {
+      d: values
+        .map((v, i) => (v === null ? null : `${i === 0 ? 'M' : 'L'}${(i / Math.max(values.length - 1, 1)) * w},${h - ((v - lo) / span) * h}`))
+        .filter(Boolean)
+        .join(' ')
+        .replace(/^L/, 'M'),
+      lo,
+      hi,
+    };
+  }, [values]);
+
+  if (!visible || !asset) return null;
+  const label = options.find((o) => o.name === chosen)?.label;
+  return (
+    <Card
+      data-map-popup
+      data-testid="component-popup"
+      className="absolute bottom-3 right-3 z-20 w-[600px] p-3 shadow-lg"
+      onClick={(e) => e.stopPropagation()}
+    >
+      <div className="mb-2 flex items-center gap-2">
+        <span className="text-sm font-semibold">{asset.name}</span>
+        <Badge variant="secondary" className="text-[9px] uppercase">
+          {asset.component_type}
+        </Badge>
+        <select
+          aria-label="Timeseries attribute"
+          className="ml-auto h-8 w-[300px] rounded-md border bg-transparent px-2 text-sm"
+          disabled={options.length === 0}
+          value={chosen}
+          onChange={(e) => setChosen(e.target.value)}
+        >
+          {options.length === 0 && <option value="">Searching for timeseries data...</option>}
+          {options.map((o) => (
+            <option key={o.name} value={o.name}>
+              {o.label}
+            </option>
+          ))}
+        </select>
+      </div>
+      <div className="text-xs text-muted-foreground">Component Timeseries · {label ?? 'Select an attribute'}</div>
+      <div className="flex h-[180px] items-center justify-center">
+        {loading ? (
+          <span className="text-sm text-muted-foreground">Loading chart data...</span>
+        ) : path ? (
+          <svg viewBox="-30 -5 600 165" className="h-full w-full" aria-label="Component Timeseries">
+            <text x="-28" y="8" fontSize="9" fill="currentColor">{path.hi.toPrecision(3)}</text>
+            <text x="-28" y="150" fontSize="9" fill="currentColor">{path.lo.toPrecision(3)}</text>
+            <path d={path.d} fill="none" stroke="hsl(var(--primary))" strokeWidth="1.5" />
+          </svg>
+        ) : (
+          <div className="flex flex-col items-center gap-1 text-sm text-muted-foreground">
+            <ChartColumn className="h-6 w-6" />
+            {options.length === 0 ? 'Searching for timeseries data...' : chosen ? 'No data points found' : 'Select a timeseries attribute to view chart'}
+          </div>
+        )}
+      </div>
+    </Card>
+  );
+}

@@ -1,0 +1,658 @@
+// The map tab: the current network on a base map, its GeoJSON layers, the
+// symbology pass and legend, and the editing of the network's geography
+// through the context menu (add, edit, move, copy, delete, plot).
+//
+// Base map: with the user's MapTiler key, the tile service's style; without a
+// key, or when that style fails to load, the built-in offline style. With no
+// key no request ever goes to the tile service. The network is drawn once
+// whichever style has loaded.
+import 'maplibre-gl/dist/maplibre-gl.css';
+import * as maplibregl from 'maplibre-gl';
+import type { LayerSpecification, Map as MapLibreMap } from 'maplibre-gl';
+import workerCode from 'maplibre-gl/dist/maplibre-gl-worker.mjs?raw';
+import { Layers } from 'lucide-react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { command } from '@/bridge';
+import { Button, DialogContent } from '@/components/ui';
+import { onWindowEvent } from '@/events';
+import { useCurrentScenario, useNetworkManager, type NetworkMapData } from '@/features/network-manager';
+import { DEFAULT_VISIBILITY, type LayerVisibility, type SymbologySettings, type VisibilityKey } from '@/features/symbology';
+import { applyNetworkSymbology } from './applySymbology';
+import { ComponentPopup } from './ComponentPopup';
+import {
+  deleteComponentWithConfirmation,
+  fetchComponentForCopy,
+  generateCopyName,
+  getExistingComponentNames,
+  prepareCopyData,
+  setDeleteConfirmationOpenHook,
+  type CopySource,
+} from './editing';
+import {
+  EDGE_ARROWS,
+  EDGES,
+  POINT_KINDS,
+  addNetworkLayers,
+  buildNetworkFeatures,
+  circleLayerId,
+  hideHoverConnections,
+  hoverConnections,
+  labelLayerId,
+  loadMapSymbols,
+  nodeBounds,
+  outlineLayerId,
+  removeNetworkLayers,
+  showHoverConnections,
+  symbolLayerId,
+  type LayerRegistry,
+  type NetworkFeatures,
+  VISIBILITY_KEY,
+} from './layers';
+import { MapComponentForm } from './MapComponentForm';
+import { DeleteConfirmationDialog, MapContextMenu, MapTilerKeyDialog, type AddKind } from './MapDialogs';
+import { MapLayerManager, type MapAsset, type MapLayerCallbacks, type MapPoint } from './MapLayerManager';
+import { MapLegend } from './MapLegend';
+import { isServiceUrl, offlineStyle, serviceStyleUrl, type MapStyleKey } from './styles';
+
+// The map's worker runs as a classic worker from a blob of its code: the
+// window serves the page on its own URI scheme, from which a module worker
+// cannot be loaded by address. Set once, before the first map.
+let workerReady = false;
+function ensureWorker(): void {
+  if (workerReady) return;
+  workerReady = true;
+  const code = workerCode.replace(/;?export\s*\{[^}]*\};?\s*(\/\/#[^\n]*)?\s*$/, ';');
+  maplibregl.setWorkerUrl(`${URL.createObjectURL(new Blob([code], { type: 'text/javascript' }))}#maplibre-gl-worker.cjs`);
+}
+
+export interface MapCanvasProps {
+  theme?: 'light' | 'dark';
+  isLayersOpen?: boolean;
+  currentMapStyle?: MapStyleKey;
+  onStyleChange?(style: MapStyleKey): void;
+  onAssetClick?(asset: MapAsset): void;
+  onEnsureRightPanelOpen?(): void;
+  onNetworkUpdate?(): Promise<void>;
+  symbologySettings?: SymbologySettings;
+  refreshKey?: number;
+  layerVisibility?: LayerVisibility;
+  onToggleLayer?(key: VisibilityKey): void;
+}
+
+
+interface Drawn {
+  networkId: number;
+  data: NetworkMapData;
+  features: NetworkFeatures;
+  registry: LayerRegistry;
+}
+
+interface GeoJsonLayer {
+  id: number;
+  name: string;
+  data: GeoJSON.GeoJSON;
+}
+
+const DOT_CURSOR =
+  "url(\"data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' width='12' height='12'%3E%3Ccircle cx='6' cy='6' r='5' fill='rgba(100,100,100,0.8)' stroke='rgba(255,255,255,0.5)' stroke-width='1'/%3E%3C/svg%3E\") 6 6, crosshair";
+
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+export function MapCanvas(props: MapCanvasProps) {
+  const { theme = 'light', isLayersOpen = false, currentMapStyle, onStyleChange, refreshKey = 0 } = props;
+  const networks = useNetworkManager();
+  const scenario = useCurrentScenario();
+  const current = networks.currentNetwork;
+  const mapData = current?.mapData ?? null;
+  const dbPath = current?.dbPath ?? null;
+  const networkId = current?.networkInfo.id ?? null;
+  const scenarioId = scenario.current?.id ?? null;
+  const isMaster = scenario.current === null || scenario.isMaster;
+
+  const [ownVisibility, setOwnVisibility] = useState<LayerVisibility>(DEFAULT_VISIBILITY);
+  const visibility = props.layerVisibility ?? ownVisibility;
+  const onToggleLayer = props.onToggleLayer ?? ((key: VisibilityKey) => setOwnVisibility((v) => ({ ...v, [key]: !v[key] })));
+
+  // --- the tile key ---------------------------------------------------------
+  const [apiKey, setApiKey] = useState('');
+  const [keyRead, setKeyRead] = useState(false);
+  const [keyPrompt, setKeyPrompt] = useState(false);
+  useEffect(() => {
+    const read = (initial: boolean) =>
+      command('get_user_setting', { key: 'maptiler_api_key' })
+        .then((value) => {
+          const key = value.trim();
+          if (key) setApiKey(key);
+        })
+        .catch(() => {
+          // No setting (or no settings store): no key, the offline map.
+          if (!initial) setApiKey('');
+        })
+        .finally(() => setKeyRead(true));
+    void read(true);
+    return onWindowEvent('settings-updated', () => void read(false));
+  }, []);
+  const saveKey = async (key: string) => {
+    await command('set_user_setting', { key: 'maptiler_api_key', value: key });
+    setApiKey(key);
+    setKeyPrompt(false);
+  };
+
+  // --- the style key --------------------------------------------------------
+  const [styleKey, setStyleKey] = useState<MapStyleKey>(currentMapStyle ?? (theme === 'dark' ? 'dark' : 'light'));
+  const lastTheme = useRef(theme);
+  useEffect(() => {
+    if (lastTheme.current === theme) return;
+    lastTheme.current = theme;
+    setStyleKey((s) => {
+      if (s === 'satellite') return s;
+      const next = theme === 'dark' ? 'dark' : 'light';
+      if (next !== s) onStyleChange?.(next);
+      return next;
+    });
+  }, [theme, onStyleChange]);
+  useEffect(() => {
+    if (currentMapStyle) setStyleKey(currentMapStyle);
+  }, [currentMapStyle]);
+
+  // --- the map ----------------------------------------------------------------
+  const containerRef = useRef<HTMLDivElement>(null);
+  const mapRef = useRef<MapLibreMap | null>(null);
+  const [mapGeneration, setMapGeneration] = useState(0);
+  const [offline, setOffline] = useState(false);
+  useEffect(() => {
+    if (!keyRead || !containerRef.current) return;
+    let disposed = false;
+    let map: MapLibreMap | null = null;
+    const fallBackOffline = async (target: MapLibreMap) => {
+      setOffline(true);
+      target.setStyle(await offlineStyle(styleKey));
+    };
+    (async () => {
+      const style = apiKey ? serviceStyleUrl(styleKey, apiKey) : await offlineStyle(styleKey);
+      if (disposed || !containerRef.current) return;
+      setOffline(!apiKey);
+      let created: MapLibreMap;
+      try {
+        ensureWorker();
+        created = new maplibregl.Map({
+          container: containerRef.current,
+          style,
+          center: [0, 20],
+          zoom: 1.5,
+          attributionControl: false,
+          // Without a key nothing may reach the tile service.
+          transformRequest: (url: string) => (!apiKey && isServiceUrl(url) ? { url: 'about:blank' } : { url }),
+        });
+      } catch (error) {
+        console.error('Map error:', error);
+        return;
+      }
+      map = created;
+      created.addControl(new maplibregl.ScaleControl({}), 'bottom-left');
+      let styleLoaded = false;
+      created.on('style.load', () => {
+        styleLoaded = true;
+        void loadMapSymbols(created).then(() => !disposed && setMapGeneration((g) => g + 1));
+      });
+      created.on('error', (event) => {
+        console.error('Map error:', event.error);
+        // The service's style could not be read (offline, wrong key): fall back.
+        if (!styleLoaded && apiKey) void fallBackOffline(created);
+      });
+      created.on('dragstart', () => setPopup(null));
+      created.on('zoomstart', () => setPopup(null));
+      mapRef.current = created;
+    })();
+    return () => {
+      disposed = true;
+      managerRef.current?.removeEventListeners();
+      managerRef.current = null;
+      drawnRef.current = null;
+      setOnMap(null);
+      map?.remove();
+      if (mapRef.current === map) mapRef.current = null;
+    };
+  }, [apiKey, styleKey, keyRead]);
+
+  // --- drawing the network ----------------------------------------------------
+  const drawnRef = useRef<Drawn | null>(null);
+  const [onMap, setOnMap] = useState<string | null>(null);
+  const [trigger, setTrigger] = useState(0);
+
+  const clearNetworkLayers = useCallback(() => {
+    const map = mapRef.current;
+    const drawn = drawnRef.current;
+    if (map && drawn) {
+      try {
+        removeNetworkLayers(map, drawn.registry);
+      } catch (error) {
+        console.error('Error clearing network layers:', error);
+      }
+    }
+    drawnRef.current = null;
+    setOnMap(null);
+  }, []);
+
+  useEffect(() => {
+    const map = mapRef.current;
+    if (!map || mapGeneration === 0) return;
+    if (!mapData || networks.isTransitioning) {
+      clearNetworkLayers();
+      return;
+    }
+    let cancelled = false;
+    const draw = () => {
+      if (cancelled) return;
+      if (!map.isStyleLoaded()) {
+        console.warn('🗺️⚠️ [addNetworkToMap] Aborted: Map not ready or style not loaded.');
+        setTimeout(draw, 100);
+        return;
+      }
+      clearNetworkLayers();
+      const started = performance.now();
+      try {
+        const features = buildNetworkFeatures(mapData);
+        const registry = addNetworkLayers(map, features);
+        drawnRef.current = { networkId: mapData.network_id, data: mapData, features, registry };
+        const bounds = nodeBounds(mapData);
+        if (bounds) map.fitBounds(bounds, { padding: 50, maxZoom: 15, duration: 0 });
+        managerRef.current?.setupEventListeners();
+        // For the benchmarks: how long until the drawn layers have rendered.
+        map.once('idle', () => {
+          const w = window as unknown as { __voltaryneMap?: Record<string, unknown> };
+          w.__voltaryneMap = { ...w.__voltaryneMap, lastDrawMs: performance.now() - started, lastDrawFeatures: mapData.nodes.length + mapData.edges.length };
+        });
+        setTimeout(() => {
+          if (cancelled) return;
+          setOnMap(String(mapData.network_id));
+          setTrigger((t) => t + 1);
+        }, 50);
+      } catch (error) {
+        console.error('Error adding network to map:', error);
+      }
+    };
+    draw();
+    return () => {
+      cancelled = true;
+    };
+    // The drawing follows the network, its size, the refresh key and the switch.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [mapGeneration, mapData?.network_id, mapData?.nodes.length, mapData?.edges.length, mapData, refreshKey, networks.isTransitioning]);
+
+  // --- pointer handlers ---------------------------------------------------------
+  const managerRef = useRef<MapLayerManager | null>(null);
+  const [menu, setMenu] = useState<{ position: { x: number; y: number }; asset: MapAsset | null } | null>(null);
+  const clickPoint = useRef<MapPoint | null>(null);
+  const [popup, setPopup] = useState<MapAsset | null>(null);
+  const [form, setForm] = useState<{
+    kind: AddKind;
+    position: MapPoint | null;
+    copyData?: Record<string, unknown> | null;
+    existing?: { id: number; name: string } | null;
+  } | null>(null);
+  const copyMode = useRef<{ source: CopySource; type: string } | null>(null);
+  const moveMode = useRef<{ id: number; name: string; type: string } | null>(null);
+  const [placing, setPlacing] = useState(false);
+
+  const refresh = useCallback(async () => {
+    await props.onNetworkUpdate?.();
+  }, [props]);
+
+  const endModes = useCallback(() => {
+    copyMode.current = null;
+    moveMode.current = null;
+    setPlacing(false);
+  }, []);
+
+  const callbacks = useMemo<MapLayerCallbacks>(
+    () => ({
+      onAssetClick: props.onAssetClick,
+      onEnsureRightPanelOpen: props.onEnsureRightPanelOpen,
+      openContextMenu(position, asset, clicked) {
+        if (clicked) clickPoint.current = clicked;
+        setMenu({ position, asset });
+      },
+      createHoverConnections(componentId) {
+        const map = mapRef.current;
+        const drawn = drawnRef.current;
+        if (map && drawn) showHoverConnections(map, hoverConnections(drawn.data, componentId));
+      },
+      hideHoverConnections() {
+        if (mapRef.current) hideHoverConnections(mapRef.current);
+      },
+      onCopyPlacement(point) {
+        const mode = copyMode.current;
+        if (!mode || !dbPath || networkId === null) return;
+        endModes();
+        void (async () => {
+          try {
+            const names = await getExistingComponentNames(dbPath, networkId, mode.type);
+            const name = generateCopyName(mode.source.name, names);
+            setForm({ kind: mode.type as AddKind, position: point, copyData: prepareCopyData(mode.source, name, point) });
+          } catch (error) {
+            console.error('❌ Failed to prepare copy placement:', error);
+          }
+        })();
+      },
+      onMovePlacement(point) {
+        const mode = moveMode.current;
+        if (!mode || !dbPath) return;
+        endModes();
+        void (async () => {
+          try {
+            await command('update_component', {
+              request: { db_path: dbPath, component_id: mode.id, latitude: point.latitude, longitude: point.longitude },
+            });
+            await command('get_component', { dbPath, componentId: mode.id });
+            await sleep(50);
+            await refresh();
+            await sleep(100);
+            await refresh();
+          } catch (error) {
+            console.error('❌ Failed to move component:', error);
+          }
+        })();
+      },
+      showPopup(asset) {
+        setMenu(null);
+        setPopup(asset);
+      },
+    }),
+    [props.onAssetClick, props.onEnsureRightPanelOpen, dbPath, networkId, endModes, refresh],
+  );
+
+  useEffect(() => {
+    const map = mapRef.current;
+    if (!map || !mapData) {
+      managerRef.current?.removeEventListeners();
+      managerRef.current = null;
+      return;
+    }
+    if (!managerRef.current || managerRef.current.map !== map) {
+      managerRef.current?.removeEventListeners();
+      managerRef.current = new MapLayerManager(map, mapData, callbacks);
+      managerRef.current.setupEventListeners();
+    } else {
+      managerRef.current.updateNetworkData(mapData);
+      managerRef.current.updateCallbacks(callbacks);
+    }
+  }, [mapGeneration, mapData, callbacks]);
+  useEffect(() => () => managerRef.current?.removeEventListeners(), []);
+
+  // The browser's own menu never shows over the map; Escape ends a placement.
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === 'Escape' && (copyMode.current || moveMode.current)) endModes();
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [endModes]);
+  useEffect(() => {
+    if (!placing) return;
+    const previous = document.body.style.cursor;
+    document.body.style.cursor = DOT_CURSOR;
+    const canvas = mapRef.current?.getCanvas();
+    if (canvas) canvas.style.cursor = DOT_CURSOR;
+    return () => {
+      document.body.style.cursor = previous;
+      if (canvas) canvas.style.cursor = '';
+    };
+  }, [placing]);
+  useEffect(() => {
+    setDeleteConfirmationOpenHook(() => setMenu(null));
+    return () => setDeleteConfirmationOpenHook(null);
+  }, []);
+
+  // --- layer visibility -------------------------------------------------------
+  useEffect(() => {
+    const map = mapRef.current;
+    if (!map || !mapData || !drawnRef.current) return;
+    try {
+      for (const kind of POINT_KINDS) {
+        const value = visibility[VISIBILITY_KEY[kind]] !== false ? 'visible' : 'none';
+        for (const id of [circleLayerId(kind), outlineLayerId(kind), symbolLayerId(kind), labelLayerId(kind)])
+          if (map.getLayer(id)) map.setLayoutProperty(id, 'visibility', value);
+      }
+      if (map.getLayer(EDGES)) {
+        const conditions: unknown[] = [];
+        if (visibility.lines) conditions.push(['==', ['get', 'component_type'], 'LINE']);
+        if (visibility.links) conditions.push(['==', ['get', 'component_type'], 'LINK']);
+        const layers = [EDGES, EDGE_ARROWS].filter((id) => map.getLayer(id));
+        if (conditions.length > 0) {
+          const filter = (conditions.length === 1 ? conditions[0] : ['any', ...conditions]) as maplibregl.FilterSpecification;
+          for (const id of layers) {
+            map.setFilter(id, filter);
+            map.setLayoutProperty(id, 'visibility', 'visible');
+          }
+        } else {
+          for (const id of layers) map.setLayoutProperty(id, 'visibility', 'none');
+        }
+      }
+    } catch (error) {
+      console.error('Error updating layer visibility:', error);
+    }
+    if (onMap !== null && onMap === String(networkId)) {
+      const timer = setTimeout(() => setTrigger((t) => t + 1), 50);
+      return () => clearTimeout(timer);
+    }
+  }, [visibility, mapData, onMap, networkId]);
+
+  // --- symbology ----------------------------------------------------------------
+  const applying = useRef(false);
+  const [applyingShown, setApplyingShown] = useState(false);
+  const settingsKey = JSON.stringify(props.symbologySettings ?? null);
+  useEffect(() => {
+    const map = mapRef.current;
+    const drawn = drawnRef.current;
+    if (!map || !drawn || !props.symbologySettings || onMap === null || onMap !== String(networkId)) return;
+    if (applying.current) return;
+    applying.current = true;
+    setApplyingShown(true);
+    const started = performance.now();
+    void applyNetworkSymbology({
+      map,
+      data: drawn.data,
+      features: drawn.features,
+      settings: props.symbologySettings,
+      dbPath,
+      scenarioId,
+      visibility,
+    }).finally(() => {
+      applying.current = false;
+      setApplyingShown(false);
+      const w = window as unknown as { __voltaryneMap?: Record<string, unknown> };
+      w.__voltaryneMap = { ...w.__voltaryneMap, lastSymbologyMs: performance.now() - started, symbologyPasses: ((w.__voltaryneMap?.symbologyPasses as number) ?? 0) + 1 };
+    });
+    // The pass runs on its triggers only (the visibility it reads is the latest).
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [trigger, settingsKey, networkId, dbPath, onMap, refreshKey, scenarioId]);
+
+  // --- GeoJSON layers ------------------------------------------------------------
+  const [geoLayers, setGeoLayers] = useState<GeoJsonLayer[]>([]);
+  useEffect(() => {
+    if (!dbPath || networkId === null) {
+      setGeoLayers([]);
+      return;
+    }
+    let live = true;
+    (async () => {
+      try {
+        const entries = await command('list_geojson_entries', { dbPath, networkId });
+        const layers: GeoJsonLayer[] = [];
+        for (const entry of entries) {
+          try {
+            const text = await command('get_geojson_data', { dbPath, entryId: entry.id });
+            layers.push({ id: entry.id, name: entry.name, data: JSON.parse(text) });
+          } catch (error) {
+            console.error(`Failed to load GeoJSON data for entry ${entry.id}`, error);
+          }
+        }
+        if (live) setGeoLayers(layers);
+      } catch (error) {
+        console.error('❌ [MapCanvas] Failed to list GeoJSON layers:', error);
+        if (live) setGeoLayers([]);
+      }
+    })();
+    return () => {
+      live = false;
+    };
+  }, [dbPath, networkId]);
+  useEffect(() => {
+    const map = mapRef.current;
+    if (!map || mapGeneration === 0) return;
+    const added: number[] = [];
+    for (const layer of geoLayers) {
+      const source = `geojson-source-${layer.id}`;
+      const id = `geojson-layer-${layer.id}`;
+      try {
+        if (map.getLayer(id)) map.removeLayer(id);
+        if (map.getSource(source)) map.removeSource(source);
+        map.addSource(source, { type: 'geojson', data: layer.data });
+        const first = firstGeometryType(layer.data);
+        const spec: LayerSpecification =
+          first === 'Point' || first === 'MultiPoint'
+            ? { id, type: 'circle', source, paint: { 'circle-color': '#3B82F6', 'circle-radius': 6, 'circle-stroke-color': '#ffffff', 'circle-stroke-width': 2, 'circle-opacity': 0.5 } }
+            : first === 'LineString' || first === 'MultiLineString'
+              ? { id, type: 'line', source, paint: { 'line-color': '#3B82F6', 'line-width': 2, 'line-opacity': 0.5 } }
+              : { id, type: 'fill', source, paint: { 'fill-color': '#3B82F6', 'fill-opacity': 0.5, 'fill-outline-color': '#ffffff' } };
+        const before = map.getStyle().layers.find((l) => l.id.startsWith('network-'))?.id;
+        map.addLayer(spec, before);
+        map.setLayoutProperty(id, 'visibility', visibility.geojson !== false ? 'visible' : 'none');
+        added.push(layer.id);
+      } catch (error) {
+        console.error(`Failed to add GeoJSON layer ${layer.name}`, error);
+      }
+    }
+    return () => {
+      if (mapRef.current !== map) return;
+      for (const id of added) {
+        try {
+          if (map.getLayer(`geojson-layer-${id}`)) map.removeLayer(`geojson-layer-${id}`);
+          if (map.getSource(`geojson-source-${id}`)) map.removeSource(`geojson-source-${id}`);
+        } catch {
+          // the map is going away
+        }
+      }
+    };
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [geoLayers, mapGeneration]);
+  useEffect(() => {
+    const map = mapRef.current;
+    if (!map) return;
+    for (const layer of geoLayers) {
+      const id = `geojson-layer-${layer.id}`;
+      if (map.getLayer(id)) map.setLayoutProperty(id, 'visibility', visibility.geojson !== false ? 'visible' : 'none');
+    }
+  }, [visibility.geojson, geoLayers]);
+
+  // --- scenario changes ---------------------------------------------------------
+  useEffect(
+    () =>
+      onWindowEvent('scenario-changed', (detail) => {
+        if (detail?.networkKey === current?.key && mapData) setTimeout(() => void refresh(), 100);
+      }),
+    [current?.key, mapData, refresh],
+  );
+
+  // Figures for the benchmarks and end-to-end tests: what is drawn.
+  useEffect(() => {
+    const w = window as unknown as { __voltaryneMap?: Record<string, unknown> };
+    w.__voltaryneMap = { ...w.__voltaryneMap, map: mapRef.current, onMap, offline, styleKey };
+  }, [onMap, offline, styleKey, mapGeneration]);
+
+  return (
+    <div className="absolute inset-0" data-testid="map-canvas" onContextMenu={(e) => e.preventDefault()}>
+      <div ref={containerRef} className="h-full w-full" data-testid="map-container" data-network-on-map={onMap ?? ''} />
+      {!keyRead && (
+        <div className="absolute inset-0 flex flex-col items-center justify-center gap-2 text-muted-foreground">
+          <Layers className="h-12 w-12" />
+          <div>Loading Map Configuration...</div>
+          <div className="text-xs">Setting up MapTiler integration</div>
+        </div>
+      )}
+      {applyingShown && (
+        <div className="absolute left-3 top-3 z-10 rounded-md bg-background/80 px-2 py-1 text-xs shadow">Applying symbology...</div>
+      )}
+      {offline && keyRead && (
+        <div className="absolute bottom-8 left-3 z-10 flex items-center gap-2 rounded-md bg-background/80 px-2 py-1 text-xs text-muted-foreground shadow">
+          Offline base map
+          <Button size="sm" variant="link" className="h-auto p-0 text-xs" onClick={() => setKeyPrompt(true)}>
+            Add a MapTiler key
+          </Button>
+        </div>
+      )}
+      {isLayersOpen && (
+        <div className="absolute right-3 top-3 z-10">
+          <MapLegend symbologySettings={props.symbologySettings ?? null} networkData={mapData} layerVisibility={visibility} onToggleLayer={onToggleLayer} />
+        </div>
+      )}
+      <ComponentPopup asset={popup} visible={popup !== null} dbPath={dbPath} scenarioId={scenarioId} />
+      {menu && (
+        <MapContextMenu
+          position={menu.position}
+          asset={menu.asset}
+          isMaster={isMaster}
+          onClose={() => setMenu(null)}
+          onAdd={(kind) => setForm({ kind, position: clickPoint.current })}
+          onPlot={(asset) => managerRef.current?.handlePlotAsset(asset)}
+          onEdit={(asset) =>
+            setForm({ kind: asset.component_type.toLowerCase() as AddKind, position: clickPoint.current, existing: { id: asset.id, name: asset.name } })
+          }
+          onMove={(asset) => {
+            if (!dbPath || networkId === null) return console.error('❌ Cannot move: missing asset, dbPath, or networkId');
+            moveMode.current = { id: asset.id, name: asset.name, type: asset.component_type.toLowerCase() };
+            setPlacing(true);
+          }}
+          onCopy={(asset) => {
+            if (!dbPath || networkId === null) return console.error('❌ Cannot copy: missing asset, dbPath, or networkId');
+            fetchComponentForCopy(asset.id, dbPath)
+              .then((source) => {
+                if (!source.component_type) return console.error('❌ Cannot copy: component_type is null or undefined');
+                copyMode.current = { source, type: source.component_type.toLowerCase() };
+                setPlacing(true);
+              })
+              .catch((error) => console.error('❌ Failed to fetch the component to copy:', error));
+          }}
+          onDelete={(asset) => {
+            if (!dbPath) return;
+            void deleteComponentWithConfirmation(asset.id, asset.name, asset.component_type, dbPath).then((result) => {
+              setPopup(null);
+              if (result.success) void refresh();
+              else if (result.message !== 'Deletion cancelled by user') window.alert(`Failed to delete component: ${result.message}`);
+            });
+          }}
+        />
+      )}
+      {form && dbPath && networkId !== null && (
+        <MapComponentForm
+          kind={form.kind}
+          dbPath={dbPath}
+          networkId={networkId}
+          position={form.position}
+          copyData={form.copyData}
+          existing={form.existing}
+          onSubmitted={() => void refresh()}
+          onClose={() => setForm(null)}
+        />
+      )}
+      <DeleteConfirmationDialog />
+      {keyPrompt && (
+        <>
+          <div className="fixed inset-0 z-50 bg-black/80" onClick={() => setKeyPrompt(false)} />
+          <DialogContent>
+            <MapTilerKeyDialog onSave={saveKey} onClose={() => setKeyPrompt(false)} />
+          </DialogContent>
+        </>
+      )}
+    </div>
+  );
+}
+
+function firstGeometryType(data: GeoJSON.GeoJSON): string | undefined {
+  if (data.type === 'FeatureCollection') return data.features[0]?.geometry?.type;
+  if (data.type === 'Feature') return data.geometry?.type;
+  return data.type;
+}
+
+export default MapCanvas;

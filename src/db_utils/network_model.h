@@ -1,0 +1,68 @@
+// A whole network as one scenario sees it, read in one go for the analysis
+// backend's jobs (the solve, the exports): the network row and its time axis
+// with the length of each period, the carriers, and every component with the
+// values the scenario reads — its own, else the master scenario's for an
+// input attribute (the same choice as get_attribute_value) — static values
+// typed by their data type, timeseries decoded to their points.
+//
+// A fixed number of statements whatever the network's size, all in one read
+// snapshot of the file; blobs are fetched one at a time and decoded straight
+// from the engine's buffer.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db_utils/db_error.h"
+#include "db_utils/sqlite.h"
+#include "foundation/records/component_records.h"
+#include "foundation/records/network_records.h"
+
+namespace vt::db {
+
+struct ComponentValues {
+  Component component;
+  std::map<std::string, StaticValue, std::less<>> statics;
+  std::map<std::string, std::vector<TimeseriesPoint>, std::less<>> series;
+
+  // The static value, if one is stored (a value of another kind than asked
+  // for counts as none).
+  std::optional<double> number(std::string_view name) const;
+  std::optional<bool> flag(std::string_view name) const;
+  std::optional<std::string> text(std::string_view name) const;
+  const std::vector<TimeseriesPoint>* timeseries(std::string_view name) const;
+};
+
+struct NetworkModel {
+  NetworkInfo network;
+  std::int64_t master_scenario_id = 0;
+  std::int64_t scenario_id = 0;  // the scenario read: the one named, else the master
+  std::vector<TimePeriod> periods;  // by period index
+  // The length of each period in hours: up to the next period's start, and
+  // for the last one the network's time step.
+  std::vector<double> period_hours;
+  std::vector<Carrier> carriers;  // by name
+  std::vector<ComponentValues> components;  // by type, then name
+};
+
+struct NetworkReadOptions {
+  // Also read output attributes (the scenario's own values only; outputs
+  // never come from the master scenario).
+  bool outputs = false;
+};
+
+// Fails with Validation "Network with ID {} not found", the Validation
+// error of a scenario that is not the network's, a static value that does
+// not fit its data type ("Component '{}' attribute '{}': {}") or a blob that
+// cannot be decoded (TimeseriesSerialization, naming component and
+// attribute).
+Result<NetworkModel, DbError> load_network_model(sqlite::Connection& db, std::int64_t network_id,
+                                                 std::optional<std::int64_t> scenario_id,
+                                                 NetworkReadOptions options = {});
+
+}  // namespace vt::db

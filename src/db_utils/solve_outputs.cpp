@@ -1,0 +1,113 @@
+// Writing solve results and output attributes in one transaction.
+#include "db_utils/solve_outputs.h"
+
+#include <fmt/format.h>
+
+#include <map>
+
+#include "db_utils/attributes.h"
+#include "db_utils/timeseries_store.h"
+#include "db_utils/validation_rules.h"
+
+namespace vt::db {
+
+namespace {
+
+// The rule of each output attribute written, checked before the transaction.
+struct OutputRule {
+  std::string data_type;
+  std::optional<std::string> unit;
+  bool allows_static = false;
+  bool allows_timeseries = false;
+};
+
+Result<std::map<std::pair<std::string, std::string>, OutputRule>, DbError> output_rules(
+    sqlite::Connection& db, const SolveOutputs& outputs, std::map<std::int64_t, std::string>& type_of) {
+  std::map<std::pair<std::string, std::string>, OutputRule> rules;
+  auto component = TRY(db.prepare("SELECT component_type FROM components WHERE id = ?1 AND network_id = ?2"));
+  for (const OutputValue& value : outputs.values) {
+    auto known = type_of.find(value.component_id);
+    if (known == type_of.end()) {
+      component.reset();
+      TRY(component.bind_all(value.component_id, outputs.network_id));
+      auto type = TRY(component.query_optional([](const sqlite::Row& row) { return row.get<std::string>(0); }));
+      if (!type) return fail(DbError::component_not_found(value.component_id));
+      known = type_of.emplace(value.component_id, std::move(*type)).first;
+    }
+    std::pair<std::string, std::string> key{known->second, value.attribute_name};
+    auto found = rules.find(key);
+    if (found == rules.end()) {
+      auto rule = load_validation_rule(db, key.first, key.second);
+      OutputRule output;
+      if (rule && !rule->is_input)
+        output = OutputRule{rule->data_type, rule->unit, rule->allows_static, rule->allows_timeseries};
+      found = rules.emplace(key, std::move(output)).first;
+    }
+    if (value.static_value ? !found->second.allows_static : !found->second.allows_timeseries)
+      return fail(DbError::validation(fmt::format("'{}' is not an output attribute of {}", key.second, key.first)));
+  }
+  return rules;
+}
+
+}  // namespace
+
+Result<void, DbError> write_solve_outputs(sqlite::Connection& db, const SolveOutputs& outputs,
+                                          const std::function<Result<void, DbError>()>& before_commit) {
+  std::map<std::int64_t, std::string> type_of;
+  const auto rules = TRY(output_rules(db, outputs, type_of));
+  std::vector<std::optional<sqlite::Blob>> blobs;
+  blobs.reserve(outputs.values.size());
+  for (const OutputValue& value : outputs.values) {
+    if (value.static_value) blobs.emplace_back();
+    else blobs.emplace_back(TRY(encode_timeseries(value.points)));
+  }
+
+  auto replace_result = TRY(db.prepare(
+      "INSERT OR REPLACE INTO network_solve_results (network_id, scenario_id, solved_at, solver_name, solve_type, "
+      "solve_status, objective_value, solve_time_seconds, results_json, metadata_json) "
+      "VALUES (?1, ?2, datetime('now'), ?3, ?4, ?5, ?6, ?7, ?8, ?9)"));
+  auto remove_years = TRY(db.prepare("DELETE FROM network_solve_results_by_year WHERE network_id = ?1 AND scenario_id = ?2"));
+  auto insert_year = TRY(db.prepare(
+      "INSERT INTO network_solve_results_by_year (network_id, scenario_id, year, results_json, metadata_json, "
+      "created_at) VALUES (?1, ?2, ?3, ?4, ?5, datetime('now'))"));
+  auto remove_outputs = TRY(db.prepare(
+      "DELETE FROM component_attributes WHERE id IN (SELECT ca.id FROM component_attributes ca "
+      "JOIN components c ON c.id = ca.component_id JOIN attribute_validation_rules r "
+      "ON r.component_type = c.component_type AND r.attribute_name = ca.attribute_name "
+      "WHERE c.network_id = ?1 AND ca.scenario_id = ?2 AND r.is_input = 0)"));
+  auto insert_output = TRY(db.prepare(
+      "INSERT INTO component_attributes (component_id, attribute_name, scenario_id, storage_type, static_value, "
+      "timeseries_data, data_type, unit, is_input) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 0)"));
+
+  auto tx = TRY(sqlite::Transaction::begin(db));
+  const SolveResultRow& r = outputs.result;
+  TRY(replace_result.execute(outputs.network_id, outputs.scenario_id, r.solver_name, r.solve_type, r.solve_status,
+                             r.objective_value, r.solve_time_seconds, r.results_json, r.metadata_json));
+  TRY(remove_years.execute(outputs.network_id, outputs.scenario_id));
+  for (const SolveYearRow& year : outputs.years)
+    TRY(insert_year.execute(outputs.network_id, outputs.scenario_id, year.year, year.results_json, year.metadata_json));
+  TRY(remove_outputs.execute(outputs.network_id, outputs.scenario_id));
+  for (std::size_t i = 0; i < outputs.values.size(); ++i) {
+    const OutputValue& value = outputs.values[i];
+    const OutputRule& rule = rules.at({type_of.at(value.component_id), value.attribute_name});
+    insert_output.reset();
+    TRY(insert_output.bind_all(value.component_id, value.attribute_name, outputs.scenario_id,
+                               value.static_value ? "static" : "timeseries"));
+    if (value.static_value) {
+      TRY(insert_output.bind(5, static_value_text(StaticValue::Float(*value.static_value))));
+      TRY(insert_output.bind(6, sqlite::null));
+    } else {
+      TRY(insert_output.bind(5, sqlite::null));
+      TRY(insert_output.bind(6, *blobs[i]));
+    }
+    TRY(insert_output.bind(7, rule.data_type));
+    TRY(insert_output.bind(8, rule.unit));
+    while (TRY(insert_output.step())) {
+    }
+  }
+  if (before_commit) TRY(before_commit());
+  TRY(tx.commit());
+  return {};
+}
+
+}  // namespace vt::db

@@ -1,0 +1,34 @@
+// Handing a job to the analysis backend: `queue_create_job` puts it on the
+// backend's job queue (POST /api/jobs), `simple_start_job` has it started at
+// once (POST /api/simple/start). The body is the job submission record
+// {"job_type", "metadata", "name"}, members in byte order of their names at
+// every level; the backend's answer comes back as the JSON value it holds.
+// The job commands of the other files build the kind, name and metadata and
+// submit through these two.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "foundation/app_handle.h"
+#include "foundation/command/command_table_fwd.h"
+#include "foundation/json/json_fwd.h"
+#include "foundation/result.h"
+
+namespace vt::jobs {
+
+// Member name to JSON value; held sorted, and so written.
+using JobMetadata = std::map<std::string, json::Json>;
+
+// The backend's answer, or: the HTTP client's error text when no answer came
+// or a 2xx body is not JSON, "Failed to create job: {}" with the body of any
+// other status.
+Result<json::Json> queue_create_job(const AppHandle& app, std::string job_type, std::string name,
+                                    JobMetadata metadata);
+// The same with "Failed to start job: {}".
+Result<json::Json> simple_start_job(const AppHandle& app, std::string job_type, std::string name,
+                                    JobMetadata metadata);
+
+void register_job_submission_commands(CommandTable& table);
+
+}  // namespace vt::jobs

@@ -1,0 +1,332 @@
+#include "platform/child_process.h"
+
+#include <fcntl.h>
+#include <linux/close_range.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+extern char** environ;
+
+namespace vt::platform {
+
+namespace {
+
+std::string errno_text(int error) { return std::strerror(error); }
+
+void close_fd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+ExitStatus status_of(int raw) {
+  ExitStatus s;
+  if (WIFEXITED(raw)) s.code = WEXITSTATUS(raw);
+  if (WIFSIGNALED(raw)) s.signal = WTERMSIG(raw);
+  return s;
+}
+
+// The environment the child gets: ours, with `changes` added or replaced.
+std::vector<std::string> child_environment(const std::vector<std::pair<std::string, std::string>>& changes) {
+  std::vector<std::string> out;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+    std::string_view entry(*e);
+    bool replaced = false;
+    for (const auto& [key, value] : changes)
+      if (entry.size() > key.size() && entry.starts_with(key) && entry[key.size()] == '=') replaced = true;
+    if (!replaced) out.emplace_back(entry);
+  }
+  for (const auto& [key, value] : changes) out.push_back(key + "=" + value);
+  return out;
+}
+
+bool is_executable_file(const std::filesystem::path& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> find_program_in_path(std::string_view name) {
+  if (name.empty() || name.find('/') != std::string_view::npos) return std::nullopt;
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return std::nullopt;
+  std::string_view rest(path);
+  while (true) {
+    const auto colon = rest.find(':');
+    std::string_view folder = rest.substr(0, colon);
+    // An empty entry means the current folder, an old convention we do not follow.
+    if (!folder.empty()) {
+      std::filesystem::path candidate = std::filesystem::path(folder) / name;
+      if (is_executable_file(candidate)) return candidate;
+    }
+    if (colon == std::string_view::npos) break;
+    rest.remove_prefix(colon + 1);
+  }
+  return std::nullopt;
+}
+
+Result<std::filesystem::path> current_executable() {
+  std::error_code ec;
+  auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return fail(ec.message());
+  return p;
+}
+
+Result<ChildProcess> ChildProcess::spawn(const ChildOptions& options) {
+  if (options.argv.empty()) return fail("no program given");
+  for (const auto& arg : options.argv)
+    if (arg.find('\0') != std::string::npos) return fail("an argument holds a NUL character");
+
+  std::string program = options.argv[0];
+  if (options.search_path && program.find('/') == std::string::npos) {
+    auto found = find_program_in_path(program);
+    if (!found) return fail(errno_text(ENOENT));
+    program = found->string();
+  }
+
+  // Everything the child needs is built before fork: after it, only
+  // async-signal-safe calls.
+  std::vector<char*> argv;
+  for (const auto& a : options.argv) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const std::vector<std::string> env_strings = child_environment(options.environment);
+  std::vector<char*> envp;
+  for (const auto& e : env_strings) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  const std::string cwd = options.working_directory.string();
+
+  int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1}, report[2] = {-1, -1};
+  auto close_all = [&] {
+    for (int* p : {in, out, err, report}) {
+      close_fd(p[0]);
+      close_fd(p[1]);
+    }
+  };
+  if ((options.stdin_pipe && ::pipe2(in, O_CLOEXEC) != 0) || (options.stdout_pipe && ::pipe2(out, O_CLOEXEC) != 0) ||
+      (options.stderr_pipe && ::pipe2(err, O_CLOEXEC) != 0) || ::pipe2(report, O_CLOEXEC) != 0) {
+    const int e = errno;
+    close_all();
+    return fail(errno_text(e));
+  }
+
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    const int e = errno;
+    close_all();
+    return fail(errno_text(e));
+  }
+  if (pid == 0) {
+    // The child: report a failure through `report` (close-on-exec, so a
+    // successful exec closes it and the parent reads nothing).
+    auto die = [&](int e) {
+      (void)!::write(report[1], &e, sizeof e);
+      ::_exit(127);
+    };
+    if (options.own_process_group && ::setpgid(0, 0) != 0) die(errno);
+    if (options.end_with_parent) {
+      if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) die(errno);
+      if (::getppid() != parent) ::_exit(127);  // the parent is already gone
+    }
+    // Signals ignored or blocked by the application are not the child's business.
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::signal(SIGPIPE, SIG_DFL);
+    if (in[0] >= 0 && ::dup2(in[0], STDIN_FILENO) < 0) die(errno);
+    if (out[1] >= 0 && ::dup2(out[1], STDOUT_FILENO) < 0) die(errno);
+    if (err[1] >= 0 && ::dup2(err[1], STDERR_FILENO) < 0) die(errno);
+    if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) die(errno);
+    // Nothing of ours but the three standard streams reaches the program
+    // (a server socket, another child's pipes, a descriptor duplicated
+    // without the close-on-exec flag).
+    ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+    ::execve(program.c_str(), argv.data(), envp.data());
+    die(errno);
+  }
+
+  // The parent.
+  if (options.own_process_group) ::setpgid(pid, pid);  // whichever of the two runs first
+  close_fd(in[0]);
+  close_fd(out[1]);
+  close_fd(err[1]);
+  close_fd(report[1]);
+  int child_error = 0;
+  ssize_t n;
+  do {
+    n = ::read(report[0], &child_error, sizeof child_error);
+  } while (n < 0 && errno == EINTR);
+  close_fd(report[0]);
+  if (n == static_cast<ssize_t>(sizeof child_error)) {
+    int raw = 0;
+    while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
+    }
+    close_all();
+    return fail(errno_text(child_error));
+  }
+
+  ChildProcess child;
+  child.pid_ = pid;
+  child.own_group_ = options.own_process_group;
+  child.stdin_fd_ = in[1];
+  child.stdout_fd_ = out[0];
+  child.stderr_fd_ = err[0];
+  return child;
+}
+
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept { *this = std::move(other); }
+
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
+  if (this != &other) {
+    close_pipes();
+    pid_ = std::exchange(other.pid_, -1);
+    own_group_ = other.own_group_;
+    exit_ = std::exchange(other.exit_, std::nullopt);
+    stdin_fd_ = std::exchange(other.stdin_fd_, -1);
+    stdout_fd_ = std::exchange(other.stdout_fd_, -1);
+    stderr_fd_ = std::exchange(other.stderr_fd_, -1);
+  }
+  return *this;
+}
+
+ChildProcess::~ChildProcess() {
+  close_pipes();
+  // Reaps a child that has ended; one still running is left alone.
+  if (pid_ > 0 && !exit_) try_wait();
+}
+
+void ChildProcess::close_pipes() {
+  close_fd(stdin_fd_);
+  close_fd(stdout_fd_);
+  close_fd(stderr_fd_);
+}
+
+Result<void> ChildProcess::write_stdin(std::string_view data) {
+  if (stdin_fd_ < 0) return fail("standard input is not a pipe");
+  while (!data.empty()) {
+    ssize_t n = ::write(stdin_fd_, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(errno_text(errno));
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+void ChildProcess::close_stdin() { close_fd(stdin_fd_); }
+
+std::optional<ExitStatus> ChildProcess::try_wait() {
+  if (exit_ || pid_ <= 0) return exit_;
+  int raw = 0;
+  pid_t r;
+  do {
+    r = ::waitpid(pid_, &raw, WNOHANG);
+  } while (r < 0 && errno == EINTR);
+  if (r == pid_) exit_ = status_of(raw);
+  if (r < 0 && errno == ECHILD) exit_ = ExitStatus{};  // reaped elsewhere
+  return exit_;
+}
+
+std::optional<ExitStatus> ChildProcess::wait(std::optional<std::chrono::milliseconds> timeout) {
+  if (exit_ || pid_ <= 0) return exit_;
+  if (!timeout) {
+    int raw = 0;
+    pid_t r;
+    do {
+      r = ::waitpid(pid_, &raw, 0);
+    } while (r < 0 && errno == EINTR);
+    exit_ = r == pid_ ? status_of(raw) : ExitStatus{};
+    return exit_;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + *timeout;
+  while (!try_wait()) {
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return exit_;
+}
+
+void ChildProcess::wait_until_ended() const {
+  if (pid_ <= 0) return;
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  }
+}
+
+ExitStatus ChildProcess::terminate(std::chrono::milliseconds grace) {
+  if (try_wait()) return *exit_;
+  const pid_t target = own_group_ ? -pid_ : pid_;
+  ::kill(target, SIGTERM);
+  if (auto s = wait(grace)) return *s;
+  ::kill(target, SIGKILL);
+  return *wait();
+}
+
+void ChildProcess::release() {
+  close_pipes();
+  pid_ = -1;
+}
+
+void read_output_lines(const ChildProcess& child, const std::function<void(ChildOutput)>& on_output) {
+  struct Stream {
+    int fd;
+    ChildOutput::Kind kind;
+    std::string buffer;
+  };
+  std::vector<Stream> streams;
+  if (child.stdout_fd() >= 0) streams.push_back({child.stdout_fd(), ChildOutput::Kind::Stdout, {}});
+  if (child.stderr_fd() >= 0) streams.push_back({child.stderr_fd(), ChildOutput::Kind::Stderr, {}});
+
+  // Hands on every complete line of the buffer.
+  auto flush_lines = [&](Stream& s) {
+    while (true) {
+      auto end = s.buffer.find('\n');
+      if (end == std::string::npos) end = s.buffer.find('\r');
+      if (end == std::string::npos) return;
+      on_output({s.kind, s.buffer.substr(0, end + 1)});
+      s.buffer.erase(0, end + 1);
+    }
+  };
+
+  std::vector<pollfd> fds;
+  while (true) {
+    fds.clear();
+    for (const auto& s : streams)
+      if (s.fd >= 0) fds.push_back({s.fd, POLLIN, 0});
+    if (fds.empty()) return;
+    if (::poll(fds.data(), fds.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      on_output({ChildOutput::Kind::Error, errno_text(errno)});
+      return;
+    }
+    for (const auto& p : fds) {
+      if (p.revents == 0) continue;
+      Stream* s = nullptr;
+      for (auto& candidate : streams)
+        if (candidate.fd == p.fd) s = &candidate;
+      char chunk[4096];
+      ssize_t n = ::read(s->fd, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) on_output({ChildOutput::Kind::Error, errno_text(errno)});
+      if (n <= 0) {
+        if (!s->buffer.empty()) on_output({s->kind, std::exchange(s->buffer, {})});
+        s->fd = -1;  // the ChildProcess keeps ownership of the descriptor
+        continue;
+      }
+      s->buffer.append(chunk, static_cast<std::size_t>(n));
+      flush_lines(*s);
+    }
+  }
+}
+
+}  // namespace vt::platform

@@ -1,0 +1,267 @@
+// The backend's HTTP interface, served in this process with test job kinds:
+// what each endpoint answers, bad requests, admission and CORS.
+#include "backend/server/backend_server.h"
+
+#include <httplib.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "foundation/json/json.h"
+
+namespace vt::backend {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct GateMetadata {
+  std::optional<std::string> error;
+  std::optional<bool> wait;
+};
+VT_RECORD(GateMetadata, error, wait)
+
+class BackendHttpTest : public ::testing::Test {
+ protected:
+  BackendHttpTest() {
+    auto run = [this](const GateMetadata& m, JobContext& context) -> Result<std::string> {
+      context.progress(10, "Waiting");
+      if (m.wait.value_or(false)) {
+        std::unique_lock lock(mutex_);
+        while (!open_ && !context.cancel_requested()) gate_.wait_for(lock, 1ms);
+      }
+      TRY(context.check_cancelled());
+      if (m.error) return fail(*m.error);
+      return std::string("Finished");
+    };
+    kinds_.add<GateMetadata>({"time_axis_modification", ""}, run);
+    kinds_.add<GateMetadata>({"export", "excel"}, run);
+  }
+
+  void SetUp() override { start({}); }
+  void TearDown() override { stop(); }
+
+  void start(ServerOptions options) {
+    options.port = 0;
+    server_ = std::make_unique<BackendServer>(std::move(options), kinds_, queue_);
+    ASSERT_TRUE(server_->bind().ok());
+    serving_ = std::thread([this] { server_->serve(); });
+    client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->port());
+    client_->set_read_timeout(10, 0);
+  }
+  void stop() {
+    release();
+    if (server_) server_->stop();
+    if (serving_.joinable()) serving_.join();
+    server_.reset();
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    gate_.notify_all();
+  }
+
+  httplib::Result send(const std::string& method, const std::string& path, const std::string& body = "",
+                       httplib::Headers headers = {}) {
+    if (method == "GET") return client_->Get(path.c_str(), headers);
+    if (method == "DELETE") return client_->Delete(path.c_str(), headers);
+    if (method == "OPTIONS") return client_->Options(path.c_str(), headers);
+    if (method == "PUT") return client_->Put(path.c_str(), headers, body, "application/json");
+    return client_->Post(path.c_str(), headers, body, "application/json");
+  }
+  json::Json json_of(const httplib::Result& r) {
+    EXPECT_TRUE(r);
+    return r ? json::Json::parse(r->body) : json::Json();
+  }
+  // Polls the job until it has the status.
+  json::Json await(const std::string& id, const std::string& status) {
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    json::Json job;
+    while (std::chrono::steady_clock::now() < until) {
+      job = json_of(send("GET", "/api/jobs/" + id));
+      if (job.value("status", "") == status) return job;
+      std::this_thread::sleep_for(2ms);
+    }
+    ADD_FAILURE() << "job " << id << " is " << job.dump() << ", not " << status;
+    return job;
+  }
+  std::string queue_gate(bool wait) {
+    json::Json body = {{"job_type", "time_axis_modification"}, {"name", "Modify Time Axis: N"},
+                       {"metadata", {{"wait", wait}}}};
+    auto r = send("POST", "/api/jobs", body.dump());
+    EXPECT_EQ(r ? r->status : 0, 201);
+    return json_of(r).value("job_id", "");
+  }
+
+  JobKinds kinds_;
+  JobQueue queue_{1};
+  std::unique_ptr<BackendServer> server_;
+  std::thread serving_;
+  std::unique_ptr<httplib::Client> client_;
+  std::mutex mutex_;
+  std::condition_variable gate_;
+  bool open_ = false;
+};
+
+TEST_F(BackendHttpTest, BadRequestsAreRefusedWithAStatusAndAText) {
+  const std::string big(2 << 20, ' ');
+  struct Case {
+    std::string method, path, body;
+    int status;
+    std::string text;  // the start of the answer
+  } cases[] = {
+      {"GET", "/nope", "", 404, "Not found: GET /nope"},
+      {"PUT", "/api/jobs", "{}", 404, "Not found: PUT /api/jobs"},
+      {"GET", "/api/jobs/", "", 404, "Not found: GET /api/jobs/"},
+      {"GET", "/api/jobs/no-such-job", "", 404, "Job not found: no-such-job"},
+      {"DELETE", "/api/jobs/no-such-job", "", 404, "Job not found: no-such-job"},
+      {"POST", "/api/jobs/no-such-job/cancel", "", 404, "Job not found: no-such-job"},
+      {"POST", "/api/jobs", "", 400, "The request needs a JSON object as its body"},
+      {"POST", "/api/jobs", "{", 400, "The body is not valid JSON: "},
+      {"POST", "/api/jobs", "[1]", 400, "The body must be a JSON object"},
+      {"POST", "/api/jobs", R"({"job_type":"solve"})", 400, "Invalid job submission: missing field `metadata`"},
+      {"POST", "/api/jobs", R"({"job_type":7,"metadata":{},"name":"n"})", 400, "Invalid job submission: invalid type"},
+      {"POST", "/api/jobs", R"({"job_type":"solve","metadata":[],"name":"n"})", 400,
+       "Invalid job submission: metadata must be a JSON object"},
+      {"POST", "/api/jobs", R"({"job_type":"optimize","metadata":{},"name":"n"})", 400, "Unknown job type: optimize"},
+      {"POST", "/api/jobs", R"({"job_type":"time_axis_modification","metadata":{"wait":"yes"},"name":"n"})", 400,
+       "Invalid metadata for a time_axis_modification job: invalid type: string \"yes\", expected a boolean"},
+      {"POST", "/api/jobs", R"({"job_type":"import","metadata":{"import_type":"netcdf"},"name":"n"})", 501,
+       "This backend cannot run import (netcdf) jobs: no runner is registered for them"},
+      {"POST", "/api/simple/start", R"({"job_type":"export","metadata":{"export_type":"csv"},"name":"n"})", 501,
+       "This backend cannot run export (csv) jobs: no runner is registered for them"},
+      {"POST", "/api/network/solve", R"({"db_path":"a.db"})", 400, "Invalid solve request: missing field `network_id`"},
+      {"POST", "/api/network/solve",
+       R"x({"constraints_dsl":"n.model.add_constraints(...)","db_path":"a.db","network_id":1,"run_type":"optimization","solver_name":"highs"})x",
+       400, "constraints_dsl is not supported: this backend never runs constraint code"},
+      {"POST", "/api/network/solve", R"({"db_path":"a.db","network_id":1,"run_type":"monte_carlo"})", 400,
+       "Unknown run_type: monte_carlo (known: optimization)"},
+      {"POST", "/api/network/import-netcdf",
+       R"({"db_path":"a.db","netcdf_path":"a.nc","network_description":null,"network_name":"N"})", 501,
+       "This backend cannot run import (netcdf) jobs"},
+      {"POST", "/api/excel/import", R"({"db_path":"a.db","excel_path":"a.xlsx","scenario_id":null})", 501,
+       "This backend cannot run import (excel) jobs"},
+      {"POST", "/api/excel/export", R"({"db_path":"a.db"})", 400, "Invalid Excel export request: missing field `network_id`"},
+      {"GET", "/api/climate/variables?dataset_type=forecast", "", 501, "Climate data is not offered by this backend"},
+      {"POST", "/api/climate/data", "{}", 501, "Climate data is not offered by this backend"},
+      {"POST", "/api/climate/timeseries", "{}", 501, "Climate data is not offered by this backend"},
+      {"POST", "/api/jobs", big, 413, "The body is larger than 1048576 bytes"},
+  };
+  for (const auto& c : cases) {
+    auto r = send(c.method, c.path, c.body);
+    ASSERT_TRUE(r) << c.method << " " << c.path;
+    EXPECT_EQ(r->status, c.status) << c.method << " " << c.path << ": " << r->body;
+    EXPECT_TRUE(r->body.starts_with(c.text)) << c.method << " " << c.path << ": " << r->body;
+    if (r->status >= 400) EXPECT_TRUE(r->get_header_value("Content-Type").starts_with("text/plain"));
+  }
+  EXPECT_EQ(json_of(send("GET", "/api/jobs")), json::Json::parse(R"({"jobs":[]})")) << "no refused body made a job";
+}
+
+TEST_F(BackendHttpTest, AJobIsQueuedFollowedCancelledAndForgotten) {
+  const std::string running = queue_gate(true);
+  const std::string pending = queue_gate(false);
+  await(running, "running");
+
+  auto health = send("GET", "/health");  // answered while the worker is busy
+  ASSERT_TRUE(health);
+  EXPECT_EQ(health->status, 200);
+  EXPECT_EQ(json_of(health)["status"], "healthy");
+
+  auto all = json_of(send("GET", "/api/jobs"));
+  ASSERT_EQ(all["jobs"].size(), 2u);
+  const json::Json& first = all["jobs"][0];
+  EXPECT_EQ(first["job_id"], running);
+  EXPECT_EQ(first["type"], "time_axis_modification");
+  EXPECT_EQ(first["name"], "Modify Time Axis: N");
+  EXPECT_EQ(first["progress"], 10);
+  EXPECT_EQ(first["message"], "Waiting");
+  EXPECT_TRUE(first["created_at"].is_number() && first["started_at"].is_number());
+  EXPECT_TRUE(first["completed_at"].is_null() && first["error"].is_null());
+  EXPECT_EQ(all["jobs"][1]["status"], "pending");
+  EXPECT_EQ(json_of(send("GET", "/api/jobs/active"))["jobs"].size(), 2u);
+
+  auto refused = send("DELETE", "/api/jobs/" + running);
+  EXPECT_EQ(refused->status, 409);
+  EXPECT_EQ(refused->body, "Job " + running + " is still active: cancel it first");
+
+  EXPECT_EQ(json_of(send("POST", "/api/jobs/" + pending + "/cancel")),
+            json::Json::parse(R"({"message":"Job )" + pending + R"( cancelled"})"));
+  auto cancel = json_of(send("POST", "/api/jobs/" + running + "/cancel"));
+  EXPECT_EQ(cancel["message"], "Cancellation requested: job " + running + " stops at its next check");
+  auto cancelled = await(running, "cancelled");
+  EXPECT_EQ(cancelled["message"], "Job cancelled");
+  EXPECT_TRUE(cancelled["completed_at"].is_number());
+  auto again = send("POST", "/api/jobs/" + running + "/cancel");
+  EXPECT_EQ(again->status, 409);
+  EXPECT_EQ(again->body, "Job " + running + " has already finished");
+
+  const std::string done = queue_gate(false);
+  await(done, "completed");
+  EXPECT_TRUE(json_of(send("GET", "/api/jobs/active"))["jobs"].empty());
+  EXPECT_EQ(json_of(send("DELETE", "/api/jobs/" + done)), json::Json::parse(R"({"message":"Job )" + done + R"( deleted"})"));
+  EXPECT_EQ(json_of(send("DELETE", "/api/jobs/completed")), json::Json::parse(R"({"cleared":2,"message":"Cleared 2 finished jobs"})"));
+  EXPECT_EQ(json_of(send("GET", "/api/jobs")), json::Json::parse(R"({"jobs":[]})"));
+}
+
+TEST_F(BackendHttpTest, AnExcelTransferAnswersWhenItIsDone) {
+  auto ok = send("POST", "/api/excel/export", R"({"db_path":"a.db","network_id":1,"output_path":"a.xlsx","scenario_id":null})");
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->status, 200);
+  auto answer = json_of(ok);
+  EXPECT_EQ(answer["status"], "completed");
+  EXPECT_EQ(answer["message"], "Finished");
+  EXPECT_EQ(json_of(send("GET", "/api/jobs"))["jobs"][0]["name"], "Export Excel");
+
+  // The metadata carries what the request gave, and a failure its text.
+  auto failed = send("POST", "/api/simple/start",
+                     R"({"job_type":"export","metadata":{"export_type":"excel","error":"Cannot write a.xlsx"},"name":"x"})");
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->status, 200);
+  auto failed_job = await(json_of(failed)["job_id"], "failed");
+  EXPECT_EQ(failed_job["error"], "Cannot write a.xlsx");
+}
+
+TEST_F(BackendHttpTest, OnlyTheApplicationsPageGetsCrossOriginAnswers) {
+  auto page = send("GET", "/api/jobs", "", {{"Origin", "voltaryne://app"}});
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_EQ(page->get_header_value("Access-Control-Allow-Origin"), "voltaryne://app");
+
+  auto preflight = send("OPTIONS", "/api/jobs/abc", "",
+                        {{"Origin", "voltaryne://app"}, {"Access-Control-Request-Method", "DELETE"}});
+  ASSERT_TRUE(preflight);
+  EXPECT_EQ(preflight->status, 204);
+  EXPECT_EQ(preflight->get_header_value("Access-Control-Allow-Origin"), "voltaryne://app");
+  EXPECT_NE(preflight->get_header_value("Access-Control-Allow-Methods").find("DELETE"), std::string::npos);
+
+  for (const char* method : {"GET", "OPTIONS"}) {
+    auto other = send(method, "/api/jobs", "", {{"Origin", "http://evil.example"}});
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->status, 403) << method;
+    EXPECT_EQ(other->body, "Forbidden: requests from other sites are refused");
+    EXPECT_FALSE(other->has_header("Access-Control-Allow-Origin"));
+  }
+  auto rebound = send("GET", "/health", "", {{"Host", "evil.example:8000"}});
+  ASSERT_TRUE(rebound);
+  EXPECT_EQ(rebound->status, 403);
+
+  auto plain = send("GET", "/api/jobs");  // the application's own commands send no Origin
+  EXPECT_FALSE(plain->has_header("Access-Control-Allow-Origin"));
+}
+
+TEST_F(BackendHttpTest, WithATokenOnlyThePageAndTheTokenHolderAreServed) {
+  stop();
+  ServerOptions options;
+  options.token = "launch-token";
+  start(options);
+  EXPECT_EQ(send("GET", "/api/jobs")->status, 401);
+  EXPECT_EQ(send("GET", "/api/jobs", "", {{"X-Voltaryne-Token", "wrong"}})->status, 401);
+  EXPECT_EQ(send("GET", "/api/jobs", "", {{"X-Voltaryne-Token", "launch-token"}})->status, 200);
+  EXPECT_EQ(send("GET", "/api/jobs", "", {{"Origin", "voltaryne://app"}})->status, 200);
+}
+
+}  // namespace
+}  // namespace vt::backend

@@ -1,0 +1,255 @@
+// The solve job on small networks whose optimum is worked out by hand: each
+// case builds a network, solves it in this process and compares the stored
+// objective, dispatch, flows, capacities and prices with the hand answer.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "solve_test_support.h"
+
+namespace vt::test {
+namespace {
+
+struct Case {
+  const char* name;
+  int hours;
+  std::function<void(SolveNetwork&)> build;
+  double objective;
+  std::function<void(SolveNetwork&)> check;
+};
+
+// Ids of the components, in the order each case adds them.
+struct Ids {
+  std::int64_t b1 = 0, b2 = 0, b3 = 0, g1 = 0, g2 = 0, load = 0, other = 0, l12 = 0, l23 = 0, l13 = 0;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class SolveCases : public ::testing::TestWithParam<Case> {};
+
+Ids ids;  // filled by the case's build, read by its check
+
+// Three buses joined by three lines; a cheap generator at the first, a dear
+// one and a 90 MW load at the third.
+void triangle(SolveNetwork& n, const char* carrier) {
+  ids.b1 = n.bus("One", carrier);
+  ids.b2 = n.bus("Two", carrier);
+  ids.b3 = n.bus("Three", carrier);
+  ids.g1 = n.add("GENERATOR", "Cheap at one", ids.b1);
+  ids.g2 = n.add("GENERATOR", "Dear at three", ids.b3);
+  ids.load = n.add("LOAD", "Demand at three", ids.b3);
+  ids.l12 = n.add("LINE", "1-2", ids.b1, ids.b2);
+  ids.l23 = n.add("LINE", "2-3", ids.b2, ids.b3);
+  ids.l13 = n.add("LINE", "1-3", ids.b1, ids.b3);
+  n.set_all(ids.g1, {{"p_nom", 200}, {"marginal_cost", 10}});
+  n.set_all(ids.g2, {{"p_nom", 200}, {"marginal_cost", 100}});
+  n.set(ids.load, "p_set", 90);
+}
+
+const Case kCases[] = {
+    {"merit_order_of_two_generators", 24,
+     [](SolveNetwork& n) {
+       ids.b1 = n.bus("Bus");
+       ids.g1 = n.add("GENERATOR", "Cheap", ids.b1, {}, "coal");
+       ids.g2 = n.add("GENERATOR", "Dear", ids.b1, {}, "gas");
+       ids.load = n.add("LOAD", "Demand", ids.b1);
+       n.set_all(ids.g1, {{"p_nom", 50}, {"marginal_cost", 10}});
+       n.set_all(ids.g2, {{"p_nom", 100}, {"marginal_cost", 50}});
+       n.set(ids.load, "p_set", 80);
+     },
+     24 * (50 * 10 + 30 * 50),
+     [](SolveNetwork& n) {
+       expect_near_all(n.series(ids.g1, "p"), repeat(50, 24), "cheap p");
+       expect_near_all(n.series(ids.g2, "p"), repeat(30, 24), "dear p");
+       expect_near_all(n.series(ids.load, "p"), repeat(80, 24), "load p");
+       expect_near_all(n.series(ids.b1, "marginal_price"), repeat(50, 24), "price: the dear generator sets it");
+       EXPECT_EQ(n.number(ids.g1, "p_nom_opt"), 50.0);
+       auto stats = n.results_json()["network_statistics"];
+       EXPECT_EQ(stats["core_summary"]["total_generation_mwh"], 1920.0);
+       EXPECT_EQ(stats["custom_statistics"]["generation_by_carrier"],
+                 json::Json::parse(R"({"coal":1200.0,"gas":720.0})"));
+       EXPECT_EQ(stats["custom_statistics"]["capacity_by_carrier"], json::Json::parse(R"({"coal":50.0,"gas":100.0})"));
+       // gas emits 0.2 t per MWh in the default carriers, coal 0.3
+       EXPECT_NEAR(stats["custom_statistics"]["total_emissions_tons_co2"].get<double>(), 1200 * 0.3 + 720 * 0.2, 1e-6);
+     }},
+    {"unmet_load_takes_what_the_generators_cannot_serve", 24,
+     [](SolveNetwork& n) {
+       n.unmet_load(true);
+       ids.b1 = n.bus("Bus");
+       ids.g1 = n.add("GENERATOR", "Only", ids.b1);
+       ids.load = n.add("LOAD", "Demand", ids.b1);
+       n.set_all(ids.g1, {{"p_nom", 50}, {"marginal_cost", 10}});
+       n.set(ids.load, "p_set", 80);
+     },
+     24 * (50 * 10 + 30 * 1e6),  // the companion's penalty: 1,000,000 per MWh
+     [](SolveNetwork& n) {
+       const std::int64_t unmet = ids.b1 + 1;  // the bus's companion, made with it
+       expect_near_all(n.series(unmet, "p"), repeat(30, 24), "unmet p");
+       expect_near_all(n.series(ids.g1, "p"), repeat(50, 24), "generator p");
+       auto stats = n.results_json()["network_statistics"];
+       EXPECT_NEAR(stats["custom_statistics"]["unmet_load_percentage"].get<double>(), 37.5, 1e-9);
+       EXPECT_NEAR(stats["core_summary"]["total_unmet_load_mwh"].get<double>(), 720, 1e-6);
+       EXPECT_NEAR(stats["core_summary"]["total_generation_mwh"].get<double>(), 1200, 1e-6);
+     }},
+    {"a_link_with_efficiency_at_its_limit", 2,
+     [](SolveNetwork& n) {
+       ids.b1 = n.bus("A");
+       ids.b2 = n.bus("B");
+       ids.g1 = n.add("GENERATOR", "Cheap at A", ids.b1);
+       ids.g2 = n.add("GENERATOR", "Dear at B", ids.b2);
+       ids.load = n.add("LOAD", "Demand at B", ids.b2);
+       ids.other = n.add("LINK", "A to B", ids.b1, ids.b2);
+       n.set_all(ids.g1, {{"p_nom", 100}, {"marginal_cost", 10}});
+       n.set_all(ids.g2, {{"p_nom", 100}, {"marginal_cost", 100}});
+       n.set(ids.load, "p_set", 40);
+       n.set_all(ids.other, {{"p_nom", 30}, {"efficiency", 0.8}});
+     },
+     2 * (30 * 10 + 16 * 100),  // 30 sent, 24 arrive, 16 made at B
+     [](SolveNetwork& n) {
+       expect_near_all(n.series(ids.other, "p0"), repeat(30, 2), "link p0");
+       expect_near_all(n.series(ids.other, "p1"), repeat(-24, 2), "link p1");
+       expect_near_all(n.series(ids.g2, "p"), repeat(16, 2), "dear p");
+       expect_near_all(n.series(ids.b1, "marginal_price"), repeat(10, 2), "price at A");
+       expect_near_all(n.series(ids.b2, "marginal_price"), repeat(100, 2), "price at B");
+     }},
+    {"a_storage_unit_shifts_energy_from_the_cheap_hour_to_the_dear_one", 2,
+     [](SolveNetwork& n) {
+       ids.b1 = n.bus("Bus");
+       ids.g1 = n.add("GENERATOR", "Cheap in hour 0", ids.b1);
+       ids.g2 = n.add("GENERATOR", "Dear", ids.b1);
+       ids.load = n.add("LOAD", "Demand", ids.b1);
+       ids.other = n.add("STORAGE_UNIT", "Battery", ids.b1);
+       n.set_all(ids.g1, {{"p_nom", 200}, {"marginal_cost", 10}});
+       n.set_series(ids.g1, "p_max_pu", {1, 0});
+       n.set_all(ids.g2, {{"p_nom", 200}, {"marginal_cost", 100}});
+       n.set(ids.load, "p_set", 50);
+       n.set_all(ids.other, {{"p_nom", 50}, {"max_hours", 2}, {"efficiency_store", 0.9}, {"efficiency_dispatch", 0.9}});
+     },
+     // hour 0: 50 for the load and 50 into the battery (45 stored); hour 1:
+     // 40.5 out of it, 9.5 from the dear generator
+     10 * 100 + 100 * 9.5,
+     [](SolveNetwork& n) {
+       expect_near_all(n.series(ids.other, "p"), {-50, 40.5}, "storage p");
+       expect_near_all(n.series(ids.other, "state_of_charge"), {45, 0}, "state of charge");
+       expect_near_all(n.series(ids.other, "p_store"), {50, 0}, "p_store");
+       expect_near_all(n.series(ids.g2, "p"), {0, 9.5}, "dear p");
+     }},
+    {"a_cyclic_store_carries_energy_to_the_next_hour", 2,
+     [](SolveNetwork& n) {
+       ids.b1 = n.bus("Bus");
+       ids.g1 = n.add("GENERATOR", "Cheap in hour 0", ids.b1);
+       ids.g2 = n.add("GENERATOR", "Dear", ids.b1);
+       ids.load = n.add("LOAD", "Demand", ids.b1);
+       ids.other = n.add("STORE", "Tank", ids.b1);
+       n.set_all(ids.g1, {{"p_nom", 200}, {"marginal_cost", 10}});
+       n.set_series(ids.g1, "p_max_pu", {1, 0});
+       n.set_all(ids.g2, {{"p_nom", 200}, {"marginal_cost", 100}});
+       n.set(ids.load, "p_set", 50);
+       n.set(ids.other, "e_nom", 100);
+       n.set_flag(ids.other, "e_cyclic", true);
+     },
+     10 * 100,
+     [](SolveNetwork& n) {
+       expect_near_all(n.series(ids.other, "e"), {50, 0}, "energy");
+       expect_near_all(n.series(ids.other, "p"), {-50, 50}, "store p");
+     }},
+    {"an_extendable_generator_is_built_as_far_as_its_capital_cost_pays", 24,
+     [](SolveNetwork& n) {
+       ids.b1 = n.bus("Bus");
+       ids.g1 = n.add("GENERATOR", "Existing", ids.b1);
+       ids.g2 = n.add("GENERATOR", "New", ids.b1);
+       ids.load = n.add("LOAD", "Demand", ids.b1);
+       n.set_all(ids.g1, {{"p_nom", 200}, {"marginal_cost", 100}});
+       n.set_all(ids.g2, {{"marginal_cost", 10}, {"capital_cost", 1500}});
+       n.set_flag(ids.g2, "p_nom_extendable", true);
+       std::vector<double> demand(24, 50);
+       std::fill(demand.begin(), demand.begin() + 12, 100);
+       n.set_series(ids.load, "p_set", demand);
+     },
+     // A MW below 50 runs 24 h and saves 90 × 24 = 2160 > 1500; one above 50
+     // runs 12 h and saves 1080 < 1500: 50 MW is built.
+     1500 * 50 + 10 * 50 * 24 + 100 * 50 * 12,
+     [](SolveNetwork& n) {
+       EXPECT_NEAR(*n.number(ids.g2, "p_nom_opt"), 50, 1e-6);
+       auto core = n.results_json()["network_statistics"]["core_summary"];
+       EXPECT_NEAR(core["capital_cost"].get<double>(), 75000, 1e-6);
+       EXPECT_NEAR(core["operating_cost"].get<double>(), 72000, 1e-6);
+     }},
+    {"kirchhoffs_law_splits_flow_on_an_ac_triangle_by_reactance", 1,
+     [](SolveNetwork& n) {
+       triangle(n, "AC");
+       for (auto line : {ids.l12, ids.l23}) n.set_all(line, {{"x", 0.1}, {"s_nom", 1000}, {"r", 5}});
+       n.set_all(ids.l13, {{"x", 0.1}, {"s_nom", 40}, {"r", 1}});
+     },
+     // The direct line carries 2/3 of what bus one sends: 40 at most, so 60
+     // come from there and 30 from the dear generator.
+     60 * 10 + 30 * 100,
+     [](SolveNetwork& n) {
+       expect_near_all(n.series(ids.l13, "p0"), {40}, "1-3");
+       expect_near_all(n.series(ids.l12, "p0"), {20}, "1-2");
+       expect_near_all(n.series(ids.l23, "p0"), {20}, "2-3");
+       expect_near_all(n.series(ids.l13, "p1"), {-40}, "1-3 at bus1");
+       // with the direct line congested, bus two's price lies between
+       expect_near_all(n.series(ids.b1, "marginal_price"), {10}, "price at one");
+       expect_near_all(n.series(ids.b2, "marginal_price"), {55}, "price at two");
+       expect_near_all(n.series(ids.b3, "marginal_price"), {100}, "price at three");
+     }},
+    {"between_dc_buses_the_split_follows_resistance", 1,
+     [](SolveNetwork& n) {
+       triangle(n, "DC");
+       // resistance 1 + 1 around against 2 direct: half and half (the
+       // reactances, which would give 2/3 direct, do not count here)
+       for (auto line : {ids.l12, ids.l23}) n.set_all(line, {{"r", 1}, {"x", 0.1}, {"s_nom", 1000}});
+       n.set_all(ids.l13, {{"r", 2}, {"x", 0.1}, {"s_nom", 40}});
+     },
+     80 * 10 + 10 * 100,
+     [](SolveNetwork& n) {
+       expect_near_all(n.series(ids.l13, "p0"), {40}, "1-3");
+       expect_near_all(n.series(ids.l12, "p0"), {40}, "1-2");
+       expect_near_all(n.series(ids.g1, "p"), {80}, "cheap p");
+     }},
+    {"an_extendable_line_is_built_where_it_pays", 1,
+     [](SolveNetwork& n) {
+       ids.b1 = n.bus("One");
+       ids.b2 = n.bus("Two");
+       ids.g1 = n.add("GENERATOR", "Cheap at one", ids.b1);
+       ids.g2 = n.add("GENERATOR", "Dear at two", ids.b2);
+       ids.load = n.add("LOAD", "Demand at two", ids.b2);
+       ids.l12 = n.add("LINE", "1-2", ids.b1, ids.b2);
+       n.set_all(ids.g1, {{"p_nom", 200}, {"marginal_cost", 10}});
+       n.set_all(ids.g2, {{"p_nom", 200}, {"marginal_cost", 100}});
+       n.set(ids.load, "p_set", 70);
+       n.set_all(ids.l12, {{"x", 0.1}, {"s_nom", 20}, {"s_nom_max", 50}, {"capital_cost", 30}});
+       n.set_flag(ids.l12, "s_nom_extendable", true);
+     },
+     // each MW of line saves 90 and costs 30: built to its maximum of 50
+     50 * 30 + 50 * 10 + 20 * 100,
+     [](SolveNetwork& n) {
+       EXPECT_NEAR(*n.number(ids.l12, "s_nom_opt"), 50, 1e-6);
+       expect_near_all(n.series(ids.l12, "p0"), {50}, "flow");
+     }},
+};
+
+TEST_P(SolveCases, StoresTheHandWorkedOptimum) {
+  const Case& c = GetParam();
+  SolveNetwork n(c.hours);
+  ids = {};
+  c.build(n);
+  auto report = n.solve();
+  ASSERT_TRUE(report.ok()) << report.error();
+  auto stored = n.result();
+  ASSERT_TRUE(stored);
+  EXPECT_NEAR(*stored->objective_value, c.objective, 1e-6 * c.objective);
+  EXPECT_NEAR(report->objective, c.objective, 1e-6 * c.objective);
+  EXPECT_EQ(stored->solver_name, "clp");
+  EXPECT_EQ(stored->status, "optimal");
+  auto core = json::Json::parse(stored->results_json)["network_statistics"]["core_summary"];
+  EXPECT_NEAR(core["total_cost"].get<double>(), c.objective, 1e-6 * c.objective);
+  c.check(n);
+}
+
+INSTANTIATE_TEST_SUITE_P(Networks, SolveCases, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vt::test
