@@ -36,7 +36,7 @@ export function makeHome() {
 // Starts the executable; `exited` resolves with {code, signal} when it ends.
 // A virtual display for the window tests: `display` (":N") once Xvfb is up,
 // and `stop()`. -displayfd picks a free display and tells its number on
-// descriptor 3. `process` is the Xvfb process itself.
+// descriptor 3.
 export async function startXvfb() {
   const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
     stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
@@ -44,7 +44,7 @@ export async function startXvfb() {
   let number = '';
   xvfb.stdio[3].setEncoding('utf8').on('data', (d) => (number += d));
   const display = await waitFor('Xvfb', () => (number.includes('\n') ? `:${number.trim()}` : null), 20000);
-  return { display, process: xvfb, stop: () => xvfb.kill('SIGTERM') };
+  return { process: xvfb, display, stop: () => xvfb.kill('SIGTERM') };
 }
 
 export function start(args, env) {
@@ -103,7 +103,6 @@ export function createComponent(env, dbPath, networkId, component_type, name, ex
     },
   });
 }
-
 
 // A network database made through the native commands, as a modeller would
 // have it: one network with its "Main" scenario and a second scenario, three

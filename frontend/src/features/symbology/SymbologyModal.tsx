@@ -103,7 +103,7 @@ export function changeKindField(entry: KindSymbology, field: keyof KindSymbology
       delete next.colorMin;
       delete next.colorMax;
     } else if (value === 'usage') {
-      Object.assign(next, { colorRampType: 'diverging', colorRamp: 'RdYlGn', colorMin: 0, colorMax: 1 });
+      Object.assign(next, { colorRampType: 'diverging', colorRamp: 'GnYlRd', colorMin: 0, colorMax: 1 });
     } else {
       Object.assign(next, { colorRampType: 'continuous', colorRamp: COLOR_RAMPS.continuous[0].name });
     }

@@ -25,7 +25,7 @@ describe('settings and presets', () => {
   it('changes colorBy with its ramp and range', () => {
     const line = createDefaultSymbologySettings().line;
     const usage = changeKindField(line, 'colorBy', 'usage');
-    expect(usage).toMatchObject({ colorRampType: 'diverging', colorRamp: 'RdYlGn', colorMin: 0, colorMax: 1 });
+    expect(usage).toMatchObject({ colorRampType: 'diverging', colorRamp: 'GnYlRd', colorMin: 0, colorMax: 1 });
     const attribute = changeKindField({ ...usage, colorMin: 3, colorMax: 9 }, 'colorBy', 's_nom');
     expect(attribute).toMatchObject({ colorRampType: 'continuous', colorRamp: 'PuBu', colorMin: 3, colorMax: 9 });
     const none = changeKindField(attribute, 'colorBy', null);

@@ -99,6 +99,9 @@ export const COLOR_RAMPS: Record<RampType, ColorRamp[]> = {
     { name: 'PiYG', colors: ['#c51b7d', '#e9a3c9', '#fde0ef', '#e6f5d0', '#a1d76a', '#4d9221'] },
     { name: 'PRGn', colors: ['#762a83', '#af8dc3', '#e7d4e8', '#d9f0d3', '#7fbf7b', '#1b7837'] },
     { name: 'RdYlGn', colors: ['#d73027', '#fc8d59', '#fee08b', '#d9ef8b', '#91cf60', '#1a9850'] },
+    // RdYlGn the other way round: usage reads green when a line is lightly
+    // loaded and red when it is near its rating, as congestion maps do.
+    { name: 'GnYlRd', colors: ['#1a9850', '#91cf60', '#d9ef8b', '#fee08b', '#fc8d59', '#d73027'] },
   ],
   discrete: [
     { name: 'Set1', colors: ['#e41a1c', '#377eb8', '#4daf4a', '#984ea3', '#ff7f00', '#ffff33'] },
@@ -251,7 +254,7 @@ function networkFlow(): SymbologySettings {
   const flow: KindSymbology = {
     colorBy: 'usage',
     colorRampType: 'diverging',
-    colorRamp: 'RdYlGn',
+    colorRamp: 'GnYlRd',
     colorMin: 0,
     colorMax: 1,
     showArrows: true,
