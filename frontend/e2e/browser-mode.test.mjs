@@ -321,7 +321,7 @@ test('the layout opens on a database made through the commands; switching scenar
   await page.keyboard.press('Control+Shift+L');
   await page.waitForFunction(() => document.documentElement.classList.contains('dark'));
   await page.waitForSelector('[data-testid="job-list-empty"]');
-  await page.waitForSelector('[data-testid="asset-placeholder"]');
+  await page.waitForSelector('[data-testid="asset-empty"]');
   await page.screenshot({ path: `${SCREENSHOTS}/browser-dark.png` });
 
   // Native events reach the page over its event stream, in order; the log's

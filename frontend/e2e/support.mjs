@@ -219,3 +219,20 @@ export function countPixels({ width, rgba }, region, test) {
     }
   return n;
 }
+
+// The table draws only the columns in sight: scrolls its grid to the right,
+// step by step, until the selector is in the page (or the grid's end).
+export async function revealInGrid(page, selector) {
+  await page.evaluate(async (sel) => {
+    const grid = document.querySelector('[data-testid="table-grid"]')?.parentElement;
+    if (!grid) return;
+    grid.scrollLeft = 0;
+    const frame = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    await frame();
+    while (!document.querySelector(sel) && grid.scrollLeft + grid.clientWidth < grid.scrollWidth) {
+      grid.scrollLeft += grid.clientWidth / 2;
+      await frame();
+    }
+  }, selector);
+  await page.waitForSelector(selector);
+}
