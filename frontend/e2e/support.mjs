@@ -137,6 +137,34 @@ export function createModel(env, folder) {
   return { dbPath, network, scenarioId };
 }
 
+// A network that solves: over `days` of hourly periods, a generator (100 MW
+// at 20 per MWh) and a load of 60 MW on one bus.
+export function createSolvableModel(env, folder, { name = 'solvable-grid', days = 7 } = {}) {
+  const end = new Date(Date.UTC(2026, 0, 1) + days * 86400000).toISOString().replace('T', ' ').slice(0, 19);
+  const dbPath = invoke(env, 'create_network_database', {
+    filePath: path.join(folder, name),
+    networkConfig: {
+      name: 'Solvable Grid',
+      description: 'A generator and a load',
+      timeResolutionMinutes: 60,
+      startDateTime: '2026-01-01 00:00:00',
+      endDateTime: end,
+      initializeWithDefaultCarriers: true,
+    },
+  });
+  const [network] = invoke(env, 'list_networks', { request: { db_path: dbPath } });
+  const component = (type, name, extra) => createComponent(env, dbPath, network.id, type, name, extra);
+  const setFloat = (componentId, attributeName, value) =>
+    invoke(env, 'set_float_attribute', { dbPath, componentId, attributeName, value, scenarioId: null });
+  const hub = component('BUS', 'Hub', { latitude: 52.5, longitude: 13.4 });
+  const generator = component('GENERATOR', 'Gas Hub', { latitude: 52.55, longitude: 13.5, bus_id: hub });
+  const load = component('LOAD', 'Hub Demand', { latitude: 52.45, longitude: 13.3, bus_id: hub });
+  setFloat(generator, 'p_nom', 100);
+  setFloat(generator, 'marginal_cost', 20);
+  setFloat(load, 'p_set', 60);
+  return { dbPath, network };
+}
+
 export const SCREENSHOTS = path.resolve(import.meta.dirname, 'screenshots');
 
 // A PNG file from raw RGBA rows (the window screenshots under Xvfb).
