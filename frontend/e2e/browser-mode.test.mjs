@@ -6,18 +6,8 @@ import http from 'node:http';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
-import { createModel, createSolvableModel, LOG_LINE, makeHome, SCREENSHOTS, start, stop, waitFor } from './support.mjs';
+import { CHROMIUM_FLAGS, createModel, createSolvableModel, LOG_LINE, makeHome, SCREENSHOTS, start, stop, waitFor } from './support.mjs';
 
-const CHROMIUM_FLAGS = [
-  '--headless',
-  '--no-sandbox',
-  '--disable-gpu',
-  '--disable-quic',
-  '--no-first-run',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-];
 
 let home;
 let server;

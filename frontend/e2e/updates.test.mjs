@@ -12,18 +12,8 @@ import http from 'node:http';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
-import { BINARY, makeHome, SCREENSHOTS, start, stop, waitFor } from './support.mjs';
+import { BINARY, CHROMIUM_FLAGS, makeHome, SCREENSHOTS, start, stop, waitFor } from './support.mjs';
 
-const CHROMIUM_FLAGS = [
-  '--headless',
-  '--no-sandbox',
-  '--disable-gpu',
-  '--disable-quic',
-  '--no-first-run',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-];
 
 let home;
 let folder; // where the application copy runs from, and what an update replaces

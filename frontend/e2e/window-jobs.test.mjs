@@ -7,11 +7,10 @@
 // a person sees: the job list's green "Completed" badge and dot, in
 // screenshots of the window.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, readdirSync, readFileSync, readlinkSync, writeFileSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync, readlinkSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { countPixels, createSolvableModel, makeHome, readXwd, SCREENSHOTS, start, startXvfb, stop, waitFor, writePng } from './support.mjs';
+import { countPixels, createSolvableModel, makeHome, openWindow, startXvfb, stop, waitFor } from './support.mjs';
 
 let xvfb;
 let home;
@@ -54,34 +53,9 @@ test('a solve queued with the window’s backend shows in the job list and compl
   const model = createSolvableModel(env, home.path, { days: 7 });
   const answers = path.join(home.path, 'dialog-answers');
   writeFileSync(answers, `${JSON.stringify(model.dbPath)}\n`);
-  const x = { ...process.env, DISPLAY: xvfb.display };
-  const xdotool = (...args) => execFileSync('xdotool', args, { env: x, encoding: 'utf8' }).trim();
-  const appEnv = {
-    ...env,
-    DISPLAY: xvfb.display,
-    VOLTARYNE_DIALOG_ANSWERS: answers,
-    WEBKIT_DISABLE_COMPOSITING_MODE: '1',
-    NO_AT_BRIDGE: '1',
-  };
-  delete appEnv.WAYLAND_DISPLAY;
-  if (process.getuid() === 0) appEnv.WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS = '1';
-  const app = start(['window'], appEnv);
-  mkdirSync(SCREENSHOTS, { recursive: true });
+  const { app, xdotool, id, shot } = await openWindow(home, xvfb.display, { ...env, VOLTARYNE_DIALOG_ANSWERS: answers });
   try {
     await waitFor('the backend', () => app.output.stdout.includes('Backend service started successfully'), 60000);
-    await waitFor("the page's first call", () => home.readLog().includes("The page's first call"), 60000);
-    const id = await waitFor('the window', () => {
-      try {
-        return xdotool('search', '--onlyvisible', '--name', '^Voltaryne').split('\n')[0] || null;
-      } catch {
-        return null;
-      }
-    });
-    const shot = (name) => {
-      const image = readXwd(execFileSync('xwd', ['-silent', '-id', id], { env: x, maxBuffer: 64 << 20 }));
-      writePng(path.join(SCREENSHOTS, name), image.width, image.height, image.rgba);
-      return image;
-    };
     // The bottom area (the job list) over the lower part of the centre; the status bar below it is left out.
     const jobList = (image) => ({ left: 260, right: image.width - 10, top: Math.round(image.height * 0.72), bottom: image.height - 30 });
     // The completed job's dot and badge text (#22c55e).
