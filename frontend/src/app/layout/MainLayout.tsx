@@ -13,6 +13,7 @@ import { LogsPanel, useLogBuffer } from '@/features/logs';
 import { useCurrentScenario, useNetworkManager } from '@/features/network-manager';
 import { NetworkTreePanel } from '@/features/network-tree';
 import { SymbologyModal, useNetworkSymbology } from '@/features/symbology';
+import { UpdateBanner } from '@/features/updates';
 import { useSelection } from '@/state/selection';
 import { Button, Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle, IconButton } from '@/components/ui';
 import { useTheme } from '@/state/theme';
@@ -330,6 +331,7 @@ function LayoutBody() {
   return (
     <div data-testid="main-layout" className="flex h-screen flex-col bg-background text-foreground">
       <ConnectionBanner />
+      <UpdateBanner />
       <HeaderToolbar
         leftShown={leftShown}
         rightShown={rightShown}
