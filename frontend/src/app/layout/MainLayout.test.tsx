@@ -33,11 +33,11 @@ async function openGrid() {
 }
 
 describe('MainLayout', () => {
-  it('shows the toolbar, the areas with their placeholders and the status bar', async () => {
+  it('shows the toolbar, the areas and the status bar', async () => {
     render(<App />);
     expect(screen.getByRole('button', { name: 'File Operations' })).toBeTruthy();
-    expect(screen.getByTestId('network-tree-placeholder')).toBeTruthy();
-    expect(screen.getByTestId('file-browser-placeholder')).toBeTruthy();
+    expect(screen.getByText('Select a .db file from the directory explorer to view networks')).toBeTruthy();
+    expect(screen.getByTestId('file-browser')).toBeTruthy();
     // The map's module (MapLibre and its worker's code) takes a few seconds to load in jsdom.
     expect(await screen.findByTestId('map-canvas', {}, { timeout: 15000 })).toBeTruthy();
     expect(screen.getByRole('tab', { name: 'Code (Coming Soon)' }).hasAttribute('disabled')).toBe(true);
