@@ -6,7 +6,6 @@ import { lazy, Suspense, useCallback, useEffect, useState, type ReactNode } from
 import { Panel, PanelGroup, PanelResizeHandle } from 'react-resizable-panels';
 import type { ComponentType } from '@/bridge';
 import { onWindowEvent, type WindowEventName } from '@/events';
-import { AssetViewerPanel } from '@/features/asset-viewer';
 import { ApiConfigPopover, AssistantPanel, useAssistantKey } from '@/features/assistant';
 import { DirectoryWidget } from '@/features/file-browser';
 import { JobList, QueueJobManagerProvider, useQueueJobManager } from '@/features/job-queue';
@@ -15,6 +14,7 @@ import { useCurrentScenario, useNetworkManager } from '@/features/network-manage
 import { NetworkTreePanel, type SelectedComponentGroup } from '@/features/network-tree';
 import { SettingsDialog } from '@/features/settings';
 import { SymbologyModal, useNetworkSymbology } from '@/features/symbology';
+import { UpdateBanner } from '@/features/updates';
 import { useSelection } from '@/state/selection';
 import { Button, Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle, IconButton } from '@/components/ui';
 import { useTheme } from '@/state/theme';
@@ -32,6 +32,8 @@ const MapPanel = lazy(() => import('@/features/map'));
 const ResultsPanel = lazy(() => import('@/features/results'));
 const ComponentTablesPanel = lazy(() => import('@/features/component-tables'));
 const TerminalPanel = lazy(() => import('@/features/terminal'));
+// The asset viewer (with the attribute editors) loads when the right area first shows it.
+const AssetViewerPanel = lazy(() => import('@/features/asset-viewer').then((m) => ({ default: m.AssetViewerPanel })));
 
 export type CentreTab = 'map' | 'table' | 'results-new' | 'code' | 'notebook';
 export type RightTab = 'asset' | 'chat';
@@ -271,7 +273,7 @@ function LayoutBody() {
         <div className={cn('h-full', centreTab !== 'results-new' && 'hidden')}>
           {(centreTab === 'results-new' || resultsVisited) && <ResultsPanel />}
         </div>
-        {centreTab === 'table' && <ComponentTablesPanel componentType={tableComponentType} />}
+        {centreTab === 'table' && <ComponentTablesPanel componentType={tableComponentType} onComponentTypeChange={setTableComponentType} />}
       </Suspense>
     </PanelFrame>
   );
@@ -350,6 +352,7 @@ function LayoutBody() {
   return (
     <div data-testid="main-layout" className="flex h-screen flex-col bg-background text-foreground">
       <ConnectionBanner />
+      <UpdateBanner />
       <HeaderToolbar
         leftShown={leftShown}
         rightShown={rightShown}
@@ -428,7 +431,9 @@ function LayoutBody() {
                 }
               >
                 {rightTab === 'asset' ? (
-                  <AssetViewerPanel />
+                  <Suspense fallback={<Loading />}>
+                    <AssetViewerPanel />
+                  </Suspense>
                 ) : (
                   <Suspense fallback={<Loading />}>
                     <AssistantPanel
