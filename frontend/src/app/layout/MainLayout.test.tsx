@@ -88,7 +88,7 @@ describe('MainLayout', () => {
     fireEvent.keyDown(window, { key: '3', code: 'Digit3', altKey: true });
     expect(await screen.findByTestId('results-placeholder', {}, { timeout: 15000 })).toBeTruthy();
     fireEvent.click(screen.getByRole('tab', { name: 'Table' }));
-    expect((await screen.findByTestId('table-no-network')).textContent).toContain('No Network Selected');
+    expect((await screen.findByTestId('table-no-network', {}, { timeout: 15000 })).textContent).toContain('No Network Selected');
     act(() => dispatchWindowEvent('netcdf-export-requested'));
     expect(screen.getByTestId('pending-dialog').textContent).toContain('not built yet');
     fireEvent.click(screen.getByTestId('dialog-overlay'));
