@@ -314,9 +314,10 @@ test('the layout opens on a database made through the commands; switching scenar
   await page.waitForSelector('[data-testid="asset-empty"]');
   await page.screenshot({ path: `${SCREENSHOTS}/browser-dark.png` });
 
-  // Native events reach the page over its event stream, in order; the log's
-  // markers are drawn in colour.
+  // Native events reach the page over its event stream, in order, once the
+  // logs panel listens.
   await page.click('button:has-text("Logs")');
+  await page.waitForSelector('[data-testid="logs-viewer"][data-listening="true"]');
   const lines = ['🔄 [create_network_database] Initializing network 1 with default carriers', '✅ [add_default_carriers] Successfully added 12 default carriers to network 1', '❌ [BACKEND] Failed to update network unmet_load_active', '⚠️ [BACKEND] No UNMET_LOAD components found in network 1'];
   for (const line of lines) {
     await page.evaluate(
@@ -330,9 +331,13 @@ test('the layout opens on a database made through the commands; switching scenar
       { token: address.token, line },
     );
   }
-  await page.waitForFunction((n) => document.body.innerText.split('\n').filter((l) => /\] [🔄✅❌⚠]/u.test(l)).length === n, lines.length);
-  const shown = await page.evaluate(() => document.body.innerText.split('\n').filter((l) => /\] [🔄✅❌⚠]/u.test(l)));
-  assert.deepEqual(shown.map((l) => l.replace(/^\[[^\]]*\] /, '')), lines);
+  // Other lines (the backend's own) may arrive between them: only the sent ones are compared.
+  const sentShown = (sent) =>
+    [...document.querySelectorAll('[data-testid="log-lines"] > *')]
+      .map((e) => e.textContent.replace(/^\[[^\]]*\] /, ''))
+      .filter((l) => sent.includes(l));
+  await page.waitForFunction(`(${sentShown})(${JSON.stringify(lines)}).length === ${lines.length}`);
+  assert.deepEqual(await page.evaluate(`(${sentShown})(${JSON.stringify(lines)})`), lines);
   await page.screenshot({ path: `${SCREENSHOTS}/browser-logs.png` });
 
   // A reload keeps working: the token stays with the tab.

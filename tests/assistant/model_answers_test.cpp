@@ -218,7 +218,8 @@ TEST_F(AssistantFacts, CommandsAnswerFromTheFile) {
   EXPECT_EQ(*assistant::answer_quick_question({path, 1, "component_counts"}), answer("component_counts"));
   EXPECT_EQ(std::string(assistant::answer_quick_question({path, 1, "weather"}).error()),
             "Unknown question type: weather");
-  EXPECT_EQ(std::string(assistant::get_model_summary(path, 7).error()), "Network with ID 7 not found");
+  EXPECT_EQ(std::string(assistant::get_model_summary(path, 7).error()),
+            "Validation error: Network with ID 7 not found");
   EXPECT_THAT(std::string(assistant::get_model_summary(dir.path() / "missing.db", 1).error()),
               HasSubstr("missing.db"));
 }

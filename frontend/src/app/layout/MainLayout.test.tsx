@@ -105,11 +105,11 @@ describe('MainLayout', () => {
     await waitFor(() => expect(document.title).toBe('Voltaryne 0.3.0'));
   });
 
-  it('the log buffer shows backend output, backend errors and attribute changes', async () => {
+  it('the log buffer shows backend output, backend errors and attribute changes sent once it listens', async () => {
     render(<App />);
     fireEvent.keyDown(window, { key: 'j', code: 'KeyJ', ctrlKey: true });
     fireEvent.click(screen.getByRole('tab', { name: /Logs/ }));
-    await waitFor(() => expect(fake.calls().length).toBeGreaterThan(0));
+    await waitFor(() => expect(screen.getByTestId('logs-viewer').dataset.listening).toBe('true'));
     act(() => {
       fake.fire('backend-log', 'solver started');
       fake.fire('backend-error', 'out of memory');

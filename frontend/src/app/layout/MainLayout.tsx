@@ -340,6 +340,7 @@ function LayoutBody() {
       {bottomTab === 'logs' && (
         <LogsViewer
           lines={logs.lines}
+          listening={logs.listening}
           theme={theme}
           showSearch={logSearchShown}
           searchText={logSearch}

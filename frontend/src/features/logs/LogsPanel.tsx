@@ -9,6 +9,8 @@ export const FOLLOW_DELAY_MS = 16;
 
 export interface LogsViewerProps {
   lines: string[];
+  /** Whether the log events are listened to yet (shown as data-listening). */
+  listening?: boolean;
   theme?: 'light' | 'dark';
   showSearch?: boolean;
   searchText?: string;
@@ -23,6 +25,7 @@ export function filterLines(lines: string[], searchText: string): string[] {
 
 export const LogsViewer = memo(function LogsViewer({
   lines,
+  listening = true,
   theme = 'dark',
   showSearch = false,
   searchText = '',
@@ -42,7 +45,11 @@ export const LogsViewer = memo(function LogsViewer({
   }, [lines.length]);
 
   return (
-    <div data-testid="logs-viewer" className={cn('flex h-full min-h-0 flex-col', theme === 'dark' ? 'bg-card' : 'bg-white text-neutral-900')}>
+    <div
+      data-testid="logs-viewer"
+      data-listening={listening}
+      className={cn('flex h-full min-h-0 flex-col', theme === 'dark' ? 'bg-card' : 'bg-white text-neutral-900')}
+    >
       {showSearch && (
         <div className="shrink-0 border-b p-2">
           <Input

@@ -23,11 +23,14 @@ export function formatLogRecord(record: { message: string; level: number }, at: 
 
 export interface LogBuffer {
   lines: string[];
+  /** True once every log event is listened to: lines sent before then are not shown. */
+  listening: boolean;
   clear(): void;
 }
 
 export function useLogBuffer(): LogBuffer {
   const [lines, setLines] = useState<string[]>([]);
+  const [listening, setListening] = useState(false);
   const pending = useRef<string[]>([]);
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
 
@@ -57,7 +60,10 @@ export function useLogBuffer(): LogBuffer {
     Promise.all([...events.map((name) => listen(name, add(name))), listen(NATIVE_EVENTS.LOG_RECORD, record)])
       .then((fns) => {
         if (ended) fns.forEach((fn) => fn());
-        else stops.push(...fns);
+        else {
+          stops.push(...fns);
+          setListening(true);
+        }
       })
       .catch((error) => console.error('❌ Failed to set up log listeners:', error));
     return () => {
@@ -68,5 +74,5 @@ export function useLogBuffer(): LogBuffer {
   }, [flush]);
 
   const clear = useCallback(() => setLines([]), []);
-  return { lines, clear };
+  return { lines, listening, clear };
 }
