@@ -336,8 +336,11 @@ test('the layout opens on a database made through the commands; switching scenar
     [...document.querySelectorAll('[data-testid="log-lines"] > *')]
       .map((e) => e.textContent.replace(/^\[[^\]]*\] /, ''))
       .filter((l) => sent.includes(l));
-  await page.waitForFunction(`(${sentShown})(${JSON.stringify(lines)}).length === ${lines.length}`);
-  assert.deepEqual(await page.evaluate(`(${sentShown})(${JSON.stringify(lines)})`), lines);
+  await page.waitForFunction((sent) => {
+    const shown = [...document.querySelectorAll('[data-testid="log-lines"] > *')].map((e) => e.textContent.replace(/^\[[^\]]*\] /, ''));
+    return shown.filter((l) => sent.includes(l)).length === sent.length;
+  }, lines);
+  assert.deepEqual(await page.evaluate(sentShown, lines), lines);
   await page.screenshot({ path: `${SCREENSHOTS}/browser-logs.png` });
 
   // A reload keeps working: the token stays with the tab.
