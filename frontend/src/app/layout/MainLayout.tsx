@@ -424,7 +424,7 @@ function LayoutBody() {
                   rightTab === 'chat' ? (
                     <>
                       <ApiConfigPopover settings={assistantKey} />
-                      <IconButton label="Settings">
+                      <IconButton label="Assistant Settings" onClick={() => setSettingsOpen(true)}>
                         <Settings />
                       </IconButton>
                     </>

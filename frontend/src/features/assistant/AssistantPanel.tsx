@@ -66,7 +66,9 @@ export function AssistantPanel({ networkData = {}, visibleNetworks = [], apiKey 
     return () => style.remove();
   }, []);
 
-  useEffect(() => end.current?.scrollIntoView?.({ block: 'end' }), [messages, waiting]);
+  useEffect(() => {
+    end.current?.scrollIntoView?.({ block: 'end' });
+  }, [messages, waiting]);
 
   const grow = () => {
     const el = area.current;
