@@ -6,7 +6,7 @@ import http from 'node:http';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
-import { CHROMIUM_FLAGS, createModel, createSolvableModel, LOG_LINE, makeHome, SCREENSHOTS, start, stop, waitFor } from './support.mjs';
+import { CHROMIUM_FLAGS, createModel, createSolvableModel, LOG_LINE, makeHome, SCREENSHOTS, servedAddress, start, stop, waitFor } from './support.mjs';
 
 
 let home;
@@ -23,10 +23,7 @@ before(async () => {
   dialogAnswers = path.join(home.path, 'dialog-answers');
   env.VOLTARYNE_DIALOG_ANSWERS = dialogAnswers;
   server = start(['serve'], env);
-  const firstLine = await waitFor('the address', () => {
-    const end = server.output.stdout.indexOf('\n');
-    return end >= 0 ? server.output.stdout.slice(0, end) : null;
-  });
+  const firstLine = await servedAddress(server);
   const match = /^http:\/\/127\.0\.0\.1:(\d+)\/#token=([0-9a-f]{64})$/.exec(firstLine);
   assert.ok(match, `the first line of standard output is the address to open, got: ${firstLine}`);
   address = { url: firstLine, port: Number(match[1]), token: match[2] };

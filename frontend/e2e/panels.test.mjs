@@ -10,7 +10,7 @@ import http from 'node:http';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
-import { CHROMIUM_FLAGS, createModel, makeHome, SCREENSHOTS, start, stop, waitFor } from './support.mjs';
+import { CHROMIUM_FLAGS, createModel, makeHome, SCREENSHOTS, servedAddress, start, stop } from './support.mjs';
 
 let home;
 let server;
@@ -52,10 +52,7 @@ before(async () => {
   dialogAnswers = path.join(home.path, 'dialog-answers');
   env.VOLTARYNE_DIALOG_ANSWERS = dialogAnswers;
   server = start(['serve'], env);
-  const firstLine = await waitFor('the address', () => {
-    const end = server.output.stdout.indexOf('\n');
-    return end >= 0 ? server.output.stdout.slice(0, end) : null;
-  });
+  const firstLine = await servedAddress(server);
   address = firstLine;
   browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_FLAGS });
 });
