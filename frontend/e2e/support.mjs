@@ -94,8 +94,9 @@ export async function openWindow(home, display, env) {
   return { app, xdotool, id, shot };
 }
 
-export function start(args, env) {
-  const child = spawn(BINARY, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
+// Starts the application (the build's, or another copy of it) with these arguments.
+export function start(args, env, binary = BINARY) {
+  const child = spawn(binary, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
   const output = { stdout: '', stderr: '' };
   child.stdout.setEncoding('utf8').on('data', (d) => (output.stdout += d));
   child.stderr.setEncoding('utf8').on('data', (d) => (output.stderr += d));
