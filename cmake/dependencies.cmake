@@ -17,6 +17,8 @@ pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 # Reading update packages (gzip-compressed tar archives).
 pkg_check_modules(ARCHIVE REQUIRED IMPORTED_TARGET libarchive)
+# The assistant's API key in the desktop keyring (Secret Service).
+pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
 # Page codecs of the Parquet timeseries blobs.
 pkg_check_modules(VT_CODECS REQUIRED IMPORTED_TARGET snappy libzstd libbrotlidec liblz4 zlib)

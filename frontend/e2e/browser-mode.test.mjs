@@ -6,7 +6,7 @@ import http from 'node:http';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
-import { CHROMIUM_FLAGS, createModel, createSolvableModel, LOG_LINE, makeHome, SCREENSHOTS, start, stop, waitFor } from './support.mjs';
+import { CHROMIUM_FLAGS, createModel, createSolvableModel, LOG_LINE, makeHome, SCREENSHOTS, servedAddress, start, stop, waitFor } from './support.mjs';
 
 
 let home;
@@ -23,10 +23,7 @@ before(async () => {
   dialogAnswers = path.join(home.path, 'dialog-answers');
   env.VOLTARYNE_DIALOG_ANSWERS = dialogAnswers;
   server = start(['serve'], env);
-  const firstLine = await waitFor('the address', () => {
-    const end = server.output.stdout.indexOf('\n');
-    return end >= 0 ? server.output.stdout.slice(0, end) : null;
-  });
+  const firstLine = await servedAddress(server);
   const match = /^http:\/\/127\.0\.0\.1:(\d+)\/#token=([0-9a-f]{64})$/.exec(firstLine);
   assert.ok(match, `the first line of standard output is the address to open, got: ${firstLine}`);
   address = { url: firstLine, port: Number(match[1]), token: match[2] };
@@ -314,9 +311,10 @@ test('the layout opens on a database made through the commands; switching scenar
   await page.waitForSelector('[data-testid="asset-empty"]');
   await page.screenshot({ path: `${SCREENSHOTS}/browser-dark.png` });
 
-  // Native events reach the page over its event stream, in order; the log's
-  // markers are drawn in colour.
+  // Native events reach the page over its event stream, in order, once the
+  // logs panel listens.
   await page.click('button:has-text("Logs")');
+  await page.waitForSelector('[data-testid="logs-viewer"][data-listening="true"]');
   const lines = ['🔄 [create_network_database] Initializing network 1 with default carriers', '✅ [add_default_carriers] Successfully added 12 default carriers to network 1', '❌ [BACKEND] Failed to update network unmet_load_active', '⚠️ [BACKEND] No UNMET_LOAD components found in network 1'];
   for (const line of lines) {
     await page.evaluate(
@@ -330,9 +328,16 @@ test('the layout opens on a database made through the commands; switching scenar
       { token: address.token, line },
     );
   }
-  await page.waitForFunction((n) => document.body.innerText.split('\n').filter((l) => /\] [🔄✅❌⚠]/u.test(l)).length === n, lines.length);
-  const shown = await page.evaluate(() => document.body.innerText.split('\n').filter((l) => /\] [🔄✅❌⚠]/u.test(l)));
-  assert.deepEqual(shown.map((l) => l.replace(/^\[[^\]]*\] /, '')), lines);
+  // Other lines (the backend's own) may arrive between them: only the sent ones are compared.
+  const sentShown = (sent) =>
+    [...document.querySelectorAll('[data-testid="log-lines"] > *')]
+      .map((e) => e.textContent.replace(/^\[[^\]]*\] /, ''))
+      .filter((l) => sent.includes(l));
+  await page.waitForFunction((sent) => {
+    const shown = [...document.querySelectorAll('[data-testid="log-lines"] > *')].map((e) => e.textContent.replace(/^\[[^\]]*\] /, ''));
+    return shown.filter((l) => sent.includes(l)).length === sent.length;
+  }, lines);
+  assert.deepEqual(await page.evaluate(sentShown, lines), lines);
   await page.screenshot({ path: `${SCREENSHOTS}/browser-logs.png` });
 
   // A reload keeps working: the token stays with the tab.

@@ -131,6 +131,14 @@ export function start(args, env, binary = BINARY) {
   return { child, output, exited };
 }
 
+// The first line a started `serve` prints: the address to open.
+export function servedAddress(started) {
+  return waitFor('the address', () => {
+    const end = started.output.stdout.indexOf('\n');
+    return end >= 0 ? started.output.stdout.slice(0, end) : null;
+  });
+}
+
 export async function waitFor(what, check, timeoutMs = 30000) {
   const deadline = Date.now() + timeoutMs;
   for (;;) {

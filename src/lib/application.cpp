@@ -12,6 +12,8 @@
 #include "api_commands/network_config_commands.h"
 #include "api_commands/note_commands.h"
 #include "api_commands/validation_rule_commands.h"
+#include "assistant/api_key.h"
+#include "assistant/assistant_commands.h"
 #include "backend_service/backend_commands.h"
 #include "backend_service/backend_service.h"
 #include "carrier_commands/carrier_commands.h"
@@ -59,6 +61,7 @@ std::shared_ptr<AppContext> make_app_context(std::shared_ptr<EventSink> events, 
   // No dialogs until the host is known, except the scripted ones of headless tests.
   registered(context->state.manage(std::make_shared<files::FileDialogs>(platform::dialogs_or_test_script(nullptr))));
   registered(context->state.manage(std::make_shared<files::UserSettings>()));
+  registered(context->state.manage(std::make_shared<assistant::AssistantKeys>()));
   return context;
 }
 
@@ -99,6 +102,7 @@ CommandTable build_command_table() {
   files::register_file_write_commands(table);
   files::register_dialog_commands(table);
   files::register_user_settings_commands(table);
+  assistant::register_assistant_commands(table);
   return table;
 }
 

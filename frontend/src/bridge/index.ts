@@ -35,6 +35,7 @@ export * from './commands';
 export { backendHttp, type BackendHttp, type BackendResponse } from './backend-http';
 export {
   NATIVE_EVENTS,
+  ptyOutputEvent,
   type ConnectionState,
   type NativeEventName,
   type NativeEventPayloads,

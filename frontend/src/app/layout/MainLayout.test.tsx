@@ -33,11 +33,11 @@ async function openGrid() {
 }
 
 describe('MainLayout', () => {
-  it('shows the toolbar, the areas with their placeholders and the status bar', async () => {
+  it('shows the toolbar, the areas and the status bar', async () => {
     render(<App />);
     expect(screen.getByRole('button', { name: 'File Operations' })).toBeTruthy();
-    expect(screen.getByTestId('network-tree-placeholder')).toBeTruthy();
-    expect(screen.getByTestId('file-browser-placeholder')).toBeTruthy();
+    expect(screen.getByText('Select a .db file from the directory explorer to view networks')).toBeTruthy();
+    expect(screen.getByTestId('file-browser')).toBeTruthy();
     // The map's module (MapLibre and its worker's code) takes a few seconds to load in jsdom.
     expect(await screen.findByTestId('map-canvas', {}, { timeout: 15000 })).toBeTruthy();
     expect(screen.getByRole('tab', { name: 'Code (Coming Soon)' }).hasAttribute('disabled')).toBe(true);
@@ -88,7 +88,7 @@ describe('MainLayout', () => {
     fireEvent.keyDown(window, { key: '3', code: 'Digit3', altKey: true });
     expect(await screen.findByTestId('results-placeholder', {}, { timeout: 15000 })).toBeTruthy();
     fireEvent.click(screen.getByRole('tab', { name: 'Table' }));
-    expect((await screen.findByTestId('table-no-network')).textContent).toContain('No Network Selected');
+    expect((await screen.findByTestId('table-no-network', {}, { timeout: 15000 })).textContent).toContain('No Network Selected');
     act(() => dispatchWindowEvent('netcdf-export-requested'));
     expect(screen.getByTestId('pending-dialog').textContent).toContain('not built yet');
     fireEvent.click(screen.getByTestId('dialog-overlay'));
@@ -105,11 +105,11 @@ describe('MainLayout', () => {
     await waitFor(() => expect(document.title).toBe('Voltaryne 0.3.0'));
   });
 
-  it('the log buffer shows backend output, backend errors and attribute changes', async () => {
+  it('the log buffer shows backend output, backend errors and attribute changes sent once it listens', async () => {
     render(<App />);
     fireEvent.keyDown(window, { key: 'j', code: 'KeyJ', ctrlKey: true });
     fireEvent.click(screen.getByRole('tab', { name: /Logs/ }));
-    await waitFor(() => expect(fake.calls().length).toBeGreaterThan(0));
+    await waitFor(() => expect(screen.getByTestId('logs-viewer').dataset.listening).toBe('true'));
     act(() => {
       fake.fire('backend-log', 'solver started');
       fake.fire('backend-error', 'out of memory');

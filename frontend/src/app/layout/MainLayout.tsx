@@ -1,17 +1,18 @@
 // The main layout: the header toolbar, the left, centre, right
 // and bottom areas with their tabs in resizable panels, the status bar, the
 // keyboard shortcuts, and the dialogs opened through window events.
-import { ClipboardList, Globe, Layers as LayersIcon, Moon, Palette, Play, Settings, Sun, Terminal, Trash2 } from 'lucide-react';
+import { ClipboardList, Globe, Layers as LayersIcon, Moon, Palette, Play, Search, Settings, Sun, Terminal, Trash2 } from 'lucide-react';
 import { lazy, Suspense, useCallback, useEffect, useState, type ReactNode } from 'react';
 import { Panel, PanelGroup, PanelResizeHandle } from 'react-resizable-panels';
 import type { ComponentType } from '@/bridge';
 import { onWindowEvent, type WindowEventName } from '@/events';
-import { AssistantPanel } from '@/features/assistant';
-import { FileBrowserPanel } from '@/features/file-browser';
+import { ApiConfigPopover, AssistantPanel, useAssistantKey } from '@/features/assistant';
+import { DirectoryWidget } from '@/features/file-browser';
 import { JobList, QueueJobManagerProvider, useQueueJobManager } from '@/features/job-queue';
-import { LogsPanel, useLogBuffer } from '@/features/logs';
+import { LogsViewer, useLogBuffer } from '@/features/logs';
 import { useCurrentScenario, useNetworkManager } from '@/features/network-manager';
-import { NetworkTreePanel } from '@/features/network-tree';
+import { NetworkTreePanel, type SelectedComponentGroup } from '@/features/network-tree';
+import { SettingsDialog } from '@/features/settings';
 import { SymbologyModal, useNetworkSymbology } from '@/features/symbology';
 import { UpdateBanner } from '@/features/updates';
 import { useSelection } from '@/state/selection';
@@ -54,11 +55,6 @@ const PENDING_DIALOGS: Partial<Record<WindowEventName, PendingDialog>> = {
   'excel-export-requested': { title: 'Export Excel Workbook', text: 'Exports the current network to a workbook.' },
   'create-network-requested': { title: 'Create Network', text: 'Creates a new network database file with its time axis and default carriers.' },
   'time-axis-edit-requested': { title: 'Change Time Axis', text: "Copies a network onto a new time axis, as a backend job." },
-};
-
-const SETTINGS_DIALOG: PendingDialog = {
-  title: 'Settings',
-  text: 'Map key, default solver, auto-save, outside data services and updates.',
 };
 
 function Loading() {
@@ -107,7 +103,11 @@ function LayoutBody() {
   const symbology = useNetworkSymbology(networks.currentNetworkKey);
   const selection = useSelection();
   const [tableComponentType, setTableComponentType] = useState('bus');
-  const [, setTreeRefresh] = useState(0);
+  const [treeRefresh, setTreeRefresh] = useState(0);
+  const [settingsOpen, setSettingsOpen] = useState(false);
+  const [logSearchShown, setLogSearchShown] = useState(false);
+  const [logSearch, setLogSearch] = useState('');
+  const assistantKey = useAssistantKey();
   const [pendingDialog, setPendingDialog] = useState<PendingDialog | null>(null);
   const [clearing, setClearing] = useState(false);
   // The results view mounts on its first visit, then stays mounted.
@@ -115,6 +115,14 @@ function LayoutBody() {
   useEffect(() => {
     if (centreTab === 'results-new') setResultsVisited(true);
   }, [centreTab]);
+
+  // A group chosen in the network tree: the table view opens on its type;
+  // an active tab of "results" or "attributes" picks that view.
+  const selectTreeGroup = useCallback((group: SelectedComponentGroup) => {
+    if (group.config.componentType) setTableComponentType(group.config.componentType.toLowerCase());
+    if (group.config.activeTab === 'results') setCentreTab('results-new');
+    if (group.config.activeTab === 'attributes') setCentreTab('table');
+  }, []);
 
   const toggleJobs = useCallback(() => {
     if (bottomShown && bottomTab === 'jobs') setBottomShown(false);
@@ -312,19 +320,33 @@ function LayoutBody() {
             </IconButton>
           </>
         ) : bottomTab === 'logs' ? (
-          <IconButton label="Clear Logs" onClick={logs.clear}>
-            <Trash2 />
-          </IconButton>
+          <>
+            <IconButton label="Search Logs" active={logSearchShown} onClick={() => setLogSearchShown((v) => !v)}>
+              <Search />
+            </IconButton>
+            <IconButton label="Clear Logs" onClick={logs.clear}>
+              <Trash2 />
+            </IconButton>
+          </>
         ) : null
       }
     >
       {bottomTab === 'jobs' && <JobList />}
       {bottomTab === 'terminal' && (
         <Suspense fallback={<Loading />}>
-          <TerminalPanel />
+          <TerminalPanel theme={theme} isActive={bottomShown && bottomTab === 'terminal'} />
         </Suspense>
       )}
-      {bottomTab === 'logs' && <LogsPanel lines={logs.lines} />}
+      {bottomTab === 'logs' && (
+        <LogsViewer
+          lines={logs.lines}
+          listening={logs.listening}
+          theme={theme}
+          showSearch={logSearchShown}
+          searchText={logSearch}
+          onSearchTextChange={setLogSearch}
+        />
+      )}
     </PanelFrame>
   );
 
@@ -340,7 +362,7 @@ function LayoutBody() {
         onToggleRight={() => setRightShown((v) => !v)}
         onToggleBottom={() => setBottomShown((v) => !v)}
         onOpenDatabase={() => void openDatabase()}
-        onOpenSettings={() => setPendingDialog(SETTINGS_DIALOG)}
+        onOpenSettings={() => setSettingsOpen(true)}
       />
       <PanelGroup direction="horizontal" className="min-h-0 flex-1">
         {leftShown && (
@@ -348,15 +370,19 @@ function LayoutBody() {
             <Panel id="left" order={1} defaultSize={20} minSize={15}>
               <PanelGroup direction="vertical">
                 <Panel id="tree" order={1} defaultSize={55} minSize={20}>
-                  <PanelFrame testId="left-tree" title={<span className="px-1 text-[13px] font-semibold">Networks</span>}>
-                    <NetworkTreePanel />
-                  </PanelFrame>
+                  <div data-testid="left-tree" className="h-full">
+                    <NetworkTreePanel
+                      setSelectedComponentGroup={selectTreeGroup}
+                      onOpenTable={() => setCentreTab('table')}
+                      refreshTrigger={treeRefresh}
+                    />
+                  </div>
                 </Panel>
                 <ResizeHandle direction="vertical" />
                 <Panel id="files" order={2} defaultSize={45} minSize={20}>
-                  <PanelFrame testId="left-files" title={<span className="px-1 text-[13px] font-semibold">Files</span>}>
-                    <FileBrowserPanel onOpenDatabase={() => void openDatabase()} />
-                  </PanelFrame>
+                  <div data-testid="left-files" className="h-full">
+                    <DirectoryWidget />
+                  </div>
                 </Panel>
               </PanelGroup>
             </Panel>
@@ -394,13 +420,32 @@ function LayoutBody() {
                     </TabButton>
                   </div>
                 }
+                actions={
+                  rightTab === 'chat' ? (
+                    <>
+                      <ApiConfigPopover settings={assistantKey} />
+                      <IconButton label="Assistant Settings" onClick={() => setSettingsOpen(true)}>
+                        <Settings />
+                      </IconButton>
+                    </>
+                  ) : null
+                }
               >
                 {rightTab === 'asset' ? (
                   <Suspense fallback={<Loading />}>
                     <AssetViewerPanel />
                   </Suspense>
                 ) : (
-                  <AssistantPanel />
+                  <Suspense fallback={<Loading />}>
+                    <AssistantPanel
+                      networkData={
+                        networks.currentNetwork?.mapData ? { [networks.currentNetwork.key]: networks.currentNetwork.mapData } : {}
+                      }
+                      visibleNetworks={networks.currentNetwork?.mapData ? [networks.currentNetwork.key] : []}
+                      apiKey={assistantKey.apiKey}
+                      provider={assistantKey.provider}
+                    />
+                  </Suspense>
                 )}
               </PanelFrame>
             </Panel>
@@ -420,6 +465,8 @@ function LayoutBody() {
         />
         </Suspense>
       )}
+
+      <SettingsDialog open={settingsOpen} onOpenChange={setSettingsOpen} />
 
       <Dialog open={pendingDialog !== null} onOpenChange={(open) => !open && setPendingDialog(null)}>
         {pendingDialog && (

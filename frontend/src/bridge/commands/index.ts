@@ -67,4 +67,4 @@ export type { CreateCarrierRequest, UpdateCarrierRequest } from './carriers';
 export type { HttpMethod } from './backend';
 export type { FileFilter } from './files';
 export type { UserSettingKey } from './settings';
-export type { ChatMessage, QuickQuestionType } from './assistant';
+export type { AssistantKey, ChatMessage, QuickQuestionType } from './assistant';

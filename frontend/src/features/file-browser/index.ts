@@ -1,2 +1,3 @@
 // The file browser.
-export { FileBrowserPanel } from './FileBrowserPanel';
+export { DirectoryWidget, SAVE_DIRECTORY_DELAY_MS } from './DirectoryWidget';
+export { databaseInJobMessage, orderEntries, sizeText } from './files';

@@ -1,10 +1,551 @@
-import { Placeholder } from '@/components/Placeholder';
+// The network tree: every open network with its time axis, summary,
+// carriers, scenarios, component groups and GeoJSON layers, and the actions
+// on them (make current, solve, rename, scenarios, layers, close).
+// Everything shown comes from the network manager, except two per-network
+// caches held in the query client: the component counts and the layer lists.
+import { useQueries, useQueryClient, type QueryKey } from '@tanstack/react-query';
+import {
+  Box,
+  Calendar,
+  Database,
+  Eye,
+  FilePlus,
+  FileX,
+  FolderTree,
+  Layers,
+  LayoutList,
+  Map as MapIcon,
+  Plus,
+  RefreshCw,
+  Table,
+  Trash2,
+  Zap,
+  Play,
+  GitBranch,
+  FileText,
+} from 'lucide-react';
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { command, errorMessage, type GeoJsonEntry } from '@/bridge';
+import {
+  ContextMenu,
+  ContextMenuContent,
+  ContextMenuItem,
+  ContextMenuSeparator,
+  ContextMenuTrigger,
+  IconButton,
+  Input,
+} from '@/components/ui';
+import { dispatchWindowEvent, eventBus, onWindowEvent } from '@/events';
+import { ComponentService, useNetworkManager, type LoadedNetwork } from '@/features/network-manager';
+import { queryKeys } from '@/lib/query';
+import { NetworkSettingsNotice, ScenarioCreateDialog, ScenarioDeleteDialog, type ScenarioTarget } from './ScenarioDialogs';
+import { TreeRow, type TreeAction } from './TreeRow';
+import {
+  childKey,
+  COMPONENT_GROUPS,
+  componentColor,
+  componentTotal,
+  groupKey,
+  layerKey,
+  scenarioKey,
+  solveJobName,
+  timeAxisLabel,
+  type ComponentCounts,
+} from './treeModel';
 
-export function NetworkTreePanel() {
+/** What the tree asks the layout to show in the table view. */
+export interface SelectedComponentGroup {
+  type: 'summary' | 'database_table';
+  data: [];
+  config: { dbPath: string; networkId: number; componentType?: string; activeTab?: string };
+}
+
+export interface NetworkTreePanelProps {
+  setSelectedComponentGroup?(group: SelectedComponentGroup): void;
+  onOpenTable?(): void;
+  refreshTrigger?: number;
+}
+
+/** How long a refresh counts as in progress. */
+export const REFRESH_GUARD_MS = 500;
+
+const COUNTS = 'component-counts';
+const LAYERS = 'geojson-layers';
+const isCacheKey = (what: string) => (key: QueryKey) => key[0] === 'db' && key[2] === 'network' && key[4] === what;
+
+const muted = 'size-4 text-muted-foreground';
+const primary = 'size-4 text-primary';
+
+export function NetworkTreePanel({ setSelectedComponentGroup, onOpenTable, refreshTrigger }: NetworkTreePanelProps) {
+  const manager = useNetworkManager();
+  const queryClient = useQueryClient();
+  const networks = useMemo(() => [...manager.loadedNetworks.values()], [manager.loadedNetworks]);
+  const latest = useRef({ manager, networks });
+  latest.current = { manager, networks };
+
+  const [expanded, setExpanded] = useState<Set<string>>(() => new Set());
+  const [selected, setSelected] = useState<string | null>(null);
+  const [editing, setEditing] = useState<{ key: string; text: string } | null>(null);
+  const [createTarget, setCreateTarget] = useState<string | null>(null);
+  const [deleteTarget, setDeleteTarget] = useState<ScenarioTarget | null>(null);
+  const [settingsTarget, setSettingsTarget] = useState<LoadedNetwork | null>(null);
+
+  // The two caches: read for every network whose node is expanded; a cached
+  // entry is used as it is; a failure gives an empty result, not cached.
+  const counts = useQueries({
+    queries: networks.map((n) => ({
+      queryKey: queryKeys.networkData(n.dbPath, n.networkInfo.id, COUNTS),
+      queryFn: () => ComponentService.loadComponentCounts(n.dbPath, n.networkInfo.id) as Promise<ComponentCounts>,
+      enabled: expanded.has(childKey(n.key, 'components')),
+      staleTime: Infinity,
+    })),
+  });
+  const layers = useQueries({
+    queries: networks.map((n) => ({
+      queryKey: queryKeys.networkData(n.dbPath, n.networkInfo.id, LAYERS),
+      queryFn: () =>
+        command('list_geojson_entries', { dbPath: n.dbPath, networkId: n.networkInfo.id }).catch((error: unknown) => {
+          console.error(`❌ Failed to get GeoJSON entries for network ${n.networkInfo.id}:`, error);
+          throw error;
+        }),
+      enabled: expanded.has(childKey(n.key, 'geojson')),
+      staleTime: Infinity,
+    })),
+  });
+
+  const clearCounts = useCallback(
+    () => void queryClient.resetQueries({ predicate: (q) => isCacheKey(COUNTS)(q.queryKey) }),
+    [queryClient],
+  );
+  const clearLayers = useCallback(
+    () => void queryClient.resetQueries({ predicate: (q) => isCacheKey(LAYERS)(q.queryKey) }),
+    [queryClient],
+  );
+  const rereadLayers = useCallback(
+    async (network: LoadedNetwork) => {
+      const list = await command('list_geojson_entries', { dbPath: network.dbPath, networkId: network.networkInfo.id });
+      queryClient.setQueryData(queryKeys.networkData(network.dbPath, network.networkInfo.id, LAYERS), list);
+    },
+    [queryClient],
+  );
+
+  // Manual refresh, and the layout's refresh counter.
+  const manualRefresh = useCallback(() => {
+    clearCounts();
+    if (refreshTrigger !== undefined) dispatchWindowEvent('manual-refresh-requested');
+  }, [clearCounts, refreshTrigger]);
+  const lastTrigger = useRef(refreshTrigger);
+  const refreshing = useRef(false);
+  useEffect(() => {
+    if (refreshTrigger === undefined || refreshTrigger <= 0 || refreshTrigger === lastTrigger.current) return;
+    lastTrigger.current = refreshTrigger;
+    if (refreshing.current) {
+      console.log('🔄 Refresh already in progress, skipping...');
+      return;
+    }
+    refreshing.current = true;
+    clearCounts();
+    clearLayers();
+    const timer = setTimeout(() => (refreshing.current = false), REFRESH_GUARD_MS);
+    return () => {
+      clearTimeout(timer);
+      refreshing.current = false;
+    };
+  }, [refreshTrigger, clearCounts, clearLayers]);
+
+  // Bus events.
+  useEffect(() => {
+    const stops = [
+      eventBus.on('job-completed', ({ payload }) => {
+        if (['solve', 'import', 'bulk_import'].includes(payload.jobType)) clearCounts();
+      }),
+      eventBus.on('network-modified', clearCounts),
+      eventBus.on('import-completed', clearCounts),
+      eventBus.on('database-modified', clearCounts),
+      eventBus.on('network-components-changed', clearCounts),
+      eventBus.on('refresh-all', manualRefresh),
+      eventBus.on('network-opened', ({ payload }) => console.log('📂 [NetworkTree] Network opened:', payload.dbPath)),
+      eventBus.on('network-closed', ({ payload }) => {
+        for (const n of latest.current.networks) if (n.dbPath === payload.dbPath) latest.current.manager.removeNetwork(n.key);
+      }),
+    ];
+    return () => stops.forEach((stop) => stop());
+  }, [clearCounts, manualRefresh]);
+
+  // Who asks which networks are open gets the list at once.
+  useEffect(
+    () =>
+      onWindowEvent('get-available-networks', () =>
+        dispatchWindowEvent(
+          'available-networks-response',
+          latest.current.networks.map((n) => ({ id: n.networkInfo.id, name: n.networkInfo.name, dbPath: n.dbPath, dbName: n.dbName })),
+        ),
+      ),
+    [],
+  );
+
+  const toggle = (key: string) => {
+    setExpanded((set) => {
+      const next = new Set(set);
+      if (next.has(key)) next.delete(key);
+      else next.add(key);
+      return next;
+    });
+    setSelected(key);
+  };
+
+  const makeCurrent = async (network: LoadedNetwork) => {
+    const entry = latest.current.manager.loadedNetworks.get(network.key);
+    if (!entry) {
+      console.error('❌ [NetworkTree] No open network', network.key);
+      return;
+    }
+    try {
+      await manager.loadNetwork(entry.dbPath, entry.networkInfo);
+    } catch (error) {
+      alert(`Failed to load network data: ${errorMessage(error)}`);
+    }
+  };
+
+  const solve = async (network: LoadedNetwork) => {
+    const scenario = manager.getCurrentScenario(network.key);
+    try {
+      const job = await command('queue_solve_network', {
+        dbPath: network.dbPath,
+        networkId: network.networkInfo.id,
+        networkName: solveJobName(network.networkInfo.name, scenario?.name),
+        scenarioId: scenario?.id ?? null,
+        solverName: 'highs',
+      });
+      console.log('✅ [NetworkTree] Solve queued:', job);
+    } catch (error) {
+      alert(`Failed to start solve: ${errorMessage(error)}`);
+    }
+  };
+
+  const commitRename = async () => {
+    if (!editing) return;
+    const { key, text } = editing;
+    setEditing(null);
+    const name = text.trim();
+    const network = manager.loadedNetworks.get(key);
+    if (!name || !network) return;
+    try {
+      await command('update_network_name', { dbPath: network.dbPath, networkId: network.networkInfo.id, newName: name });
+      await manager.refreshNetworkMetadata(key);
+    } catch (error) {
+      alert(`Failed to rename network: ${errorMessage(error)}`);
+    }
+  };
+
+  const pickScenario = (network: LoadedNetwork, scenarioId: number) => {
+    if (scenarioId === network.currentScenarioId) return;
+    manager.setCurrentScenario(network.key, scenarioId);
+    if (network.key === manager.currentNetworkKey)
+      dispatchWindowEvent('scenario-changed', { networkKey: network.key, scenarioId, timestamp: Date.now() });
+  };
+
+  const deleteLayer = async (network: LoadedNetwork, layer: GeoJsonEntry) => {
+    if (!(await Promise.resolve(confirm(`Are you sure you want to delete the GeoJSON layer "${layer.name}"?`)))) return;
+    try {
+      await command('delete_geojson_entry', { dbPath: network.dbPath, entryId: layer.id });
+      await rereadLayers(network);
+    } catch {
+      alert('Failed to delete GeoJSON layer. Please try again.');
+    }
+  };
+
+  const addLayer = async (network: LoadedNetwork) => {
+    try {
+      const path = await command('open_file_dialog', { title: 'Add GeoJSON Layer', filters: [['GeoJSON', ['geojson', 'json']]] });
+      if (!path) return;
+      const base = path.split(/[\\/]/).pop() ?? path;
+      await command('import_geojson_file', {
+        dbPath: network.dbPath,
+        networkId: network.networkInfo.id,
+        geojsonPath: path,
+        name: base.replace(/\.(geo)?json$/i, ''),
+      });
+    } catch (error) {
+      alert(`Import failed: ${errorMessage(error)}`);
+      return;
+    }
+    await rereadLayers(network).catch((error) => console.error('❌ Failed to reload GeoJSON layers:', error));
+  };
+
+  const openTable = (network: LoadedNetwork, componentType: string) => {
+    setSelectedComponentGroup?.({ type: 'database_table', data: [], config: { dbPath: network.dbPath, networkId: network.networkInfo.id, componentType } });
+    onOpenTable?.();
+  };
+
+  const removeFile = () => {
+    for (const n of networks) eventBus.emit('network-closed', { dbPath: n.dbPath });
+    manager.clearAllNetworks();
+  };
+
+  const rows: ReactNode[] = [];
+  networks.forEach((network, index) => {
+    const key = network.key;
+    const info = network.networkInfo;
+    const isCurrent = key === manager.currentNetworkKey;
+    const open = expanded.has(key);
+    const scenario = manager.getCurrentScenario(key);
+    const networkCounts = counts[index]?.data;
+    const networkLayers = layers[index]?.data ?? [];
+    const lastNetwork = index === networks.length - 1;
+    const actions: TreeAction[] = [
+      isCurrent
+        ? { label: 'Refresh Current Network', icon: <RefreshCw />, onClick: () => void manager.refreshCurrentNetwork() }
+        : { label: 'Set as Current Network', icon: <Eye />, onClick: () => void makeCurrent(network) },
+      { label: 'Solve Network', icon: <Play />, onClick: () => void solve(network) },
+    ];
+
+    const label =
+      editing?.key === key ? (
+        <Input
+          autoFocus
+          aria-label="Network name"
+          className="h-6 w-[150px] px-1 text-xs"
+          value={editing.text}
+          onClick={(e) => e.stopPropagation()}
+          onDoubleClick={(e) => e.stopPropagation()}
+          onChange={(e) => setEditing({ key, text: e.target.value })}
+          onBlur={() => void commitRename()}
+          onKeyDown={(e) => {
+            if (e.key === 'Enter') void commitRename();
+            if (e.key === 'Escape') setEditing(null);
+          }}
+        />
+      ) : (
+        info.name
+      );
+
+    rows.push(
+      <ContextMenu key={key}>
+        <ContextMenuTrigger asChild>
+          <div>
+            <TreeRow
+              nodeKey={key}
+              level={0}
+              label={label}
+              sublabel={scenario ? `Scenario: ${scenario.name}` : undefined}
+              icon={<Database className={primary} />}
+              count={networkCounts ? componentTotal(networkCounts) : undefined}
+              hasChildren
+              expanded={open}
+              selected={isCurrent || selected === key}
+              current={isCurrent}
+              title={isCurrent ? 'Current network (visible on map)' : 'Double-click to set as current network'}
+              actions={actions}
+              onClick={() => toggle(key)}
+              onDoubleClick={() => void makeCurrent(network)}
+            />
+          </div>
+        </ContextMenuTrigger>
+        <ContextMenuContent>
+          <ContextMenuItem onSelect={() => setEditing({ key, text: info.name })}>Rename Network</ContextMenuItem>
+          <ContextMenuItem
+            onSelect={() =>
+              dispatchWindowEvent('time-axis-edit-requested', {
+                networkKey: key,
+                dbPath: network.dbPath,
+                networkId: info.id,
+                networkName: info.name,
+                currentTimeAxis: { start: info.start_time, end: info.end_time, resolution: info.time_resolution },
+              })
+            }
+          >
+            Edit Time Axis
+          </ContextMenuItem>
+          <ContextMenuItem onSelect={() => setSettingsTarget(network)}>Network Settings</ContextMenuItem>
+          <ContextMenuSeparator />
+          <ContextMenuItem
+            onSelect={() =>
+              void command('show_in_explorer', { filePath: network.dbPath }).catch((error) =>
+                alert(`Failed to open file location: ${errorMessage(error)}`),
+              )
+            }
+          >
+            Show in Explorer
+          </ContextMenuItem>
+          <ContextMenuSeparator />
+          <ContextMenuItem className="text-destructive" onSelect={() => manager.removeNetwork(key)}>
+            Remove from Tree
+          </ContextMenuItem>
+        </ContextMenuContent>
+      </ContextMenu>,
+    );
+    if (!open) return;
+
+    const continues = [!lastNetwork];
+    const child = (
+      id: Parameters<typeof childKey>[1],
+      props: Omit<Parameters<typeof TreeRow>[0], 'nodeKey' | 'level'>,
+      last = false,
+    ) => {
+      const nodeKey = childKey(key, id);
+      rows.push(
+        <TreeRow
+          key={nodeKey}
+          nodeKey={nodeKey}
+          level={1}
+          selected={selected === nodeKey}
+          last={last}
+          ancestorsContinue={continues}
+          onClick={() => (props.hasChildren ? toggle(nodeKey) : setSelected(nodeKey))}
+          {...props}
+        />,
+      );
+      return expanded.has(nodeKey);
+    };
+
+    child('time-axis', { label: timeAxisLabel(info.start_time, info.end_time), icon: <Calendar className={muted} /> });
+    child('summary', {
+      label: 'Summary',
+      icon: <LayoutList className={muted} />,
+      actions: [
+        {
+          label: 'Open in Table',
+          icon: <Table />,
+          onClick: () => {
+            if (!isCurrent) void makeCurrent(network);
+            setSelectedComponentGroup?.({ type: 'summary', data: [], config: { dbPath: network.dbPath, networkId: info.id, activeTab: 'summary' } });
+          },
+        },
+      ],
+    });
+    child('carriers', {
+      label: 'Carriers',
+      icon: <Zap className={muted} />,
+      actions: [{ label: 'Open in Table', icon: <Table />, onClick: () => openTable(network, 'CARRIER') }],
+    });
+    const scenariosOpen = child('scenarios', {
+      label: 'Scenarios',
+      icon: <GitBranch className={primary} />,
+      count: network.scenarios.length,
+      hasChildren: network.scenarios.length > 0,
+      expanded: expanded.has(childKey(key, 'scenarios')),
+      actions: [{ label: 'Create New Scenario', icon: <Plus />, onClick: () => setCreateTarget(key) }],
+    });
+    if (scenariosOpen) {
+      network.scenarios.forEach((s, i) => {
+        const nodeKey = scenarioKey(key, s.id);
+        rows.push(
+          <TreeRow
+            key={nodeKey}
+            nodeKey={nodeKey}
+            level={2}
+            label={s.name}
+            icon={<FileText className="size-3.5 text-muted-foreground" />}
+            selected={s.id === network.currentScenarioId}
+            last={i === network.scenarios.length - 1}
+            ancestorsContinue={[!lastNetwork, true]}
+            actions={
+              s.is_master
+                ? []
+                : [{ label: 'Delete Scenario', icon: <Trash2 />, onClick: () => setDeleteTarget({ networkKey: key, scenarioId: s.id, scenarioName: s.name }) }]
+            }
+            onClick={() => pickScenario(network, s.id)}
+          />,
+        );
+      });
+    }
+    const componentsOpen = child('components', {
+      label: 'Components',
+      icon: <Box className={muted} />,
+      count: networkCounts ? componentTotal(networkCounts) : undefined,
+      hasChildren: true,
+      expanded: expanded.has(childKey(key, 'components')),
+    });
+    if (componentsOpen) {
+      COMPONENT_GROUPS.forEach((group, i) => {
+        const nodeKey = groupKey(key, group.type);
+        rows.push(
+          <TreeRow
+            key={nodeKey}
+            nodeKey={nodeKey}
+            level={2}
+            label={group.label}
+            icon={<span className="inline-block size-3 rounded-full" style={{ background: componentColor(group.type) }} />}
+            count={networkCounts?.[group.type]}
+            selected={selected === nodeKey}
+            last={i === COMPONENT_GROUPS.length - 1}
+            ancestorsContinue={[!lastNetwork, true]}
+            actions={[{ label: 'Open in Table', icon: <Table />, onClick: () => openTable(network, group.type.toUpperCase()) }]}
+            onClick={() => setSelected(nodeKey)}
+          />,
+        );
+      });
+    }
+    const layersOpen = child(
+      'geojson',
+      {
+        label: 'GeoJSON Layers',
+        icon: <Layers className={muted} />,
+        count: networkLayers.length,
+        hasChildren: true,
+        expanded: expanded.has(childKey(key, 'geojson')),
+        actions: [{ label: 'Add GeoJSON Layer', icon: <MapIcon />, onClick: () => void addLayer(network) }],
+      },
+      true,
+    );
+    if (layersOpen) {
+      networkLayers.forEach((layer, i) => {
+        const nodeKey = layerKey(key, layer.id);
+        rows.push(
+          <TreeRow
+            key={nodeKey}
+            nodeKey={nodeKey}
+            level={2}
+            label={layer.name}
+            icon={<FolderTree className="size-3.5 text-muted-foreground" />}
+            selected={selected === nodeKey}
+            last={i === networkLayers.length - 1}
+            ancestorsContinue={[!lastNetwork, false]}
+            actions={[{ label: 'Delete GeoJSON Layer', icon: <Trash2 />, onClick: () => void deleteLayer(network, layer) }]}
+            onClick={() => setSelected(nodeKey)}
+          />,
+        );
+      });
+    }
+  });
+
   return (
-    <Placeholder compact title="Networks" testId="network-tree-placeholder">
-      The open networks as a tree: their scenarios, component groups with counts, carriers and results, with actions to
-      solve, refresh, rename, change the time axis and close.
-    </Placeholder>
+    <section data-testid="network-tree" className="flex h-full min-h-0 flex-col bg-background">
+      <header className="flex h-10 shrink-0 items-center justify-between border-b bg-muted/50 px-3 py-2 text-[13px] font-medium">
+        <span>Networks</span>
+        <div className="flex items-center gap-0.5">
+          <IconButton label="New file" size={24} onClick={() => dispatchWindowEvent('create-network-requested')}>
+            <FilePlus />
+          </IconButton>
+          <IconButton label="Remove file" size={24} onClick={removeFile}>
+            <FileX />
+          </IconButton>
+          <IconButton label="Refresh networks" size={24} onClick={manualRefresh}>
+            <RefreshCw />
+          </IconButton>
+        </div>
+      </header>
+      <div role="tree" aria-label="Networks" className="min-h-0 flex-1 overflow-auto py-2">
+        {networks.length === 0 ? (
+          <p className="px-4 py-6 text-center text-[13px] text-muted-foreground">
+            Select a .db file from the directory explorer to view networks
+          </p>
+        ) : (
+          rows
+        )}
+      </div>
+      <ScenarioCreateDialog
+        networkKey={createTarget}
+        onClose={() => setCreateTarget(null)}
+        onCreate={(name, description) => manager.createScenario(createTarget as string, name, description ?? '')}
+      />
+      <ScenarioDeleteDialog
+        target={deleteTarget}
+        onClose={() => setDeleteTarget(null)}
+        onDelete={(t) => manager.deleteScenario(t.networkKey, t.scenarioId)}
+      />
+      <NetworkSettingsNotice network={settingsTarget} onClose={() => setSettingsTarget(null)} />
+    </section>
   );
 }

@@ -1,2 +1,3 @@
 // The network tree.
-export { NetworkTreePanel } from './NetworkTreePanel';
+export { NetworkTreePanel, REFRESH_GUARD_MS, type NetworkTreePanelProps, type SelectedComponentGroup } from './NetworkTreePanel';
+export { timeAxisLabel, solveJobName, componentColor } from './treeModel';

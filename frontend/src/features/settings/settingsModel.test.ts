@@ -1,0 +1,64 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { installBridge, installFakeBridge, type FakeBridge } from '@/bridge/fake';
+import { checkSetting, saveSettings, SettingsValidationError } from './settingsModel';
+
+let fake: FakeBridge;
+let file: Record<string, string>;
+
+beforeEach(() => {
+  fake = installFakeBridge();
+  file = { maptiler_api_key: 'old-key', auto_save_interval: '300' };
+  fake.handle('set_user_setting', ({ key, value }) => {
+    file[key] = value;
+    return null;
+  });
+  vi.spyOn(console, 'error').mockImplementation(() => {});
+});
+afterEach(() => {
+  installBridge(null);
+  vi.restoreAllMocks();
+});
+
+describe('saving the user settings', () => {
+  it('checks every field before writing any: one bad field writes nothing', async () => {
+    const stored = { ...file };
+    await expect(
+      saveSettings(stored, { maptiler_api_key: 'new-key', theme_preference: 'purple', default_solver: 'highs' }),
+    ).rejects.toThrow(SettingsValidationError);
+    expect(fake.calls('set_user_setting')).toHaveLength(0);
+    expect(file).toEqual(stored);
+  });
+
+  it('a failed write puts back every value written before it', async () => {
+    const stored = { ...file };
+    fake.handle('set_user_setting', ({ key, value }) => {
+      if (key === 'default_solver' && value === 'gurobi') throw 'Failed to write settings: disk full';
+      file[key] = value;
+      return null;
+    });
+    await expect(
+      saveSettings(stored, { maptiler_api_key: 'new-key', theme_preference: 'dark', default_solver: 'gurobi' }),
+    ).rejects.toBe('Failed to write settings: disk full');
+    // theme_preference was not stored before: it is left empty, as the clear button leaves it.
+    expect(file).toEqual({ ...stored, theme_preference: '' });
+  });
+
+  it('writes trimmed non-empty fields only; an unchanged auto_save_interval is written back as it was', async () => {
+    const now = await saveSettings(file, { ...file, maptiler_api_key: '  ', default_solver: ' highs ' });
+    expect(fake.calls('set_user_setting').map((c) => c.args)).toEqual([
+      { key: 'auto_save_interval', value: '300' },
+      { key: 'default_solver', value: 'highs' },
+    ]);
+    expect(file.maptiler_api_key).toBe('old-key');
+    expect(now).toEqual({ maptiler_api_key: 'old-key', auto_save_interval: '300', default_solver: 'highs' });
+  });
+
+  it.each([
+    ['theme_preference', 'auto', null],
+    ['theme_preference', 'Dark', 'Theme Preference must be light, dark, or auto'],
+    ['default_solver', 'cplex', null],
+    ['default_solver', 'highs; rm', expect.stringContaining('Default Solver must be one of')],
+    ['maptiler_api_key', 'abc DEF', 'MapTiler API Key must be one word of printable characters'],
+    ['maptiler_api_key', '', null],
+  ] as const)('%s "%s" is checked', (key, value, problem) => expect(checkSetting(key, value)).toEqual(problem));
+});

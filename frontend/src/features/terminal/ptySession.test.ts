@@ -1,0 +1,97 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { installBridge, installFakeBridge, type FakeBridge } from '@/bridge/fake';
+import { attachPtySession, type Emulator } from './ptySession';
+
+// An emulator of the test's own: typing, resizing and what was written.
+function fakeEmulator() {
+  let data: ((d: string) => void) | null = null;
+  let resize: ((s: { cols: number; rows: number }) => void) | null = null;
+  const written: string[] = [];
+  const emulator: Emulator = {
+    cols: 100,
+    rows: 30,
+    onData: (fn) => ((data = fn), { dispose: () => (data = null) }),
+    onResize: (fn) => ((resize = fn), { dispose: () => (resize = null) }),
+    write: (d) => void written.push(d),
+  };
+  return { emulator, written, type: (d: string) => data?.(d), resize: (cols: number, rows: number) => resize?.({ cols, rows }) };
+}
+
+const settle = () => new Promise((r) => setTimeout(r, 0));
+
+let fake: FakeBridge;
+beforeEach(() => {
+  fake = installFakeBridge();
+  fake.handle('create_pty', () => 'p1');
+  fake.handle('write_to_pty', () => null);
+  fake.handle('resize_pty', () => null);
+  fake.handle('destroy_pty', () => null);
+  vi.spyOn(console, 'error').mockImplementation(() => {});
+});
+afterEach(() => {
+  installBridge(null);
+  vi.restoreAllMocks();
+});
+
+describe('a terminal session', () => {
+  it('sends each keystroke once, in order, also those typed before the session answered', async () => {
+    const t = fakeEmulator();
+    const end = attachPtySession(t.emulator);
+    t.type('e');
+    t.type('c');
+    await settle();
+    await settle();
+    t.type('h');
+    t.type('o\r');
+    expect(fake.calls('create_pty')[0].args).toEqual({ cols: 100, rows: 30 });
+    expect(fake.calls('write_to_pty').map((c) => c.args.data)).toEqual(['e', 'c', 'h', 'o\r']);
+    end();
+  });
+
+  it('is listening for output before it first resizes the session, so early output reaches the emulator', async () => {
+    const t = fakeEmulator();
+    const end = attachPtySession(t.emulator);
+    await settle();
+    await settle();
+    const resize = fake.calls().findIndex((c) => c.cmd === 'resize_pty');
+    expect(resize).toBeGreaterThan(fake.calls().findIndex((c) => c.cmd === 'create_pty'));
+    expect(fake.calls('resize_pty')[0].args).toEqual({ ptyId: 'p1', cols: 100, rows: 30 });
+    fake.fire('pty-output-p1', '$ ');
+    fake.fire('pty-output-p2', 'not mine');
+    expect(t.written).toEqual(['$ ']);
+    t.resize(120, 40);
+    expect(fake.calls('resize_pty')[1].args).toEqual({ ptyId: 'p1', cols: 120, rows: 40 });
+    end();
+    expect(fake.calls('destroy_pty').map((c) => c.args)).toEqual([{ ptyId: 'p1' }]);
+    fake.fire('pty-output-p1', 'after');
+    t.type('x');
+    expect(t.written).toEqual(['$ ']);
+    expect(fake.calls('write_to_pty')).toHaveLength(0);
+  });
+
+  it('a session that answers after the panel went is destroyed at once and never subscribed', async () => {
+    let answer: (id: string) => void = () => {};
+    fake.handle('create_pty', () => new Promise<string>((r) => (answer = r)));
+    const t = fakeEmulator();
+    const end = attachPtySession(t.emulator);
+    await settle();
+    end();
+    answer('late');
+    await settle();
+    await settle();
+    expect(fake.calls('destroy_pty').map((c) => c.args)).toEqual([{ ptyId: 'late' }]);
+    fake.fire('pty-output-late', 'x');
+    expect(t.written).toEqual([]);
+  });
+
+  it('shows why the session could not be created', async () => {
+    fake.handle('create_pty', () => {
+      throw 'Failed to open pty: out of ptys';
+    });
+    const t = fakeEmulator();
+    attachPtySession(t.emulator);
+    await settle();
+    await settle();
+    expect(t.written).toEqual(['\r\nFailed to create terminal session\r\n', 'Error: Failed to open pty: out of ptys\r\n']);
+  });
+});

@@ -1,0 +1,89 @@
+// One terminal session bound to an emulator: the session is created with the
+// emulator's size, typed input goes to it (each keystroke once, in order,
+// also what was typed before the session answered), its output is written
+// into the emulator, and resizes follow. The output subscription is in place
+// before the session is first written to or resized, which is when the
+// native side starts sending what the shell has printed so far, so no early
+// output (the prompt) is lost.
+import { command, errorMessage, listen, ptyOutputEvent, type UnlistenFn } from '@/bridge';
+
+export interface Disposable {
+  dispose(): void;
+}
+
+/** What the session needs of the terminal emulator (xterm.js's Terminal has it). */
+export interface Emulator {
+  readonly cols: number;
+  readonly rows: number;
+  onData(listener: (data: string) => void): Disposable;
+  onResize(listener: (size: { cols: number; rows: number }) => void): Disposable;
+  write(data: string): void;
+}
+
+/** Starts the session; answers the function that ends it. */
+export function attachPtySession(emulator: Emulator): () => void {
+  let ended = false;
+  let ptyId: string | null = null;
+  let unlisten: UnlistenFn | null = null;
+  let typed: string[] | null = [];
+
+  const send = (data: string) => {
+    if (ptyId === null) return;
+    void command('write_to_pty', { ptyId, data }).catch((error) => console.error('Failed to write to terminal:', error));
+  };
+  const input = emulator.onData((data) => {
+    if (typed) typed.push(data);
+    else send(data);
+  });
+  const resize = emulator.onResize(({ cols, rows }) => {
+    if (ptyId === null) return;
+    void command('resize_pty', { ptyId, cols, rows }).catch((error) => console.error('Failed to resize terminal:', error));
+  });
+
+  void (async () => {
+    let id: string;
+    try {
+      id = await command('create_pty', { cols: emulator.cols || 80, rows: emulator.rows || 24 });
+    } catch (error) {
+      if (!ended) {
+        emulator.write('\r\nFailed to create terminal session\r\n');
+        emulator.write(`Error: ${errorMessage(error)}\r\n`);
+      }
+      return;
+    }
+    const destroy = () =>
+      void command('destroy_pty', { ptyId: id }).catch((error) => console.error('Failed to destroy terminal:', error));
+    if (ended) return destroy();
+    try {
+      const stop = await listen<string>(ptyOutputEvent(id), (event) => emulator.write(event.payload));
+      if (ended) {
+        stop();
+        return destroy();
+      }
+      unlisten = stop;
+    } catch (error) {
+      console.error('Failed to listen to terminal output:', error);
+    }
+    ptyId = id;
+    // Tells the session its size; from here on its output flows.
+    void command('resize_pty', { ptyId: id, cols: emulator.cols || 80, rows: emulator.rows || 24 }).catch((error) =>
+      console.error('Failed to resize terminal:', error),
+    );
+    const early = typed ?? [];
+    typed = null;
+    for (const data of early) send(data);
+  })();
+
+  return () => {
+    ended = true;
+    input.dispose();
+    resize.dispose();
+    unlisten?.();
+    unlisten = null;
+    if (ptyId !== null) {
+      const id = ptyId;
+      ptyId = null;
+      void command('destroy_pty', { ptyId: id }).catch((error) => console.error('Failed to destroy terminal:', error));
+    }
+  };
+}
