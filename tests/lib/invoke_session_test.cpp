@@ -175,7 +175,7 @@ TEST(InvokeSession, RealBackendSolvesASmallNetwork) {
   test::TempHome home;
   const std::string db = (home.path() / "small.db").string();
   test::InvokeSession session(VOLTARYNE_BINARY, home.env());
-  const int before = test::count_processes_running(real);
+  // Other tests run this backend at the same time: only the session's own children count.
   auto ok = [&](const std::string& line) {
     auto a = answer_of(session.send(line));
     EXPECT_EQ(a["ok"], true) << line << "\n" << a.dump() << "\n" << session.err();
@@ -209,6 +209,7 @@ TEST(InvokeSession, RealBackendSolvesASmallNetwork) {
   EXPECT_LE(started["port"].get<int>(), 8199);
   auto status = ok("get_backend_service_status");
   EXPECT_EQ(status["is_running"], true);
+  EXPECT_EQ(test::count_processes_running(real, session.pid()), 1);
   auto queued = answer_of(
       session.send(R"(queue_solve_network {"dbPath":")" + db + R"(","networkId":1,"networkName":"small"})"));
   // A backend that cannot solve yet refuses the job with its reason.
@@ -236,7 +237,7 @@ TEST(InvokeSession, RealBackendSolvesASmallNetwork) {
     }
   }
   ok("stop_backend_service");
-  EXPECT_EQ(test::count_processes_running(real), before);
+  EXPECT_EQ(test::count_processes_running(real, session.pid()), 0);
   EXPECT_EQ(session.finish(), 0);
   if (!cannot_solve.empty()) GTEST_SKIP() << "the backend does not solve yet: " << cannot_solve;
 }

@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <stdexcept>
 
 #include "platform/processes.h"
@@ -96,7 +99,25 @@ int InvokeSession::finish() {
   return status->code.value_or(128 + status->signal.value_or(0));
 }
 
-int count_processes_running(const std::filesystem::path& program) {
+namespace {
+
+// The parent's pid from /proc/PID/stat (the field after the command name,
+// which is in parentheses and may itself hold spaces).
+pid_t parent_of(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const auto end = text.rfind(')');
+  if (end == std::string::npos) return 0;
+  std::istringstream rest(text.substr(end + 1));
+  char state = 0;
+  pid_t parent = 0;
+  rest >> state >> parent;
+  return parent;
+}
+
+}  // namespace
+
+int count_processes_running(const std::filesystem::path& program, std::optional<pid_t> parent) {
   int count = 0;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
@@ -104,7 +125,8 @@ int count_processes_running(const std::filesystem::path& program) {
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     const pid_t pid = static_cast<pid_t>(std::stol(name));
     auto exe = platform::process_executable(pid);
-    if (exe && *exe == program && !platform::process_is_zombie(pid)) ++count;
+    if (exe && *exe == program && !platform::process_is_zombie(pid) && (!parent || parent_of(pid) == *parent))
+      ++count;
   }
   return count;
 }

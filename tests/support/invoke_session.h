@@ -55,6 +55,7 @@ class InvokeSession {
 };
 
 // How many processes of this machine run `program`.
-int count_processes_running(const std::filesystem::path& program);
+// Processes running `program` (children of `parent` only, when given).
+int count_processes_running(const std::filesystem::path& program, std::optional<pid_t> parent = std::nullopt);
 
 }  // namespace vt::test
