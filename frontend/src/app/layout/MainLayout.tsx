@@ -5,7 +5,7 @@ import { ClipboardList, Globe, Layers as LayersIcon, Moon, Palette, Play, Settin
 import { lazy, Suspense, useCallback, useEffect, useState, type ReactNode } from 'react';
 import { Panel, PanelGroup, PanelResizeHandle } from 'react-resizable-panels';
 import type { ComponentType } from '@/bridge';
-import { onWindowEvent, type WindowEventName } from '@/events';
+import { onWindowEvent } from '@/events';
 import { AssetViewerPanel } from '@/features/asset-viewer';
 import { AssistantPanel } from '@/features/assistant';
 import { FileBrowserPanel } from '@/features/file-browser';
@@ -13,6 +13,7 @@ import { JobList, QueueJobManagerProvider, useQueueJobManager } from '@/features
 import { LogsPanel, useLogBuffer } from '@/features/logs';
 import { useCurrentScenario, useNetworkManager } from '@/features/network-manager';
 import { NetworkTreePanel } from '@/features/network-tree';
+import { PathPickerProvider } from '@/features/transfer-dialogs';
 import { SymbologyModal, useNetworkSymbology } from '@/features/symbology';
 import { useSelection } from '@/state/selection';
 import { Button, Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle, IconButton } from '@/components/ui';
@@ -21,6 +22,7 @@ import { cn, capitalise } from '@/lib/utils';
 import { ConnectionBanner } from './ConnectionBanner';
 import { HeaderToolbar } from './HeaderToolbar';
 import { PanelFrame, TabButton } from './PanelFrame';
+import { NetworkDialogs } from './NetworkDialogs';
 import { isTypingTarget, matchShortcut } from './shortcuts';
 import { StatusBar } from './StatusBar';
 import { useOpenDatabase } from './useOpenDatabase';
@@ -37,22 +39,11 @@ export type RightTab = 'asset' | 'chat';
 export type BottomTab = 'jobs' | 'terminal' | 'logs';
 export type MapStyle = 'light' | 'dark' | 'satellite';
 
-/** A dialog not built yet, opened by its window event. */
+/** A dialog not built yet. */
 interface PendingDialog {
   title: string;
   text: string;
 }
-
-const PENDING_DIALOGS: Partial<Record<WindowEventName, PendingDialog>> = {
-  'netcdf-import-requested': { title: 'Import PyPSA NetCDF', text: 'Imports a PyPSA NetCDF file into a new network database, as a backend job.' },
-  'csv-import-requested': { title: 'Import CSV Folder', text: 'Imports a PyPSA CSV folder into a new network database, as a backend job.' },
-  'excel-import-requested': { title: 'Import Excel Workbook', text: 'Imports a workbook into the current network or a new one.' },
-  'netcdf-export-requested': { title: 'Export PyPSA NetCDF', text: 'Exports an open network to a PyPSA NetCDF file, as a backend job.' },
-  'csv-export-requested': { title: 'Export CSV Folder', text: 'Exports an open network to a PyPSA CSV folder, as a backend job.' },
-  'excel-export-requested': { title: 'Export Excel Workbook', text: 'Exports the current network to a workbook.' },
-  'create-network-requested': { title: 'Create Network', text: 'Creates a new network database file with its time axis and default carriers.' },
-  'time-axis-edit-requested': { title: 'Change Time Axis', text: "Copies a network onto a new time axis, as a backend job." },
-};
 
 const SETTINGS_DIALOG: PendingDialog = {
   title: 'Settings',
@@ -79,7 +70,9 @@ function ResizeHandle({ direction }: { direction: 'horizontal' | 'vertical' }) {
 export function MainLayout() {
   return (
     <QueueJobManagerProvider>
-      <LayoutBody />
+      <PathPickerProvider>
+        <LayoutBody />
+      </PathPickerProvider>
     </QueueJobManagerProvider>
   );
 }
@@ -124,10 +117,7 @@ function LayoutBody() {
 
   // Window events that the layout answers.
   useEffect(() => {
-    const stops = Object.entries(PENDING_DIALOGS).map(([name, dialog]) =>
-      onWindowEvent(name as WindowEventName, () => setPendingDialog(dialog)),
-    );
-    stops.push(onWindowEvent('manual-refresh-requested', () => setTreeRefresh((n) => n + 1)));
+    const stops = [onWindowEvent('manual-refresh-requested', () => setTreeRefresh((n) => n + 1))];
     stops.push(
       onWindowEvent('tab-switch-request', (detail) => {
         if (detail?.tabName === 'Notebook') setCentreTab('notebook');
@@ -411,6 +401,13 @@ function LayoutBody() {
         />
         </Suspense>
       )}
+
+      <NetworkDialogs
+        onShowJobs={() => {
+          setBottomTab('jobs');
+          setBottomShown(true);
+        }}
+      />
 
       <Dialog open={pendingDialog !== null} onOpenChange={(open) => !open && setPendingDialog(null)}>
         {pendingDialog && (
