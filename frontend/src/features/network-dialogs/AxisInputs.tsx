@@ -99,4 +99,53 @@ export function PeriodPreview({ text, invalid }: { text: string; invalid: boolea
   );
 }
 
-export type { AxisFields };
+/**
+ * The whole axis: start, end and resolution (the resolution first when
+ * `resolutionFirst`), then the preview.
+ */
+export function TimeAxisInputs({
+  fields,
+  labels,
+  resolutionFirst = false,
+  disabled,
+  preview,
+  previewInvalid,
+  onChange,
+}: {
+  fields: AxisFields;
+  labels: { start: string; end: string };
+  resolutionFirst?: boolean;
+  disabled?: boolean;
+  preview: string;
+  previewInvalid: boolean;
+  onChange(next: Partial<AxisFields>): void;
+}) {
+  const resolution = <ResolutionInputs value={fields.resolutionValue} unit={fields.resolutionUnit} disabled={disabled} onChange={onChange} />;
+  return (
+    <>
+      {resolutionFirst && resolution}
+      <DateTimeInputs
+        id="axis-start"
+        label={labels.start}
+        date={fields.startDate}
+        time={fields.startTime}
+        timePlaceholder="00:00:00"
+        disabled={disabled}
+        onDate={(startDate) => onChange({ startDate })}
+        onTime={(startTime) => onChange({ startTime })}
+      />
+      <DateTimeInputs
+        id="axis-end"
+        label={labels.end}
+        date={fields.endDate}
+        time={fields.endTime}
+        timePlaceholder="23:59:59"
+        disabled={disabled}
+        onDate={(endDate) => onChange({ endDate })}
+        onTime={(endTime) => onChange({ endTime })}
+      />
+      {!resolutionFirst && resolution}
+      <PeriodPreview text={preview} invalid={previewInvalid} />
+    </>
+  );
+}

@@ -8,7 +8,7 @@ import { Loader2 } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { errorMessage, type NetworkConfig } from '@/bridge';
 import { Button, Input, Textarea } from '@/components/ui';
-import { DateTimeInputs, PeriodPreview, ResolutionInputs } from './AxisInputs';
+import { TimeAxisInputs } from './AxisInputs';
 import { checkCreateForm, defaultCreateForm, toNetworkConfig, type CreateNetworkForm } from './createNetworkForm';
 import { Field, ModalShell } from './ModalShell';
 import { previewText } from './timeAxis';
@@ -108,26 +108,14 @@ export function CreateNetworkModal({ isOpen, onClose, onConfirm }: CreateNetwork
             onChange={(e) => update({ description: e.target.value })}
           />
         </Field>
-        <ResolutionInputs value={form.resolutionValue} unit={form.resolutionUnit} onChange={update} />
-        <DateTimeInputs
-          id="start"
-          label="Start Date"
-          date={form.startDate}
-          time={form.startTime}
-          timePlaceholder="00:00:00"
-          onDate={(startDate) => update({ startDate })}
-          onTime={(startTime) => update({ startTime })}
+        <TimeAxisInputs
+          fields={form}
+          labels={{ start: 'Start Date', end: 'End Date' }}
+          resolutionFirst
+          preview={previewText(check.axis)}
+          previewInvalid={!check.axis.ok}
+          onChange={update}
         />
-        <DateTimeInputs
-          id="end"
-          label="End Date"
-          date={form.endDate}
-          time={form.endTime}
-          timePlaceholder="23:59:59"
-          onDate={(endDate) => update({ endDate })}
-          onTime={(endTime) => update({ endTime })}
-        />
-        <PeriodPreview text={previewText(check.axis)} invalid={!check.axis.ok} />
         <div className="space-y-1">
           <label className="flex items-center gap-2 text-sm">
             <input

@@ -6,6 +6,7 @@ import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useEffect, useState } from 'react';
 import { errorMessage, type Id } from '@/bridge';
 import { Button, Input, Textarea } from '@/components/ui';
+import { useCloseAfter } from '@/features/transfer-dialogs';
 import { queryKeys } from '@/lib/query';
 import { cn } from '@/lib/utils';
 import { Field, ModalShell } from './ModalShell';
@@ -72,11 +73,7 @@ export function NetworkConfigPanel({ isOpen, onClose, dbPath, networkId, network
     return () => window.removeEventListener('keydown', onKey);
   });
 
-  useEffect(() => {
-    if (status?.kind !== 'success') return;
-    const timer = setTimeout(onClose, SAVED_CLOSE_DELAY_MS);
-    return () => clearTimeout(timer);
-  }, [status, onClose]);
+  useCloseAfter(status?.kind === 'success', SAVED_CLOSE_DELAY_MS, onClose);
 
   if (!isOpen) return null;
 

@@ -6,8 +6,8 @@ import { useEffect, useState } from 'react';
 import { command, errorMessage, type JobSubmitResponse } from '@/bridge';
 import { Button, Input } from '@/components/ui';
 import type { TimeAxisEditRequest } from '@/events';
-import { folderOf, typedPathProblem, usePathPicker } from '@/features/transfer-dialogs';
-import { DateTimeInputs, PeriodPreview, ResolutionInputs } from './AxisInputs';
+import { choosePath, folderOf, typedPathProblem, useCloseAfter, usePathPicker, type PathRequest } from '@/features/transfer-dialogs';
+import { TimeAxisInputs } from './AxisInputs';
 import { Field, ModalShell } from './ModalShell';
 import {
   checkAxis,
@@ -89,11 +89,7 @@ export function TimeAxisDialog({ isOpen, onClose, networkData, onQueued }: TimeA
     }
   }, [isOpen, networkData]);
 
-  useEffect(() => {
-    if (queued === null) return;
-    const timer = setTimeout(onClose, QUEUED_CLOSE_DELAY_MS);
-    return () => clearTimeout(timer);
-  }, [queued, onClose]);
+  useCloseAfter(queued !== null, QUEUED_CLOSE_DELAY_MS, onClose);
 
   if (!isOpen || !networkData || !form) return null;
 
@@ -107,17 +103,14 @@ export function TimeAxisDialog({ isOpen, onClose, networkData, onQueued }: TimeA
     !submitting && queued === null && [form.startDate, form.endDate, form.resolutionValue, form.newName, form.outputPath].every((v) => v.trim() !== '');
 
   const browse = async () => {
-    try {
-      const path = await pick({
-        kind: 'save',
-        title: 'Save Modified Network As',
-        defaultPath: form.outputPath || `${form.newName || 'modified_network'}.db`,
-        filters: [{ name: 'Database Files', extensions: ['db'] }],
-      });
-      if (path) update({ outputPath: path });
-    } catch (error) {
-      console.error('Error selecting output path:', error);
-    }
+    const request: PathRequest = {
+      kind: 'save',
+      title: 'Save Modified Network As',
+      defaultPath: form.outputPath || `${form.newName || 'modified_network'}.db`,
+      filters: [{ name: 'Database Files', extensions: ['db'] }],
+    };
+    const path = await choosePath(pick, request, 'Error selecting output path:');
+    if (path) update({ outputPath: path });
   };
 
   const submit = async () => {
@@ -165,28 +158,14 @@ export function TimeAxisDialog({ isOpen, onClose, networkData, onQueued }: TimeA
         </>
       }
     >
-      <DateTimeInputs
-        id="axis-start"
-        label="Start Date & Time"
-        date={form.startDate}
-        time={form.startTime}
-        timePlaceholder="00:00:00"
+      <TimeAxisInputs
+        fields={form}
+        labels={{ start: 'Start Date & Time', end: 'End Date & Time' }}
         disabled={submitting}
-        onDate={(startDate) => update({ startDate })}
-        onTime={(startTime) => update({ startTime })}
+        preview={emptyInput ? 'Invalid input' : previewText(axis)}
+        previewInvalid={emptyInput || !axis.ok}
+        onChange={update}
       />
-      <DateTimeInputs
-        id="axis-end"
-        label="End Date & Time"
-        date={form.endDate}
-        time={form.endTime}
-        timePlaceholder="23:59:59"
-        disabled={submitting}
-        onDate={(endDate) => update({ endDate })}
-        onTime={(endTime) => update({ endTime })}
-      />
-      <ResolutionInputs value={form.resolutionValue} unit={form.resolutionUnit} disabled={submitting} onChange={update} />
-      <PeriodPreview text={emptyInput ? 'Invalid input' : previewText(axis)} invalid={emptyInput || !axis.ok} />
       <Field label="New Network Name *" htmlFor="axis-new-name">
         <Input
           id="axis-new-name"

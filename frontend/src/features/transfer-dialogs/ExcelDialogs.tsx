@@ -4,7 +4,8 @@
 import { useEffect, useRef, useState } from 'react';
 import { command, errorMessage, type Id } from '@/bridge';
 import { Button, Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle, Input, Label, Textarea } from '@/components/ui';
-import { usePathPicker } from './PathPicker';
+import { choosePath, usePathPicker } from './PathPicker';
+import { useCloseAfter } from './useCloseAfter';
 import { databaseFileName } from './paths';
 
 export const EXCEL_CLOSE_DELAY_MS = 2000;
@@ -83,11 +84,7 @@ export function ExcelImportDialog({ isOpen, onClose, networkId, networks, onComp
     wasOpen.current = isOpen;
   }, [isOpen, mode, networks]);
 
-  useEffect(() => {
-    if (status.kind !== 'done') return;
-    const timer = setTimeout(onClose, EXCEL_CLOSE_DELAY_MS);
-    return () => clearTimeout(timer);
-  }, [status, onClose]);
+  useCloseAfter(status.kind === 'done', EXCEL_CLOSE_DELAY_MS, onClose);
 
   const busy = status.kind === 'busy';
   const chosen = networks.find((n) => n.key === selected) ?? null;
@@ -99,12 +96,8 @@ export function ExcelImportDialog({ isOpen, onClose, networkId, networks, onComp
   };
 
   const browse = async () => {
-    try {
-      const path = await pick({ kind: 'open', title: 'Select Excel File', filters: EXCEL_FILTERS });
-      if (path) setExcelPath(path);
-    } catch (error) {
-      console.error('Failed to select Excel file:', error);
-    }
+    const path = await choosePath(pick, { kind: 'open', title: 'Select Excel File', filters: EXCEL_FILTERS }, 'Failed to select Excel file:');
+    if (path) setExcelPath(path);
   };
 
   const runImport = async () => {
@@ -297,18 +290,15 @@ export function ExcelExportDialog({ isOpen, onClose, dbPath, networkId, networkN
     }
   }, [isOpen]);
 
-  useEffect(() => {
-    if (status.kind !== 'done') return;
-    const timer = setTimeout(onClose, EXCEL_CLOSE_DELAY_MS);
-    return () => clearTimeout(timer);
-  }, [status, onClose]);
+  useCloseAfter(status.kind === 'done', EXCEL_CLOSE_DELAY_MS, onClose);
 
   const busy = status.kind === 'busy';
   const noNetwork = dbPath === '' || !networkId;
 
   const browse = async () => {
-    try {
-      const path = await pick({
+    const path = await choosePath(
+      pick,
+      {
         kind: 'save',
         title: 'Export to Excel Workbook',
         defaultPath: excelExportName(networkName),
@@ -316,11 +306,10 @@ export function ExcelExportDialog({ isOpen, onClose, dbPath, networkId, networkN
           { name: 'Excel Files', extensions: ['xlsx'] },
           { name: 'All Files', extensions: ['*'] },
         ],
-      });
-      if (path) setOutputPath(path);
-    } catch (error) {
-      console.error('Failed to select output path:', error);
-    }
+      },
+      'Failed to select output path:',
+    );
+    if (path) setOutputPath(path);
   };
 
   const runExport = async () => {

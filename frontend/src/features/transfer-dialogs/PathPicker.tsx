@@ -39,6 +39,16 @@ async function pickNative(request: PathRequest): Promise<string | null> {
   return Array.isArray(chosen) ? (chosen[0] ?? null) : chosen;
 }
 
+/** Asks for a path; a dialog that fails is written to the console with `failureLine` and answers nothing. */
+export async function choosePath(pick: PickPath, request: PathRequest, failureLine: string): Promise<string | null> {
+  try {
+    return await pick(request);
+  } catch (error) {
+    console.error(failureLine, error);
+    return null;
+  }
+}
+
 const PickerContext = createContext<PickPath | null>(null);
 
 interface Pending {

@@ -7,7 +7,8 @@ import { useEffect, useState } from 'react';
 import { errorMessage, type JobSubmitResponse } from '@/bridge';
 import { Button, Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle, Input, Label, Textarea } from '@/components/ui';
 import { askWindow, type AvailableNetwork } from '@/events';
-import { usePathPicker } from './PathPicker';
+import { choosePath, usePathPicker } from './PathPicker';
+import { useCloseAfter } from './useCloseAfter';
 import { typedPathProblem } from './paths';
 import {
   defaultExportTarget,
@@ -71,11 +72,7 @@ export function QueuedTransferDialog({ kind, isOpen, onClose, currentPath = '', 
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [isOpen, info.direction]);
 
-  useEffect(() => {
-    if (status.kind !== 'queued') return;
-    const timer = setTimeout(onClose, CLOSE_DELAY_MS);
-    return () => clearTimeout(timer);
-  }, [status, onClose]);
+  useCloseAfter(status.kind === 'queued', CLOSE_DELAY_MS, onClose);
 
   const busy = status.kind === 'busy';
   const complete = status.kind === 'queued';
@@ -92,22 +89,14 @@ export function QueuedTransferDialog({ kind, isOpen, onClose, currentPath = '', 
 
   const chooseSource = async () => {
     if (!info.sourceDialog) return;
-    try {
-      const path = await pick(info.sourceDialog);
-      if (!path) return;
-      change({ source: path, ...(fields.name === '' ? { name: nameFromSource(kind, path) } : {}) });
-    } catch (error) {
-      console.error(kind === 'csv-import' ? 'Error selecting directory:' : 'Error selecting file:', error);
-    }
+    const path = await choosePath(pick, info.sourceDialog, kind === 'csv-import' ? 'Error selecting directory:' : 'Error selecting file:');
+    if (path) change({ source: path, ...(fields.name === '' ? { name: nameFromSource(kind, path) } : {}) });
   };
 
   const chooseTarget = async () => {
-    try {
-      const path = await pick(info.targetDialog(fields));
-      if (path) change({ target: path });
-    } catch (error) {
-      console.error(info.targetIsFolder ? 'Error selecting output directory:' : 'Error selecting output path:', error);
-    }
+    const failureLine = info.targetIsFolder ? 'Error selecting output directory:' : 'Error selecting output path:';
+    const path = await choosePath(pick, info.targetDialog(fields), failureLine);
+    if (path) change({ target: path });
   };
 
   const chooseNetwork = (key: string) => {
