@@ -5,7 +5,8 @@
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import type { Id } from '@/bridge';
 import { dispatchWindowEvent, networkKey, onWindowEvent, type AvailableNetwork, type NetworkSettingsRequest, type TimeAxisEditRequest } from '@/events';
-import { useNetworkManager } from '@/features/network-manager';
+import { DropdownMenuItem, DropdownMenuSeparator } from '@/components/ui';
+import { useCurrentScenario, useNetworkManager } from '@/features/network-manager';
 import { CreateNetworkModal, createNetworkFile, NetworkConfigPanel, TimeAxisDialog } from '@/features/network-dialogs';
 import {
   ExcelExportDialog,
@@ -134,6 +135,56 @@ export function NetworkDialogs({ onShowJobs }: { onShowJobs(): void }) {
         networkName={current?.networkInfo.name ?? ''}
         onComplete={onShowJobs}
       />
+    </>
+  );
+}
+
+/**
+ * The File Operations menu's network entries: a new network, and the
+ * settings and time axis of the current one (the network tree offers the
+ * same for any open network).
+ */
+export function NetworkMenuItems({ placement }: { placement: 'top' | 'bottom' }) {
+  const { currentNetwork } = useNetworkManager();
+  const scenario = useCurrentScenario();
+  if (placement === 'top') {
+    return <DropdownMenuItem onSelect={() => dispatchWindowEvent('create-network-requested')}>New Network…</DropdownMenuItem>;
+  }
+  const info = currentNetwork?.networkInfo;
+  return (
+    <>
+      <DropdownMenuSeparator />
+      <DropdownMenuItem
+        disabled={!currentNetwork}
+        onSelect={() =>
+          currentNetwork &&
+          info &&
+          dispatchWindowEvent('network-settings-requested', {
+            dbPath: currentNetwork.dbPath,
+            networkId: info.id,
+            networkName: info.name,
+            scenarioId: scenario.current?.id ?? null,
+          })
+        }
+      >
+        Network Settings…
+      </DropdownMenuItem>
+      <DropdownMenuItem
+        disabled={!currentNetwork}
+        onSelect={() =>
+          currentNetwork &&
+          info &&
+          dispatchWindowEvent('time-axis-edit-requested', {
+            networkKey: currentNetwork.key,
+            dbPath: currentNetwork.dbPath,
+            networkId: info.id,
+            networkName: info.name,
+            currentTimeAxis: { start: info.start_time, end: info.end_time, resolution: info.time_resolution },
+          })
+        }
+      >
+        Edit Time Axis…
+      </DropdownMenuItem>
     </>
   );
 }
