@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "backend_service/backend_service.h"
+#include "files/file_dialogs.h"
 #include "foundation/log.h"
 #include "lib/app_config.h"
 #include "lib/app_identity.h"
@@ -27,6 +28,7 @@
 #include "platform/desktop/http_web_host.h"
 #include "platform/desktop/main_thread.h"
 #include "platform/desktop/native_dialogs.h"
+#include "platform/child_process.h"
 #include "platform/free_memory.h"
 #include "platform/known_folders.h"
 
@@ -159,6 +161,9 @@ Result<LaunchOptions> parse_launch_options(std::span<const std::string> args) {
 
 int run_application(int argc, char** argv, const assets::AssetTable& assets) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  // Named now: once an update has replaced the executable, /proc/self/exe
+  // still leads to the old one, and a restart must start the new one.
+  const auto executable = platform::current_executable();
   auto options = parse_launch_options(args);
   if (!options) {
     std::fprintf(stderr, "voltaryne: %s\nusage: voltaryne [window | serve [--port N] | invoke NAME [ARGS_JSON]]\n",
@@ -189,8 +194,7 @@ int run_application(int argc, char** argv, const assets::AssetTable& assets) {
   const AppConfig& config = generated_context();
   auto control = std::make_shared<HostControl>();
   PluginRegistry plugins;
-  auto dialogs = std::make_shared<DialogProvider>();
-  register_all_plugins(plugins, config, control, dialogs);
+  register_all_plugins(plugins, config, control);
 
   // 3. The managed services, and 4. the dispatcher behind the bridge.
   AppHandle app(make_app_context(page_events, tasks));
@@ -241,7 +245,7 @@ int run_application(int argc, char** argv, const assets::AssetTable& assets) {
   log::info(log::kApp, "{} {} starting", config.product_name, config.version);
   page_events->attach(host.get());
   control->attach(host.get(), window);
-  dialogs->use(platform::dialogs_or_test_script(
+  app.state<files::FileDialogs>().use(platform::dialogs_or_test_script(
       window ? platform::gtk_dialogs()
              : platform::unavailable_dialogs("Native dialogs are not available in browser mode")));
 
@@ -265,7 +269,7 @@ int run_application(int argc, char** argv, const assets::AssetTable& assets) {
   host.reset();
 
   if (control->restart_requested()) {
-    execv("/proc/self/exe", argv);
+    execv(executable ? executable->c_str() : "/proc/self/exe", argv);
     std::perror("voltaryne: restart failed");
     return 1;
   }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <random>
 #include <string_view>
@@ -48,7 +49,8 @@ constexpr std::string_view kParked = "-replaced";
 constexpr std::string_view kStagedEnd = ".partial";
 constexpr std::size_t kRandomDigits = 16;
 
-// ".NAME.<16 hex digits>.partial", alone or followed by a companion suffix,
+// ".NAME.<16 hex digits>.partial", perhaps with an extension such as ".db",
+// alone or followed by a companion suffix,
 // parked or not: the files a creation at a target called NAME makes.
 bool is_staged_file_name(std::string_view name, std::string_view target_name) {
   if (name.size() < 2 + target_name.size() || name[0] != '.' || name.substr(1, target_name.size()) != target_name ||
@@ -63,6 +65,12 @@ bool is_staged_file_name(std::string_view name, std::string_view target_name) {
   name.remove_prefix(kRandomDigits);
   if (!name.starts_with(kStagedEnd)) return false;
   name.remove_prefix(kStagedEnd.size());
+  // The extension a writer asked for (".db", ".nc", ".xlsx").
+  if (name.starts_with('.')) {
+    std::size_t end = 1;
+    while (end < name.size() && end <= 8 && std::isalnum(static_cast<unsigned char>(name[end]))) ++end;
+    name.remove_prefix(end);
+  }
   if (name.empty()) return true;
   if (name.starts_with(kParked)) name.remove_prefix(kParked.size());
   return std::find(kCompanionSuffixes.begin(), kCompanionSuffixes.end(), name) != kCompanionSuffixes.end();
@@ -135,7 +143,7 @@ CreatedFolders::~CreatedFolders() {
 
 // ---- StagedFile ----
 
-Result<StagedFile> StagedFile::create_beside(const fs::path& target) {
+Result<StagedFile> StagedFile::create_beside(const fs::path& target, std::string_view suffix) {
   TRY(check_path_text(target.native()));
   const fs::path folder = folder_of(target);
   const std::string name = target.filename().string();
@@ -143,7 +151,7 @@ Result<StagedFile> StagedFile::create_beside(const fs::path& target) {
   std::random_device seed;
   std::mt19937_64 random(seed());
   for (int attempt = 0; attempt < 16; ++attempt) {
-    fs::path candidate = folder / fmt::format(".{}.{:016x}{}", name, random(), kStagedEnd);
+    fs::path candidate = folder / fmt::format(".{}.{:016x}{}{}", name, random(), kStagedEnd, suffix);
     // Mode as the engine would give a new database; the umask applies.
     int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd >= 0) {

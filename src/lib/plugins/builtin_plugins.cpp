@@ -5,6 +5,7 @@
 
 #include "foundation/json/json.h"
 #include "lib/plugins/fs_plugin.h"
+#include "lib/plugins/updater_plugin.h"
 
 namespace vt {
 
@@ -53,10 +54,9 @@ void register_builtin_plugins(PluginRegistry& plugins, const AppConfig& config, 
   register_fs_plugin(plugins.plugin("fs"), FsScope::user_folders());
 }
 
-void register_all_plugins(PluginRegistry& plugins, const AppConfig& config, std::shared_ptr<ShellControl> shell,
-                          std::shared_ptr<const DialogProvider> dialogs) {
+void register_all_plugins(PluginRegistry& plugins, const AppConfig& config, std::shared_ptr<ShellControl> shell) {
   register_builtin_plugins(plugins, config, std::move(shell));
-  register_dialog_plugin(plugins.plugin("dialog"), std::move(dialogs));
+  register_dialog_plugin(plugins.plugin("dialog"));
 }
 
 }  // namespace vt
