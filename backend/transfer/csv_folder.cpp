@@ -106,7 +106,7 @@ std::string number_text(double v) {
   return fmt::format("{}", v);
 }
 
-std::string cell_text(const db::TableCell& cell) {
+std::string csv_cell_text(const db::TableCell& cell) {
   if (const auto* d = std::get_if<double>(&cell)) return number_text(*d);
   if (const auto* s = std::get_if<std::string>(&cell)) return csv_quoted(*s);
   if (const auto* b = std::get_if<bool>(&cell)) return *b ? "True" : "False";
@@ -261,7 +261,7 @@ Result<void> write_csv_folder(const db::NetworkTables& tables, const fs::path& f
     text += '\n';
     for (std::size_t r = 0; r < table.names.size(); ++r) {
       text += csv_quoted(table.names[r]);
-      for (const db::StaticColumn& c : table.columns) text += "," + cell_text(c.cells[r]);
+      for (const db::StaticColumn& c : table.columns) text += "," + csv_cell_text(c.cells[r]);
       text += '\n';
     }
     TRY(write(table.list_name + ".csv", text));

@@ -19,6 +19,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/folder_of.h"
 #include "platform/path_text.h"
 
 namespace vt::platform {
@@ -26,14 +27,6 @@ namespace vt::platform {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string reason(int error_number) { return std::error_code(error_number, std::system_category()).message(); }
-
-// The folder that holds `p` ("." for a bare file name).
-fs::path folder_of(const fs::path& p) {
-  fs::path parent = p.parent_path();
-  return parent.empty() ? fs::path(".") : parent;
-}
 
 void sync_folder(const fs::path& folder) {
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -128,10 +121,10 @@ Result<CreatedFolders> CreatedFolders::create(const fs::path& folder) {
     if (::mkdir(it->c_str(), 0777) == 0) {
       made.created_.push_back(*it);
     } else if (errno != EEXIST) {  // EEXIST: made meanwhile by someone else
-      return fail(reason(errno));
+      return fail(system_reason(errno));
     }
   }
-  if (!fs::is_directory(folder, ec)) return fail(reason(ENOTDIR));
+  if (!fs::is_directory(folder, ec)) return fail(system_reason(ENOTDIR));
   return made;
 }
 
@@ -161,11 +154,11 @@ Result<StagedFile> StagedFile::create_beside(const fs::path& target, std::string
     if (errno != EEXIST) {
       const int error = errno;
       if (folder_lock >= 0) ::close(folder_lock);
-      return fail(reason(error));
+      return fail(system_reason(error));
     }
   }
   if (folder_lock >= 0) ::close(folder_lock);
-  return fail(reason(EEXIST));
+  return fail(system_reason(EEXIST));
 }
 
 StagedFile::StagedFile(StagedFile&& other) noexcept
@@ -200,13 +193,13 @@ Result<void> StagedFile::replace_target() {
       // One that stays would be played back into the new file.
       const int error = errno;
       put_back();
-      return fail(reason(error));
+      return fail(system_reason(error));
     }
   }
   if (::rename(path_.c_str(), target_.c_str()) != 0) {
     const int error = errno;
     put_back();
-    return fail(reason(error));
+    return fail(system_reason(error));
   }
   done_ = true;
   for (const Parked& p : parked) ::unlink(p.aside.c_str());

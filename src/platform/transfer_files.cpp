@@ -12,18 +12,13 @@
 
 #include <fmt/format.h>
 
+#include "platform/folder_of.h"
+
 namespace vt::platform {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string reason(int error_number) { return std::error_code(error_number, std::system_category()).message(); }
-
-fs::path folder_of(const fs::path& p) {
-  fs::path parent = p.parent_path();
-  return parent.empty() ? fs::path(".") : parent;
-}
 
 fs::path unique_sibling(const fs::path& target, std::string_view what) {
   std::random_device seed;
@@ -53,7 +48,7 @@ Result<std::vector<std::string>> folder_entries(const fs::path& folder) {
 
 Result<std::string> file_head(const fs::path& path, std::size_t count) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
-  if (fd < 0) return fail(reason(errno));
+  if (fd < 0) return fail(system_reason(errno));
   struct stat st{};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
@@ -74,7 +69,7 @@ Result<std::string> file_head(const fs::path& path, std::size_t count) {
 
 Result<std::uint64_t> file_size(const fs::path& path) {
   struct stat st{};
-  if (::stat(path.c_str(), &st) != 0) return fail(reason(errno));
+  if (::stat(path.c_str(), &st) != 0) return fail(system_reason(errno));
   if (!S_ISREG(st.st_mode)) return fail("not a regular file");
   return static_cast<std::uint64_t>(st.st_size);
 }
@@ -86,7 +81,7 @@ bool same_file(const fs::path& a, const fs::path& b) {
 
 Result<void> write_new_file(const fs::path& path, std::string_view bytes) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return fail(reason(errno));
+  if (fd < 0) return fail(system_reason(errno));
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -94,11 +89,11 @@ Result<void> write_new_file(const fs::path& path, std::string_view bytes) {
     if (n < 0) {
       int error = errno;
       ::close(fd);
-      return fail(reason(error));
+      return fail(system_reason(error));
     }
     done += static_cast<std::size_t>(n);
   }
-  if (::close(fd) != 0) return fail(reason(errno));
+  if (::close(fd) != 0) return fail(system_reason(errno));
   return {};
 }
 
@@ -106,9 +101,9 @@ Result<StagedFolder> StagedFolder::create_beside(const fs::path& target) {
   for (int attempt = 0; attempt < 16; ++attempt) {
     fs::path candidate = unique_sibling(target, "partial");
     if (::mkdir(candidate.c_str(), 0755) == 0) return StagedFolder(std::move(candidate), target);
-    if (errno != EEXIST) return fail(reason(errno));
+    if (errno != EEXIST) return fail(system_reason(errno));
   }
-  return fail(reason(EEXIST));
+  return fail(system_reason(EEXIST));
 }
 
 StagedFolder::StagedFolder(StagedFolder&& other) noexcept
@@ -124,16 +119,16 @@ StagedFolder::~StagedFolder() {
 
 Result<void> StagedFolder::replace_target() {
   if (entry_kind(target_) == EntryKind::None) {
-    if (::rename(path_.c_str(), target_.c_str()) != 0) return fail(reason(errno));
+    if (::rename(path_.c_str(), target_.c_str()) != 0) return fail(system_reason(errno));
     done_ = true;
     return {};
   }
   const fs::path old = unique_sibling(target_, "replaced");
-  if (::rename(target_.c_str(), old.c_str()) != 0) return fail(reason(errno));
+  if (::rename(target_.c_str(), old.c_str()) != 0) return fail(system_reason(errno));
   if (::rename(path_.c_str(), target_.c_str()) != 0) {
     int error = errno;
     ::rename(old.c_str(), target_.c_str());
-    return fail(reason(error));
+    return fail(system_reason(error));
   }
   done_ = true;
   std::error_code ec;
