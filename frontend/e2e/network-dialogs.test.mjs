@@ -10,18 +10,7 @@ import { existsSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
-import { invoke, makeHome, SCREENSHOTS, start, stop, waitFor } from './support.mjs';
-
-const CHROMIUM_FLAGS = [
-  '--headless',
-  '--no-sandbox',
-  '--disable-gpu',
-  '--disable-quic',
-  '--no-first-run',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-];
+import { CHROMIUM_FLAGS, invoke, makeHome, SCREENSHOTS, start, stop, waitFor } from './support.mjs';
 
 let home;
 let env;
@@ -83,7 +72,7 @@ async function typePath(value) {
 /** Opens a database file as "Open Database…" does, its path from the scripted answer. */
 async function openDatabase(dbPath, networkName) {
   writeFileSync(dialogAnswers, `${JSON.stringify(dbPath)}\n`);
-  await menu('Open Database…');
+  await menu(/^Open Database…/);
   await page.getByTestId('status-network').filter({ hasText: networkName }).waitFor({ timeout: 30000 });
 }
 
@@ -101,20 +90,11 @@ async function followJob(name) {
   return row;
 }
 
-/** True (and the test skipped) when the backend does not do this kind of job yet. */
-async function notBuiltYet(t, dialog) {
-  const alert = dialog.getByRole('alert');
-  if ((await alert.count()) > 0 && /\b501\b/.test((await alert.textContent()) ?? '')) {
-    t.skip(`the analysis backend does not run this job kind yet: ${await alert.textContent()}`);
-    await dialog.getByRole('button', { name: 'Cancel' }).click();
-    return true;
-  }
-  return false;
-}
-
-/** Waits for a queued dialog to say its job was queued, or to fail. */
+/** Waits for a queued dialog to say its job was queued; fails with the dialog's error when it says that instead. */
 async function queued(dialog) {
   await dialog.locator('[data-testid="transfer-queued"], [role="alert"]').first().waitFor({ timeout: 30000 });
+  const alert = dialog.getByRole('alert');
+  if ((await alert.count()) > 0) assert.fail(`the job was not queued: ${await alert.textContent()}`);
 }
 
 const gridPath = () => path.join(models, 'nordic_grid.db');
@@ -156,11 +136,14 @@ test('a network with a year of hourly periods is created from the menu; the prev
 
 test("the network's settings are changed; an invalid discount rate saves nothing", async () => {
   const [network] = invoke(env, 'list_networks', { request: { db_path: gridPath() } });
-  const before = invoke(env, 'get_network_config', { request: { db_path: gridPath(), network_id: network.id, scenario_id: null } });
+  // The dialog edits the settings of the current scenario, the network's main one.
+  const main = invoke(env, 'get_master_scenario', { dbPath: gridPath(), networkId: network.id });
+  const config = () => invoke(env, 'get_network_config', { request: { db_path: gridPath(), network_id: network.id, scenario_id: main.id } });
+  const before = config();
 
   await menu('Network Settings…');
   const panel = page.getByTestId('network-config-panel');
-  await panel.getByLabel('Default Solver').waitFor();
+  await panel.getByText(`Configuring settings for scenario ID: ${main.id}`).waitFor();
   await page.waitForFunction(() => document.querySelector('#discount-rate')?.value !== '');
   await panel.getByLabel('Enable Unmet Load Generators').click();
   await panel.getByLabel('Default Solver').fill('glpk');
@@ -168,7 +151,7 @@ test("the network's settings are changed; an invalid discount rate saves nothing
   await panel.getByRole('button', { name: 'Save Settings' }).click();
   await panel.getByRole('alert').filter({ hasText: 'Discount rate must be a number between 0 and 1' }).waitFor();
   await shot('settings-invalid.png');
-  const unchanged = invoke(env, 'get_network_config', { request: { db_path: gridPath(), network_id: network.id, scenario_id: null } });
+  const unchanged = config();
   assert.deepEqual(unchanged, before, 'nothing was written');
 
   await panel.getByLabel('Discount Rate (annual)').fill('0.05');
@@ -179,16 +162,16 @@ test("the network's settings are changed; an invalid discount rate saves nothing
   await shot('settings-saved.png');
   await panel.waitFor({ state: 'detached', timeout: 5000 });
 
-  const after = invoke(env, 'get_network_config', { request: { db_path: gridPath(), network_id: network.id, scenario_id: null } });
+  const after = config();
   assert.equal(after.discount_rate, 0.05);
   assert.equal(after.solver_name, 'glpk');
-  assert.equal(after.currency, 'EUR');
+  assert.equal(JSON.parse(after.currency), 'EUR', 'a setting beyond the fixed four reads as its JSON text');
   assert.equal(after.unmet_load_active, !before.unmet_load_active);
   const notes = invoke(env, 'get_network_notes', { dbPath: gridPath(), networkId: network.id });
   assert.equal(notes.find((n) => n.title === 'Network Notes')?.content, 'Zones NO1 to NO4; loads from the 2023 statistics.');
 });
 
-test('the network is exported to NetCDF, CSV and Excel; each job is followed to "completed"', async (t) => {
+test('the network is exported to NetCDF, CSV and Excel; each job is followed to "completed"', async () => {
   const [network] = invoke(env, 'list_networks', { request: { db_path: gridPath() } });
   const buses = ['NO1', 'NO2'].map((name, i) =>
     invoke(env, 'create_component', {
@@ -203,7 +186,6 @@ test('the network is exported to NetCDF, CSV and Excel; each job is followed to 
   assert.equal(await dialog.getByLabel('Output NetCDF File').inputValue(), path.join(models, 'Nordic Grid.nc'));
   await dialog.getByRole('button', { name: 'Export Network' }).click();
   await queued(dialog);
-  if (await notBuiltYet(t, dialog)) return;
   assert.match(await dialog.getByTestId('transfer-queued').textContent(), /^Export job queued: /);
   await shot('export-netcdf-queued.png');
   await followJob('Export NetCDF: Nordic Grid');
@@ -229,11 +211,11 @@ test('the network is exported to NetCDF, CSV and Excel; each job is followed to 
   // The workbook export runs as a job too, done by the time the dialog hears back.
   await followJob('Export Excel');
   assert.ok(existsSync(path.join(models, 'nordic.xlsx')));
-  await page.waitForTimeout(2500);
+  await dialog.waitFor({ state: 'detached' });
   await shot('export-jobs-completed.png');
 });
 
-test('a PyPSA CSV folder and a NetCDF file are imported as new networks, which then open', async (t) => {
+test('a PyPSA CSV folder and a NetCDF file are imported as new networks, which then open', async () => {
   const csv = path.join(home.path, 'incoming', 'baltic');
   mkdirSync(csv, { recursive: true });
   const hours = Array.from({ length: 24 }, (_, h) => `2030-01-01 ${String(h).padStart(2, '0')}:00:00`);
@@ -254,7 +236,6 @@ test('a PyPSA CSV folder and a NetCDF file are imported as new networks, which t
   await shot('import-csv-form.png');
   await dialog.getByRole('button', { name: 'Import Network' }).click();
   await queued(dialog);
-  if (await notBuiltYet(t, dialog)) return;
   await shot('import-csv-queued.png');
   await followJob('Import PyPSA CSV: baltic');
   await openDatabase(path.join(models, 'baltic.db'), 'baltic');
@@ -277,7 +258,7 @@ test('a PyPSA CSV folder and a NetCDF file are imported as new networks, which t
   await shot('import-netcdf-opened.png');
 });
 
-test('a time-axis change to 3-hourly makes a new file that opens', async (t) => {
+test('a time-axis change to 3-hourly makes a new file that opens', async () => {
   await openDatabase(gridPath(), 'Nordic Grid');
   await menu('Edit Time Axis…');
   const dialog = page.getByTestId('time-axis-dialog');
@@ -292,11 +273,7 @@ test('a time-axis change to 3-hourly makes a new file that opens', async (t) => 
   await shot('time-axis-form.png');
   await dialog.getByRole('button', { name: 'Create Modified Network' }).click();
   const status = dialog.getByRole('status');
-  await status.waitFor({ timeout: 30000 }).catch(() => {});
-  if ((await status.count()) === 0) {
-    t.skip('the time-axis job could not be queued (the backend does not run it yet)');
-    return;
-  }
+  await status.waitFor({ timeout: 30000 });
   assert.match(await status.textContent(), /^Time-axis job queued: /);
   await shot('time-axis-queued.png');
   await followJob('Modify Time Axis: Nordic Grid 3h');

@@ -23,7 +23,8 @@ beforeEach(() => {
       solver_name: stored.solver_name,
       investment_periods: null,
     };
-    if (stored.currency) values.currency = stored.currency;
+    // Settings beyond the fixed four come as the JSON text of their value.
+    if (stored.currency) values.currency = JSON.stringify(stored.currency);
     return values;
   });
   fake.handle('set_network_config', ({ request }) => {
@@ -57,8 +58,8 @@ function renderPanel(onClose = vi.fn()) {
 const field = (label: string) => screen.getByLabelText(label) as HTMLInputElement;
 const setField = (label: string, value: string) => fireEvent.change(field(label), { target: { value } });
 
-async function loaded() {
-  await waitFor(() => expect(field('Discount Rate (annual)').value).toBe('0.05'));
+async function loaded(discountRate = stored.discount_rate) {
+  await waitFor(() => expect(field('Discount Rate (annual)').value).toBe(discountRate));
 }
 
 describe('settings validation', () => {
@@ -145,6 +146,14 @@ describe('NetworkConfigPanel', () => {
       expect.objectContaining({ param_name: 'discount_rate', param_value: '0.07', param_type: 'real' }),
       expect.objectContaining({ param_name: 'currency', param_value: 'EUR', param_type: 'string', param_description: 'Currency for cost calculations and reporting' }),
     ]);
+
+    // Opened again, the saved currency reads as the text saved (it arrives as
+    // JSON text), so the form is unchanged and a save would write nothing.
+    cleanup();
+    renderPanel();
+    await loaded();
+    expect(field('Currency').value).toBe('EUR');
+    expect((screen.getByRole('button', { name: 'Save Settings' }) as HTMLButtonElement).disabled).toBe(true);
   });
 
   it('checks every field before saving any: an invalid discount rate sends nothing, not even the unmet-load switch', async () => {

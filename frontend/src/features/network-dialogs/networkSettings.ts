@@ -75,6 +75,21 @@ export function changedFields(loaded: SettingsForm, form: SettingsForm): Setting
   return SAVE_ORDER.filter((field) => loaded[field] !== form[field]);
 }
 
+/**
+ * A setting outside the four fixed ones arrives as the JSON text of its
+ * stored value ('"EUR"' for the text EUR); answers the text it holds, or
+ * null when it holds none.
+ */
+export function settingText(value: unknown): string | null {
+  if (typeof value !== 'string') return null;
+  try {
+    const parsed: unknown = JSON.parse(value);
+    return typeof parsed === 'string' ? parsed : null;
+  } catch {
+    return null;
+  }
+}
+
 /** Reads the settings and the notes; a failed notes read leaves the notes empty. */
 export async function loadSettings(target: SettingsTarget): Promise<SettingsForm> {
   const values = await command('get_network_config', {
@@ -87,12 +102,12 @@ export async function loadSettings(target: SettingsTarget): Promise<SettingsForm
   } catch (error) {
     console.warn('Failed to load network notes:', error);
   }
-  const currency = values.currency;
+  const currency = settingText(values.currency);
   return {
     unmet_load_active: Boolean(values.unmet_load_active),
     discount_rate: values.discount_rate === undefined || values.discount_rate === null ? DEFAULT_SETTINGS.discount_rate : String(values.discount_rate),
     solver_name: typeof values.solver_name === 'string' ? values.solver_name : DEFAULT_SETTINGS.solver_name,
-    currency: typeof currency === 'string' && currency !== '' ? currency : 'USD',
+    currency: currency !== null && currency !== '' ? currency : 'USD',
     notes,
   };
 }
