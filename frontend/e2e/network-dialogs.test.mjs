@@ -10,7 +10,7 @@ import { existsSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
-import { CHROMIUM_FLAGS, invoke, makeHome, SCREENSHOTS, start, stop, waitFor } from './support.mjs';
+import { CHROMIUM_FLAGS, invoke, makeHome, SCREENSHOTS, serve, stop } from './support.mjs';
 
 let home;
 let env;
@@ -30,11 +30,9 @@ before(async () => {
   mkdirSync(models, { recursive: true });
   dialogAnswers = path.join(home.path, 'dialog-answers');
   env.VOLTARYNE_DIALOG_ANSWERS = dialogAnswers;
-  server = start(['serve'], env);
-  const url = await waitFor('the address', () => {
-    const end = server.output.stdout.indexOf('\n');
-    return end >= 0 ? server.output.stdout.slice(0, end) : null;
-  });
+  const started = await serve(env);
+  server = started.server;
+  const url = started.url;
   browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_FLAGS });
   page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
   page.on('dialog', (dialog) => void dialog.dismiss());

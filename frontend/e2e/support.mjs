@@ -103,6 +103,17 @@ export function start(args, env) {
   return { child, output, exited };
 }
 
+// `voltaryne serve` (browser mode) started with `env`, once it has told its
+// address: the started process and the address.
+export async function serve(env) {
+  const server = start(['serve'], env);
+  const url = await waitFor('the address', () => {
+    const end = server.output.stdout.indexOf('\n');
+    return end >= 0 ? server.output.stdout.slice(0, end) : null;
+  });
+  return { server, url };
+}
+
 export async function waitFor(what, check, timeoutMs = 30000) {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
