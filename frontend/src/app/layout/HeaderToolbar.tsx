@@ -28,7 +28,7 @@ import {
   IconButton,
 } from '@/components/ui';
 import { useTheme } from '@/state/theme';
-import { NetworkMenuItems } from './NetworkDialogs';
+import { CurrentNetworkMenuItems, NewNetworkMenuItem } from './NetworkDialogs';
 import { shortcutLabel } from './shortcuts';
 
 /** The documentation site that "Docs" opens. */
@@ -73,7 +73,7 @@ export function HeaderToolbar(props: HeaderToolbarProps) {
             </IconButton>
           </DropdownMenuTrigger>
           <DropdownMenuContent align="start">
-            <NetworkMenuItems placement="top" />
+            <NewNetworkMenuItem />
             <DropdownMenuItem onSelect={props.onOpenDatabase}>
               <FolderOpen /> Open Database…<DropdownMenuShortcut>{shortcutLabel('open-database')}</DropdownMenuShortcut>
             </DropdownMenuItem>
@@ -103,7 +103,7 @@ export function HeaderToolbar(props: HeaderToolbarProps) {
                 <DropdownMenuItem onSelect={() => dispatchWindowEvent('excel-export-requested')}>Excel Workbook</DropdownMenuItem>
               </DropdownMenuSubContent>
             </DropdownMenuSub>
-            <NetworkMenuItems placement="bottom" />
+            <CurrentNetworkMenuItems />
           </DropdownMenuContent>
         </DropdownMenu>
 

@@ -139,23 +139,25 @@ export function NetworkDialogs({ onShowJobs }: { onShowJobs(): void }) {
   );
 }
 
+/** The File Operations menu's "New Network…" entry. */
+export function NewNetworkMenuItem() {
+  return <DropdownMenuItem onSelect={() => dispatchWindowEvent('create-network-requested')}>New Network…</DropdownMenuItem>;
+}
+
 /**
- * The File Operations menu's network entries: a new network, and the
- * settings and time axis of the current one (the network tree offers the
- * same for any open network).
+ * The File Operations menu's entries for the current network: its settings
+ * (in the current scenario) and its time axis. Without a network they are
+ * disabled.
  */
-export function NetworkMenuItems({ placement }: { placement: 'top' | 'bottom' }) {
+export function CurrentNetworkMenuItems() {
   const { currentNetwork } = useNetworkManager();
   const scenario = useCurrentScenario();
-  if (placement === 'top') {
-    return <DropdownMenuItem onSelect={() => dispatchWindowEvent('create-network-requested')}>New Network…</DropdownMenuItem>;
-  }
   const info = currentNetwork?.networkInfo;
   return (
     <>
       <DropdownMenuSeparator />
       <DropdownMenuItem
-        disabled={!currentNetwork}
+        disabled={!info}
         onSelect={() =>
           currentNetwork &&
           info &&
@@ -170,7 +172,7 @@ export function NetworkMenuItems({ placement }: { placement: 'top' | 'bottom' })
         Network Settings…
       </DropdownMenuItem>
       <DropdownMenuItem
-        disabled={!currentNetwork}
+        disabled={!info}
         onSelect={() =>
           currentNetwork &&
           info &&
