@@ -45,7 +45,6 @@ export function makeHome() {
   };
 }
 
-// Starts the executable; `exited` resolves with {code, signal} when it ends.
 // A virtual display for the window tests: `display` (":N") once Xvfb is up,
 // and `stop()`. -displayfd picks a free display and tells its number on
 // descriptor 3.
@@ -94,8 +93,10 @@ export async function openWindow(home, display, env) {
   return { app, xdotool, id, shot };
 }
 
-export function start(args, env) {
-  const child = spawn(BINARY, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
+// Starts the executable (or `program`, a copy of it); `exited` resolves with
+// {code, signal} when it ends.
+export function start(args, env, program = BINARY) {
+  const child = spawn(program, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
   const output = { stdout: '', stderr: '' };
   child.stdout.setEncoding('utf8').on('data', (d) => (output.stdout += d));
   child.stderr.setEncoding('utf8').on('data', (d) => (output.stderr += d));

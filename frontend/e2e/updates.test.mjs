@@ -116,7 +116,8 @@ test('the banner installs a signed update from the loopback server and refuses a
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
   const before = { voltaryne: sha256(path.join(folder, 'voltaryne')), 'voltaryne-backend': sha256(path.join(folder, 'voltaryne-backend')) };
-  const server = start(['serve'], env);
+  // The copy runs, so that the update replaces the copy and not the build's executables.
+  const server = start(['serve'], env, path.join(folder, 'voltaryne'));
   mkdirSync(SCREENSHOTS, { recursive: true });
   try {
     const url = await waitFor('the address', () => {
