@@ -1,29 +1,57 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the native tests (plain, then again
 # under AddressSanitizer and UndefinedBehaviorSanitizer), the front end's lint
-# (ESLint) and unit tests (Vitest), and the end-to-end tests (browser mode
-# driven in Debian's Chromium, the desktop window under Xvfb).
-set -euo pipefail
+# (ESLint) and unit tests (Vitest), the end-to-end tests (browser mode driven
+# in Debian's Chromium, the desktop window under Xvfb) and a short fuzzing run.
+#
+# Every stage runs even when an earlier one failed (a failed build skips what
+# needs it), each is bounded in time so that a hung test fails instead of
+# holding the run, and each prints how long it took. The exit status is
+# non-zero when any stage failed; the failed stages are named at the end.
+set -uo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
 jobs="$(nproc)"
+started=$SECONDS
+failed=()
 
-echo "== native tests"
-scripts/build.sh
-ctest --test-dir build --output-on-failure -j"$jobs"
+# stage NAME COMMAND...: runs one stage, records a failure.
+stage() {
+  local name="$1" t0=$SECONDS status
+  shift
+  echo "== $name"
+  "$@"
+  status=$?
+  echo "-- $name: $((SECONDS - t0)) s, exit status $status"
+  if [ "$status" -ne 0 ]; then failed+=("$name"); fi
+  return "$status"
+}
 
-echo "== front-end lint (ESLint) and unit tests (Vitest)"
-(cd frontend && npm run --silent lint && npx vitest run)
+stage "set-up" scripts/setup.sh || exit 1
 
-echo "== end-to-end: browser mode in Chromium, the desktop window under Xvfb"
-# One file at a time: the first-paint check and the window tests time what a
-# person sees, which several browsers and windows at once would slow down.
-(cd frontend && VOLTARYNE_BINARY="$PWD/../build/bin/voltaryne" node --test --test-concurrency=1 e2e/)
+if stage "native build" scripts/build.sh; then
+  # A test that hangs is stopped after 10 minutes and counts as failed.
+  stage "native tests" ctest --test-dir build --output-on-failure --timeout 600 -j"$jobs"
+  stage "end-to-end: browser mode in Chromium, the desktop window under Xvfb" \
+    bash -c 'cd frontend && VOLTARYNE_BINARY="$PWD/../build/bin/voltaryne" \
+      timeout -k 30 1200 node --test --test-concurrency=1 --test-timeout=600000 e2e/'
+fi
 
-echo "== native tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-BUILD_DIR=build-asan scripts/build.sh -DCMAKE_BUILD_TYPE=Debug -DVOLTARYNE_SANITIZE=ON -DVOLTARYNE_BUILD_BENCH=OFF
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j"$jobs"
+stage "front-end lint (ESLint) and unit tests (Vitest)" \
+  bash -c 'cd frontend && npm run --silent lint && npx vitest run'
 
-echo "== fuzzing the Parquet reader of timeseries blobs and the JSON reader of page calls (60 s in all)"
-fuzz/run.sh 60
+if stage "native build under AddressSanitizer and UndefinedBehaviorSanitizer" \
+  env BUILD_DIR=build-asan scripts/build.sh -DCMAKE_BUILD_TYPE=Debug -DVOLTARYNE_SANITIZE=ON -DVOLTARYNE_BUILD_BENCH=OFF; then
+  stage "native tests under AddressSanitizer and UndefinedBehaviorSanitizer" \
+    env ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build-asan --output-on-failure --timeout 900 -j"$jobs"
+fi
+
+stage "fuzzing the Parquet reader of timeseries blobs and the JSON reader of page calls (60 s in all)" \
+  timeout -k 30 900 fuzz/run.sh 60
+
+echo "== all stages: $((SECONDS - started)) s"
+if [ ${#failed[@]} -gt 0 ]; then
+  printf 'failed: %s\n' "${failed[@]}"
+  exit 1
+fi
+echo "all passed"

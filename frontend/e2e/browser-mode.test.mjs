@@ -1,7 +1,7 @@
 // Browser mode end to end: `voltaryne serve` in a temporary HOME, Debian's
 // Chromium driven by playwright-core, the real page, commands and events.
 import assert from 'node:assert/strict';
-import { appendFileSync, mkdirSync, readFileSync } from 'node:fs';
+import { appendFileSync, existsSync, mkdirSync, readFileSync } from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
@@ -448,8 +448,13 @@ test('a tab says when its server is gone and when the address is stale, and take
   await page.evaluate(() => (window.sameDocument = true));
   // Everything the first view loads (the map's code and its base) is in
   // before the server goes: what this test is about is the calls after.
-  await page.waitForSelector('[data-testid="map-canvas"]');
-  await page.waitForLoadState('networkidle');
+  await page.waitForFunction(() => {
+    try {
+      return window.__voltaryneMap?.map?.getStyle()?.name?.startsWith('voltaryne-offline') === true;
+    } catch {
+      return false;
+    }
+  });
   const banner = () => page.$eval('[data-testid="connection-banner"]', (e) => e.dataset.state).catch(() => null);
 
   // The terminal of `voltaryne serve` was closed: an orderly stop all the same.
@@ -477,7 +482,7 @@ test('a tab says when its server is gone and when the address is stale, and take
   // The tab calls with the new token now.
   appendFileSync(dialogAnswers, 'null\n');
   await page.keyboard.press('Control+O');
-  await waitFor('the open dialog', () => readFileSync(`${dialogAnswers}.asked`, 'utf8').includes('"open"'));
+  await waitFor('the open dialog', () => existsSync(`${dialogAnswers}.asked`) && readFileSync(`${dialogAnswers}.asked`, 'utf8').includes('"open"'));
   assert.deepEqual(failures, []);
   await page.close();
   await stop(second.started);

@@ -4,6 +4,7 @@ import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { after } from 'node:test';
 import { deflateSync } from 'node:zlib';
 
 export const BINARY =
@@ -45,13 +46,39 @@ export function makeHome() {
   };
 }
 
+// Every process a test starts. Whatever still runs when a test file ends (a
+// test that failed before its own stop) is ended then, so that a failed test
+// never leaves a server behind that would keep the whole run waiting.
+const running = new Set();
+function track(child) {
+  running.add(child);
+  child.on('exit', () => running.delete(child));
+  return child;
+}
+after(async () => {
+  await Promise.all(
+    [...running].map(async (child) => {
+      const exited = new Promise((resolve) => child.once('exit', resolve));
+      child.kill('SIGTERM');
+      const timer = setTimeout(() => child.kill('SIGKILL'), 5000);
+      await exited;
+      clearTimeout(timer);
+    }),
+  );
+});
+process.on('exit', () => {
+  for (const child of running) child.kill('SIGKILL');
+});
+
 // A virtual display for the window tests: `display` (":N") once Xvfb is up,
 // and `stop()`. -displayfd picks a free display and tells its number on
 // descriptor 3.
 export async function startXvfb() {
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
-    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
-  });
+  const xvfb = track(
+    spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
+      stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
+    }),
+  );
   let number = '';
   xvfb.stdio[3].setEncoding('utf8').on('data', (d) => (number += d));
   const display = await waitFor('Xvfb', () => (number.includes('\n') ? `:${number.trim()}` : null), 20000);
@@ -93,10 +120,10 @@ export async function openWindow(home, display, env) {
   return { app, xdotool, id, shot };
 }
 
-// Starts the executable (or `program`, a copy of it); `exited` resolves with
-// {code, signal} when it ends.
-export function start(args, env, program = BINARY) {
-  const child = spawn(program, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
+// Starts the application (the build's, or another copy of it) with these
+// arguments; `exited` resolves with {code, signal} when it ends.
+export function start(args, env, binary = BINARY) {
+  const child = track(spawn(binary, args, { env, stdio: ['ignore', 'pipe', 'pipe'] }));
   const output = { stdout: '', stderr: '' };
   child.stdout.setEncoding('utf8').on('data', (d) => (output.stdout += d));
   child.stderr.setEncoding('utf8').on('data', (d) => (output.stderr += d));

@@ -116,7 +116,7 @@ test('the banner installs a signed update from the loopback server and refuses a
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
   const before = { voltaryne: sha256(path.join(folder, 'voltaryne')), 'voltaryne-backend': sha256(path.join(folder, 'voltaryne-backend')) };
-  // The copy runs, so that the update replaces the copy and not the build's executables.
+  // The copy runs, so that what the update replaces is the copy's folder.
   const server = start(['serve'], env, path.join(folder, 'voltaryne'));
   mkdirSync(SCREENSHOTS, { recursive: true });
   try {

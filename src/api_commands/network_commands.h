@@ -31,10 +31,6 @@ Result<bool> validate_database(std::string db_path);
 
 Result<TimeseriesValidationResult> validate_timeseries_alignment(ValidateTimeseriesRequest request);
 
-// Removes leading and trailing characters with the Unicode White_Space
-// property from UTF-8 text.
-std::string trim_unicode_whitespace(std::string_view text);
-
 void register_network_commands(CommandTable& table);
 
 }  // namespace vt::api_commands

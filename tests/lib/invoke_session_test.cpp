@@ -2,6 +2,7 @@
 // backend kept between commands and stopped at the end of input; the
 // backend's whole life through the real executable, with the stand-in
 // backend beside it (and with the real one, once it is built).
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -182,20 +183,26 @@ TEST(InvokeSession, RealBackendSolvesASmallNetwork) {
   };
   ok(R"(create_network_database {"filePath":")" + db +
      R"(","networkConfig":{"name":"small","description":"","timeResolutionMinutes":60,)"
-     R"("startDateTime":"2024-01-01 00:00:00","endDateTime":"2024-01-01 03:00:00","initializeWithDefaultCarriers":true}})");
+     R"("startDateTime":"2024-01-01 00:00:00","endDateTime":"2024-01-02 00:00:00","initializeWithDefaultCarriers":true}})");
   const auto bus = ok(R"(create_component {"request":{"db_path":")" + db +
                       R"(","network_id":1,"component_type":"BUS","name":"North","carrier_id":1}})");
-  const auto generator = ok(R"(create_component {"request":{"db_path":")" + db +
-                            R"(","network_id":1,"component_type":"GENERATOR","name":"Gen","bus_id":)" +
-                            bus.dump() + R"(,"carrier_id":1}})");
+  // Two generators, 50 MW at 10 and 100 MW at 50, for an 80 MW load: the
+  // cheap one runs full and the dear one takes the rest, 2000 an hour.
+  auto generator = [&](const std::string& name, double p_nom, double cost, const std::string& carrier) {
+    const auto id = ok(R"(create_component {"request":{"db_path":")" + db +
+                       R"(","network_id":1,"component_type":"GENERATOR","name":")" + name +
+                       R"(","bus_id":)" + bus.dump() + R"(,"carrier_id":)" + carrier + "}}");
+    ok(R"(set_float_attribute {"dbPath":")" + db + R"(","componentId":)" + id.dump() +
+       R"(,"attributeName":"p_nom","value":)" + fmt::format("{}", p_nom) + "}");
+    ok(R"(set_float_attribute {"dbPath":")" + db + R"(","componentId":)" + id.dump() +
+       R"(,"attributeName":"marginal_cost","value":)" + fmt::format("{}", cost) + "}");
+  };
+  generator("Cheap", 50, 10, "6");  // the default carriers: 6 is coal, 4 gas
+  generator("Dear", 100, 50, "4");
   const auto load = ok(R"(create_component {"request":{"db_path":")" + db +
                        R"(","network_id":1,"component_type":"LOAD","name":"Town","bus_id":)" + bus.dump() + "}}");
-  ok(R"(set_float_attribute {"dbPath":")" + db + R"(","componentId":)" + generator.dump() +
-     R"(,"attributeName":"p_nom","value":100})");
-  ok(R"(set_float_attribute {"dbPath":")" + db + R"(","componentId":)" + generator.dump() +
-     R"(,"attributeName":"marginal_cost","value":10})");
   ok(R"(set_float_attribute {"dbPath":")" + db + R"(","componentId":)" + load.dump() +
-     R"(,"attributeName":"p_set","value":50})");
+     R"(,"attributeName":"p_set","value":80})");
 
   auto started = ok("start_backend_service");
   EXPECT_GE(started["port"].get<int>(), 8000);
@@ -217,6 +224,16 @@ TEST(InvokeSession, RealBackendSolvesASmallNetwork) {
       if (job_status != "completed") std::this_thread::sleep_for(200ms);
     }
     EXPECT_EQ(job_status, "completed");
+    const auto result = ok(R"(get_solve_results {"dbPath":")" + db + R"(","networkId":1})");
+    EXPECT_EQ(result["objective_value"], 48000.0) << result.dump();
+    const auto by_year = ok(R"(get_solve_results_by_year {"dbPath":")" + db + R"(","networkId":1})");
+    ASSERT_EQ(by_year.size(), 1u) << by_year.dump();
+    const auto dispatch = ok(R"(get_carrier_dispatch_data_all_periods {"dbPath":")" + db + R"(","networkId":1})");
+    ASSERT_EQ(dispatch["dispatch_points"].size(), 24u) << dispatch.dump();
+    for (const auto& point : dispatch["dispatch_points"]) {
+      EXPECT_EQ(point["carrier_values"]["coal"], 50.0) << point.dump();
+      EXPECT_EQ(point["carrier_values"]["gas"], 30.0) << point.dump();
+    }
   }
   ok("stop_backend_service");
   EXPECT_EQ(test::count_processes_running(real), before);

@@ -1,6 +1,7 @@
 #include "foundation/text/utf8.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vt::utf8 {
 
@@ -105,6 +106,44 @@ std::size_t unfinished_tail(std::string_view text) {
     }
   }
   return 0;
+}
+
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+namespace {
+
+// The code point that starts at `i`, with its length; an ill-formed byte
+// reads as U+FFFD of length 1.
+std::pair<char32_t, std::size_t> decode_at(std::string_view text, std::size_t i) {
+  const std::size_t n = sequence_length(text, i);
+  if (n == 0) return {0xFFFD, 1};
+  const auto b = static_cast<unsigned char>(text[i]);
+  char32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
+  for (std::size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+  return {c, n};
+}
+
+}  // namespace
+
+std::string trim_white_space(std::string_view text) {
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    auto [c, n] = decode_at(text, begin);
+    if (!is_white_space(c)) break;
+    begin += n;
+  }
+  // Read forward so that multi-byte sequences are read whole; remember where
+  // the last code point that is no white space ended.
+  std::size_t end = begin;
+  for (std::size_t pos = begin; pos < text.size();) {
+    auto [c, n] = decode_at(text, pos);
+    pos += n;
+    if (!is_white_space(c)) end = pos;
+  }
+  return std::string(text.substr(begin, end - begin));
 }
 
 }  // namespace vt::utf8

@@ -37,4 +37,11 @@ std::string to_valid(std::string_view bytes);
 // arrived yet. Text read in pieces keeps these for the next piece.
 std::size_t unfinished_tail(std::string_view text);
 
+// Unicode's White_Space property.
+bool is_white_space(char32_t c);
+
+// `text` without the white space (Unicode's White_Space) at its two ends.
+// Ill-formed bytes are kept as they are and count as no white space.
+std::string trim_white_space(std::string_view text);
+
 }  // namespace vt::utf8

@@ -69,5 +69,19 @@ TEST(Utf8, UnfinishedTailIsTheStartOfASequenceStillToCome) {
   for (const auto& [text, tail] : cases) EXPECT_EQ(unfinished_tail(text), tail) << text;
 }
 
+TEST(Utf8, TrimWhiteSpaceTakesUnicodeBlanksFromBothEndsOnly) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""},
+      {" \t\n", ""},
+      {"  North  ", "North"},
+      {"\xC2\xA0North\xE3\x80\x80", "North"},               // no-break space, ideographic space
+      {"\xE2\x80\x83Nord Ost\xE2\x80\xA8", "Nord Ost"},    // em space, line separator; the inner one stays
+      {"\xE2\x80\x8BNorth", "\xE2\x80\x8BNorth"},          // a zero-width space is no white space
+      {" \xFF ", "\xFF"},                                      // an ill-formed byte is kept
+      {" \xF0\x9F\x94\x8B", "\xF0\x9F\x94\x8B"},             // a four-byte sequence read whole
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(trim_white_space(in), out) << in;
+}
+
 }  // namespace
 }  // namespace vt::utf8
