@@ -139,6 +139,13 @@ export function servedAddress(started) {
   });
 }
 
+// `voltaryne serve` (browser mode) started with `env`, once it has told its
+// address: the started process and the address.
+export async function serve(env) {
+  const server = start(['serve'], env);
+  return { server, url: await servedAddress(server) };
+}
+
 export async function waitFor(what, check, timeoutMs = 30000) {
   const deadline = Date.now() + timeoutMs;
   for (;;) {

@@ -77,6 +77,13 @@ export const dialog: Bridge['dialog'] = {
 export function installPageDialogs(): void {
   replacePageDialogs(window, dialog);
 }
+/**
+ * True in the desktop window, whose file dialogs are the system's own; false
+ * in browser mode, where no native dialog can be shown.
+ */
+export function hasNativeDialogs(): boolean {
+  return bridge().transportKind === 'webkit';
+}
 export const appWindow: Bridge['appWindow'] = { setTheme: (theme) => bridge().appWindow.setTheme(theme) };
 export const processControl: Bridge['processControl'] = {
   exit: (code) => bridge().processControl.exit(code),

@@ -165,6 +165,14 @@ export interface TimeAxisEditRequest {
   currentTimeAxis: { start: string | null; end: string | null; resolution: string | null };
 }
 
+/** Which network's settings to show, and for which scenario (null: the network's own). */
+export interface NetworkSettingsRequest {
+  dbPath: string;
+  networkId: number;
+  networkName: string;
+  scenarioId: number | null;
+}
+
 export interface AvailableNetwork {
   id: number;
   name: string;
@@ -190,6 +198,7 @@ export interface WindowEventDetails {
   'manual-refresh-requested': undefined;
   'time-axis-edit-requested': TimeAxisEditRequest;
   'create-network-requested': undefined;
+  'network-settings-requested': NetworkSettingsRequest;
   'request-sync-open-networks': undefined;
   'tab-switch-request': { tabName: string };
 }

@@ -28,6 +28,7 @@ import {
   IconButton,
 } from '@/components/ui';
 import { useTheme } from '@/state/theme';
+import { CurrentNetworkMenuItems, NewNetworkMenuItem } from './NetworkDialogs';
 import { shortcutLabel } from './shortcuts';
 
 /** The documentation site that "Docs" opens. */
@@ -72,6 +73,7 @@ export function HeaderToolbar(props: HeaderToolbarProps) {
             </IconButton>
           </DropdownMenuTrigger>
           <DropdownMenuContent align="start">
+            <NewNetworkMenuItem />
             <DropdownMenuItem onSelect={props.onOpenDatabase}>
               <FolderOpen /> Open Database…<DropdownMenuShortcut>{shortcutLabel('open-database')}</DropdownMenuShortcut>
             </DropdownMenuItem>
@@ -101,6 +103,7 @@ export function HeaderToolbar(props: HeaderToolbarProps) {
                 <DropdownMenuItem onSelect={() => dispatchWindowEvent('excel-export-requested')}>Excel Workbook</DropdownMenuItem>
               </DropdownMenuSubContent>
             </DropdownMenuSub>
+            <CurrentNetworkMenuItems />
           </DropdownMenuContent>
         </DropdownMenu>
 

@@ -83,16 +83,16 @@ describe('MainLayout', () => {
     await waitFor(() => expect(fake.calls('plugin:window|set_theme').map((c) => c.args.value)).toEqual(['light', 'dark']));
   });
 
-  it('the centre tabs load their views; a dialog not built yet says so', async () => {
+  it('the centre tabs load their views; the export dialog opens on its window event', async () => {
     render(<App />);
     fireEvent.keyDown(window, { key: '3', code: 'Digit3', altKey: true });
     expect(await screen.findByTestId('results-placeholder', {}, { timeout: 15000 })).toBeTruthy();
     fireEvent.click(screen.getByRole('tab', { name: 'Table' }));
     expect((await screen.findByTestId('table-no-network', {}, { timeout: 15000 })).textContent).toContain('No Network Selected');
     act(() => dispatchWindowEvent('netcdf-export-requested'));
-    expect(screen.getByTestId('pending-dialog').textContent).toContain('not built yet');
+    expect(screen.getByTestId('netcdf-export-dialog').textContent).toContain('No networks available. Please load a database file first.');
     fireEvent.click(screen.getByTestId('dialog-overlay'));
-    expect(screen.queryByTestId('pending-dialog')).toBeNull();
+    expect(screen.queryByTestId('netcdf-export-dialog')).toBeNull();
   }, 30000);
 
   it('the window title takes the version from get_app_version, or the shell while that command is missing', async () => {

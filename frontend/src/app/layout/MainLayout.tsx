@@ -5,7 +5,7 @@ import { ClipboardList, Globe, Layers as LayersIcon, Moon, Palette, Play, Search
 import { lazy, Suspense, useCallback, useEffect, useState, type ReactNode } from 'react';
 import { Panel, PanelGroup, PanelResizeHandle } from 'react-resizable-panels';
 import type { ComponentType } from '@/bridge';
-import { onWindowEvent, type WindowEventName } from '@/events';
+import { onWindowEvent } from '@/events';
 import { ApiConfigPopover, AssistantPanel, useAssistantKey } from '@/features/assistant';
 import { DirectoryWidget } from '@/features/file-browser';
 import { JobList, QueueJobManagerProvider, useQueueJobManager } from '@/features/job-queue';
@@ -13,14 +13,16 @@ import { LogsViewer, useLogBuffer } from '@/features/logs';
 import { useCurrentScenario, useNetworkManager } from '@/features/network-manager';
 import { NetworkTreePanel, type SelectedComponentGroup } from '@/features/network-tree';
 import { SettingsDialog } from '@/features/settings';
+import { PathPickerProvider } from '@/features/transfer-dialogs';
 import { SymbologyModal, useNetworkSymbology } from '@/features/symbology';
 import { UpdateBanner } from '@/features/updates';
 import { useSelection } from '@/state/selection';
-import { Button, Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle, IconButton } from '@/components/ui';
+import { IconButton } from '@/components/ui';
 import { useTheme } from '@/state/theme';
 import { cn, capitalise } from '@/lib/utils';
 import { ConnectionBanner } from './ConnectionBanner';
 import { HeaderToolbar } from './HeaderToolbar';
+import { NetworkDialogs } from './NetworkDialogs';
 import { PanelFrame, TabButton } from './PanelFrame';
 import { isTypingTarget, matchShortcut } from './shortcuts';
 import { StatusBar } from './StatusBar';
@@ -39,23 +41,6 @@ export type CentreTab = 'map' | 'table' | 'results-new' | 'code' | 'notebook';
 export type RightTab = 'asset' | 'chat';
 export type BottomTab = 'jobs' | 'terminal' | 'logs';
 export type MapStyle = 'light' | 'dark' | 'satellite';
-
-/** A dialog not built yet, opened by its window event. */
-interface PendingDialog {
-  title: string;
-  text: string;
-}
-
-const PENDING_DIALOGS: Partial<Record<WindowEventName, PendingDialog>> = {
-  'netcdf-import-requested': { title: 'Import PyPSA NetCDF', text: 'Imports a PyPSA NetCDF file into a new network database, as a backend job.' },
-  'csv-import-requested': { title: 'Import CSV Folder', text: 'Imports a PyPSA CSV folder into a new network database, as a backend job.' },
-  'excel-import-requested': { title: 'Import Excel Workbook', text: 'Imports a workbook into the current network or a new one.' },
-  'netcdf-export-requested': { title: 'Export PyPSA NetCDF', text: 'Exports an open network to a PyPSA NetCDF file, as a backend job.' },
-  'csv-export-requested': { title: 'Export CSV Folder', text: 'Exports an open network to a PyPSA CSV folder, as a backend job.' },
-  'excel-export-requested': { title: 'Export Excel Workbook', text: 'Exports the current network to a workbook.' },
-  'create-network-requested': { title: 'Create Network', text: 'Creates a new network database file with its time axis and default carriers.' },
-  'time-axis-edit-requested': { title: 'Change Time Axis', text: "Copies a network onto a new time axis, as a backend job." },
-};
 
 function Loading() {
   return <div className="p-4 text-sm text-muted-foreground">Loading…</div>;
@@ -77,7 +62,9 @@ function ResizeHandle({ direction }: { direction: 'horizontal' | 'vertical' }) {
 export function MainLayout() {
   return (
     <QueueJobManagerProvider>
-      <LayoutBody />
+      <PathPickerProvider>
+        <LayoutBody />
+      </PathPickerProvider>
     </QueueJobManagerProvider>
   );
 }
@@ -108,7 +95,6 @@ function LayoutBody() {
   const [logSearchShown, setLogSearchShown] = useState(false);
   const [logSearch, setLogSearch] = useState('');
   const assistantKey = useAssistantKey();
-  const [pendingDialog, setPendingDialog] = useState<PendingDialog | null>(null);
   const [clearing, setClearing] = useState(false);
   // The results view mounts on its first visit, then stays mounted.
   const [resultsVisited, setResultsVisited] = useState(false);
@@ -134,10 +120,7 @@ function LayoutBody() {
 
   // Window events that the layout answers.
   useEffect(() => {
-    const stops = Object.entries(PENDING_DIALOGS).map(([name, dialog]) =>
-      onWindowEvent(name as WindowEventName, () => setPendingDialog(dialog)),
-    );
-    stops.push(onWindowEvent('manual-refresh-requested', () => setTreeRefresh((n) => n + 1)));
+    const stops = [onWindowEvent('manual-refresh-requested', () => setTreeRefresh((n) => n + 1))];
     stops.push(
       onWindowEvent('tab-switch-request', (detail) => {
         if (detail?.tabName === 'Notebook') setCentreTab('notebook');
@@ -467,24 +450,13 @@ function LayoutBody() {
       )}
 
       <SettingsDialog open={settingsOpen} onOpenChange={setSettingsOpen} />
+      <NetworkDialogs
+        onShowJobs={() => {
+          setBottomTab('jobs');
+          setBottomShown(true);
+        }}
+      />
 
-      <Dialog open={pendingDialog !== null} onOpenChange={(open) => !open && setPendingDialog(null)}>
-        {pendingDialog && (
-          <DialogContent data-testid="pending-dialog">
-            <DialogHeader>
-              <DialogTitle>{pendingDialog.title}</DialogTitle>
-            </DialogHeader>
-            <p className="text-sm text-muted-foreground">
-              {pendingDialog.text} This dialog is not built yet in this version.
-            </p>
-            <DialogFooter>
-              <Button variant="outline" onClick={() => setPendingDialog(null)}>
-                Close
-              </Button>
-            </DialogFooter>
-          </DialogContent>
-        )}
-      </Dialog>
     </div>
   );
 }

@@ -83,6 +83,7 @@ export interface NetworkConfigValues {
   discount_rate: number;
   solver_name: string;
   investment_periods: number[] | null;
+  /** Every other setting: the compact JSON text of its stored value ('"EUR"'). */
   [otherParameter: string]: unknown;
 }
 
