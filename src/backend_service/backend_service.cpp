@@ -68,10 +68,10 @@ void print_diagnostics(std::uint16_t port) {
       print_line(stdout, "  Expected sidecar path (exe): " + debug_text(with_exe.string()));
       print_line(stdout, std::string("  Sidecar exists (exe): ") + (platform::entry_exists(with_exe) ? "true" : "false"));
       print_line(stdout, "  Contents of exe directory:");
-      if (auto entries = platform::list_folder(dir)) {
+      if (auto entries = platform::list_folder(dir, platform::Links::Followed)) {
         for (const auto& entry : *entries)
           if (entry.name.find("voltaryne") != std::string::npos || entry.name.find("backend") != std::string::npos)
-            print_line(stdout, "    - " + entry.name + " (" + (entry.regular_file ? "file" : "dir") + ")");
+            print_line(stdout, "    - " + entry.name + " (" + (entry.kind == platform::FolderEntry::Kind::RegularFile ? "file" : "dir") + ")");
       }
     }
   }

@@ -1,13 +1,11 @@
 #include "lib/app_identity.h"
 
-#include "platform/known_folders.h"
-
 namespace vt {
 
 std::optional<std::filesystem::path> app_data_dir() {
-  auto base = platform::data_home();
-  if (!base) return std::nullopt;
-  return *base / kAppIdentifier;
+  auto folder = platform::app_data_folder();
+  if (!folder) return std::nullopt;
+  return *folder;
 }
 
 std::optional<std::filesystem::path> log_dir() {

@@ -6,9 +6,11 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/app_folders.h"
+
 namespace vt {
 
-inline constexpr std::string_view kAppIdentifier = "com.voltaryne.desktop";
+using platform::kAppIdentifier;
 inline constexpr std::string_view kProductName = "Voltaryne";
 
 // The application's data folder: the per-user data folder joined with the identifier.

@@ -17,6 +17,11 @@
 #include "carrier_commands/carrier_commands.h"
 #include "carrier_commands/dispatch_commands.h"
 #include "db_utils/create_network_database.h"
+#include "files/dialog_commands.h"
+#include "files/file_dialogs.h"
+#include "files/file_write_commands.h"
+#include "files/folder_commands.h"
+#include "files/user_settings.h"
 #include "jobs/direct_operations.h"
 #include "jobs/http_proxy.h"
 #include "jobs/job_commands.h"
@@ -24,7 +29,11 @@
 #include "jobs/queue_commands.h"
 #include "lib/app_identity.h"
 #include "lib/shell_commands.h"
+#include "marimo_service/marimo_commands.h"
 #include "marimo_service/marimo_service.h"
+#include "marimo_service/notebook_commands.h"
+#include "platform/desktop/native_dialogs.h"
+#include "pty/pty_commands.h"
 #include "pty/pty_manager.h"
 #include "results/solve_result_commands.h"
 #include "results/timeseries_statistics_commands.h"
@@ -47,6 +56,9 @@ std::shared_ptr<AppContext> make_app_context(std::shared_ptr<EventSink> events, 
   registered(context->state.manage(backend_service::backend_service_new({.records_folder = app_data_dir()})));
   registered(context->state.manage(std::make_shared<pty::PtyManager>()));
   registered(context->state.manage(marimo_service::marimo_service_new()));
+  // No dialogs until the host is known, except the scripted ones of headless tests.
+  registered(context->state.manage(std::make_shared<files::FileDialogs>(platform::dialogs_or_test_script(nullptr))));
+  registered(context->state.manage(std::make_shared<files::UserSettings>()));
   return context;
 }
 
@@ -79,6 +91,14 @@ CommandTable build_command_table() {
   jobs::register_export_commands(table);
   jobs::register_direct_operation_commands(table);
   jobs::register_http_proxy_commands(table);
+
+  marimo_service::register_marimo_commands(table);
+  marimo_service::register_notebook_commands(table);
+  pty::register_pty_commands(table);
+  files::register_folder_commands(table);
+  files::register_file_write_commands(table);
+  files::register_dialog_commands(table);
+  files::register_user_settings_commands(table);
   return table;
 }
 

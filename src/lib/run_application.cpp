@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "backend_service/backend_service.h"
+#include "files/file_dialogs.h"
 #include "foundation/log.h"
 #include "lib/app_config.h"
 #include "lib/app_identity.h"
@@ -189,8 +190,7 @@ int run_application(int argc, char** argv, const assets::AssetTable& assets) {
   const AppConfig& config = generated_context();
   auto control = std::make_shared<HostControl>();
   PluginRegistry plugins;
-  auto dialogs = std::make_shared<DialogProvider>();
-  register_all_plugins(plugins, config, control, dialogs);
+  register_all_plugins(plugins, config, control);
 
   // 3. The managed services, and 4. the dispatcher behind the bridge.
   AppHandle app(make_app_context(page_events, tasks));
@@ -241,7 +241,7 @@ int run_application(int argc, char** argv, const assets::AssetTable& assets) {
   log::info(log::kApp, "{} {} starting", config.product_name, config.version);
   page_events->attach(host.get());
   control->attach(host.get(), window);
-  dialogs->use(platform::dialogs_or_test_script(
+  app.state<files::FileDialogs>().use(platform::dialogs_or_test_script(
       window ? platform::gtk_dialogs()
              : platform::unavailable_dialogs("Native dialogs are not available in browser mode")));
 

@@ -2,6 +2,7 @@
 
 #include "backend_service/backend_service.h"
 #include "foundation/log.h"
+#include "lib/app_config.h"
 #include "lib/app_identity.h"
 
 namespace vt {
@@ -25,7 +26,10 @@ Result<std::string> debug_backend_startup(const AppHandle& app, backend_service:
                      after.port, after.base_url);
 }
 
+std::string get_app_version() { return std::string(generated_context().version); }
+
 void register_shell_commands(CommandTable& table) {
+  table.task("get_app_version", {}, &get_app_version);
   table.task("debug_backend_startup", {"appHandle", "backendService"}, &debug_backend_startup);
   table.sync("get_log_directory", {}, &get_log_directory);
 }

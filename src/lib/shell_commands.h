@@ -18,6 +18,9 @@ Result<std::string> get_log_directory();
 // before (in the log) and after (in the answer).
 Result<std::string> debug_backend_startup(const AppHandle& app, backend_service::BackendService& service);
 
+// The application's version, as its configuration holds it.
+std::string get_app_version();
+
 void register_shell_commands(CommandTable& table);
 
 }  // namespace vt

@@ -14,18 +14,14 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/descriptors.h"
+#include "platform/exec_image.h"
+
 extern char** environ;
 
 namespace vt::platform {
 
 namespace {
-
-std::string errno_text(int error) { return std::strerror(error); }
-
-void close_fd(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
-}
 
 ExitStatus status_of(int raw) {
   ExitStatus s;
@@ -34,26 +30,12 @@ ExitStatus status_of(int raw) {
   return s;
 }
 
-// The environment the child gets: ours, with `changes` added or replaced.
-std::vector<std::string> child_environment(const std::vector<std::pair<std::string, std::string>>& changes) {
-  std::vector<std::string> out;
-  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
-    std::string_view entry(*e);
-    bool replaced = false;
-    for (const auto& [key, value] : changes)
-      if (entry.size() > key.size() && entry.starts_with(key) && entry[key.size()] == '=') replaced = true;
-    if (!replaced) out.emplace_back(entry);
-  }
-  for (const auto& [key, value] : changes) out.push_back(key + "=" + value);
-  return out;
-}
+}  // namespace
 
 bool is_executable_file(const std::filesystem::path& p) {
   struct stat st {};
   return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0;
 }
-
-}  // namespace
 
 std::optional<std::filesystem::path> find_program_in_path(std::string_view name) {
   if (name.empty() || name.find('/') != std::string_view::npos) return std::nullopt;
@@ -93,15 +75,7 @@ Result<ChildProcess> ChildProcess::spawn(const ChildOptions& options) {
     program = found->string();
   }
 
-  // Everything the child needs is built before fork: after it, only
-  // async-signal-safe calls.
-  std::vector<char*> argv;
-  for (const auto& a : options.argv) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const std::vector<std::string> env_strings = child_environment(options.environment);
-  std::vector<char*> envp;
-  for (const auto& e : env_strings) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
+  const ExecImage image(program, options.argv, options.environment);
   const std::string cwd = options.working_directory.string();
 
   int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1}, report[2] = {-1, -1};
@@ -126,22 +100,14 @@ Result<ChildProcess> ChildProcess::spawn(const ChildOptions& options) {
     return fail(errno_text(e));
   }
   if (pid == 0) {
-    // The child: report a failure through `report` (close-on-exec, so a
-    // successful exec closes it and the parent reads nothing).
-    auto die = [&](int e) {
-      (void)!::write(report[1], &e, sizeof e);
-      ::_exit(127);
-    };
+    // The child: a failure is reported through `report`.
+    auto die = [&](int e) { report_exec_failure(report[1], e); };
     if (options.own_process_group && ::setpgid(0, 0) != 0) die(errno);
     if (options.end_with_parent) {
       if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) die(errno);
       if (::getppid() != parent) ::_exit(127);  // the parent is already gone
     }
-    // Signals ignored or blocked by the application are not the child's business.
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::signal(SIGPIPE, SIG_DFL);
+    reset_signals();
     if (in[0] >= 0 && ::dup2(in[0], STDIN_FILENO) < 0) die(errno);
     if (out[1] >= 0 && ::dup2(out[1], STDOUT_FILENO) < 0) die(errno);
     if (err[1] >= 0 && ::dup2(err[1], STDERR_FILENO) < 0) die(errno);
@@ -150,8 +116,7 @@ Result<ChildProcess> ChildProcess::spawn(const ChildOptions& options) {
     // (a server socket, another child's pipes, a descriptor duplicated
     // without the close-on-exec flag).
     ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-    ::execve(program.c_str(), argv.data(), envp.data());
-    die(errno);
+    image.exec(report[1]);
   }
 
   // The parent.
@@ -160,13 +125,8 @@ Result<ChildProcess> ChildProcess::spawn(const ChildOptions& options) {
   close_fd(out[1]);
   close_fd(err[1]);
   close_fd(report[1]);
-  int child_error = 0;
-  ssize_t n;
-  do {
-    n = ::read(report[0], &child_error, sizeof child_error);
-  } while (n < 0 && errno == EINTR);
-  close_fd(report[0]);
-  if (n == static_cast<ssize_t>(sizeof child_error)) {
+  const int child_error = read_exec_report(std::exchange(report[0], -1));
+  if (child_error != 0) {
     int raw = 0;
     while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
     }
@@ -212,15 +172,7 @@ void ChildProcess::close_pipes() {
 
 Result<void> ChildProcess::write_stdin(std::string_view data) {
   if (stdin_fd_ < 0) return fail("standard input is not a pipe");
-  while (!data.empty()) {
-    ssize_t n = ::write(stdin_fd_, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(errno_text(errno));
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
+  return write_all(stdin_fd_, data);
 }
 
 void ChildProcess::close_stdin() { close_fd(stdin_fd_); }

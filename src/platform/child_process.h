@@ -122,6 +122,9 @@ struct ChildOutput {
 // Blocks the calling thread; run it on a thread or task of its own.
 void read_output_lines(const ChildProcess& child, const std::function<void(ChildOutput)>& on_output);
 
+// Whether `path` is a regular file (links followed) that we may execute.
+bool is_executable_file(const std::filesystem::path& path);
+
 // The program `name` as PATH finds it (an executable regular file), searched
 // in-process; none when no folder of PATH holds one.
 std::optional<std::filesystem::path> find_program_in_path(std::string_view name);

@@ -1,4 +1,5 @@
-// Choosing a free TCP port on 127.0.0.1 for a server we are about to start.
+// Choosing a free TCP port on 127.0.0.1 for a server we are about to start,
+// and telling when a server we started has begun to listen.
 #pragma once
 
 #include <cstdint>
@@ -12,5 +13,9 @@ bool loopback_port_free(std::uint16_t port);
 
 // The first port from `first` to `last` (inclusive) that is free, in order.
 std::optional<std::uint16_t> first_free_loopback_port(std::uint16_t first, std::uint16_t last);
+
+// Whether something accepts TCP connections on 127.0.0.1:port right now
+// (the connection is closed again at once).
+bool loopback_port_accepts(std::uint16_t port);
 
 }  // namespace vt::platform

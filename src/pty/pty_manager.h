@@ -1,5 +1,9 @@
 // The managed map of terminal sessions, from session identifier to the
 // session's data, behind one mutex. The shell registers it empty at start-up.
+//
+// The mutex guards the map and the sizes recorded in it, and is held only to
+// find, insert or remove a session: writing to a session, and ending one,
+// happen outside it, so a slow session never holds up another.
 #pragma once
 
 #include <memory>
@@ -9,7 +13,7 @@
 
 namespace vt::pty {
 
-struct PtySessionData;
+class PtySessionData;
 
 struct PtyManager {
   static constexpr bool kManagedState = true;

@@ -14,7 +14,7 @@ namespace {
 TEST(CapabilityTable, GrantsExactlyTheRegisteredPluginCommands) {
   const AppConfig& config = generated_context();
   PluginRegistry plugins;
-  register_all_plugins(plugins, config, std::make_shared<test::NoShell>(), std::make_shared<DialogProvider>());
+  register_all_plugins(plugins, config, std::make_shared<test::NoShell>());
   EXPECT_EQ(config.capabilities.granted(), plugins.command_names());
 }
 

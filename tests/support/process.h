@@ -1,6 +1,9 @@
 // Running the voltaryne executable from tests, the way a script would.
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -23,6 +26,10 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::map<s
 // this process's own); answers its pid. Nothing waits for it.
 int spawn_process(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env, int out_fd,
                   int err_fd);
+
+// True once no process has this id any more: ended and reaped (a zombie,
+// ended but not reaped, still has it). Waits up to `patience` for that.
+bool process_gone(pid_t pid, std::chrono::milliseconds patience = std::chrono::seconds(5));
 
 // A temporary HOME with XDG folders inside, removed when it goes out of scope.
 class TempHome {

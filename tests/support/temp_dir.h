@@ -1,9 +1,12 @@
 // A temporary folder for a test, removed with everything in it at the end,
-// and an environment variable set for the length of a scope.
+// a whole file's bytes, and an environment variable set for the length of a
+// scope.
 #pragma once
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -29,6 +32,12 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// The file's bytes; empty when it cannot be read.
+inline std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 // Sets an environment variable for the length of a scope.
 class ScopedEnv {

@@ -1,4 +1,5 @@
-// UTF-8: checking that text is well formed, and encoding code points. The
+// UTF-8: checking that text is well formed, repairing text that is not, and
+// encoding code points. The
 // rules are the strict ones: no overlong forms, no surrogates, nothing past
 // U+10FFFF.
 #pragma once
@@ -24,9 +25,16 @@ inline bool is_valid(std::string_view text) { return !first_invalid(text).has_va
 // Appends the encoding of one code point (at most U+10FFFF).
 void append(std::string& out, std::uint32_t code_point);
 
-// The text with U+FFFD in place of every byte that does not belong to a
-// well-formed sequence: bytes from another program (its output, an HTTP
-// answer) made into text that can be shown and sent on.
+// The text made well formed: each maximal ill-formed part (a byte that begins
+// no sequence, or the beginning of a sequence that is cut short) becomes one
+// U+FFFD, as decoders that replace errors do it. For bytes from another
+// program (its output, an HTTP answer, a file name) made into text that can
+// be shown and sent on.
 std::string to_valid(std::string_view bytes);
+
+// The length (0 to 3) of an unfinished sequence at the very end of `text`:
+// bytes that begin a well-formed sequence whose remaining bytes have not
+// arrived yet. Text read in pieces keeps these for the next piece.
+std::size_t unfinished_tail(std::string_view text);
 
 }  // namespace vt::utf8

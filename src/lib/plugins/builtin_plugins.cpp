@@ -53,10 +53,9 @@ void register_builtin_plugins(PluginRegistry& plugins, const AppConfig& config, 
   register_fs_plugin(plugins.plugin("fs"), FsScope::user_folders());
 }
 
-void register_all_plugins(PluginRegistry& plugins, const AppConfig& config, std::shared_ptr<ShellControl> shell,
-                          std::shared_ptr<const DialogProvider> dialogs) {
+void register_all_plugins(PluginRegistry& plugins, const AppConfig& config, std::shared_ptr<ShellControl> shell) {
   register_builtin_plugins(plugins, config, std::move(shell));
-  register_dialog_plugin(plugins.plugin("dialog"), std::move(dialogs));
+  register_dialog_plugin(plugins.plugin("dialog"));
 }
 
 }  // namespace vt

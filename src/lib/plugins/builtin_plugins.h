@@ -35,7 +35,6 @@ void register_builtin_plugins(PluginRegistry& plugins, const AppConfig& config, 
 
 // Every plugin of the application: the built-in ones and the native dialogs.
 // The capability table grants exactly what this registers.
-void register_all_plugins(PluginRegistry& plugins, const AppConfig& config, std::shared_ptr<ShellControl> shell,
-                          std::shared_ptr<const DialogProvider> dialogs);
+void register_all_plugins(PluginRegistry& plugins, const AppConfig& config, std::shared_ptr<ShellControl> shell);
 
 }  // namespace vt

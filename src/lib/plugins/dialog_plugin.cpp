@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "files/file_dialogs.h"
 #include "foundation/json/json.h"
 #include "foundation/json/record.h"
 
@@ -30,12 +31,6 @@ struct FileDialogOptions {
 };
 VT_RECORD(FileDialogOptions, title, defaultPath, directory, multiple, filters)
 
-Result<std::shared_ptr<platform::NativeDialogs>> dialogs_of(const DialogProvider& provider) {
-  auto dialogs = provider.current();
-  if (!dialogs) return fail("Native dialogs are not available yet");
-  return dialogs;
-}
-
 FileDialogRequest file_request(FileDialogRequest::Kind kind, const std::optional<FileDialogOptions>& given) {
   FileDialogOptions options = given.value_or(FileDialogOptions{});
   FileDialogRequest request;
@@ -59,11 +54,10 @@ Result<MessageRequest::Level> level_of(const std::optional<std::string>& kind) {
 }
 
 // message, ask and confirm differ only in their buttons.
-auto message_body(std::shared_ptr<const DialogProvider> provider, MessageRequest::Buttons buttons) {
-  return [provider, buttons](std::string message, std::optional<std::string> title, std::optional<std::string> kind,
-                             std::optional<std::string> ok_label,
-                             std::optional<std::string> cancel_label) -> Result<bool> {
-    auto dialogs = TRY(dialogs_of(*provider));
+auto message_body(MessageRequest::Buttons buttons) {
+  return [buttons](std::string message, std::optional<std::string> title, std::optional<std::string> kind,
+                   std::optional<std::string> ok_label, std::optional<std::string> cancel_label,
+                   const AppHandle& app) -> Result<bool> {
     auto level = TRY(level_of(kind));
     MessageRequest request{.title = title.value_or(""),
                            .message = std::move(message),
@@ -71,38 +65,40 @@ auto message_body(std::shared_ptr<const DialogProvider> provider, MessageRequest
                            .buttons = buttons,
                            .ok_label = ok_label.value_or(""),
                            .cancel_label = cancel_label.value_or("")};
-    return dialogs->show_message(request);
+    return app.state<files::FileDialogs>().show_message(request);
   };
 }
 
 }  // namespace
 
-void register_dialog_plugin(CommandTable& table, std::shared_ptr<const DialogProvider> provider) {
-  table.task("open", {"options"}, [provider](std::optional<FileDialogOptions> options) -> Result<json::Json> {
-    auto dialogs = TRY(dialogs_of(*provider));
-    FileDialogRequest request = file_request(FileDialogRequest::Kind::Open, options);
-    auto chosen = TRY(dialogs->choose_files(request));
-    if (!chosen) return json::Json(nullptr);
-    if (request.multiple) return json::Json(*chosen);
-    return json::Json(chosen->front());
-  });
-  table.task("save", {"options"}, [provider](std::optional<FileDialogOptions> options) -> Result<json::Json> {
-    auto dialogs = TRY(dialogs_of(*provider));
-    auto chosen = TRY(dialogs->choose_files(file_request(FileDialogRequest::Kind::Save, options)));
-    if (!chosen) return json::Json(nullptr);
-    return json::Json(chosen->front());
-  });
-  table.task("message", {"message", "title", "kind", "okLabel"},
-             [body = message_body(provider, MessageRequest::Buttons::Ok)](
+void register_dialog_plugin(CommandTable& table) {
+  table.task("open", {"options", "appHandle"},
+             [](std::optional<FileDialogOptions> options, const AppHandle& app) -> Result<json::Json> {
+               FileDialogRequest request = file_request(FileDialogRequest::Kind::Open, options);
+               auto chosen = TRY(app.state<files::FileDialogs>().choose_files(request));
+               if (!chosen) return json::Json(nullptr);
+               if (request.multiple) return json::Json(*chosen);
+               return json::Json(chosen->front());
+             });
+  table.task("save", {"options", "appHandle"},
+             [](std::optional<FileDialogOptions> options, const AppHandle& app) -> Result<json::Json> {
+               auto chosen = TRY(app.state<files::FileDialogs>().choose_files(
+                   file_request(FileDialogRequest::Kind::Save, options)));
+               if (!chosen) return json::Json(nullptr);
+               return json::Json(chosen->front());
+             });
+  table.task("message", {"message", "title", "kind", "okLabel", "appHandle"},
+             [body = message_body(MessageRequest::Buttons::Ok)](
                  std::string message, std::optional<std::string> title, std::optional<std::string> kind,
-                 std::optional<std::string> ok_label) -> Result<void> {
-               TRY(body(std::move(message), std::move(title), std::move(kind), std::move(ok_label), std::nullopt));
+                 std::optional<std::string> ok_label, const AppHandle& app) -> Result<void> {
+               TRY(body(std::move(message), std::move(title), std::move(kind), std::move(ok_label), std::nullopt,
+                        app));
                return {};
              });
-  table.task("ask", {"message", "title", "kind", "okLabel", "cancelLabel"},
-             message_body(provider, MessageRequest::Buttons::YesNo));
-  table.task("confirm", {"message", "title", "kind", "okLabel", "cancelLabel"},
-             message_body(provider, MessageRequest::Buttons::OkCancel));
+  table.task("ask", {"message", "title", "kind", "okLabel", "cancelLabel", "appHandle"},
+             message_body(MessageRequest::Buttons::YesNo));
+  table.task("confirm", {"message", "title", "kind", "okLabel", "cancelLabel", "appHandle"},
+             message_body(MessageRequest::Buttons::OkCancel));
 }
 
 }  // namespace vt

@@ -3,24 +3,9 @@
 // bridge), so a question is answered by a native dialog, asynchronously.
 #pragma once
 
-#include <atomic>
-#include <memory>
-
 #include "foundation/command/dispatcher.h"
-#include "platform/desktop/native_dialogs.h"
 
 namespace vt {
-
-// The dialogs in use: the desktop window's, or none in browser mode. Set once
-// the host is known; calls before that fail.
-class DialogProvider {
- public:
-  void use(std::shared_ptr<platform::NativeDialogs> dialogs) { std::atomic_store(&dialogs_, std::move(dialogs)); }
-  std::shared_ptr<platform::NativeDialogs> current() const { return std::atomic_load(&dialogs_); }
-
- private:
-  std::shared_ptr<platform::NativeDialogs> dialogs_;
-};
 
 // "open" {options: {title, defaultPath, directory, multiple, filters}} → a
 //   path, a list of paths when `multiple`, or null when cancelled;
@@ -29,6 +14,10 @@ class DialogProvider {
 // "ask" {message, title, kind, okLabel, cancelLabel} → true for Yes;
 // "confirm" {message, title, kind, okLabel, cancelLabel} → true for Ok.
 // `filters` is a list of {name, extensions}; `kind` is "info", "warning" or "error".
-void register_dialog_plugin(CommandTable& table, std::shared_ptr<const DialogProvider> dialogs);
+//
+// The dialogs are the application's (files::FileDialogs, managed state), the
+// same ones the dialog commands show; a path chosen to save to, and a folder
+// chosen, become places the page may write.
+void register_dialog_plugin(CommandTable& table);
 
 }  // namespace vt

@@ -36,11 +36,37 @@ TEST(Utf8, AppendEncodesEachLength) {
   EXPECT_TRUE(is_valid(out));
 }
 
-TEST(Utf8, ToValidReplacesEachBadByte) {
-  EXPECT_EQ(to_valid("ready\n"), "ready\n");
-  EXPECT_EQ(to_valid("caf\xC3\xA9"), "caf\xC3\xA9");
-  EXPECT_EQ(to_valid("a\xFF\xFE" "b"), "a\xEF\xBF\xBD\xEF\xBF\xBD" "b");
-  EXPECT_EQ(to_valid("cut\xE2\x82"), "cut\xEF\xBF\xBD\xEF\xBF\xBD");
+// "\xEF\xBF\xBD" is U+FFFD, the replacement character.
+TEST(Utf8, ToValidReplacesEachIllFormedPart) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"ready\n", "ready\n"},
+      {"caf\xC3\xA9", "caf\xC3\xA9"},
+      {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+      {"a\xFF\xFE" "b", "a\xEF\xBF\xBD\xEF\xBF\xBD" "b"},
+      {"cut\xE2\x82", "cut\xEF\xBF\xBD"},
+      {"\xE2\x82", "\xEF\xBF\xBD"},                       // one mark for a sequence cut short
+      {"\xE2\x82z", "\xEF\xBF\xBDz"},
+      {"\xC0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD"},           // an overlong form is two bad bytes
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // so is each byte of a surrogate
+      {"\xF0\x9F\x94", "\xEF\xBF\xBD"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(to_valid(in), out) << in;
+}
+
+TEST(Utf8, UnfinishedTailIsTheStartOfASequenceStillToCome) {
+  const std::pair<std::string, std::size_t> cases[] = {
+      {"", 0},
+      {"abc", 0},
+      {"\xC3\xA9", 0},                 // complete
+      {"x\xC3", 1},
+      {"x\xE2\x82", 2},
+      {"x\xF0\x9F\x94", 3},
+      {"x\xF0\x9F\x94\x8B", 0},
+      {"x\xFF", 0},                     // never a sequence: nothing to wait for
+      {"x\xE0\x80", 0},                // an overlong start cannot be completed
+      {"x\x82", 0},                     // a stray continuation byte
+  };
+  for (const auto& [text, tail] : cases) EXPECT_EQ(unfinished_tail(text), tail) << text;
 }
 
 }  // namespace

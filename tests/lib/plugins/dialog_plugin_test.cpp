@@ -8,6 +8,7 @@
 #include <future>
 #include <nlohmann/json.hpp>
 
+#include "files/file_dialogs.h"
 #include "support/temp_dir.h"
 
 namespace vt {
@@ -18,9 +19,10 @@ namespace fs = std::filesystem;
 class DialogPlugin : public ::testing::Test {
  protected:
   DialogPlugin() {
-    provider_->use(platform::scripted_dialogs(answers()));
-    register_dialog_plugin(table_, provider_);
+    dialogs_->use(platform::scripted_dialogs(answers()));
+    register_dialog_plugin(table_);
     context_->tasks = &tasks_;
+    (void)context_->state.manage(dialogs_);
   }
 
   fs::path answers() const { return dir_.path() / "answers"; }
@@ -40,7 +42,7 @@ class DialogPlugin : public ::testing::Test {
   }
 
   test::TempDir dir_;
-  std::shared_ptr<DialogProvider> provider_ = std::make_shared<DialogProvider>();
+  std::shared_ptr<files::FileDialogs> dialogs_ = std::make_shared<files::FileDialogs>();
   CommandTable table_;
   TaskPool tasks_{1};
   std::shared_ptr<AppContext> context_ = std::make_shared<AppContext>();
@@ -105,11 +107,25 @@ TEST_F(DialogPlugin, BadOptionsAndAnswersAreErrors) {
   EXPECT_EQ(call("save", "{}").json, R"("/x")");
 }
 
+TEST_F(DialogPlugin, ChoicesToSaveAndFoldersBecomePlacesThePageMayWrite) {
+  const fs::path saved = dir_.path() / "chart.png", folder = dir_.path() / "exports", opened = dir_.path() / "in.csv";
+  fs::create_directory(folder);
+  queue(nlohmann::json(saved.string()).dump() + "\n" + nlohmann::json(folder.string()).dump() + "\n" +
+        nlohmann::json(opened.string()).dump() + "\n");
+  ASSERT_TRUE(call("save", "{}").ok);
+  ASSERT_TRUE(call("open", R"({"options":{"directory":true}})").ok);
+  ASSERT_TRUE(call("open", "{}").ok);
+  auto& places = dialogs_->write_places();
+  EXPECT_TRUE(places.check(saved.string()));
+  EXPECT_TRUE(places.check((folder / "a.csv").string()));
+  EXPECT_FALSE(places.check(opened.string()));  // chosen to be read, not written
+}
+
 TEST_F(DialogPlugin, WithoutDialogsEveryCallFails) {
-  provider_->use(platform::unavailable_dialogs("Native dialogs are not available in browser mode"));
+  dialogs_->use(platform::unavailable_dialogs("Native dialogs are not available in browser mode"));
   EXPECT_EQ(call("open", "{}").json, R"("Native dialogs are not available in browser mode")");
   EXPECT_EQ(call("confirm", R"({"message":"Sure?"})").json, R"("Native dialogs are not available in browser mode")");
-  provider_->use(nullptr);
+  dialogs_->use(nullptr);
   EXPECT_EQ(call("message", R"({"message":"Hi"})").json, R"("Native dialogs are not available yet")");
 }
 

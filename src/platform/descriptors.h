@@ -1,0 +1,22 @@
+// Small pieces every layer over system calls needs: the system's text for an
+// error number, writing all of a text to a blocking descriptor, and closing
+// a descriptor once.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "foundation/result.h"
+
+namespace vt::platform {
+
+// The system's text for an errno value ("No such file or directory").
+std::string errno_text(int error);
+
+// Writes every byte to a blocking descriptor; the error is the system's text.
+Result<void> write_all(int fd, std::string_view bytes);
+
+// Closes the descriptor if it is open and marks it closed (-1).
+void close_fd(int& fd);
+
+}  // namespace vt::platform

@@ -1,0 +1,32 @@
+// Writing files: replacing one in a single step, creating one that must be
+// new, renaming without replacing. Every error is the system's reason alone
+// ("No such file or directory"); callers put their own words in front of it.
+//
+//   TRY(platform::replace_file("/home/ana/out.csv", text));
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "foundation/result.h"
+
+namespace vt::platform {
+
+// Replaces the file at `target` with `bytes` in one step: the bytes go to a
+// new file beside it, are flushed to the disk, and the new file is renamed
+// over the target; the folder must exist. Until the rename the target is
+// untouched, and after a failure nothing of the attempt is left. The new file
+// has `mode` when given, else the mode of the file it replaces, else the
+// usual mode of a new file.
+Result<void> replace_file(const std::filesystem::path& target, std::string_view bytes,
+                          std::optional<unsigned> mode = std::nullopt);
+
+// Creates a new file holding `bytes`. False, with nothing written, when an
+// entry of that name exists already.
+Result<bool> create_new_file(const std::filesystem::path& path, std::string_view bytes);
+
+// Renames `from` to `to` unless an entry named `to` exists; false when one does.
+Result<bool> rename_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
+}  // namespace vt::platform
