@@ -261,7 +261,7 @@ function LayoutBody() {
           />
         </div>
         <div className={cn('h-full', centreTab !== 'results-new' && 'hidden')}>
-          {(centreTab === 'results-new' || resultsVisited) && <ResultsPanel />}
+          {(centreTab === 'results-new' || resultsVisited) && <ResultsPanel isActive={centreTab === 'results-new'} />}
         </div>
         {centreTab === 'table' && <ComponentTablesPanel componentType={tableComponentType} />}
       </Suspense>
