@@ -15,6 +15,8 @@ pkg_check_modules(CLP REQUIRED IMPORTED_TARGET clp)
 pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 # Signatures of downloaded updates (minisign: Ed25519 and BLAKE2b).
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+# Reading update packages (gzip-compressed tar archives).
+pkg_check_modules(ARCHIVE REQUIRED IMPORTED_TARGET libarchive)
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
 # Page codecs of the Parquet timeseries blobs.
 pkg_check_modules(VT_CODECS REQUIRED IMPORTED_TARGET snappy libzstd libbrotlidec liblz4 zlib)
@@ -22,3 +24,7 @@ pkg_check_modules(VT_CODECS REQUIRED IMPORTED_TARGET snappy libzstd libbrotlidec
 # record objects on worker threads, which glibc's per-thread arenas serve
 # several times slower. Sanitizer builds keep their own allocator.
 pkg_check_modules(JEMALLOC REQUIRED IMPORTED_TARGET jemalloc)
+# The backend's data transfers: NetCDF files, and Excel workbooks written
+# (libxlsxwriter) and read (minizip for the archive, expat for its XML);
+# HDF5 below NetCDF-4, linked only to keep its diagnostics off standard error.
+pkg_check_modules(TRANSFER_LIBS REQUIRED IMPORTED_TARGET netcdf hdf5 xlsxwriter minizip expat)

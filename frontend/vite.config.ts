@@ -26,7 +26,7 @@ export default defineConfig({
         manualChunks(id) {
           if (!id.includes('node_modules')) return undefined;
           if (/node_modules\/(react|react-dom|scheduler)\//.test(id)) return 'react';
-          if (id.includes('@tanstack')) return 'query';
+          if (/@tanstack\/(react-query|query-core)\//.test(id)) return 'query';
           if (/@radix-ui|@floating-ui|react-remove-scroll|react-style-singleton|use-callback-ref|use-sidecar|aria-hidden|get-nonce|detect-node-es|tslib/.test(id)) return 'radix';
           if (/react-resizable-panels|tailwind-merge|clsx|class-variance-authority|lucide-react|cmdk/.test(id)) return 'kit';
           return undefined;

@@ -11,12 +11,14 @@ packages=(
   # native libraries
   libsqlite3-dev sqlite3 nlohmann-json3-dev libspdlog-dev libfmt-dev
   libhowardhinnant-date-dev libcurl4-openssl-dev libcpp-httplib-dev libboost-dev
-  libzstd-dev libsnappy-dev zlib1g-dev libbrotli-dev liblz4-dev libsodium-dev libjemalloc-dev
+  libzstd-dev libsnappy-dev zlib1g-dev libbrotli-dev liblz4-dev libsodium-dev libarchive-dev libjemalloc-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev
   # colour emoji, for the markers of the log's lines (window and browser)
   fonts-noto-color-emoji
   # the analysis backend's LP solver
   coinor-libclp-dev
+  # the backend's data transfers: NetCDF, writing and reading Excel workbooks
+  libnetcdf-dev netcdf-bin libxlsxwriter-dev libminizip-dev libexpat1-dev
   # opening links in the user's browser
   xdg-utils
   # tests and benchmarks

@@ -16,7 +16,9 @@ echo "== front-end lint (ESLint) and unit tests (Vitest)"
 (cd frontend && npm run --silent lint && npx vitest run)
 
 echo "== end-to-end: browser mode in Chromium, the desktop window under Xvfb"
-(cd frontend && VOLTARYNE_BINARY="$PWD/../build/bin/voltaryne" node --test e2e/)
+# One file at a time: the first-paint check and the window tests time what a
+# person sees, which several browsers and windows at once would slow down.
+(cd frontend && VOLTARYNE_BINARY="$PWD/../build/bin/voltaryne" node --test --test-concurrency=1 e2e/)
 
 echo "== native tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 BUILD_DIR=build-asan scripts/build.sh -DCMAKE_BUILD_TYPE=Debug -DVOLTARYNE_SANITIZE=ON -DVOLTARYNE_BUILD_BENCH=OFF

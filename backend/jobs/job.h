@@ -5,6 +5,7 @@
 // The front end polls these records and reads exactly these fields.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,8 +34,11 @@ struct JobRecord {
   std::optional<double> started_at;
   std::optional<double> completed_at;
   std::optional<std::string> error;
+  // The network an import made or changed, once it has.
+  std::optional<std::int64_t> network_id;
 };
-VT_RECORD(JobRecord, job_id, type, name, status, progress, message, created_at, started_at, completed_at, error)
+VT_RECORD(JobRecord, job_id, type, name, status, progress, message, created_at, started_at, completed_at, error,
+          network_id)
 
 // The current time as seconds since 1970.
 double seconds_now();

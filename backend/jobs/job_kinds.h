@@ -26,6 +26,7 @@
 // fails the job with that text; after a cancel request, it cancels it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -49,6 +50,8 @@ class JobContext {
   virtual void progress(int percent, std::string_view message) = 0;
   // Whether a cancel was asked for; the runner stops at its next check.
   virtual bool cancel_requested() const = 0;
+  // Names the network the job made or changed (an import's).
+  virtual void set_network_id(std::int64_t network_id) { (void)network_id; }
 
   // Fails with kJobCancelledText once a cancel was asked for.
   Result<void> check_cancelled() const;

@@ -40,6 +40,10 @@ class JobQueue::Context final : public JobContext {
     job_.record.message = std::string(message);
   }
   bool cancel_requested() const override { return job_.cancel.load(); }
+  void set_network_id(std::int64_t network_id) override {
+    std::lock_guard lock(queue_.mutex_);
+    job_.record.network_id = network_id;
+  }
 
  private:
   JobQueue& queue_;

@@ -96,6 +96,16 @@ struct SubmitAnswer {
 };
 VT_RECORD(SubmitAnswer, job_id, message, status)
 
+// An Excel transfer's answer: its job, and for an import the network it
+// made or updated.
+struct FinishedAnswer {
+  std::string job_id;
+  std::string message;
+  std::optional<std::int64_t> network_id;
+  JobStatus status = JobStatus::Completed;
+};
+VT_RECORD(FinishedAnswer, job_id, message, network_id, status)
+
 struct JobList {
   std::vector<JobRecord> jobs;
 };
@@ -243,7 +253,7 @@ struct BackendServer::Impl {
     if (!done) return fail(ApiError{503, "The backend is stopping"});
     if (done->status == JobStatus::Failed) return fail(ApiError{500, done->error.value_or("Failed")});
     if (done->status == JobStatus::Cancelled) return fail(ApiError{409, std::string(kJobCancelledText)});
-    return json_answer(SubmitAnswer{done->job_id, done->message.value_or(""), done->status});
+    return json_answer(FinishedAnswer{done->job_id, done->message.value_or(""), done->network_id, done->status});
   }
 
   Outcome excel_export(const httplib::Request& request) {

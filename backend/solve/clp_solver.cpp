@@ -110,9 +110,15 @@ LpSolution solve_with_clp(const LinearProgram& lp, const std::function<bool()>& 
     solution.load_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     CancelHandler handler(cancelled);
     model.passInEventHandler(&handler);
+    // Dual simplex after presolve, from a crash basis, with full cost
+    // perturbation: power flow models are highly degenerate (generators of
+    // equal cost, storage that may shift energy either way), and on them this
+    // is several times faster than Clp's defaults, barrier included.
+    model.setPerturbation(50);
     ClpSolve options;
     options.setSolveType(ClpSolve::useDual);
     options.setPresolveType(ClpSolve::presolveOn);
+    options.setSpecialOption(0, 1);
     model.initialSolve(options);
 
     solution.iterations = model.numberIterations();

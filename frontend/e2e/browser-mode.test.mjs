@@ -6,18 +6,8 @@ import http from 'node:http';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
-import { createModel, LOG_LINE, makeHome, SCREENSHOTS, start, stop, waitFor } from './support.mjs';
+import { CHROMIUM_FLAGS, createModel, createSolvableModel, LOG_LINE, makeHome, SCREENSHOTS, start, stop, waitFor } from './support.mjs';
 
-const CHROMIUM_FLAGS = [
-  '--headless',
-  '--no-sandbox',
-  '--disable-gpu',
-  '--disable-quic',
-  '--no-first-run',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-];
 
 let home;
 let server;
@@ -321,7 +311,7 @@ test('the layout opens on a database made through the commands; switching scenar
   await page.keyboard.press('Control+Shift+L');
   await page.waitForFunction(() => document.documentElement.classList.contains('dark'));
   await page.waitForSelector('[data-testid="job-list-empty"]');
-  await page.waitForSelector('[data-testid="asset-placeholder"]');
+  await page.waitForSelector('[data-testid="asset-empty"]');
   await page.screenshot({ path: `${SCREENSHOTS}/browser-dark.png` });
 
   // Native events reach the page over its event stream, in order; the log's
@@ -353,19 +343,76 @@ test('the layout opens on a database made through the commands; switching scenar
   await page.close();
 });
 
-// PENDING (enable when the analysis backend `voltaryne-backend` and the
-// backend-service commands land): a solve queued with queue_solve_network
-// appears in the job list, runs, completes and sends "job-completed",
-// "network-modified" and "refresh-all"; the job indicator shows "Running",
-// then "Completed". The job queue's logic is covered by Vitest against a fake
-// backend (src/features/job-queue/engine.test.ts).
-test('a solve queued through the backend appears in the job list, runs, completes and sends its events', { skip: 'PENDING: needs voltaryne-backend and the backend-service commands' }, async () => {
-  const page = await browser.newPage();
+// A solve queued through the backend started beside the application: the
+// job list shows it and its end, the status bar's indicator names the last
+// job, and the completion's events reach the views (the map's data of the
+// network is read again). Such a small solve ends within one 2-second poll,
+// so the list may first see it finished; the queue still sends its events.
+test('a solve queued through the backend appears in the job list, runs, completes and sends its events', async () => {
+  const env = { ...process.env, ...home.env };
+  const model = createSolvableModel(env, home.path, { name: 'queued-solve', days: 7 });
+  const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  const failures = [];
+  const logged = [];
+  const invoked = [];
+  page.on('pageerror', (error) => failures.push(String(error)));
+  page.on('console', (message) => logged.push(message.text()));
+  page.on('request', (r) => r.url().endsWith('/bridge/invoke') && invoked.push(JSON.parse(r.postData() ?? '{}').cmd));
   await page.goto(address.url);
   await page.waitForFunction(() => document.querySelector('[data-testid="job-indicator"]')?.textContent === 'Ready');
-  // Queue the solve, e.g. through `voltaryne invoke queue_solve_network ...` or the
-  // network tree's solve action once the tree is built, then follow
-  // [data-testid="job-list"] tr[data-status] from running to completed.
+  appendFileSync(dialogAnswers, `${JSON.stringify(model.dbPath)}\n`);
+  await page.keyboard.press('Control+O');
+  await page.waitForFunction(() => document.querySelector('[data-testid="status-network"]')?.textContent?.includes('Solvable Grid'));
+  await page.click('[data-testid="job-indicator"]');
+  await page.waitForSelector('[data-testid="job-list-empty"]');
+
+  const queued = await page.evaluate(
+    async ({ token, model }) => {
+      const r = await fetch('/bridge/invoke', {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json', 'X-Voltaryne-Token': token },
+        body: JSON.stringify({
+          cmd: 'queue_solve_network',
+          args: { dbPath: model.dbPath, networkId: model.network.id, networkName: 'Solvable Grid', scenarioId: null, solverName: null },
+        }),
+      });
+      return r.json();
+    },
+    { token: address.token, model },
+  );
+  assert.equal(queued.ok, true, JSON.stringify(queued));
+  const jobId = queued.value.job_id;
+  const readsBefore = invoked.length;
+  const row = `[data-testid="job-list"] tr[data-job-id="${jobId}"]`;
+  await page.waitForSelector(row, { timeout: 15000 });
+  await page.waitForSelector(`${row}[data-status="completed"]`, { timeout: 30000 });
+  assert.equal(await page.textContent(`${row} td:nth-child(2)`), 'Solve Network: Solvable Grid');
+  assert.equal(await page.textContent(`${row} td:nth-child(3)`), 'Solve');
+  assert.match(await page.textContent(`${row} td:nth-child(5)`), /^\d/, 'the time it ran');
+  assert.match(await page.textContent('[data-testid="job-counts"]'), /^1 job • 1 completed$/);
+  await page.waitForFunction(() => /Completed/.test(document.querySelector('[data-testid="job-indicator"]')?.textContent ?? ''));
+  await page.screenshot({ path: `${SCREENSHOTS}/browser-job-completed.png` });
+
+  // The completion's events: "job-completed", then "network-modified" and
+  // "refresh-all", which have the views read the network again.
+  await waitFor('the completion events', () => logged.some((l) => l.startsWith('🎉 Job completed, emitting events: Solve Network: Solvable Grid solve')));
+  await waitFor('the network read again', () => invoked.slice(readsBefore).some((cmd) => cmd !== 'queue_solve_network' && !cmd.startsWith('plugin:')));
+  // The backend ran it: the job holds its start, its end and the solver's report.
+  const job = await page.evaluate(
+    async ({ token, jobId }) => {
+      const r = await fetch('/bridge/invoke', {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json', 'X-Voltaryne-Token': token },
+        body: JSON.stringify({ cmd: 'queue_get_job', args: { jobId } }),
+      });
+      return (await r.json()).value;
+    },
+    { token: address.token, jobId },
+  );
+  assert.equal(job.status, 'completed');
+  assert.ok(job.started_at > 0 && job.completed_at >= job.started_at, JSON.stringify(job));
+  assert.match(job.message, /^Solved with clp .*objective 201600/);
+  assert.deepEqual(failures, []);
   await page.close();
 });
 
@@ -399,6 +446,10 @@ test('a tab says when its server is gone and when the address is stale, and take
   await page.goto(first.url);
   await page.waitForFunction(() => document.title === 'Voltaryne 0.2.2');
   await page.evaluate(() => (window.sameDocument = true));
+  // Everything the first view loads (the map's code and its base) is in
+  // before the server goes: what this test is about is the calls after.
+  await page.waitForSelector('[data-testid="map-canvas"]');
+  await page.waitForLoadState('networkidle');
   const banner = () => page.$eval('[data-testid="connection-banner"]', (e) => e.dataset.state).catch(() => null);
 
   // The terminal of `voltaryne serve` was closed: an orderly stop all the same.

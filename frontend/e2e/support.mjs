@@ -1,7 +1,7 @@
 // Running the real executable for the end-to-end tests: a temporary HOME,
 // the process with its output collected, and the log file it writes.
-import { spawn, spawnSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { execFileSync, spawn, spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { deflateSync } from 'node:zlib';
@@ -11,6 +11,18 @@ export const BINARY =
 
 // One line of the application log, as every sink writes it.
 export const LOG_LINE = /^\[\d{4}-\d{2}-\d{2}\]\[\d{2}:\d{2}:\d{2}\]\[[^\]\s]+\]\[(ERROR|WARN|INFO|DEBUG)\] .*$/;
+
+// Debian's Chromium, headless and quiet, for the browser-mode tests.
+export const CHROMIUM_FLAGS = [
+  '--headless',
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+];
 
 export function makeHome() {
   const home = mkdtempSync(path.join(tmpdir(), 'voltaryne-e2e-'));
@@ -45,6 +57,41 @@ export async function startXvfb() {
   xvfb.stdio[3].setEncoding('utf8').on('data', (d) => (number += d));
   const display = await waitFor('Xvfb', () => (number.includes('\n') ? `:${number.trim()}` : null), 20000);
   return { process: xvfb, display, stop: () => xvfb.kill('SIGTERM') };
+}
+
+// The application in its window on `display`, started with `env` (HOME and
+// the rest) and what WebKitGTK needs under Xvfb, once its page has made its
+// first call. Answers the process, xdotool on that display, the window's id
+// and `shot(name)`: a screenshot of the window saved under SCREENSHOTS and
+// answered as RGBA. The caller stops the process.
+export async function openWindow(home, display, env) {
+  const appEnv = { ...env, DISPLAY: display, WEBKIT_DISABLE_COMPOSITING_MODE: '1', NO_AT_BRIDGE: '1' };
+  delete appEnv.WAYLAND_DISPLAY;
+  if (process.getuid() === 0) appEnv.WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS = '1';
+  const x = { ...process.env, DISPLAY: display };
+  const xdotool = (...args) => execFileSync('xdotool', args, { env: x, encoding: 'utf8' }).trim();
+  const app = start(['window'], appEnv);
+  let id;
+  try {
+    await waitFor("the page's first call", () => home.readLog().includes("The page's first call"), 60000);
+    id = await waitFor('the window', () => {
+      try {
+        return xdotool('search', '--onlyvisible', '--name', '^Voltaryne').split('\n')[0] || null;
+      } catch {
+        return null;
+      }
+    });
+  } catch (error) {
+    await stop(app);
+    throw error;
+  }
+  mkdirSync(SCREENSHOTS, { recursive: true });
+  const shot = (name) => {
+    const image = readXwd(execFileSync('xwd', ['-silent', '-id', id], { env: x, maxBuffer: 64 << 20 }));
+    writePng(path.join(SCREENSHOTS, name), image.width, image.height, image.rgba);
+    return image;
+  };
+  return { app, xdotool, id, shot };
 }
 
 export function start(args, env) {
@@ -137,6 +184,34 @@ export function createModel(env, folder) {
   return { dbPath, network, scenarioId };
 }
 
+// A network that solves: over `days` of hourly periods, a generator (100 MW
+// at 20 per MWh) and a load of 60 MW on one bus.
+export function createSolvableModel(env, folder, { name = 'solvable-grid', days = 7 } = {}) {
+  const end = new Date(Date.UTC(2026, 0, 1) + days * 86400000).toISOString().replace('T', ' ').slice(0, 19);
+  const dbPath = invoke(env, 'create_network_database', {
+    filePath: path.join(folder, name),
+    networkConfig: {
+      name: 'Solvable Grid',
+      description: 'A generator and a load',
+      timeResolutionMinutes: 60,
+      startDateTime: '2026-01-01 00:00:00',
+      endDateTime: end,
+      initializeWithDefaultCarriers: true,
+    },
+  });
+  const [network] = invoke(env, 'list_networks', { request: { db_path: dbPath } });
+  const component = (type, name, extra) => createComponent(env, dbPath, network.id, type, name, extra);
+  const setFloat = (componentId, attributeName, value) =>
+    invoke(env, 'set_float_attribute', { dbPath, componentId, attributeName, value, scenarioId: null });
+  const hub = component('BUS', 'Hub', { latitude: 52.5, longitude: 13.4 });
+  const generator = component('GENERATOR', 'Gas Hub', { latitude: 52.55, longitude: 13.5, bus_id: hub });
+  const load = component('LOAD', 'Hub Demand', { latitude: 52.45, longitude: 13.3, bus_id: hub });
+  setFloat(generator, 'p_nom', 100);
+  setFloat(generator, 'marginal_cost', 20);
+  setFloat(load, 'p_set', 60);
+  return { dbPath, network };
+}
+
 export const SCREENSHOTS = path.resolve(import.meta.dirname, 'screenshots');
 
 // A PNG file from raw RGBA rows (the window screenshots under Xvfb).
@@ -218,4 +293,21 @@ export function countPixels({ width, rgba }, region, test) {
       if (test(rgba[o], rgba[o + 1], rgba[o + 2])) n++;
     }
   return n;
+}
+
+// The table draws only the columns in sight: scrolls its grid to the right,
+// step by step, until the selector is in the page (or the grid's end).
+export async function revealInGrid(page, selector) {
+  await page.evaluate(async (sel) => {
+    const grid = document.querySelector('[data-testid="table-grid"]')?.parentElement;
+    if (!grid) return;
+    grid.scrollLeft = 0;
+    const frame = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    await frame();
+    while (!document.querySelector(sel) && grid.scrollLeft + grid.clientWidth < grid.scrollWidth) {
+      grid.scrollLeft += grid.clientWidth / 2;
+      await frame();
+    }
+  }, selector);
+  await page.waitForSelector(selector);
 }

@@ -6,11 +6,10 @@
 // the window (xwd), checked by the colours of the status bar's network and
 // scenario marks, and saved under e2e/screenshots/.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { countPixels, createModel, makeHome, readXwd, SCREENSHOTS, start, startXvfb, stop, waitFor, writePng } from './support.mjs';
+import { countPixels, createModel, makeHome, openWindow, startXvfb, stop, waitFor } from './support.mjs';
 
 let xvfb;
 let display;
@@ -34,35 +33,8 @@ test('the window opens the layout on a database; the network is current; switchi
   const model = createModel(env, home.path);
   const answers = path.join(home.path, 'dialog-answers');
   writeFileSync(answers, `${JSON.stringify(model.dbPath)}\n`);
-  const x = { ...process.env, DISPLAY: display };
-  const xdotool = (...args) => execFileSync('xdotool', args, { env: x, encoding: 'utf8' }).trim();
-
-  const appEnv = {
-    ...env,
-    DISPLAY: display,
-    VOLTARYNE_DIALOG_ANSWERS: answers,
-    WEBKIT_DISABLE_COMPOSITING_MODE: '1',
-    NO_AT_BRIDGE: '1',
-  };
-  delete appEnv.WAYLAND_DISPLAY;
-  if (process.getuid() === 0) appEnv.WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS = '1';
-  const app = start(['window'], appEnv);
-  mkdirSync(SCREENSHOTS, { recursive: true });
+  const { app, xdotool, id, shot } = await openWindow(home, display, { ...env, VOLTARYNE_DIALOG_ANSWERS: answers });
   try {
-    await waitFor("the page's first call", () => home.readLog().includes("The page's first call"), 60000);
-    const id = await waitFor('the window', () => {
-      try {
-        return xdotool('search', '--onlyvisible', '--name', '^Voltaryne$').split('\n')[0] || null;
-      } catch {
-        return null;
-      }
-    });
-    const shot = (name) => {
-      const dump = execFileSync('xwd', ['-silent', '-id', id], { env: x, maxBuffer: 64 << 20 });
-      const image = readXwd(dump);
-      writePng(path.join(SCREENSHOTS, name), image.width, image.height, image.rgba);
-      return image;
-    };
     // The status bar is the window's last 24 px; its centre holds the marks.
     const statusBar = (image) => ({ left: 200, right: image.width - 200, top: image.height - 22, bottom: image.height - 2 });
     // The primary blue of the light theme (hsl 210 100% 50%) marks the open network and the master scenario;

@@ -57,7 +57,8 @@ const bridgeBoundary = {
     return eachImport((node, source) => {
       const target = targetOf(file, source);
       if (target === null || !target.startsWith('bridge/')) return;
-      if (target === 'bridge/fake' && isTest(file)) return;
+      // Tests and their support (src/test/) may install the fake bridge.
+      if (target === 'bridge/fake' && (isTest(file) || from.startsWith('test/'))) return;
       context.report({ node, messageId: 'inner', data: { target: source } });
     });
   },

@@ -43,7 +43,14 @@ Result<bool, DbError> name_taken(sqlite::Connection& db, std::int64_t network_id
   return TRY(stmt.step());
 }
 
-// Creates the unmet-load companion of a new bus, unless one exists already.
+// A description can only be stored where the type has a rule for it.
+Result<void, DbError> check_description_allowed(sqlite::Connection& db, std::string_view component_type) {
+  TRY(load_validation_rule(db, component_type, "description"));
+  return {};
+}
+
+}  // namespace
+
 Result<void, DbError> insert_unmet_load_companion(sqlite::Connection& db, std::int64_t network_id, std::int64_t bus_id,
                                                   std::string_view bus_name, std::int64_t carrier_id) {
   const bool active = network_unmet_load_active(db, network_id);
@@ -60,6 +67,8 @@ Result<void, DbError> insert_unmet_load_companion(sqlite::Connection& db, std::i
   TRY(set_static_attribute(db, companion, "active", StaticValue::Boolean(active), std::nullopt));
   return {};
 }
+
+namespace {
 
 // What a component points at, as far as a write sets it.
 struct References {
@@ -107,12 +116,6 @@ Result<void, DbError> check_references(sqlite::Connection& db, std::int64_t id, 
     if (found->network_id != network_id)
       return fail(DbError::validation(fmt::format("Bus {} does not belong to network {}", *bus, network_id)));
   }
-  return {};
-}
-
-// A description can only be stored where the type has a rule for it.
-Result<void, DbError> check_description_allowed(sqlite::Connection& db, std::string_view component_type) {
-  TRY(load_validation_rule(db, component_type, "description"));
   return {};
 }
 

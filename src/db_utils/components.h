@@ -55,6 +55,11 @@ Result<std::int64_t, DbError> default_carrier_for_type(sqlite::Connection& db, s
 // network, are refused with Validation. Any failure leaves nothing behind.
 Result<std::int64_t, DbError> insert_component(sqlite::Connection& db, const CreateComponentRequest& component);
 
+// Creates the unmet-load companion of a new bus ("unmet_load_" and the bus's
+// name, with its carrier), unless the bus has one already.
+Result<void, DbError> insert_unmet_load_companion(sqlite::Connection& db, std::int64_t network_id, std::int64_t bus_id,
+                                                  std::string_view bus_name, std::int64_t carrier_id);
+
 // Changes the fields present in `changes` (its path and id are not used): the
 // columns, then the description (an empty one deletes it). A missing
 // component fails with ComponentNotFound when a column was to change; a

@@ -1,5 +1,6 @@
 #include "lib/app_config.h"
 
+#include <cstdlib>
 #include <iterator>
 
 #include <fmt/format.h>
@@ -33,7 +34,26 @@ std::set<std::string, std::less<>> granted_plugin_commands() {
   grant("fs", {"remove", "rename"});
   grant("process", {"exit", "restart"});
   grant("shell", {"open"});
+  grant("updater", {"check", "download", "install", "download_and_install"});
   return granted;
+}
+
+#ifndef VOLTARYNE_UPDATE_ENDPOINT
+#define VOLTARYNE_UPDATE_ENDPOINT ""
+#endif
+#ifndef VOLTARYNE_UPDATE_PUBLIC_KEY
+#define VOLTARYNE_UPDATE_PUBLIC_KEY ""
+#endif
+
+UpdaterConfig updater_config() {
+  UpdaterConfig config{VOLTARYNE_UPDATE_ENDPOINT, VOLTARYNE_UPDATE_PUBLIC_KEY, false};
+#ifdef VOLTARYNE_UPDATER_TEST_OVERRIDE
+  if (const char* endpoint = std::getenv("VOLTARYNE_UPDATE_ENDPOINT"); endpoint != nullptr && *endpoint != '\0') {
+    const char* key = std::getenv("VOLTARYNE_UPDATE_PUBLIC_KEY");
+    config = UpdaterConfig{endpoint, key != nullptr ? key : "", true};
+  }
+#endif
+  return config;
 }
 
 }  // namespace
@@ -70,6 +90,7 @@ const AppConfig& generated_context() {
       .identifier = kAppIdentifier,
       .window = WindowConfig{},
       .capabilities = CapabilityTable(granted_plugin_commands()),
+      .updater = updater_config(),
       .content_security_policy = content_security_policy(kExternalOrigins),
   };
   return config;

@@ -34,12 +34,26 @@ class CapabilityTable {
   std::set<std::string, std::less<>> granted_;
 };
 
+// Where updates come from: build settings, the CMake cache variables
+// VOLTARYNE_UPDATE_ENDPOINT (the release manifest's https address) and
+// VOLTARYNE_UPDATE_PUBLIC_KEY (the minisign public key of the packages). A
+// build made with VOLTARYNE_UPDATER_TEST_OVERRIDE (the default where the
+// tests are built) takes both from the environment variables of the same
+// names when VOLTARYNE_UPDATE_ENDPOINT is set there, and then reaches only
+// the loopback interface: the test servers.
+struct UpdaterConfig {
+  std::string endpoint;  // empty: no update channel
+  std::string public_key;
+  bool loopback_only = false;
+};
+
 struct AppConfig {
   std::string_view product_name;
   std::string_view version;
   std::string_view identifier;
   WindowConfig window;
   CapabilityTable capabilities;
+  UpdaterConfig updater;
   // Sent with every page response of both transports.
   std::string content_security_policy;
 };

@@ -28,6 +28,7 @@
 #include "platform/desktop/http_web_host.h"
 #include "platform/desktop/main_thread.h"
 #include "platform/desktop/native_dialogs.h"
+#include "platform/child_process.h"
 #include "platform/free_memory.h"
 #include "platform/known_folders.h"
 
@@ -160,6 +161,9 @@ Result<LaunchOptions> parse_launch_options(std::span<const std::string> args) {
 
 int run_application(int argc, char** argv, const assets::AssetTable& assets) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  // Named now: once an update has replaced the executable, /proc/self/exe
+  // still leads to the old one, and a restart must start the new one.
+  const auto executable = platform::current_executable();
   auto options = parse_launch_options(args);
   if (!options) {
     std::fprintf(stderr, "voltaryne: %s\nusage: voltaryne [window | serve [--port N] | invoke NAME [ARGS_JSON]]\n",
@@ -265,7 +269,7 @@ int run_application(int argc, char** argv, const assets::AssetTable& assets) {
   host.reset();
 
   if (control->restart_requested()) {
-    execv("/proc/self/exe", argv);
+    execv(executable ? executable->c_str() : "/proc/self/exe", argv);
     std::perror("voltaryne: restart failed");
     return 1;
   }

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/descriptors.h"
 #include "platform/loopback_guard.h"
@@ -40,47 +42,73 @@ class OwnedFd {
   int fd_;
 };
 
-}  // namespace
-
-Result<void> replace_file(const fs::path& target, std::string_view bytes, std::optional<unsigned> mode) {
-  const std::string name = target.filename().string();
-  if (name.empty() || name == "." || name == "..") return fail(errno_text(EISDIR));
-  OwnedFd folder(
-      ::open((target.parent_path().empty() ? fs::path(".") : target.parent_path()).c_str(),
-             O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.get() < 0) return fail(errno_text(errno));
-
-  struct stat existing {};
-  if (::fstatat(folder.get(), name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (S_ISDIR(existing.st_mode)) return fail(errno_text(EISDIR));
-    if (!mode && S_ISREG(existing.st_mode)) mode = existing.st_mode & 07777;
+// One file of a replacement: its folder held open, the new content written
+// and flushed under a hidden name of our own beside the target; removed again
+// unless it was renamed over the target.
+class StagedWrite {
+ public:
+  StagedWrite() = default;
+  StagedWrite(StagedWrite&&) = default;
+  StagedWrite& operator=(StagedWrite&&) = default;
+  ~StagedWrite() {
+    if (!staged_.empty() && folder_) ::unlinkat(folder_->get(), staged_.c_str(), 0);
   }
 
-  // A name of our own beside the target; hidden, and short enough for any file system.
-  std::string staged;
-  OwnedFd file;
-  for (int attempt = 0; attempt < 8 && file.get() < 0; ++attempt) {
-    staged = "." + name.substr(0, 200) + "." + random_hex(8) + ".partial";
-    file.reset(::openat(folder.get(), staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode.value_or(0666)));
-    if (file.get() < 0 && errno != EEXIST) return fail(errno_text(errno));
-  }
-  if (file.get() < 0) return fail(errno_text(EEXIST));
+  Result<void> stage(const fs::path& target, std::string_view bytes, std::optional<unsigned> mode) {
+    name_ = target.filename().string();
+    if (name_.empty() || name_ == "." || name_ == "..") return fail(errno_text(EISDIR));
+    folder_ = std::make_unique<OwnedFd>(
+        ::open((target.parent_path().empty() ? fs::path(".") : target.parent_path()).c_str(),
+               O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder_->get() < 0) return fail(errno_text(errno));
 
-  auto written = [&]() -> Result<void> {
+    struct stat existing {};
+    if (::fstatat(folder_->get(), name_.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (S_ISDIR(existing.st_mode)) return fail(errno_text(EISDIR));
+      if (!mode && S_ISREG(existing.st_mode)) mode = existing.st_mode & 07777;
+    }
+
+    // A name of our own beside the target; hidden, and short enough for any file system.
+    OwnedFd file;
+    for (int attempt = 0; attempt < 8 && file.get() < 0; ++attempt) {
+      std::string candidate = "." + name_.substr(0, 200) + "." + random_hex(8) + ".partial";
+      file.reset(::openat(folder_->get(), candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode.value_or(0666)));
+      if (file.get() >= 0) staged_ = std::move(candidate);
+      else if (errno != EEXIST) return fail(errno_text(errno));
+    }
+    if (file.get() < 0) return fail(errno_text(EEXIST));
     // The umask narrowed the mode at creation; an explicit mode is exact.
     if (mode && ::fchmod(file.get(), *mode) != 0) return fail(errno_text(errno));
     TRY(write_all(file.get(), bytes));
     if (::fsync(file.get()) != 0) return fail(errno_text(errno));
-    TRY(file.close());
-    if (::renameat(folder.get(), staged.c_str(), folder.get(), name.c_str()) != 0) return fail(errno_text(errno));
-    return {};
-  }();
-  if (!written) {
-    ::unlinkat(folder.get(), staged.c_str(), 0);
-    return written;
+    return file.close();
   }
-  ::fsync(folder.get());  // the rename itself, made durable
+
+  Result<void> rename_over_target() {
+    if (::renameat(folder_->get(), staged_.c_str(), folder_->get(), name_.c_str()) != 0) return fail(errno_text(errno));
+    staged_.clear();
+    ::fsync(folder_->get());  // the rename itself, made durable
+    return {};
+  }
+
+ private:
+  std::unique_ptr<OwnedFd> folder_;
+  std::string name_;
+  std::string staged_;  // empty once renamed (or never made)
+};
+
+}  // namespace
+
+Result<void> replace_files(std::span<const FileReplacement> files) {
+  std::vector<StagedWrite> staged(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) TRY(staged[i].stage(files[i].target, files[i].bytes, files[i].mode));
+  for (StagedWrite& write : staged) TRY(write.rename_over_target());
   return {};
+}
+
+Result<void> replace_file(const fs::path& target, std::string_view bytes, std::optional<unsigned> mode) {
+  const FileReplacement one{target, bytes, mode};
+  return replace_files(std::span(&one, 1));
 }
 
 Result<bool> create_new_file(const fs::path& path, std::string_view bytes) {

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "foundation/result.h"
@@ -21,6 +22,19 @@ namespace vt::platform {
 // usual mode of a new file.
 Result<void> replace_file(const std::filesystem::path& target, std::string_view bytes,
                           std::optional<unsigned> mode = std::nullopt);
+
+// Several files replaced together, as far as a file system allows: every new
+// file is written and flushed beside its target first, and only when all are
+// complete are they renamed over their targets, in the order given. A failure
+// before the renames leaves every target untouched and nothing of the attempt
+// behind. A rename within one folder does not fail in practice; should one,
+// the targets before it have their new content and the rest are untouched.
+struct FileReplacement {
+  std::filesystem::path target;
+  std::string_view bytes;
+  std::optional<unsigned> mode;  // as for replace_file
+};
+Result<void> replace_files(std::span<const FileReplacement> files);
 
 // Creates a new file holding `bytes`. False, with nothing written, when an
 // entry of that name exists already.

@@ -82,6 +82,7 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     return 0;  // ends the transfer
   }
   t->body.append(data, n);
+  if (t->request->on_body_piece && t->head_status >= 200 && t->head_status <= 299) t->request->on_body_piece(n);
   return n;
 }
 

@@ -71,6 +71,9 @@ struct HttpRequest {
   std::vector<std::string> schemes = {"http", "https"};
   // 0: a redirect is an answer like any other.
   int max_redirects = 0;
+  // Called with the length of each piece of a success's body as it arrives
+  // (a download's progress), on the calling thread.
+  std::function<void(std::size_t)> on_body_piece;
 };
 
 struct HttpResponse {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <random>
 #include <string_view>
@@ -18,6 +19,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/folder_of.h"
 #include "platform/path_text.h"
 
 namespace vt::platform {
@@ -25,14 +27,6 @@ namespace vt::platform {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string reason(int error_number) { return std::error_code(error_number, std::system_category()).message(); }
-
-// The folder that holds `p` ("." for a bare file name).
-fs::path folder_of(const fs::path& p) {
-  fs::path parent = p.parent_path();
-  return parent.empty() ? fs::path(".") : parent;
-}
 
 void sync_folder(const fs::path& folder) {
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -48,7 +42,8 @@ constexpr std::string_view kParked = "-replaced";
 constexpr std::string_view kStagedEnd = ".partial";
 constexpr std::size_t kRandomDigits = 16;
 
-// ".NAME.<16 hex digits>.partial", alone or followed by a companion suffix,
+// ".NAME.<16 hex digits>.partial", perhaps with an extension such as ".db",
+// alone or followed by a companion suffix,
 // parked or not: the files a creation at a target called NAME makes.
 bool is_staged_file_name(std::string_view name, std::string_view target_name) {
   if (name.size() < 2 + target_name.size() || name[0] != '.' || name.substr(1, target_name.size()) != target_name ||
@@ -63,6 +58,12 @@ bool is_staged_file_name(std::string_view name, std::string_view target_name) {
   name.remove_prefix(kRandomDigits);
   if (!name.starts_with(kStagedEnd)) return false;
   name.remove_prefix(kStagedEnd.size());
+  // The extension a writer asked for (".db", ".nc", ".xlsx").
+  if (name.starts_with('.')) {
+    std::size_t end = 1;
+    while (end < name.size() && end <= 8 && std::isalnum(static_cast<unsigned char>(name[end]))) ++end;
+    name.remove_prefix(end);
+  }
   if (name.empty()) return true;
   if (name.starts_with(kParked)) name.remove_prefix(kParked.size());
   return std::find(kCompanionSuffixes.begin(), kCompanionSuffixes.end(), name) != kCompanionSuffixes.end();
@@ -120,10 +121,10 @@ Result<CreatedFolders> CreatedFolders::create(const fs::path& folder) {
     if (::mkdir(it->c_str(), 0777) == 0) {
       made.created_.push_back(*it);
     } else if (errno != EEXIST) {  // EEXIST: made meanwhile by someone else
-      return fail(reason(errno));
+      return fail(system_reason(errno));
     }
   }
-  if (!fs::is_directory(folder, ec)) return fail(reason(ENOTDIR));
+  if (!fs::is_directory(folder, ec)) return fail(system_reason(ENOTDIR));
   return made;
 }
 
@@ -135,7 +136,7 @@ CreatedFolders::~CreatedFolders() {
 
 // ---- StagedFile ----
 
-Result<StagedFile> StagedFile::create_beside(const fs::path& target) {
+Result<StagedFile> StagedFile::create_beside(const fs::path& target, std::string_view suffix) {
   TRY(check_path_text(target.native()));
   const fs::path folder = folder_of(target);
   const std::string name = target.filename().string();
@@ -143,7 +144,7 @@ Result<StagedFile> StagedFile::create_beside(const fs::path& target) {
   std::random_device seed;
   std::mt19937_64 random(seed());
   for (int attempt = 0; attempt < 16; ++attempt) {
-    fs::path candidate = folder / fmt::format(".{}.{:016x}{}", name, random(), kStagedEnd);
+    fs::path candidate = folder / fmt::format(".{}.{:016x}{}{}", name, random(), kStagedEnd, suffix);
     // Mode as the engine would give a new database; the umask applies.
     int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd >= 0) {
@@ -153,11 +154,11 @@ Result<StagedFile> StagedFile::create_beside(const fs::path& target) {
     if (errno != EEXIST) {
       const int error = errno;
       if (folder_lock >= 0) ::close(folder_lock);
-      return fail(reason(error));
+      return fail(system_reason(error));
     }
   }
   if (folder_lock >= 0) ::close(folder_lock);
-  return fail(reason(EEXIST));
+  return fail(system_reason(EEXIST));
 }
 
 StagedFile::StagedFile(StagedFile&& other) noexcept
@@ -192,13 +193,13 @@ Result<void> StagedFile::replace_target() {
       // One that stays would be played back into the new file.
       const int error = errno;
       put_back();
-      return fail(reason(error));
+      return fail(system_reason(error));
     }
   }
   if (::rename(path_.c_str(), target_.c_str()) != 0) {
     const int error = errno;
     put_back();
-    return fail(reason(error));
+    return fail(system_reason(error));
   }
   done_ = true;
   for (const Parked& p : parked) ::unlink(p.aside.c_str());

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/result.h"
@@ -41,9 +42,10 @@ class CreatedFolders {
 class StagedFile {
  public:
   // Removes what killed creations at `target` left behind (see above), then
-  // reserves an empty file with a unique name beside `target`. The error is
-  // the file system's reason, or "the path contains a NUL character".
-  static Result<StagedFile> create_beside(const std::filesystem::path& target);
+  // reserves an empty file with a unique name beside `target`, ending in
+  // `suffix` when one is given (".db" for a writer that insists on it). The
+  // error is the file system's reason, or "the path contains a NUL character".
+  static Result<StagedFile> create_beside(const std::filesystem::path& target, std::string_view suffix = {});
 
   StagedFile(StagedFile&& other) noexcept;
   StagedFile& operator=(StagedFile&&) = delete;

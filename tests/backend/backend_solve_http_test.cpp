@@ -127,5 +127,66 @@ TEST_F(BackendSolveHttp, TheDirectSolveStartsAtOnceAndFailuresReachTheJobList) {
   EXPECT_EQ(refused, "Invalid metadata for a solve job: missing field `db_path`");
 }
 
+// A week of a ring of buses, each with a cyclic battery: enough work for
+// Clp to be stopped in the middle.
+TEST(BackendSolveCancel, ACancelStopsARunningSolveAtClpsNextIteration) {
+  SolveNetwork n(168);
+  std::vector<std::int64_t> buses;
+  for (int i = 0; i < 30; ++i) buses.push_back(n.bus(fmt::format("Bus {}", i)));
+  for (int i = 0; i < 30; ++i) {
+    const auto b = buses[i];
+    const auto line = n.add("LINE", fmt::format("Line {}", i), b, buses[(i + 1) % 30]);
+    n.set_all(line, {{"x", 0.1 + 0.01 * i}, {"s_nom", 150}});
+    const auto cheap = n.add("GENERATOR", fmt::format("Wind {}", i), b);
+    n.set(cheap, "p_nom", 200);
+    std::vector<double> wind(168), demand(168);
+    for (int t = 0; t < 168; ++t) {
+      wind[t] = 0.5 + 0.45 * std::sin(t / 7.0 + i);
+      demand[t] = 80 + 30 * std::sin(t * 0.26 + i * 0.3);
+    }
+    n.set_series(cheap, "p_max_pu", wind);
+    const auto dear = n.add("GENERATOR", fmt::format("Gas {}", i), b);
+    n.set_all(dear, {{"p_nom", 200}, {"marginal_cost", 50.0 + i}});
+    n.set_series(n.add("LOAD", fmt::format("Load {}", i), b), "p_set", demand);
+    const auto battery = n.add("STORAGE_UNIT", fmt::format("Battery {}", i), b);
+    n.set_all(battery, {{"p_nom", 40}, {"max_hours", 6}, {"efficiency_store", 0.9}, {"efficiency_dispatch", 0.9}});
+    n.set_flag(battery, "cyclic_state_of_charge", true);
+  }
+  n.db.reset();
+
+  BackendProcess backend;
+  auto client = backend.client();
+  json::Json body = {{"job_type", "solve"},
+                     {"name", "Solve Network: Ring"},
+                     {"metadata", {{"db_path", n.path}, {"network_id", 1}, {"network_name", "Ring"}}}};
+  auto queued = client.Post("/api/jobs", body.dump(), "application/json");
+  ASSERT_TRUE(queued && queued->status == 201);
+  const std::string id = json::Json::parse(queued->body)["job_id"];
+  const std::string path = "/api/jobs/" + id;
+  json::Json job;
+  for (auto until = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < until;) {
+    job = json::Json::parse(client.Get(path.c_str())->body);
+    if (job["message"].get<std::string>().starts_with("Solving with Clp") || job["status"] != "pending") {
+      if (job["status"] != "running" || job["message"].get<std::string>().starts_with("Solving with Clp")) break;
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_EQ(job["status"], "running") << job.dump();
+  ASSERT_TRUE(job["message"].get<std::string>().starts_with("Solving with Clp")) << job.dump();
+  const auto asked = std::chrono::steady_clock::now();
+  auto cancel = client.Post((path + "/cancel").c_str());
+  ASSERT_TRUE(cancel && cancel->status == 200) << (cancel ? cancel->body : "no answer");
+  for (auto until = asked + 30s; std::chrono::steady_clock::now() < until && job["status"] == "running";) {
+    std::this_thread::sleep_for(5ms);
+    job = json::Json::parse(client.Get(path.c_str())->body);
+  }
+  EXPECT_EQ(job["status"], "cancelled") << job.dump();
+  EXPECT_EQ(job["message"], "Job cancelled");
+  EXPECT_TRUE(job["error"].is_null());
+  TempHome home;
+  auto result = invoke(home, "get_solve_results", json::Json{{"dbPath", n.path}, {"networkId", 1}}.dump());
+  EXPECT_EQ(result.out, "null\n") << "a cancelled solve writes nothing";
+}
+
 }  // namespace
 }  // namespace vt::test

@@ -150,7 +150,7 @@ TEST_F(JobQueueTest, EachOutcomeFillsTheFieldsTheJobListShows) {
                       "\"message\":\"Done with ok\",\"created_at\":"),
             std::string::npos)
       << json;
-  EXPECT_TRUE(json.ends_with(",\"error\":null}")) << json;
+  EXPECT_TRUE(json.ends_with(",\"error\":null,\"network_id\":null}")) << json;
 }
 
 TEST_F(JobQueueTest, CancelStopsPendingJobsAtOnceAndRunningOnesAtTheirNextCheck) {

@@ -84,6 +84,30 @@ TEST(ReplaceFile, FailuresLeaveNothingBehind) {
   EXPECT_TRUE(fs::is_empty(dir.path() / "folder"));
 }
 
+TEST(ReplaceFiles, AllAreWrittenBeforeAnyIsReplaced) {
+  test::TempDir dir;
+  const fs::path app = dir.path() / "app", helper = dir.path() / "helper";
+  test::write_file(app, "old app");
+  test::write_file(helper, "old helper");
+
+  // The second cannot be written (its target is a folder): the first, staged
+  // already, is not renamed, and nothing of either attempt stays.
+  fs::create_directory(dir.path() / "folder");
+  const FileReplacement failing[] = {{app, "new app", 0755}, {dir.path() / "folder", "x", 0755}};
+  auto r = replace_files(failing);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "Is a directory");
+  EXPECT_EQ(test::read_file(app), "old app");
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"app", "folder", "helper"}));
+
+  const FileReplacement both[] = {{helper, "new helper", 0755}, {app, "new app", 0755}};
+  ASSERT_TRUE(replace_files(both));
+  EXPECT_EQ(test::read_file(app), "new app");
+  EXPECT_EQ(test::read_file(helper), "new helper");
+  EXPECT_EQ(mode_of(app), 0755u);
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"app", "folder", "helper"}));
+}
+
 TEST(CreateNewFile, NeverReplaces) {
   test::TempDir dir;
   const fs::path file = dir.path() / "notebook.py";

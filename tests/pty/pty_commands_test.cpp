@@ -130,9 +130,13 @@ TEST_F(PtyCommands, OutputIsTextKeptWholeAcrossReadsInEventsOfAtMost1024Bytes) {
   std::string text = output_until(id, "E1ND\r\n");
   EXPECT_NE(text.find("A\xE2\x82\xAC" "B\xEF\xBF\xBD" "C"), std::string::npos) << text;
   EXPECT_NE(text.find(std::string(5000, 'x')), std::string::npos);
+  // One event per read of at most 1024 bytes; the one byte that is no UTF-8
+  // became the three of U+FFFD.
   for (const auto& payload : harness.payloads("pty-output-" + id)) {
     std::string piece = json::Json::parse(payload).get<std::string>();
-    EXPECT_LE(piece.size(), 1024u);
+    std::size_t replaced = 0;
+    for (auto at = piece.find("\xEF\xBF\xBD"); at != std::string::npos; at = piece.find("\xEF\xBF\xBD", at + 3)) ++replaced;
+    EXPECT_LE(piece.size() - 2 * replaced, 1024u);
     EXPECT_TRUE(utf8::is_valid(piece));
   }
 }

@@ -36,6 +36,38 @@ export interface QuestionOptions extends MessageOptions {
   cancelLabel?: string;
 }
 
+/** A newer release that the updater found: the handle to download and install it. */
+export interface UpdateHandle {
+  rid: number;
+  version: string;
+  current_version: string;
+  date: string | null;
+  body: string | null;
+}
+
+/** The updater's progress while it downloads a package. */
+export type UpdateDownloadEvent =
+  | { event: 'Started' }
+  | { event: 'Progress'; data: { chunkLength: number } }
+  | { event: 'Finished' };
+
+/** What an installed update replaced; the new version runs after a restart. */
+export interface UpdateInstallReport {
+  version: string;
+  folder: string;
+  replaced: string[];
+  restart_required: boolean;
+}
+
+/** The native event that carries every download's progress. */
+export const UPDATER_DOWNLOAD_EVENT = 'updater://download';
+
+interface NativeDownloadEvent {
+  rid: number;
+  event: 'Started' | 'Progress' | 'Finished';
+  chunk_length: number | null;
+}
+
 // Only web addresses leave the application: a file:, mailto:, tel: or any
 // other scheme could start a local program with the page's text.
 const EXTERNAL_SCHEMES = ['http:', 'https:'];
@@ -59,6 +91,24 @@ export function createBridge(transport: Transport) {
   const listen = async <T = unknown>(event: string, handler: EventCallback<T>): Promise<UnlistenFn> => {
     ensureConnected();
     return registry.add(event, handler);
+  };
+
+  // Runs an updater command while its download's progress goes to `onEvent`.
+  const withProgress = async <T>(
+    update: UpdateHandle,
+    cmd: string,
+    onEvent: ((event: UpdateDownloadEvent) => void) | undefined,
+  ): Promise<T> => {
+    const unlisten = await listen<NativeDownloadEvent>(UPDATER_DOWNLOAD_EVENT, ({ payload }) => {
+      if (payload.rid !== update.rid || !onEvent) return;
+      if (payload.event === 'Progress') onEvent({ event: 'Progress', data: { chunkLength: payload.chunk_length ?? 0 } });
+      else onEvent({ event: payload.event });
+    });
+    try {
+      return await plugin<T>('updater', cmd, { rid: update.rid });
+    } finally {
+      unlisten();
+    }
   };
 
   return {
@@ -118,6 +168,17 @@ export function createBridge(transport: Transport) {
     processControl: {
       exit: (code = 0) => plugin<void>('process', 'exit', { code }),
       relaunch: () => plugin<void>('process', 'restart'),
+    },
+    updater: {
+      /** The newer release at the configured endpoint, or null when there is none. */
+      check: () => plugin<UpdateHandle | null>('updater', 'check'),
+      /** Downloads the package and checks its signature; nothing is installed yet. */
+      download: (update: UpdateHandle, onEvent?: (event: UpdateDownloadEvent) => void) =>
+        withProgress<void>(update, 'download', onEvent),
+      /** Installs a downloaded package beside the running executable. */
+      install: (update: UpdateHandle) => plugin<UpdateInstallReport>('updater', 'install', { rid: update.rid }),
+      downloadAndInstall: (update: UpdateHandle, onEvent?: (event: UpdateDownloadEvent) => void) =>
+        withProgress<UpdateInstallReport>(update, 'download_and_install', onEvent),
     },
   };
 }

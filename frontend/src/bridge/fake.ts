@@ -41,6 +41,8 @@ const PLUGIN_DEFAULTS: Record<string, (args: InvokeArgs) => unknown> = {
   'plugin:app|identifier': () => 'com.voltaryne.desktop',
   'plugin:window|set_theme': () => null,
   'plugin:event|emit': () => null,
+  // No update channel unless a test offers one.
+  'plugin:updater|check': () => null,
 };
 
 export function createFakeBridge(): FakeBridge {

@@ -24,7 +24,11 @@ export type {
   QuestionOptions,
   SaveDialogOptions,
   Theme,
+  UpdateDownloadEvent,
+  UpdateHandle,
+  UpdateInstallReport,
 } from './bridge';
+export { UPDATER_DOWNLOAD_EVENT } from './bridge';
 export type { EventCallback, NativeEvent, UnlistenFn } from './types';
 export { WINDOW_SCHEME } from './instance';
 export * from './commands';
@@ -76,4 +80,10 @@ export const appWindow: Bridge['appWindow'] = { setTheme: (theme) => bridge().ap
 export const processControl: Bridge['processControl'] = {
   exit: (code) => bridge().processControl.exit(code),
   relaunch: () => bridge().processControl.relaunch(),
+};
+export const updater: Bridge['updater'] = {
+  check: () => bridge().updater.check(),
+  download: (update, onEvent) => bridge().updater.download(update, onEvent),
+  install: (update) => bridge().updater.install(update),
+  downloadAndInstall: (update, onEvent) => bridge().updater.downloadAndInstall(update, onEvent),
 };

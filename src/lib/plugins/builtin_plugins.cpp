@@ -5,6 +5,7 @@
 
 #include "foundation/json/json.h"
 #include "lib/plugins/fs_plugin.h"
+#include "lib/plugins/updater_plugin.h"
 
 namespace vt {
 

@@ -4,8 +4,8 @@
 // "shell" (open an address in the browser) and "fs" (rename and remove
 // inside the user's folders, lib/plugins/fs_plugin.h).
 //
-// The native dialogs ("dialog") and updates ("updater") register themselves
-// into the same registry from their own modules.
+// The native dialogs ("dialog", lib/plugins/dialog_plugin.h) and updates
+// ("updater", lib/plugins/updater_plugin.h) join them in register_all_plugins.
 #pragma once
 
 #include <memory>

@@ -75,7 +75,7 @@ describe('MainLayout', () => {
     fireEvent.keyDown(window, { key: 'b', code: 'KeyB', ctrlKey: true });
     expect(screen.queryByTestId('left-tree')).toBeNull();
     fireEvent.keyDown(window, { key: 'b', code: 'KeyB', ctrlKey: true, altKey: true });
-    expect(screen.getByTestId('asset-placeholder')).toBeTruthy();
+    expect((await screen.findByTestId('asset-empty')).textContent).toContain('No asset selected');
     expect(document.documentElement.classList.contains('light')).toBe(true);
     fireEvent.click(screen.getByRole('button', { name: /^Toggle Theme/ }));
     expect(document.documentElement.classList.contains('dark')).toBe(true);
@@ -88,7 +88,7 @@ describe('MainLayout', () => {
     fireEvent.keyDown(window, { key: '3', code: 'Digit3', altKey: true });
     expect(await screen.findByTestId('results-viewer', {}, { timeout: 15000 })).toBeTruthy();
     fireEvent.click(screen.getByRole('tab', { name: 'Table' }));
-    expect(await screen.findByTestId('table-placeholder')).toBeTruthy();
+    expect((await screen.findByTestId('table-no-network')).textContent).toContain('No Network Selected');
     act(() => dispatchWindowEvent('netcdf-export-requested'));
     expect(screen.getByTestId('pending-dialog').textContent).toContain('not built yet');
     fireEvent.click(screen.getByTestId('dialog-overlay'));

@@ -6,7 +6,6 @@ import { lazy, Suspense, useCallback, useEffect, useState, type ReactNode } from
 import { Panel, PanelGroup, PanelResizeHandle } from 'react-resizable-panels';
 import type { ComponentType } from '@/bridge';
 import { onWindowEvent, type WindowEventName } from '@/events';
-import { AssetViewerPanel } from '@/features/asset-viewer';
 import { AssistantPanel } from '@/features/assistant';
 import { FileBrowserPanel } from '@/features/file-browser';
 import { JobList, QueueJobManagerProvider, useQueueJobManager } from '@/features/job-queue';
@@ -14,6 +13,7 @@ import { LogsPanel, useLogBuffer } from '@/features/logs';
 import { useCurrentScenario, useNetworkManager } from '@/features/network-manager';
 import { NetworkTreePanel } from '@/features/network-tree';
 import { SymbologyModal, useNetworkSymbology } from '@/features/symbology';
+import { UpdateBanner } from '@/features/updates';
 import { useSelection } from '@/state/selection';
 import { Button, Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle, IconButton } from '@/components/ui';
 import { useTheme } from '@/state/theme';
@@ -31,6 +31,8 @@ const MapPanel = lazy(() => import('@/features/map'));
 const ResultsPanel = lazy(() => import('@/features/results'));
 const ComponentTablesPanel = lazy(() => import('@/features/component-tables'));
 const TerminalPanel = lazy(() => import('@/features/terminal'));
+// The asset viewer (with the attribute editors) loads when the right area first shows it.
+const AssetViewerPanel = lazy(() => import('@/features/asset-viewer').then((m) => ({ default: m.AssetViewerPanel })));
 
 export type CentreTab = 'map' | 'table' | 'results-new' | 'code' | 'notebook';
 export type RightTab = 'asset' | 'chat';
@@ -104,7 +106,7 @@ function LayoutBody() {
   const [mapRefreshKey, setMapRefreshKey] = useState(0);
   const symbology = useNetworkSymbology(networks.currentNetworkKey);
   const selection = useSelection();
-  const [tableComponentType] = useState('bus');
+  const [tableComponentType, setTableComponentType] = useState('bus');
   const [, setTreeRefresh] = useState(0);
   const [pendingDialog, setPendingDialog] = useState<PendingDialog | null>(null);
   const [clearing, setClearing] = useState(false);
@@ -263,7 +265,7 @@ function LayoutBody() {
         <div className={cn('h-full', centreTab !== 'results-new' && 'hidden')}>
           {(centreTab === 'results-new' || resultsVisited) && <ResultsPanel isActive={centreTab === 'results-new'} />}
         </div>
-        {centreTab === 'table' && <ComponentTablesPanel componentType={tableComponentType} />}
+        {centreTab === 'table' && <ComponentTablesPanel componentType={tableComponentType} onComponentTypeChange={setTableComponentType} />}
       </Suspense>
     </PanelFrame>
   );
@@ -329,6 +331,7 @@ function LayoutBody() {
   return (
     <div data-testid="main-layout" className="flex h-screen flex-col bg-background text-foreground">
       <ConnectionBanner />
+      <UpdateBanner />
       <HeaderToolbar
         leftShown={leftShown}
         rightShown={rightShown}
@@ -392,7 +395,13 @@ function LayoutBody() {
                   </div>
                 }
               >
-                {rightTab === 'asset' ? <AssetViewerPanel /> : <AssistantPanel />}
+                {rightTab === 'asset' ? (
+                  <Suspense fallback={<Loading />}>
+                    <AssetViewerPanel />
+                  </Suspense>
+                ) : (
+                  <AssistantPanel />
+                )}
               </PanelFrame>
             </Panel>
           </>

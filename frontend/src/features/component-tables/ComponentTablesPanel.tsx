@@ -1,10 +1,6 @@
-import { Placeholder } from '@/components/Placeholder';
+// The centre area's "table" tab: the editable grid of the current network.
+import { DatabaseTable } from './DatabaseTable';
 
-export function ComponentTablesPanel({ componentType }: { componentType: string }) {
-  return (
-    <Placeholder title="Table" testId="table-placeholder">
-      Editable tables of the current network's components by type (now: {componentType}) and of its carriers, with
-      sorting, filters, column choice and the attribute values of the current scenario.
-    </Placeholder>
-  );
+export function ComponentTablesPanel({ componentType, onComponentTypeChange }: { componentType: string; onComponentTypeChange?(type: string): void }) {
+  return <DatabaseTable componentType={componentType} onComponentTypeChange={onComponentTypeChange} />;
 }

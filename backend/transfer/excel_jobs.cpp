@@ -1,0 +1,84 @@
+// The Excel jobs: a network (one scenario, master values where it has none)
+// to a workbook, and a workbook into a new or an existing network, or as a
+// scenario's values.
+#include <fmt/format.h>
+
+#include "backend/transfer/excel_workbook.h"
+#include "backend/transfer/model_tables.h"
+#include "backend/transfer/output_target.h"
+#include "backend/transfer/transfer_jobs.h"
+#include "db_utils/network_import.h"
+#include "platform/staged_file.h"
+
+namespace vt::backend {
+
+namespace {
+
+struct ExcelExportMetadata {
+  std::string db_path;
+  std::int64_t network_id = 0;
+  std::string output_path;
+  std::optional<std::int64_t> scenario_id;
+};
+VT_RECORD(ExcelExportMetadata, db_path, network_id, output_path, scenario_id)
+
+struct ExcelImportMetadata {
+  std::string db_path;
+  std::string excel_path;
+  std::optional<std::string> network_description;
+  std::optional<std::int64_t> network_id;
+  std::optional<std::string> network_name;
+  std::optional<std::int64_t> scenario_id;
+};
+VT_RECORD(ExcelImportMetadata, db_path, excel_path, network_description, network_id, network_name, scenario_id)
+
+Result<std::string> run_excel_export(const ExcelExportMetadata& m, JobContext& context) {
+  const std::filesystem::path target(m.output_path);
+  TRY(check_output_target(target, OutputKind::Workbook));
+  ModelTables model = TRY(read_model_tables(m.db_path, m.network_id, m.scenario_id, context));
+  context.progress(50, fmt::format("Writing {}", m.output_path));
+  WorkbookNetwork workbook;
+  workbook.settings["name"] = model.network.name;
+  workbook.settings["description"] = model.network.description.value_or("");
+  workbook.settings["time_start"] = model.network.start_time.value_or("");
+  workbook.settings["time_end"] = model.network.end_time.value_or("");
+  workbook.settings["time_interval"] = model.network.time_resolution.value_or("");
+  if (m.scenario_id) workbook.settings["scenario_id"] = std::to_string(*m.scenario_id);
+  workbook.tables = std::move(model.tables);
+  platform::CreatedFolders folders = TRY(platform::CreatedFolders::create(target.parent_path()));
+  platform::StagedFile staged = TRY(platform::StagedFile::create_beside(target, ".xlsx"));
+  TRY(write_workbook(workbook, staged.path()));
+  TRY(staged.replace_target().map_error([&](std::string e) { return fmt::format("Cannot write {}: {}", m.output_path, e); }));
+  folders.keep();
+  return fmt::format("Exported network '{}' to {}: {}", workbook.settings["name"], m.output_path, model.summary());
+}
+
+Result<std::string> run_excel_import(const ExcelImportMetadata& m, JobContext& context) {
+  context.progress(5, fmt::format("Reading {}", m.excel_path));
+  WorkbookNetwork workbook = TRY(read_workbook(m.excel_path));
+  TRY(context.check_cancelled());
+  context.progress(50, "Writing the network into the database");
+  db::ImportOptions options;
+  options.network_id = m.network_id;
+  options.scenario_id = m.scenario_id;
+  options.network_name = m.network_name.value_or(workbook.tables.name);
+  options.network_description = m.network_description;
+  if (!options.network_description && workbook.settings.count("description") && !workbook.settings["description"].empty())
+    options.network_description = workbook.settings["description"];
+  // A network just made for the import (the create mode of the dialog) is
+  // filled rather than joined by a second one.
+  options.fill_empty_network_of_same_name = true;
+  db::ImportReport report = TRY(db::import_network_tables_into_file(database_path(m.db_path), workbook.tables, options));
+  for (const std::string& sheet : workbook.other_sheets) report.skipped[fmt::format("sheet '{}' (not a sheet of this layout)", sheet)] += 1;
+  context.set_network_id(report.network_id);
+  return report.summary();
+}
+
+}  // namespace
+
+void register_excel_jobs(JobKinds& kinds) {
+  kinds.add<ExcelExportMetadata>({"export", "excel"}, &run_excel_export);
+  kinds.add<ExcelImportMetadata>({"import", "excel"}, &run_excel_import);
+}
+
+}  // namespace vt::backend

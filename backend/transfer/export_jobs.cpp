@@ -1,0 +1,83 @@
+// The export jobs: a network (one scenario, master values where it has none)
+// to a PyPSA NetCDF file or CSV folder.
+#include <fmt/format.h>
+
+#include "backend/transfer/csv_folder.h"
+#include "backend/transfer/model_tables.h"
+#include "backend/transfer/netcdf_file.h"
+#include "backend/transfer/output_target.h"
+#include "backend/transfer/transfer_jobs.h"
+#include "db_utils/network_database.h"
+#include "platform/staged_file.h"
+#include "platform/transfer_files.h"
+
+namespace vt::backend {
+
+namespace {
+
+struct NetcdfExportMetadata {
+  std::string db_path;
+  std::int64_t network_id = 0;
+  std::string output_path;
+};
+VT_RECORD(NetcdfExportMetadata, db_path, network_id, output_path)
+
+struct CsvExportMetadata {
+  std::string db_path;
+  std::int64_t network_id = 0;
+  std::string output_directory;
+};
+VT_RECORD(CsvExportMetadata, db_path, network_id, output_directory)
+
+}  // namespace
+
+Result<ModelTables> read_model_tables(const std::string& db_path, std::int64_t network_id,
+                                      std::optional<std::int64_t> scenario_id, JobContext& context) {
+  context.progress(5, "Reading the network");
+  if (platform::entry_kind(db_path) != platform::EntryKind::File)
+    return fail(fmt::format("The database {} does not exist", db_path));
+  auto db = TRY(db::open_network_database(db_path).map_error(db::display_db_error));
+  TRY(db::check_required_tables(db).map_error(db::display_db_error));
+  const db::NetworkModel model = TRY(db::load_network_model(db, network_id, scenario_id).map_error(db::display_db_error));
+  TRY(context.check_cancelled());
+  return tables_of_model(model);
+}
+
+namespace {
+
+Result<std::string> run_netcdf_export(const NetcdfExportMetadata& m, JobContext& context) {
+  const std::filesystem::path target(m.output_path);
+  TRY(check_output_target(target, OutputKind::NetcdfFile));
+  const ModelTables tables = TRY(read_model_tables(m.db_path, m.network_id, std::nullopt, context));
+  context.progress(50, fmt::format("Writing {}", m.output_path));
+  platform::CreatedFolders folders = TRY(platform::CreatedFolders::create(target.parent_path()));
+  platform::StagedFile staged = TRY(platform::StagedFile::create_beside(target, ".nc"));
+  TRY(write_netcdf_file(tables.tables, staged.path()));
+  TRY(staged.replace_target().map_error([&](std::string e) { return fmt::format("Cannot write {}: {}", m.output_path, e); }));
+  folders.keep();
+  return fmt::format("Exported network '{}' to {}: {}", tables.tables.name, m.output_path, tables.summary());
+}
+
+Result<std::string> run_csv_export(const CsvExportMetadata& m, JobContext& context) {
+  const std::filesystem::path target(m.output_directory);
+  TRY(check_output_target(target, OutputKind::CsvFolder));
+  const ModelTables tables = TRY(read_model_tables(m.db_path, m.network_id, std::nullopt, context));
+  context.progress(50, fmt::format("Writing {}", m.output_directory));
+  platform::CreatedFolders folders = TRY(platform::CreatedFolders::create(target.parent_path()));
+  platform::StagedFolder staged = TRY(platform::StagedFolder::create_beside(target));
+  TRY(write_csv_folder(tables.tables, staged.path()));
+  TRY(staged.replace_target().map_error([&](std::string e) {
+    return fmt::format("Cannot write {}: {}", m.output_directory, e);
+  }));
+  folders.keep();
+  return fmt::format("Exported network '{}' to {}: {}", tables.tables.name, m.output_directory, tables.summary());
+}
+
+}  // namespace
+
+void register_export_jobs(JobKinds& kinds) {
+  kinds.add<NetcdfExportMetadata>({"export", "netcdf"}, &run_netcdf_export);
+  kinds.add<CsvExportMetadata>({"export", "csv"}, &run_csv_export);
+}
+
+}  // namespace vt::backend

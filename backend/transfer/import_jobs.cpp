@@ -1,0 +1,63 @@
+// The import jobs: a PyPSA NetCDF file or CSV folder into a network
+// database (a new file, or a new network in an existing one).
+#include "backend/transfer/transfer_jobs.h"
+
+#include <fmt/format.h>
+
+#include "backend/transfer/csv_folder.h"
+#include "backend/transfer/netcdf_file.h"
+#include "backend/transfer/output_target.h"
+#include "db_utils/network_import.h"
+
+namespace vt::backend {
+
+namespace {
+
+struct NetcdfImportMetadata {
+  std::string netcdf_path;
+  std::string db_path;
+  std::string network_name;
+  std::optional<std::string> network_description;
+};
+VT_RECORD(NetcdfImportMetadata, netcdf_path, db_path, network_name, network_description)
+
+struct CsvImportMetadata {
+  std::string csv_directory;
+  std::string db_path;
+  std::string network_name;
+  std::optional<std::string> network_description;
+};
+VT_RECORD(CsvImportMetadata, csv_directory, db_path, network_name, network_description)
+
+Result<std::string> write_import(db::NetworkTables tables, const std::string& db_path, const std::string& name,
+                                 const std::optional<std::string>& description, JobContext& context) {
+  TRY(context.check_cancelled());
+  context.progress(50, "Writing the network into the database");
+  db::ImportOptions options;
+  options.network_name = name.empty() ? tables.name : name;
+  options.network_description = description;
+  const db::ImportReport report = TRY(db::import_network_tables_into_file(database_path(db_path), tables, options));
+  context.set_network_id(report.network_id);
+  return report.summary();
+}
+
+Result<std::string> run_netcdf_import(const NetcdfImportMetadata& m, JobContext& context) {
+  context.progress(5, fmt::format("Reading {}", m.netcdf_path));
+  db::NetworkTables tables = TRY(read_netcdf_file(m.netcdf_path));
+  return write_import(std::move(tables), m.db_path, m.network_name, m.network_description, context);
+}
+
+Result<std::string> run_csv_import(const CsvImportMetadata& m, JobContext& context) {
+  context.progress(5, fmt::format("Reading {}", m.csv_directory));
+  db::NetworkTables tables = TRY(read_csv_folder(m.csv_directory));
+  return write_import(std::move(tables), m.db_path, m.network_name, m.network_description, context);
+}
+
+}  // namespace
+
+void register_import_jobs(JobKinds& kinds) {
+  kinds.add<NetcdfImportMetadata>({"import", "netcdf"}, &run_netcdf_import);
+  kinds.add<CsvImportMetadata>({"import", "csv"}, &run_csv_import);
+}
+
+}  // namespace vt::backend

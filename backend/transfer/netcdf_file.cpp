@@ -1,0 +1,469 @@
+// Reading and writing PyPSA NetCDF files with libnetcdf.
+#include "backend/transfer/netcdf_file.h"
+
+#include <hdf5.h>
+#include <netcdf.h>
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <map>
+
+#include "backend/transfer/csv_folder.h"
+#include "backend/transfer/transfer_limits.h"
+#include "platform/transfer_files.h"
+
+namespace vt::backend {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// An open NetCDF data set, closed when it goes.
+class Dataset {
+ public:
+  explicit Dataset(int id) : id_(id) {}
+  Dataset(const Dataset&) = delete;
+  Dataset& operator=(const Dataset&) = delete;
+  ~Dataset() {
+    if (id_ >= 0) nc_close(id_);
+  }
+  int id() const { return id_; }
+  // Closes it, reporting a failure (a write that cannot be finished).
+  int close() {
+    int status = nc_close(id_);
+    id_ = -1;
+    return status;
+  }
+
+ private:
+  int id_;
+};
+
+std::string nc_text(int status) { return nc_strerror(status); }
+
+// NetCDF-4 probes optional HDF5 attributes that most files lack, and HDF5
+// prints a diagnostic for each miss. Failures reach us as NetCDF status
+// codes; the printout is only noise in the backend's output. The setting
+// belongs to the calling thread, and jobs run on several.
+void quiet_hdf5() {
+  thread_local const bool quiet = [] { return H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr) >= 0; }();
+  (void)quiet;
+}
+
+struct Variable {
+  int id = 0;
+  std::string name;
+  nc_type type = NC_NAT;
+  std::vector<std::string> dims;
+  std::vector<std::size_t> lengths;
+};
+
+Result<std::string> text_attribute(int nc, int var, const char* name) {
+  std::size_t length = 0;
+  if (nc_inq_attlen(nc, var, name, &length) != NC_NOERR) return fail("missing");
+  nc_type type = NC_NAT;
+  nc_inq_atttype(nc, var, name, &type);
+  if (type == NC_CHAR) {
+    std::string text(length, '\0');
+    if (nc_get_att_text(nc, var, name, text.data()) != NC_NOERR) return fail("unreadable");
+    while (!text.empty() && text.back() == '\0') text.pop_back();
+    return text;
+  }
+  if (type == NC_STRING && length == 1) {
+    char* value = nullptr;
+    if (nc_get_att_string(nc, var, name, &value) != NC_NOERR) return fail("unreadable");
+    std::string text = value ? value : "";
+    nc_free_string(1, &value);
+    return text;
+  }
+  return fail("not text");
+}
+
+// The strings of a one-dimensional text variable (NC_STRING, or NC_CHAR
+// with a second dimension for the characters).
+Result<std::vector<std::string>> read_strings(int nc, const Variable& v) {
+  std::vector<std::string> out;
+  if (v.type == NC_STRING && v.dims.size() == 1) {
+    std::vector<char*> values(v.lengths[0], nullptr);
+    if (int s = nc_get_var_string(nc, v.id, values.data()); s != NC_NOERR) return fail(nc_text(s));
+    for (char* p : values) out.emplace_back(p ? p : "");
+    nc_free_string(values.size(), values.data());
+    return out;
+  }
+  if (v.type == NC_CHAR && v.dims.size() == 2) {
+    std::string chars(v.lengths[0] * v.lengths[1], '\0');
+    if (int s = nc_get_var_text(nc, v.id, chars.data()); s != NC_NOERR) return fail(nc_text(s));
+    for (std::size_t i = 0; i < v.lengths[0]; ++i) {
+      std::string item = chars.substr(i * v.lengths[1], v.lengths[1]);
+      item.resize(std::strlen(item.c_str()));
+      out.push_back(std::move(item));
+    }
+    return out;
+  }
+  return fail("it does not hold texts");
+}
+
+bool is_numeric(nc_type t) { return t != NC_STRING && t != NC_CHAR && t != NC_NAT && t < NC_VLEN; }
+bool is_integer(nc_type t) { return is_numeric(t) && t != NC_FLOAT && t != NC_DOUBLE; }
+
+Result<std::vector<double>> read_numbers(int nc, const Variable& v) {
+  std::size_t count = 1;
+  for (std::size_t l : v.lengths) count *= l;
+  std::vector<double> values(count);
+  if (int s = nc_get_var_double(nc, v.id, values.data()); s != NC_NOERR) return fail(nc_text(s));
+  double fill = 0;
+  if (nc_get_att_double(nc, v.id, "_FillValue", &fill) == NC_NOERR && !std::isnan(fill))
+    for (double& x : values)
+      if (x == fill) x = NAN;
+  return values;
+}
+
+// "hours since 2015-01-01 00:00:00" as seconds per step and the origin.
+Result<std::pair<std::int64_t, db::DbTime>> time_units(std::string_view units) {
+  const auto since = units.find(" since ");
+  if (since == std::string_view::npos) return fail(fmt::format("units '{}' are not '<unit> since <date>'", units));
+  const std::string_view unit = units.substr(0, since);
+  static const std::map<std::string_view, std::int64_t> per_unit = {
+      {"days", 86400}, {"day", 86400}, {"hours", 3600}, {"hour", 3600}, {"minutes", 60},
+      {"minute", 60},  {"seconds", 1}, {"second", 1},   {"s", 1},       {"h", 3600}};
+  std::int64_t seconds = 0;
+  if (auto it = per_unit.find(unit); it != per_unit.end()) seconds = it->second;
+  else if (unit == "milliseconds") seconds = -1000;
+  else if (unit == "microseconds") seconds = -1000000;
+  else if (unit == "nanoseconds") seconds = -1000000000;
+  else return fail(fmt::format("unknown time unit '{}'", unit));
+  const db::DbTime origin = TRY(parse_snapshot(units.substr(since + 7)));
+  return std::pair{seconds, origin};
+}
+
+Result<std::vector<db::DbTime>> read_snapshots(int nc, const Variable& v) {
+  if (v.dims.size() != 1 || v.dims[0] != "snapshots") return fail("it is not a list over the dimension snapshots");
+  std::vector<db::DbTime> out;
+  if (v.type == NC_STRING || v.type == NC_CHAR) {
+    for (const std::string& s : TRY(read_strings(nc, v))) out.push_back(TRY(parse_snapshot(s)));
+    return out;
+  }
+  if (!is_numeric(v.type)) return fail("its type is neither a number nor a text");
+  const std::string units = TRY(text_attribute(nc, v.id, "units").map_error([](std::string) {
+    return std::string("it has no units attribute naming the time origin");
+  }));
+  const auto [per, origin] = TRY(time_units(units));
+  std::vector<long long> integers(v.lengths[0]);
+  std::vector<double> numbers;
+  if (is_integer(v.type)) {
+    if (int s = nc_get_var_longlong(nc, v.id, integers.data()); s != NC_NOERR) return fail(nc_text(s));
+  } else {
+    numbers = TRY(read_numbers(nc, v));
+  }
+  for (std::size_t i = 0; i < v.lengths[0]; ++i) {
+    std::int64_t offset = 0;
+    if (is_integer(v.type)) {
+      offset = per > 0 ? integers[i] * per : integers[i] / -per;
+    } else {
+      if (!std::isfinite(numbers[i])) return fail("a time is missing");
+      offset = static_cast<std::int64_t>(std::llround(per > 0 ? numbers[i] * per : numbers[i] / -per));
+    }
+    out.push_back(origin + std::chrono::seconds(offset));
+  }
+  return out;
+}
+
+Result<std::vector<db::TableCell>> read_cells(int nc, const Variable& v) {
+  std::vector<db::TableCell> cells;
+  if (v.type == NC_STRING || v.type == NC_CHAR) {
+    for (std::string& s : TRY(read_strings(nc, v)))
+      cells.push_back(s.empty() ? db::TableCell{} : db::TableCell{std::move(s)});
+    return cells;
+  }
+  if (!is_numeric(v.type)) return fail("its type is neither a number nor a text");
+  const bool flags = v.type == NC_BYTE || v.type == NC_UBYTE
+                         ? text_attribute(nc, v.id, "dtype").ok() && *text_attribute(nc, v.id, "dtype") == "bool"
+                         : false;
+  for (double x : TRY(read_numbers(nc, v))) {
+    if (std::isnan(x)) cells.emplace_back();
+    else if (flags) cells.emplace_back(x != 0);
+    else cells.emplace_back(x);
+  }
+  return cells;
+}
+
+Result<void> check_file(const fs::path& path) {
+  if (platform::entry_kind(path) != platform::EntryKind::File)
+    return fail(fmt::format("{} is not a file", path.string()));
+  const std::uint64_t size = TRY(platform::file_size(path).map_error([&](std::string e) {
+    return fmt::format("Cannot read {}: {}", path.string(), e);
+  }));
+  if (size > kMaxNetcdfFileBytes)
+    return fail(fmt::format("{} is {} bytes; at most {} are read", path.string(), size, kMaxNetcdfFileBytes));
+  const std::string head = TRY(platform::file_head(path, 8).map_error([&](std::string e) {
+    return fmt::format("Cannot read {}: {}", path.string(), e);
+  }));
+  if (!looks_like_netcdf(head)) return fail(fmt::format("{} is not a NetCDF file", path.string()));
+  return {};
+}
+
+}  // namespace
+
+bool looks_like_netcdf(std::string_view head) {
+  return (head.size() >= 4 && head.substr(0, 3) == "CDF" && (head[3] == 1 || head[3] == 2 || head[3] == 5)) ||
+         head.starts_with(std::string_view("\x89HDF\r\n\x1a\n", 8));
+}
+
+bool is_network_netcdf_file(const fs::path& path) {
+  if (!check_file(path)) return false;
+  quiet_hdf5();
+  int id = -1;
+  if (nc_open(path.c_str(), NC_NOWRITE, &id) != NC_NOERR) return false;
+  Dataset file(id);
+  int var = 0;
+  return nc_inq_varid(id, "snapshots", &var) == NC_NOERR;
+}
+
+Result<db::NetworkTables> read_netcdf_file(const fs::path& path) {
+  TRY(check_file(path));
+  quiet_hdf5();
+  int id = -1;
+  if (int s = nc_open(path.c_str(), NC_NOWRITE, &id); s != NC_NOERR)
+    return fail(fmt::format("{} cannot be read as NetCDF: {}", path.string(), nc_text(s)));
+  Dataset file(id);
+  auto bad = [&](const std::string& what) { return fmt::format("{}: {}", path.string(), what); };
+
+  int count = 0;
+  if (int s = nc_inq_nvars(id, &count); s != NC_NOERR) return fail(bad(nc_text(s)));
+  std::map<std::string, Variable> vars;
+  for (int v = 0; v < count; ++v) {
+    Variable var;
+    var.id = v;
+    char name[NC_MAX_NAME + 1] = {};
+    int ndims = 0;
+    int dimids[NC_MAX_VAR_DIMS];
+    if (int s = nc_inq_var(id, v, name, &var.type, &ndims, dimids, nullptr); s != NC_NOERR) return fail(bad(nc_text(s)));
+    var.name = name;
+    for (int d = 0; d < ndims; ++d) {
+      char dim[NC_MAX_NAME + 1] = {};
+      std::size_t length = 0;
+      nc_inq_dim(id, dimids[d], dim, &length);
+      var.dims.push_back(dim);
+      var.lengths.push_back(length);
+    }
+    vars.emplace(var.name, std::move(var));
+  }
+
+  db::NetworkTables tables;
+  if (auto name = text_attribute(id, NC_GLOBAL, "network_name")) tables.name = *name;
+  auto snapshots = vars.find("snapshots");
+  if (snapshots == vars.end()) return fail(bad("it has no snapshots variable"));
+  tables.snapshots = TRY(read_snapshots(id, snapshots->second).map_error([&](std::string e) {
+    return bad("the snapshots variable cannot be read: " + e);
+  }));
+  if (tables.snapshots.size() > kMaxSnapshots)
+    return fail(bad(fmt::format("{} snapshots; at most {} are supported", tables.snapshots.size(), kMaxSnapshots)));
+
+  // Component lists: the coordinates "{list}_i" (not those of timeseries).
+  std::map<std::string, std::size_t> list_index;
+  for (const auto& [name, var] : vars) {
+    if (!name.ends_with("_i") || name.find("_t_") != std::string::npos) continue;
+    if (var.dims.size() != (var.type == NC_CHAR ? 2u : 1u) || var.dims[0] != name) continue;
+    db::ComponentTable& table = tables.add_table(name.substr(0, name.size() - 2));
+    table.names = TRY(read_strings(id, var).map_error([&](std::string e) { return bad(name + ": " + e); }));
+    if (table.names.size() > kMaxComponents) return fail(bad(name + ": too many components"));
+  }
+  for (std::size_t i = 0; i < tables.tables.size(); ++i) list_index[tables.tables[i].list_name] = i;
+
+  for (const auto& [name, var] : vars) {
+    if (var.dims.empty()) continue;
+    // A timeseries: "{list}_t_{attribute}" over snapshots and its own names.
+    if (var.dims.size() == 2 && var.dims[0] == "snapshots" && var.dims[1] == name + "_i") {
+      const auto t = name.find("_t_");
+      if (t == std::string::npos) continue;
+      auto list = list_index.find(name.substr(0, t));
+      if (list == list_index.end()) {
+        list_index[name.substr(0, t)] = tables.tables.size();
+        tables.add_table(name.substr(0, t));
+        list = list_index.find(name.substr(0, t));
+      }
+      auto names = vars.find(var.dims[1]);
+      if (names == vars.end()) return fail(bad(var.dims[1] + ": the component names of " + name + " are missing"));
+      db::SeriesTable series;
+      series.attribute = name.substr(t + 3);
+      series.components = TRY(read_strings(id, names->second).map_error([&](std::string e) {
+        return bad(var.dims[1] + ": " + e);
+      }));
+      if (!is_numeric(var.type)) return fail(bad(name + ": a timeseries must hold numbers"));
+      const std::vector<double> values = TRY(read_numbers(id, var).map_error([&](std::string e) { return bad(name + ": " + e); }));
+      const std::size_t periods = var.lengths[0], columns = var.lengths[1];
+      series.values.assign(columns, std::vector<double>(periods));
+      for (std::size_t p = 0; p < periods; ++p)
+        for (std::size_t c = 0; c < columns; ++c) series.values[c][p] = values[p * columns + c];
+      tables.tables[list->second].series.push_back(std::move(series));
+      continue;
+    }
+    // A static attribute: "{list}_{attribute}" over "{list}_i".
+    const std::string& dim = var.dims[0];
+    if (!dim.ends_with("_i") || name == dim) continue;
+    auto list = list_index.find(dim.substr(0, dim.size() - 2));
+    if (list == list_index.end() || !name.starts_with(list->first + "_")) continue;
+    if (var.dims.size() != (var.type == NC_CHAR ? 2u : 1u)) continue;
+    db::ComponentTable& table = tables.tables[list->second];
+    db::StaticColumn column;
+    column.attribute = name.substr(list->first.size() + 1);
+    column.cells = TRY(read_cells(id, var).map_error([&](std::string e) { return bad(name + ": " + e); }));
+    table.columns.push_back(std::move(column));
+  }
+  return tables;
+}
+
+namespace {
+
+class NetcdfWriter {
+ public:
+  NetcdfWriter(int id, const fs::path& path) : id_(id), path_(path) {}
+
+  Result<void> check(int status, std::string_view what) {
+    if (status == NC_NOERR) return {};
+    return fail(fmt::format("Cannot write {} ({}): {}", path_.string(), what, nc_text(status)));
+  }
+
+  Result<int> dim(const std::string& name, std::size_t length) {
+    int d = 0;
+    TRY(check(nc_def_dim(id_, name.c_str(), length, &d), name));
+    return d;
+  }
+
+  Result<int> var(const std::string& name, nc_type type, std::vector<int> dims) {
+    int v = 0;
+    TRY(check(nc_def_var(id_, name.c_str(), type, static_cast<int>(dims.size()), dims.data(), &v), name));
+    if (type == NC_DOUBLE && !dims.empty()) {
+      const double fill = NAN;
+      TRY(check(nc_def_var_fill(id_, v, 0, &fill), name));
+    }
+    return v;
+  }
+
+  Result<void> text(int var, const char* name, const std::string& value) {
+    return check(nc_put_att_text(id_, var, name, value.size(), value.c_str()), name);
+  }
+
+  Result<void> strings(int var, const std::vector<std::string>& values, std::string_view what) {
+    std::vector<const char*> pointers;
+    for (const std::string& s : values) pointers.push_back(s.c_str());
+    if (pointers.empty()) return {};
+    return check(nc_put_var_string(id_, var, pointers.data()), what);
+  }
+
+ private:
+  int id_;
+  const fs::path& path_;
+};
+
+enum class ColumnKind { Number, Text, Flag };
+
+ColumnKind kind_of(const db::StaticColumn& column) {
+  bool text = false, flag = false, number = false, gap = false;
+  for (const db::TableCell& c : column.cells) {
+    text = text || std::holds_alternative<std::string>(c);
+    flag = flag || std::holds_alternative<bool>(c);
+    number = number || std::holds_alternative<double>(c);
+    gap = gap || std::holds_alternative<std::monostate>(c);
+  }
+  if (text) return ColumnKind::Text;
+  // Flags with gaps go as numbers, so that a missing flag stays missing (NaN).
+  if (flag && !number && !gap) return ColumnKind::Flag;
+  return ColumnKind::Number;
+}
+
+}  // namespace
+
+Result<void> write_netcdf_file(const db::NetworkTables& tables, const fs::path& path) {
+  quiet_hdf5();
+  int id = -1;
+  if (int s = nc_create(path.c_str(), NC_CLOBBER | NC_NETCDF4, &id); s != NC_NOERR)
+    return fail(fmt::format("Cannot create {}: {}", path.string(), nc_text(s)));
+  Dataset file(id);
+  NetcdfWriter w(id, path);
+
+  TRY(w.text(NC_GLOBAL, "network_name", tables.name));
+  TRY(w.text(NC_GLOBAL, "network_pypsa_version", "0.25.0"));
+  TRY(w.text(NC_GLOBAL, "network_srid", "4326"));
+  const int snapshots_dim = TRY(w.dim("snapshots", tables.snapshots.size()));
+  const int snapshots_var = TRY(w.var("snapshots", NC_INT64, {snapshots_dim}));
+  const db::DbTime origin = tables.snapshots.empty() ? db::DbTime{} : tables.snapshots.front();
+  TRY(w.text(snapshots_var, "units", "minutes since " + db::format_db_time(origin)));
+  TRY(w.text(snapshots_var, "calendar", "proleptic_gregorian"));
+
+  // Define everything, then write the values.
+  struct Pending {
+    int var;
+    const db::StaticColumn* column = nullptr;
+    ColumnKind kind = ColumnKind::Number;
+    const std::vector<std::string>* names = nullptr;
+    const db::SeriesTable* series = nullptr;
+  };
+  std::vector<Pending> pending;
+  for (const db::ComponentTable& table : tables.tables) {
+    const std::string coordinate = table.list_name + "_i";
+    const int d = TRY(w.dim(coordinate, table.names.size()));
+    pending.push_back({TRY(w.var(coordinate, NC_STRING, {d})), nullptr, ColumnKind::Text, &table.names});
+    for (const db::StaticColumn& column : table.columns) {
+      const ColumnKind kind = kind_of(column);
+      const nc_type type = kind == ColumnKind::Text ? NC_STRING : kind == ColumnKind::Flag ? NC_BYTE : NC_DOUBLE;
+      const int v = TRY(w.var(table.list_name + "_" + column.attribute, type, {d}));
+      if (kind == ColumnKind::Flag) TRY(w.text(v, "dtype", "bool"));
+      pending.push_back({v, &column, kind});
+    }
+    for (const db::SeriesTable& series : table.series) {
+      const std::string name = table.list_name + "_t_" + series.attribute;
+      const int sd = TRY(w.dim(name + "_i", series.components.size()));
+      pending.push_back({TRY(w.var(name + "_i", NC_STRING, {sd})), nullptr, ColumnKind::Text, &series.components});
+      pending.push_back({TRY(w.var(name, NC_DOUBLE, {snapshots_dim, sd})), nullptr, ColumnKind::Number, nullptr, &series});
+    }
+  }
+  TRY(w.check(nc_enddef(id), "definitions"));
+
+  std::vector<long long> minutes;
+  for (db::DbTime t : tables.snapshots) minutes.push_back((t - origin).count() / 60);
+  if (!minutes.empty()) TRY(w.check(nc_put_var_longlong(id, snapshots_var, minutes.data()), "snapshots"));
+  for (const Pending& p : pending) {
+    if (p.names) {
+      TRY(w.strings(p.var, *p.names, "component names"));
+    } else if (p.series) {
+      const std::size_t columns = p.series->components.size(), periods = tables.snapshots.size();
+      if (columns == 0 || periods == 0) continue;
+      std::vector<double> values(periods * columns, NAN);
+      for (std::size_t c = 0; c < columns; ++c)
+        for (std::size_t t = 0; t < periods && t < p.series->values[c].size(); ++t)
+          values[t * columns + c] = p.series->values[c][t];
+      TRY(w.check(nc_put_var_double(id, p.var, values.data()), p.series->attribute));
+    } else if (p.column) {
+      const auto& cells = p.column->cells;
+      if (cells.empty()) continue;
+      if (p.kind == ColumnKind::Text) {
+        std::vector<std::string> texts;
+        for (const db::TableCell& c : cells) {
+          if (const auto* s = std::get_if<std::string>(&c)) texts.push_back(*s);
+          else if (const auto* d = std::get_if<double>(&c)) texts.push_back(fmt::format("{}", *d));
+          else if (const auto* b = std::get_if<bool>(&c)) texts.push_back(*b ? "True" : "False");
+          else texts.emplace_back();
+        }
+        TRY(w.strings(p.var, texts, p.column->attribute));
+      } else if (p.kind == ColumnKind::Flag) {
+        std::vector<signed char> flags;
+        for (const db::TableCell& c : cells) flags.push_back(std::holds_alternative<bool>(c) && std::get<bool>(c) ? 1 : 0);
+        TRY(w.check(nc_put_var_schar(id, p.var, flags.data()), p.column->attribute));
+      } else {
+        std::vector<double> numbers;
+        for (const db::TableCell& c : cells) {
+          if (const auto* d = std::get_if<double>(&c)) numbers.push_back(*d);
+          else if (const auto* b = std::get_if<bool>(&c)) numbers.push_back(*b ? 1 : 0);
+          else numbers.push_back(NAN);
+        }
+        TRY(w.check(nc_put_var_double(id, p.var, numbers.data()), p.column->attribute));
+      }
+    }
+  }
+  if (int s = file.close(); s != NC_NOERR) return fail(fmt::format("Cannot finish {}: {}", path.string(), nc_text(s)));
+  return {};
+}
+
+}  // namespace vt::backend

@@ -1,0 +1,71 @@
+// Checks of the place an export or a time-axis change writes to.
+#include "backend/transfer/output_target.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "backend/transfer/excel_workbook.h"
+#include "backend/transfer/netcdf_file.h"
+#include "db_utils/networks.h"
+#include "platform/transfer_files.h"
+
+namespace vt::backend {
+
+namespace {
+
+std::string_view kind_text(OutputKind kind) {
+  switch (kind) {
+    case OutputKind::NetcdfFile: return "a NetCDF file";
+    case OutputKind::CsvFolder: return "a folder of CSV files";
+    case OutputKind::Workbook: return "an Excel workbook";
+    case OutputKind::NetworkDatabase: return "a network database";
+  }
+  return "";
+}
+
+bool file_is_kind(const std::filesystem::path& target, OutputKind kind) {
+  auto head = platform::file_head(target, 16);
+  if (!head) return false;
+  switch (kind) {
+    case OutputKind::NetcdfFile: return looks_like_netcdf(*head) && is_network_netcdf_file(target);
+    case OutputKind::Workbook: return is_workbook_file(target);
+    case OutputKind::NetworkDatabase:
+      return head->starts_with(std::string_view("SQLite format 3\0", 16)) && db::validate_database_file(target.string());
+    case OutputKind::CsvFolder: return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+Result<void> check_output_target(const std::filesystem::path& target, OutputKind kind) {
+  if (target.empty()) return fail("No output path was given");
+  const platform::EntryKind entry = platform::entry_kind(target);
+  if (entry == platform::EntryKind::None) return {};
+  auto refuse = [&](std::string_view is) {
+    return fail(fmt::format("Will not write over {}: it is {}, not {} this job may replace", target.string(), is,
+                            kind_text(kind)));
+  };
+  if (entry == platform::EntryKind::Other) return refuse("a link or a special file");
+  if (kind == OutputKind::CsvFolder) {
+    if (entry != platform::EntryKind::Folder) return refuse("a file");
+    auto names = platform::folder_entries(target);
+    if (!names) return fail(fmt::format("Cannot list {}: {}", target.string(), names.error()));
+    for (const std::string& name : *names)
+      if (!name.ends_with(".csv") || platform::entry_kind(target / name) != platform::EntryKind::File)
+        return refuse(fmt::format("a folder holding '{}'", name));
+    // CSV files of other things are not ours to replace: only an earlier
+    // export (its snapshots.csv) or an empty folder.
+    if (!names->empty() && std::find(names->begin(), names->end(), "snapshots.csv") == names->end())
+      return refuse("a folder of CSV files without snapshots.csv");
+    return {};
+  }
+  if (entry == platform::EntryKind::Folder) return refuse("a folder");
+  if (!file_is_kind(target, kind)) return refuse("another kind of file");
+  return {};
+}
+
+std::string database_path(std::string path) { return path.ends_with(".db") ? path : path + ".db"; }
+
+}  // namespace vt::backend

@@ -1,0 +1,230 @@
+// The editors in the desktop window under Xvfb. The window's page cannot be
+// queried from here, so every step is first done in browser mode (Chromium,
+// the same page at the window's size, on an identical model) to learn where
+// its control is, then done in the window by xdotool at that place; what
+// happened in the window is read back through the commands, and the window
+// is photographed (xwd) at each stage.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { chromium } from 'playwright-core';
+import { createModel, invoke, makeHome, readXwd, SCREENSHOTS, start, startXvfb, stop, waitFor, writePng } from './support.mjs';
+
+const WIDTH = 1200;
+const HEIGHT = 800;
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+let xvfb;
+let display;
+let windowHome;
+let browserHome;
+let server;
+let browser;
+
+before(async () => {
+  xvfb = await startXvfb();
+  display = xvfb.display;
+  windowHome = makeHome();
+  browserHome = makeHome();
+});
+
+after(async () => {
+  await browser?.close();
+  if (server && server.child.exitCode === null) await stop(server);
+  xvfb?.stop();
+  windowHome?.remove();
+  browserHome?.remove();
+});
+
+/** Both sides of one model: the window (measured by nothing) and the browser page that measures for it. */
+async function openBoth() {
+  const winEnv = { ...process.env, ...windowHome.env };
+  const winModel = createModel(winEnv, windowHome.path);
+  const winAnswers = path.join(windowHome.path, 'dialog-answers');
+  writeFileSync(winAnswers, `${JSON.stringify(winModel.dbPath)}\n`);
+
+  const brEnv = { ...process.env, ...browserHome.env };
+  delete brEnv.DISPLAY;
+  const brModel = createModel(brEnv, browserHome.path);
+  const brAnswers = path.join(browserHome.path, 'dialog-answers');
+  writeFileSync(brAnswers, `${JSON.stringify(brModel.dbPath)}\n`);
+  server = start(['serve'], { ...brEnv, VOLTARYNE_DIALOG_ANSWERS: brAnswers });
+  const url = await waitFor('the address', () => {
+    const end = server.output.stdout.indexOf('\n');
+    return end >= 0 ? server.output.stdout.slice(0, end) : null;
+  });
+  browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--headless', '--no-sandbox', '--disable-gpu'] });
+  const page = await browser.newPage({ viewport: { width: WIDTH, height: HEIGHT } });
+  await page.goto(url);
+  await page.waitForSelector('[data-testid="main-layout"]');
+
+  const appEnv = { ...winEnv, DISPLAY: display, VOLTARYNE_DIALOG_ANSWERS: winAnswers, WEBKIT_DISABLE_COMPOSITING_MODE: '1', NO_AT_BRIDGE: '1' };
+  delete appEnv.WAYLAND_DISPLAY;
+  if (process.getuid() === 0) appEnv.WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS = '1';
+  const app = start(['window'], appEnv);
+  await waitFor("the page's first call", () => windowHome.readLog().includes("The page's first call"), 60000);
+  const x = { ...process.env, DISPLAY: display };
+  const xdotool = (...args) => execFileSync('xdotool', args, { env: x, encoding: 'utf8' }).trim();
+  const id = await waitFor('the window', () => {
+    try {
+      return xdotool('search', '--onlyvisible', '--name', '^Voltaryne$').split('\n')[0] || null;
+    } catch {
+      return null;
+    }
+  });
+  await sleep(1500);
+  return { page, app, id, xdotool, x, winEnv, winModel, winAnswers };
+}
+
+test('in the window: a p_nom edit in the table, a generator with a p_max_pu profile from the form, a constraint and a carrier colour', { timeout: 240000 }, async () => {
+  const { page, app, id, xdotool, x, winEnv, winModel, winAnswers } = await openBoth();
+  mkdirSync(SCREENSHOTS, { recursive: true });
+  const shot = (name) => {
+    const image = readXwd(execFileSync('xwd', ['-silent', '-id', id], { env: x, maxBuffer: 64 << 20 }));
+    writePng(path.join(SCREENSHOTS, name), image.width, image.height, image.rgba);
+  };
+  const call = (name, args) => invoke(winEnv, name, args);
+  const db = winModel.dbPath;
+  const networkId = winModel.network.id;
+  const attributeText = (componentId, attributeName) => {
+    try {
+      return JSON.stringify(call('get_attribute', { dbPath: db, componentId, attributeName, scenarioId: null }));
+    } catch (error) {
+      return String(error.message);
+    }
+  };
+  const list = (type) => call('list_components', { request: { db_path: db, network_id: networkId, component_type: type } });
+
+  // One step: find the control in the page, act there, then act at the same place in the window.
+  const at = async (selector) => {
+    const box = await page.locator(selector).first().boundingBox();
+    assert.ok(box, `no ${selector} in the page`);
+    return [String(Math.round(box.x + box.width / 2)), String(Math.round(box.y + box.height / 2))];
+  };
+  const click = async (selector, { double = false, settle = 600 } = {}) => {
+    const [cx, cy] = await at(selector);
+    if (double) await page.dblclick(selector);
+    else await page.click(selector);
+    xdotool('mousemove', '--window', id, cx, cy);
+    await sleep(250);
+    // Press and release as a hand does; WebKit takes two such clicks close together as a double click.
+    for (let i = 0; i < (double ? 2 : 1); i++) {
+      xdotool('mousedown', '1');
+      await sleep(40);
+      xdotool('mouseup', '1');
+      await sleep(90);
+    }
+    await sleep(settle);
+  };
+  const typeText = async (text) => {
+    await page.keyboard.type(text);
+    xdotool('type', '--delay', '30', text);
+    await sleep(300);
+  };
+  const key = async (combo, playwrightCombo) => {
+    await page.keyboard.press(playwrightCombo);
+    xdotool('key', combo);
+    await sleep(500);
+  };
+
+  try {
+    // Open the model (Ctrl+O, the native dialog answered from the script) and the table tab.
+    xdotool('mousemove', '--window', id, '700', '300');
+    xdotool('click', '1');
+    await key('ctrl+o', 'Control+O');
+    await waitFor('the open dialog', () => existsSync(`${winAnswers}.asked`) && readFileSync(`${winAnswers}.asked`, 'utf8').includes('"open"'), 20000);
+    await page.waitForFunction(() => document.querySelector('[data-testid="status-network"]')?.textContent?.includes('Northern Grid'));
+    await sleep(1500);
+    // The table tab, with the left area hidden so that the power columns are on screen.
+    await key('alt+2', 'Alt+2');
+    await key('ctrl+b', 'Control+B');
+    await page.waitForSelector('[data-testid="row-North"]');
+    await sleep(1000);
+    shot('window-editors-buses.png');
+
+    // Generators; p_nom of Hydro North edited in place.
+    await click('[aria-label="Table type"]');
+    await click('[role="option"]:text-is("Generators")', { settle: 1200 });
+    await page.waitForSelector('[data-testid="row-Hydro North"]');
+    const hydro = list('GENERATOR').find((g) => g.name === 'Hydro North');
+    // The middle of the cell: its text alone is a few pixels wide, and the two engines place it a little apart.
+    await click('[data-testid="row-Hydro North"] [data-testid="cell-p_nom"]', { double: true });
+    await page.fill('[data-testid="row-Hydro North"] [data-testid="cell-p_nom"] input', '');
+    xdotool('key', 'ctrl+a');
+    await typeText('250');
+    await key('Return', 'Enter');
+    shot('window-editors-p_nom.png');
+    await waitFor(
+      'p_nom stored from the window',
+      () => attributeText(hydro.id, 'p_nom') === '{"Static":{"Float":250}}',
+      10000,
+    );
+    shot('window-editors-generators.png');
+
+    // A new generator from the form, with a p_max_pu profile made in the timeseries editor.
+    const before = list('GENERATOR').length;
+    await click('button:has-text("Add new generator")', { settle: 2500 });
+    await page.waitForSelector('[data-testid="component-form"] [role="tab"]');
+    const created = await waitFor('the draft', () => list('GENERATOR').find((g) => g.name.startsWith('Generator ')), 10000);
+    await click('[data-testid="component-form"] [role="tab"]:text-is("Power")', { settle: 1000 });
+    shot('window-editors-form.png');
+    await click('[data-testid="field-p_max_pu"] [data-testid="timeseries-button-p_max_pu"]', { settle: 2000 });
+    await page.waitForSelector('#param-baseValue');
+    await click('#param-baseValue');
+    await page.fill('#param-baseValue', '');
+    xdotool('key', 'ctrl+a');
+    await typeText('0.8');
+    await click('[data-testid="timeseries-editor"] button:text-is("Generate")', { settle: 1500 });
+    shot('window-editors-timeseries.png');
+    await click('[data-testid="timeseries-editor"] button:has-text("Save")', { settle: 1500 });
+    const points = await waitFor(
+      'the profile stored from the window',
+      () => {
+        try {
+          const p = call('get_timeseries_attribute', { dbPath: db, componentId: created.id, attributeName: 'p_max_pu', scenarioId: null });
+          return p.length > 0 ? p : null;
+        } catch {
+          return null;
+        }
+      },
+      10000,
+    );
+    assert.ok(points.every((p) => Math.abs(p.value - 0.8) < 1e-9), JSON.stringify(points.slice(0, 3)));
+    await click('[data-testid="component-form-save"]', { settle: 1500 });
+    assert.equal(list('GENERATOR').length, before + 1);
+
+    // A constraint typed into the constraint editor.
+    await click('[aria-label="Table type"]');
+    await click('[role="option"]:text-is("Constraints")', { settle: 1200 });
+    await click('button:has-text("Add new constraint")', { settle: 1000 });
+    await click('#constraint-name');
+    await typeText('co2_cap');
+    await click('#constraint-code');
+    await typeText('n.add("GlobalConstraint", "co2_cap", constant=1e6)');
+    shot('window-editors-constraint.png');
+    await click('[data-testid="constraint-save"]', { settle: 1500 });
+    const [constraint] = await waitFor('the constraint', () => (list('CONSTRAINT').length ? list('CONSTRAINT') : null), 10000);
+    assert.equal(constraint.name, 'co2_cap');
+    assert.deepEqual(call('get_attribute', { dbPath: db, componentId: constraint.id, attributeName: 'constraint_code', scenarioId: null }), {
+      Static: { String: 'n.add("GlobalConstraint", "co2_cap", constant=1e6)' },
+    });
+
+    // A carrier's colour from the picker.
+    await click('[aria-label="Table type"]');
+    await click('[role="option"]:text-is("Carriers")', { settle: 1200 });
+    await click('[data-testid="row-gas"] [data-testid="carrier-color-swatch"]', { settle: 800 });
+    shot('window-editors-carrier-picker.png');
+    await click('[data-testid="carrier-color-picker"] [title="#22c55e"]', { settle: 1500 });
+    const gas = call('list_carriers', { dbPath: db, networkId }).find((c) => c.name === 'gas');
+    assert.equal(gas.color.toLowerCase(), '#22c55e');
+    shot('window-editors-carriers.png');
+  } catch (error) {
+    console.log(windowHome.readLog().split('\n').slice(-40).join('\n'));
+    throw error;
+  } finally {
+    const { code } = await stop(app);
+    assert.equal(code, 0, app.output.stderr);
+  }
+});

@@ -1,0 +1,637 @@
+// The timeseries editor: one timeseries attribute of one component over the
+// network's periods, drawn as a chart with a movable window. Unless
+// read-only it builds a new series from a synthetic profile, a CSV file or
+// the outside data services; the series is stored only on Save, into the
+// current scenario. Reset to Zero turns the attribute back into a static 0.
+import { BarChart3, Calendar, Check, Eye, FileDown, FileUp, Loader2, Lock, RefreshCw, X, Zap, Activity } from 'lucide-react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { command, errorMessage, type AttributeValue, type TimePeriod, type TimeseriesPoint, type ValidationRule } from '@/bridge';
+import { Badge, Button, Input, Label, Select, SelectContent, SelectItem, SelectTrigger, Slider } from '@/components/ui';
+import { useCurrentScenario, writeAttribute } from '@/features/network-manager';
+import { cn } from '@/lib/utils';
+import { csvFileName, importSeriesCsv, seriesCsv, type SkippedLine } from './csv';
+import { readFileText, saveCsvText } from './files';
+import {
+  ExternalDataService,
+  formatGeneratorName,
+  formatVariable,
+  getClimateVariables,
+  getClimateVariableWithUnit,
+  getGeneratorOptions,
+  mapRecordsToPeriods,
+  type OutsideRecord,
+} from './outsideData';
+import {
+  DEFAULT_PROFILE,
+  generateProfile,
+  networkRange,
+  resolutionCode,
+  startYearProblem,
+  SYNTHETIC_PATTERNS,
+  type NetworkRange,
+  type ProfileParams,
+  type SyntheticPattern,
+} from './profiles';
+import { SeriesChart, type ChartRow } from './SeriesChart';
+
+export interface TimeseriesEditorProps {
+  dbPath: string;
+  networkId: number;
+  componentId: number;
+  componentName: string;
+  componentType: string;
+  attributeName: string;
+  validationRule: ValidationRule;
+  initialValue: AttributeValue | null;
+  onSave(): void;
+  onClose?(): void;
+  readOnly?: boolean;
+  lat?: number | null;
+  lng?: number | null;
+}
+
+type Source = 'synthetic' | 'csv' | 'capacity_factors' | 'climate';
+const SOURCE_LABELS: Record<Source, string> = {
+  synthetic: 'Generate Synthetic Data',
+  csv: 'Import from CSV',
+  capacity_factors: 'Teravane Capacity Factors',
+  climate: 'Teravane Climate Data',
+};
+const START_YEARS = Array.from({ length: 84 }, (_, i) => 2023 - i);
+const WINDOW = 168;
+
+const PATTERN_FIELDS: Record<SyntheticPattern, Array<[string, string, keyof ProfileParams]>> = {
+  constant: [['Value', 'Enter constant value', 'baseValue']],
+  daily_variation: [
+    ['Peak Value', 'Maximum daily value', 'baseValue'],
+    ['Variation Range', 'Additional variation range', 'amplitude'],
+  ],
+  seasonal: [
+    ['Base Value', 'Average seasonal value', 'baseValue'],
+    ['Seasonal Amplitude', 'Seasonal variation range', 'amplitude'],
+  ],
+  random_walk: [
+    ['Starting Value', 'Initial random walk value', 'baseValue'],
+    ['Step Size', 'Maximum random step size', 'amplitude'],
+  ],
+  linear_trend: [
+    ['Start Value', 'Value at beginning of time axis', 'startValue'],
+    ['End Value', 'Value at end of time axis', 'endValue'],
+  ],
+};
+
+export function displayNameOf(rule: ValidationRule, attributeName: string): string {
+  if (rule.display_name) return rule.display_name;
+  return attributeName
+    .replace(/_/g, ' ')
+    .split(' ')
+    .map((w) => (w ? w[0].toUpperCase() + w.slice(1) : w))
+    .join(' ');
+}
+
+interface Notice {
+  kind: 'error' | 'info';
+  text: string;
+}
+
+export function TimeseriesEditor({
+  dbPath,
+  networkId,
+  componentId,
+  componentName,
+  attributeName,
+  validationRule: rule,
+  initialValue,
+  onSave,
+  onClose,
+  readOnly = false,
+  lat = null,
+  lng = null,
+}: TimeseriesEditorProps) {
+  const scenarioId = useCurrentScenario().current?.id ?? null;
+  const displayName = displayNameOf(rule, attributeName);
+  const [series, setSeries] = useState<AttributeValue | null>(initialValue);
+  const [points, setPoints] = useState<TimeseriesPoint[]>([]);
+  const [periods, setPeriods] = useState<TimePeriod[] | null>(null);
+  const [range, setRange] = useState<NetworkRange | null>(null);
+  const [source, setSource] = useState<Source>('synthetic');
+  const [pattern, setPattern] = useState<SyntheticPattern>('constant');
+  const [params, setParams] = useState<ProfileParams>({ ...DEFAULT_PROFILE });
+  const [technology, setTechnology] = useState('wind');
+  const [generator, setGenerator] = useState('Generic_Wind');
+  const [variable, setVariable] = useState('temperature_2m');
+  const [startYear, setStartYear] = useState(2020);
+  // Null: the window is still at its starting place, the first 168 periods.
+  const [chosenWindow, setWindowRange] = useState<[number, number] | null>(null);
+  const [dragRange, setDragRange] = useState<[number, number] | null>(null);
+  const [loading, setLoading] = useState(false);
+  const [saving, setSaving] = useState(false);
+  const [notice, setNotice] = useState<Notice | null>(null);
+  const [skipped, setSkipped] = useState<SkippedLine[] | null>(null);
+  const fileInput = useRef<HTMLInputElement>(null);
+
+  const fail = (text: string, alertText = text) => {
+    console.error(text);
+    setNotice({ kind: 'error', text });
+    window.alert(alertText);
+  };
+
+  // Points of the series value.
+  useEffect(() => {
+    let live = true;
+    if (series && 'Timeseries' in series) setPoints(series.Timeseries);
+    else if (series && 'TimeseriesLazy' in series) {
+      command('get_timeseries_attribute', { dbPath, componentId, attributeName, scenarioId })
+        .then((p) => live && setPoints(p))
+        .catch((e) => {
+          console.error('Failed to fetch lazy timeseries data:', e);
+          if (live) setPoints([]);
+        });
+    } else setPoints([]);
+    return () => {
+      live = false;
+    };
+  }, [series, scenarioId, dbPath, componentId, attributeName]);
+
+  const readPeriods = useCallback(async (): Promise<TimePeriod[]> => {
+    const list = await command('get_network_time_periods', { request: { db_path: dbPath, network_id: networkId } });
+    setPeriods(list);
+    return list;
+  }, [dbPath, networkId]);
+
+  useEffect(() => {
+    if (!rule.allows_timeseries || periods !== null) return;
+    setLoading(true);
+    readPeriods()
+      .catch((e) => {
+        console.error('Failed to load time periods:', e);
+        if (!readOnly) window.alert(`Failed to load time periods: ${errorMessage(e)}`);
+        setPeriods([]);
+      })
+      .finally(() => setLoading(false));
+  }, [rule.allows_timeseries, periods, readPeriods, readOnly]);
+
+  const readRange = useCallback(async () => {
+    try {
+      const info = await command('get_network_info', { request: { db_path: dbPath, network_id: networkId } });
+      const r = networkRange(info);
+      setRange(r);
+      return r;
+    } catch (e) {
+      console.error('Failed to read the network time range:', e);
+      return null;
+    }
+  }, [dbPath, networkId]);
+
+  useEffect(() => {
+    void readRange();
+  }, [readRange]);
+
+  const ensurePeriods = async () => (periods && periods.length > 0 ? periods : readPeriods());
+
+  const rows = useMemo<ChartRow[]>(() => {
+    if (!periods) return [];
+    const byIndex = new Map(points.map((p) => [p.period_index, p.value]));
+    return [...periods]
+      .sort((a, b) => a.period_index - b.period_index)
+      .map((p) => ({
+        period_index: p.period_index,
+        value: byIndex.get(p.period_index) ?? null,
+        hour: p.formatted_time || `Period ${p.period_index}`,
+        timestamp: p.timestamp,
+      }));
+  }, [periods, points]);
+
+  const windowRange: [number, number] = chosenWindow ?? [0, Math.min(WINDOW, rows.length)];
+  const [winStart, winEnd] = windowRange;
+  const windowRows = useMemo(() => rows.slice(Math.max(0, winStart), Math.min(rows.length, winEnd)), [rows, winStart, winEnd]);
+  const hourAt = (i: number) => (rows.length === 0 ? '' : rows[Math.min(rows.length - 1, Math.max(0, i))].hour);
+
+  const generate = async () => {
+    setLoading(true);
+    try {
+      const list = await ensurePeriods();
+      if (list.length === 0) {
+        fail('No time periods available');
+        return;
+      }
+      setSeries({ Timeseries: generateProfile(pattern, params, list) });
+      setNotice({ kind: 'info', text: `Generated ${list.length} points (${SYNTHETIC_PATTERNS.find((p) => p.value === pattern)?.label}).` });
+    } catch (e) {
+      fail(`Failed to load time periods: ${errorMessage(e)}`);
+    } finally {
+      setLoading(false);
+    }
+  };
+
+  const exportCsv = async (template: boolean) => {
+    try {
+      const list = await ensurePeriods();
+      if (list.length === 0) {
+        fail('No time periods available');
+        return;
+      }
+      const name = template ? csvFileName(displayName, 'template') : `${componentName || 'component'}_${attributeName}_timeseries.csv`;
+      const where = await saveCsvText(name, seriesCsv(displayName, list, template ? undefined : points));
+      if (where) setNotice({ kind: 'info', text: where === 'download' ? `Downloaded ${name}` : `Saved ${where}` });
+    } catch (e) {
+      fail(`Failed to export CSV${template ? ' template' : ''}: ${errorMessage(e)}`);
+    }
+  };
+
+  const importCsv = async (file: File) => {
+    try {
+      const text = await readFileText(file);
+      if (text.trim() === '') return;
+      const held = periods ?? [];
+      const result = importSeriesCsv(text, held);
+      setSkipped(result.skipped);
+      if (result.points.length === 0) {
+        fail('No valid data points found in CSV');
+        return;
+      }
+      if (result.points.length !== held.length) {
+        fail(`CSV time axis mismatch! Network has ${held.length} periods but CSV has ${result.points.length} data points.`);
+        return;
+      }
+      setSeries({ Timeseries: result.points });
+      setNotice({ kind: 'info', text: `Imported ${result.points.length} points from ${file.name}.` });
+      if (fileInput.current) fileInput.current.value = '';
+    } catch (e) {
+      fail(`Failed to import CSV: ${errorMessage(e)}`);
+    }
+  };
+
+  const fetchOutside = async (kind: 'capacity_factors' | 'climate') => {
+    const r = await readRange();
+    if (!r) {
+      fail('Failed to get network time range');
+      return;
+    }
+    const problem = startYearProblem(startYear, r.years);
+    if (problem) {
+      fail(problem);
+      return;
+    }
+    if (lat === null || lng === null) return;
+    setLoading(true);
+    setNotice(null);
+    const request = {
+      latitude: lat,
+      longitude: lng,
+      start_time: `${startYear}-01-01`,
+      end_time: `${startYear + r.years}-01-01`,
+      resolution: resolutionCode(r.resolution),
+    };
+    try {
+      let records: OutsideRecord[];
+      if (kind === 'capacity_factors') {
+        records = await ExternalDataService.getCapacityFactors({
+          ...request,
+          model_type: technology === 'wind' ? 'wind_capacity_factor' : 'solar_pv_capacity_factor',
+          generator_name: generator,
+        });
+      } else {
+        records = await ExternalDataService.getClimateData({ ...request, variable });
+      }
+      const list = await ensurePeriods();
+      if (list.length === 0) {
+        fail('No time periods available for this network.');
+        return;
+      }
+      const key = kind === 'capacity_factors' ? 'capacity_factor' : variable;
+      const values = mapRecordsToPeriods(records, key, list, r.resolution);
+      setSeries({ Timeseries: list.map((p, i) => ({ timestamp: p.timestamp, period_index: p.period_index, value: values[i] })) });
+    } catch (e) {
+      const title = kind === 'capacity_factors' ? 'Failed to fetch capacity factors' : 'Failed to fetch climate data';
+      fail(`${title}: ${errorMessage(e)}`, title);
+    } finally {
+      setLoading(false);
+    }
+  };
+
+  const save = async () => {
+    setSaving(true);
+    try {
+      let list: TimeseriesPoint[];
+      if (series && 'Timeseries' in series) list = series.Timeseries;
+      else if (series && 'TimeseriesLazy' in series) list = points;
+      else throw 'Cannot save non-timeseries data in timeseries editor';
+      const timeseries = list.map((p) => ({ timestamp: Number(p.timestamp), period_index: p.period_index, value: p.value }));
+      await command('set_timeseries_attribute', { dbPath, componentId, attributeName, timeseries, scenarioId });
+      onSave();
+    } catch (e) {
+      fail(`Failed to save: ${errorMessage(e)}`);
+    } finally {
+      setSaving(false);
+    }
+  };
+
+  const resetToZero = async () => {
+    const zero = ['float', 'number', 'int', 'integer'].includes(rule.data_type) ? 0 : rule.data_type === 'boolean' ? false : '';
+    try {
+      await writeAttribute(dbPath, componentId, rule, attributeName, zero, scenarioId);
+      onSave();
+      onClose?.();
+    } catch (e) {
+      fail(`Failed to reset to static: ${errorMessage(e)}`);
+    }
+  };
+
+  const isSeries = !!series && ('Timeseries' in series || 'TimeseriesLazy' in series);
+  const outsideOffered = lat !== null && lng !== null && lat !== 0 && lng !== 0;
+  const sources: Source[] = outsideOffered ? ['synthetic', 'csv', 'capacity_factors', 'climate'] : ['synthetic', 'csv'];
+  const yearOk = startYear >= 1940 && startYear <= 2023;
+  const years = range?.years ?? 1;
+
+  const yearSelect = (
+    <div className="space-y-1">
+      <Label>Start Year</Label>
+      <Select value={String(startYear)} onValueChange={(v) => setStartYear(Number(v))}>
+        <SelectTrigger aria-label="Start year">{startYear ? String(startYear) : 'Select start year...'}</SelectTrigger>
+        <SelectContent>
+          {START_YEARS.map((y) => (
+            <SelectItem key={y} value={String(y)}>
+              {y}
+            </SelectItem>
+          ))}
+        </SelectContent>
+      </Select>
+    </div>
+  );
+  const pointLines = (
+    <div className="space-y-0.5 text-xs text-muted-foreground">
+      <div>Latitude: {lat === null ? 'Not set' : lat.toFixed(4)}</div>
+      <div>Longitude: {lng === null ? 'Not set' : lng.toFixed(4)}</div>
+    </div>
+  );
+  const yearLine = (
+    <div className="text-xs text-muted-foreground">
+      Start Year: {startYear} (data from {startYear}-{startYear + years})
+    </div>
+  );
+
+  return (
+    <div data-testid="timeseries-editor" className="flex h-full flex-col">
+      <div className={cn('flex items-center gap-2 border-b px-4 py-2', readOnly && 'bg-muted/40')}>
+        <h3 className="text-base font-semibold">{displayName}</h3>
+        {readOnly && (
+          <Badge variant="secondary" className="gap-1">
+            <Lock className="h-3 w-3" /> READ-ONLY
+          </Badge>
+        )}
+        <div className="ml-auto flex items-center gap-2">
+          {!readOnly && (
+            <>
+              {isSeries && (
+                <Button variant="outline" size="sm" onClick={() => void resetToZero()}>
+                  <BarChart3 /> Reset to Zero
+                </Button>
+              )}
+              <Button size="sm" disabled={saving || !series} onClick={() => void save()}>
+                {saving ? <RefreshCw className="animate-spin" /> : <Check />} Save
+              </Button>
+            </>
+          )}
+          {onClose && (
+            <Button variant="ghost" size="sm" aria-label="Close" onClick={onClose}>
+              <X />
+            </Button>
+          )}
+        </div>
+      </div>
+      <div className="flex min-h-0 flex-1">
+        {!readOnly && (
+          <div className="flex w-[320px] shrink-0 flex-col gap-3 overflow-auto border-r p-3 text-sm">
+            <div className="space-y-1">
+              <Label>Data Source</Label>
+              <Select value={source} onValueChange={(v) => setSource(v as Source)}>
+                <SelectTrigger aria-label="Data source">{SOURCE_LABELS[source] ?? 'Unknown Source'}</SelectTrigger>
+                <SelectContent>
+                  {sources.map((s) => (
+                    <SelectItem key={s} value={s}>
+                      {SOURCE_LABELS[s]}
+                    </SelectItem>
+                  ))}
+                </SelectContent>
+              </Select>
+            </div>
+
+            {source === 'synthetic' && (
+              <>
+                <div className="space-y-1">
+                  <Label>Pattern</Label>
+                  <Select value={pattern} onValueChange={(v) => setPattern(v as SyntheticPattern)}>
+                    <SelectTrigger aria-label="Pattern">{SYNTHETIC_PATTERNS.find((p) => p.value === pattern)?.label}</SelectTrigger>
+                    <SelectContent>
+                      {SYNTHETIC_PATTERNS.map((p) => (
+                        <SelectItem key={p.value} value={p.value}>
+                          {p.label}
+                        </SelectItem>
+                      ))}
+                    </SelectContent>
+                  </Select>
+                </div>
+                {PATTERN_FIELDS[pattern].map(([label, placeholder, key]) => (
+                  <div key={key} className="space-y-1">
+                    <Label htmlFor={`param-${key}`}>{label}</Label>
+                    <Input
+                      id={`param-${key}`}
+                      type="number"
+                      placeholder={placeholder}
+                      value={String(params[key])}
+                      onChange={(e) => {
+                        const n = Number.parseFloat(e.target.value);
+                        setParams((p) => ({ ...p, [key]: Number.isFinite(n) ? n : 0 }));
+                      }}
+                    />
+                  </div>
+                ))}
+                <Button disabled={loading} onClick={() => void generate()}>
+                  <RefreshCw /> Generate
+                </Button>
+              </>
+            )}
+
+            {source === 'csv' && (
+              <>
+                <Button variant="outline" disabled={loading} onClick={() => void exportCsv(true)}>
+                  <FileDown /> Export Template
+                </Button>
+                <div className="space-y-0.5 text-xs text-muted-foreground">
+                  <div>1. Export CSV template</div>
+                  <div>2. Fill in values after the comma</div>
+                  <div>3. Import the completed CSV file</div>
+                </div>
+                <Button variant="outline" disabled={loading} onClick={() => fileInput.current?.click()}>
+                  <FileUp /> Import CSV File
+                </Button>
+                <input
+                  ref={fileInput}
+                  data-testid="csv-file-input"
+                  type="file"
+                  accept=".csv"
+                  className="hidden"
+                  onChange={(e) => {
+                    const file = e.target.files?.[0];
+                    if (file) void importCsv(file);
+                  }}
+                />
+              </>
+            )}
+
+            {source === 'capacity_factors' && (
+              <>
+                <div className="space-y-1">
+                  <Label>Technology</Label>
+                  <Select
+                    value={technology}
+                    onValueChange={(v) => {
+                      setTechnology(v);
+                      setGenerator(v === 'wind' ? 'Generic_Wind' : 'Generic_Solar');
+                    }}
+                  >
+                    <SelectTrigger aria-label="Technology">
+                      {technology === 'wind' ? 'Wind' : technology === 'solar' ? 'Solar PV' : 'Select technology type...'}
+                    </SelectTrigger>
+                    <SelectContent>
+                      <SelectItem value="wind">Wind</SelectItem>
+                      <SelectItem value="solar">Solar PV</SelectItem>
+                    </SelectContent>
+                  </Select>
+                </div>
+                <div className="space-y-1">
+                  <Label>Generator</Label>
+                  <Select value={generator} onValueChange={setGenerator}>
+                    <SelectTrigger aria-label="Generator">{formatGeneratorName(generator)}</SelectTrigger>
+                    <SelectContent>
+                      {getGeneratorOptions(technology).map((g) => (
+                        <SelectItem key={g} value={g}>
+                          {formatGeneratorName(g)}
+                        </SelectItem>
+                      ))}
+                    </SelectContent>
+                  </Select>
+                </div>
+                {yearSelect}
+                {pointLines}
+                {yearLine}
+                <Button disabled={loading || lat === null || lng === null || !generator || !yearOk} onClick={() => void fetchOutside('capacity_factors')}>
+                  {loading ? <Loader2 className="animate-spin" /> : <Zap />} Fetch Capacity Factors
+                </Button>
+              </>
+            )}
+
+            {source === 'climate' && (
+              <>
+                <div className="space-y-1">
+                  <Label>Variable</Label>
+                  <Select value={variable} onValueChange={setVariable}>
+                    <SelectTrigger aria-label="Variable">{formatVariable(getClimateVariableWithUnit(variable))}</SelectTrigger>
+                    <SelectContent>
+                      {getClimateVariables().map((v) => (
+                        <SelectItem key={v} value={v}>
+                          {formatVariable(getClimateVariableWithUnit(v))}
+                        </SelectItem>
+                      ))}
+                    </SelectContent>
+                  </Select>
+                </div>
+                {yearSelect}
+                {pointLines}
+                <div className="text-xs text-muted-foreground">Variable: {formatVariable(getClimateVariableWithUnit(variable))}</div>
+                {yearLine}
+                <Button disabled={loading || lat === null || lng === null || !variable || !yearOk} onClick={() => void fetchOutside('climate')}>
+                  {loading ? <Loader2 className="animate-spin" /> : <Activity />} Fetch Climate Data
+                </Button>
+              </>
+            )}
+
+            {notice && (
+              <div
+                data-testid="editor-notice"
+                role={notice.kind === 'error' ? 'alert' : 'status'}
+                className={cn(
+                  'whitespace-pre-wrap break-words rounded border px-2 py-1.5 text-xs',
+                  notice.kind === 'error' ? 'border-destructive/50 bg-destructive/10 text-destructive' : 'bg-muted/50',
+                )}
+              >
+                {notice.text}
+              </div>
+            )}
+            {skipped && skipped.length > 0 && (
+              <div data-testid="csv-import-report" className="rounded border px-2 py-1.5 text-xs">
+                <div className="mb-1 font-medium">
+                  {skipped.length} line{skipped.length === 1 ? '' : 's'} skipped
+                </div>
+                <ul className="max-h-32 space-y-0.5 overflow-auto">
+                  {skipped.map((s) => (
+                    <li key={s.line}>
+                      Line {s.line}: {s.reason}
+                    </li>
+                  ))}
+                </ul>
+              </div>
+            )}
+            <div className="mt-auto text-xs text-muted-foreground" data-testid="point-count">
+              {points.length} data points
+            </div>
+          </div>
+        )}
+
+        <div className="flex min-w-0 flex-1 flex-col gap-2 overflow-auto p-4">
+          <div className="flex items-start gap-2">
+            <div>
+              <div className="text-sm font-semibold">{readOnly ? 'Timeseries Data' : 'Timeseries Editor'}</div>
+              <div className="text-xs text-muted-foreground">{displayName}</div>
+            </div>
+            {rows.length > 0 && points.length > 0 && (
+              <Button variant="outline" size="sm" className="ml-auto" onClick={() => void exportCsv(false)}>
+                <FileDown /> Export CSV
+              </Button>
+            )}
+          </div>
+          {loading && periods === null ? (
+            <div className="flex items-center gap-2 text-sm text-muted-foreground">
+              <Loader2 className="h-4 w-4 animate-spin" /> Loading timeseries data...
+            </div>
+          ) : rows.length === 0 || points.length === 0 ? (
+            <div className="flex flex-1 flex-col items-center justify-center gap-1 text-muted-foreground" data-testid="chart-empty">
+              {readOnly ? <Eye className="h-6 w-6" /> : <Calendar className="h-6 w-6" />}
+              <div className="text-sm font-medium">No timeseries data</div>
+              <div className="text-xs">{readOnly ? 'No timeseries data to display' : 'Generate synthetic data to get started'}</div>
+            </div>
+          ) : (
+            <>
+              <div className="space-y-1">
+                <div className="flex items-center justify-between text-xs">
+                  <span className="font-medium">Time Range</span>
+                  <span className="text-muted-foreground" data-testid="window-label">
+                    {hourAt((dragRange ?? windowRange)[0])} → {hourAt((dragRange ?? windowRange)[1] - 1)}
+                  </span>
+                </div>
+                <Slider
+                  min={0}
+                  max={rows.length}
+                  step={1}
+                  minStepsBetweenThumbs={Math.min(24, rows.length)}
+                  value={dragRange ?? [winStart, Math.min(winEnd, rows.length)]}
+                  onValueChange={(v) => setDragRange([v[0], v[1]])}
+                  onValueCommit={(v) => {
+                    setWindowRange([v[0], v[1]]);
+                    setDragRange(null);
+                  }}
+                />
+                <div className="flex justify-between text-[11px] text-muted-foreground">
+                  <span>{rows[0].hour}</span>
+                  <span>{rows[rows.length - 1].hour}</span>
+                </div>
+              </div>
+              <SeriesChart rows={windowRows} unit={rule.unit} yLabel={rule.unit || 'Value'} />
+            </>
+          )}
+        </div>
+      </div>
+    </div>
+  );
+}

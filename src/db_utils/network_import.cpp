@@ -1,0 +1,574 @@
+// The import of a network's tables into a network database.
+#include "db_utils/network_import.h"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <set>
+#include <unordered_map>
+
+#include "db_utils/atomic_write.h"
+#include "db_utils/attributes.h"
+#include "db_utils/components.h"
+#include "db_utils/create_network_database.h"
+#include "db_utils/network_database.h"
+#include "db_utils/networks.h"
+#include "db_utils/timeseries_store.h"
+#include "db_utils/staged_network_database.h"
+
+namespace vt::db {
+
+namespace {
+
+struct Rule {
+  std::string data_type;
+  std::optional<std::string> unit;
+  std::string storage;  // static, timeseries, static_or_timeseries
+  bool is_input = true;
+  bool allows_static() const { return storage != "timeseries"; }
+  bool allows_timeseries() const { return storage != "static"; }
+};
+
+using RuleKey = std::pair<std::string, std::string>;  // component type, attribute
+
+Result<std::map<RuleKey, Rule>, DbError> load_rules(sqlite::Connection& db) {
+  auto stmt = TRY(db.prepare("SELECT component_type, attribute_name, data_type, unit, allowed_storage_types, "
+                             "COALESCE(is_input, 1) FROM attribute_validation_rules"));
+  std::map<RuleKey, Rule> rules;
+  while (TRY(stmt.step())) {
+    sqlite::Row row = stmt.row();
+    RuleKey key{TRY(row.get<std::string>(0)), TRY(row.get<std::string>(1))};
+    Rule rule{TRY(row.get<std::string>(2)), TRY(row.get<std::optional<std::string>>(3)), TRY(row.get<std::string>(4)),
+              TRY(row.get<bool>(5))};
+    rules.emplace(std::move(key), std::move(rule));
+  }
+  return rules;
+}
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::optional<double> parse_number(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  const std::string l = lower(text);
+  if (l == "inf" || l == "+inf" || l == "infinity") return HUGE_VAL;
+  if (l == "-inf" || l == "-infinity") return -HUGE_VAL;
+  if (l == "nan") return NAN;
+  double v = 0;
+  const char* begin = text.data();
+  if (!text.empty() && text.front() == '+') ++begin;
+  auto [end, ec] = std::from_chars(begin, text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || begin == end) return std::nullopt;
+  return v;
+}
+
+std::string cell_text(const TableCell& cell) {
+  if (const auto* s = std::get_if<std::string>(&cell)) return *s;
+  if (const auto* d = std::get_if<double>(&cell)) return fmt::format("{}", *d);
+  if (const auto* b = std::get_if<bool>(&cell)) return *b ? "True" : "False";
+  return "";
+}
+
+bool is_empty(const TableCell& cell) {
+  if (std::holds_alternative<std::monostate>(cell)) return true;
+  if (const auto* s = std::get_if<std::string>(&cell)) return s->empty();
+  if (const auto* d = std::get_if<double>(&cell)) return std::isnan(*d);
+  return false;
+}
+
+// A cell as a value of the rule's data type; none for a non-finite number
+// (which the store cannot hold). The error says what the cell held.
+Result<std::optional<StaticValue>> typed_value(const TableCell& cell, std::string_view data_type) {
+  if (data_type == "string") return std::optional(StaticValue::String(cell_text(cell)));
+  std::optional<double> number;
+  std::optional<bool> flag;
+  if (const auto* d = std::get_if<double>(&cell)) number = *d;
+  if (const auto* b = std::get_if<bool>(&cell)) flag = *b;
+  if (const auto* s = std::get_if<std::string>(&cell)) {
+    const std::string l = lower(*s);
+    if (l == "true") flag = true;
+    else if (l == "false") flag = false;
+    else number = parse_number(*s);
+  }
+  if (data_type == "boolean") {
+    if (flag) return std::optional(StaticValue::Boolean(*flag));
+    if (number && (*number == 0 || *number == 1)) return std::optional(StaticValue::Boolean(*number == 1));
+    return fail(fmt::format("'{}' is not a boolean", cell_text(cell)));
+  }
+  if (flag) number = *flag ? 1.0 : 0.0;
+  if (!number) return fail(fmt::format("'{}' is not a number", cell_text(cell)));
+  if (!std::isfinite(*number)) return std::optional<StaticValue>();
+  if (data_type == "int") {
+    if (*number != std::floor(*number) || std::fabs(*number) > 9.0e15)
+      return fail(fmt::format("'{}' is not a whole number", cell_text(cell)));
+    return std::optional(StaticValue::Integer(static_cast<std::int64_t>(*number)));
+  }
+  return std::optional(StaticValue::Float(*number));
+}
+
+class Writer {
+ public:
+  Writer(sqlite::Connection& db, const NetworkTables& tables, const ImportOptions& options)
+      : db_(db), tables_(tables), options_(options) {}
+
+  Result<ImportReport> run() {
+    rules_ = TRY(load_rules(db_).map_error(display));
+    TRY(choose_network());
+    TRY(choose_scenario());
+    TRY(prepare_statements());
+    TRY(write_carriers());
+    TRY(load_existing_components());
+    for (const ComponentList& list : component_lists()) {
+      if (const ComponentTable* table = tables_.table(list.list_name)) TRY(write_components(*table, list));
+    }
+    for (const ComponentTable& table : tables_.tables) {
+      if (table.list_name == "carriers" || component_type_of_list(table.list_name)) continue;
+      if (!table.names.empty())
+        skip(fmt::format("{} (no such component type in the database)", table.list_name), table.names.size());
+    }
+    return std::move(report_);
+  }
+
+ private:
+  static std::string display(const DbError& e) { return display_db_error(e); }
+
+  void skip(std::string what, std::size_t count = 1) { report_.skipped[std::move(what)] += count; }
+
+  Result<void> choose_network() {
+    const SnapshotAxis axis = TRY(snapshot_axis(tables_.snapshots));
+    const std::string interval = TRY(time_resolution_to_iso_duration(axis.resolution_minutes));
+    if (options_.network_id) {
+      network_id_ = *options_.network_id;
+      TRY(check_axis_matches(network_id_));
+      return {};
+    }
+    if (options_.fill_empty_network_of_same_name) {
+      auto find = TRY(db_.prepare("SELECT n.id FROM networks n WHERE n.name = ?1 AND NOT EXISTS "
+                                  "(SELECT 1 FROM components c WHERE c.network_id = n.id) ORDER BY n.id DESC LIMIT 1")
+                          .map_error(sql_text));
+      TRY(find.bind_all(options_.network_name).map_error(sql_text));
+      auto found = TRY(find.query_optional([](const sqlite::Row& r) { return r.get<std::int64_t>(0); }).map_error(sql_text));
+      if (found) {
+        network_id_ = *found;
+        TRY(db_.execute("UPDATE networks SET time_start = ?1, time_end = ?2, time_interval = ?3, description = "
+                        "COALESCE(?4, description), updated_at = datetime('now') WHERE id = ?5",
+                        axis.start, axis.end, interval, options_.network_description, network_id_)
+                .map_error(sql_text));
+        TRY(db_.execute("DELETE FROM network_time_periods WHERE network_id = ?1", network_id_).map_error(sql_text));
+        TRY(generate_time_periods(db_, network_id_));
+        report_.network_id = network_id_;
+        report_.created_network = true;
+        return {};
+      }
+    }
+    network_id_ = TRY(insert_network(db_, NewNetwork{options_.network_name, options_.network_description, interval,
+                                                     axis.start, axis.end})
+                          .map_error(display));
+    TRY(generate_time_periods(db_, network_id_));
+    report_.created_network = true;
+    report_.network_id = network_id_;
+    return {};
+  }
+
+  static std::string sql_text(const sqlite::Error& e) { return e.message; }
+
+  Result<void> check_axis_matches(std::int64_t network_id) {
+    const std::vector<TimePeriod> periods = TRY(load_network_time_periods(db_, network_id).map_error(display));
+    if (!TRY(network_exists(db_, network_id).map_error(display)))
+      return fail(fmt::format("Network with ID {} not found", network_id));
+    bool same = periods.size() == tables_.snapshots.size();
+    for (std::size_t i = 0; same && i < periods.size(); ++i)
+      same = periods[i].timestamp == tables_.snapshots[i].time_since_epoch().count();
+    if (!same)
+      return fail(fmt::format(
+          "The time axis of the file ({} snapshots from {}) does not match that of network {} ({} periods from {})",
+          tables_.snapshots.size(), tables_.snapshots.empty() ? "-" : format_db_time(tables_.snapshots.front()),
+          network_id, periods.size(), periods.empty() ? "-" : periods.front().formatted_time));
+    report_.network_id = network_id;
+    return {};
+  }
+
+  Result<void> choose_scenario() {
+    auto stmt = TRY(db_.prepare(options_.scenario_id
+                                    ? "SELECT id FROM scenarios WHERE network_id = ?1 AND id = ?2"
+                                    : "SELECT id FROM scenarios WHERE network_id = ?1 AND is_master = 1 ORDER BY id LIMIT 1")
+                        .map_error(sql_text));
+    TRY(stmt.bind(1, network_id_).map_error(sql_text));
+    if (options_.scenario_id) TRY(stmt.bind(2, *options_.scenario_id).map_error(sql_text));
+    auto found = TRY(stmt.query_optional([](const sqlite::Row& r) { return r.get<std::int64_t>(0); }).map_error(sql_text));
+    if (!found) {
+      if (options_.scenario_id)
+        return fail(fmt::format("Scenario {} does not belong to network {}", *options_.scenario_id, network_id_));
+      return fail(fmt::format("Network {} has no master scenario", network_id_));
+    }
+    scenario_id_ = *found;
+    return {};
+  }
+
+  Result<void> prepare_statements() {
+    auto prep = [&](const char* sql) { return db_.prepare(sql).map_error(sql_text); };
+    insert_component_ = TRY(prep(
+        "INSERT INTO components (network_id, component_type, name, longitude, latitude, carrier_id, bus_id, bus0_id, "
+        "bus1_id, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, datetime('now'), datetime('now'))"));
+    update_component_ = TRY(prep(
+        "UPDATE components SET longitude = COALESCE(?2, longitude), latitude = COALESCE(?3, latitude), carrier_id = "
+        "COALESCE(?4, carrier_id), bus_id = COALESCE(?5, bus_id), bus0_id = COALESCE(?6, bus0_id), bus1_id = "
+        "COALESCE(?7, bus1_id), updated_at = datetime('now') WHERE id = ?1"));
+    upsert_value_ = TRY(prep(
+        "INSERT INTO component_attributes (component_id, attribute_name, scenario_id, storage_type, static_value, "
+        "timeseries_data, data_type, unit, is_input, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, "
+        "?9, datetime('now'), datetime('now')) ON CONFLICT (component_id, attribute_name, scenario_id) DO UPDATE SET "
+        "storage_type = excluded.storage_type, static_value = excluded.static_value, timeseries_data = "
+        "excluded.timeseries_data, data_type = excluded.data_type, unit = excluded.unit, is_input = excluded.is_input"));
+    upsert_carrier_ = TRY(prep(
+        "INSERT INTO carriers (network_id, name, co2_emissions, color, nice_name, max_growth, max_relative_growth, "
+        "created_at, updated_at) VALUES (?1, ?2, COALESCE(?3, 0.0), ?4, ?5, ?6, COALESCE(?7, 0.0), datetime('now'), "
+        "datetime('now')) ON CONFLICT (network_id, name) DO UPDATE SET co2_emissions = COALESCE(?3, co2_emissions), "
+        "color = COALESCE(?4, color), nice_name = COALESCE(?5, nice_name), max_growth = COALESCE(?6, max_growth), "
+        "max_relative_growth = COALESCE(?7, max_relative_growth), updated_at = datetime('now')"));
+    return {};
+  }
+
+  // ---- carriers ----
+
+  Result<void> load_carrier_ids() {
+    auto stmt = TRY(db_.prepare("SELECT name, id FROM carriers WHERE network_id = ?1").map_error(sql_text));
+    TRY(stmt.bind_all(network_id_).map_error(sql_text));
+    while (TRY(stmt.step().map_error(sql_text)))
+      carrier_ids_[TRY(stmt.row().get<std::string>(0).map_error(sql_text))] =
+          TRY(stmt.row().get<std::int64_t>(1).map_error(sql_text));
+    return {};
+  }
+
+  Result<void> write_carriers() {
+    TRY(load_carrier_ids());
+    if (const ComponentTable* table = tables_.table("carriers")) {
+      auto number = [&](const char* attribute, std::size_t row) -> Result<std::optional<double>> {
+        const StaticColumn* c = table->column(attribute);
+        if (c == nullptr || is_empty(c->cells[row])) return std::optional<double>();
+        auto v = TRY(typed_value(c->cells[row], "float").map_error([&](std::string e) {
+          return fmt::format("carriers: carrier '{}' {}: {}", table->names[row], attribute, e);
+        }));
+        if (!v) {
+          skip(fmt::format("carriers: {} values that are infinite or NaN", attribute));
+          return std::optional<double>();
+        }
+        return std::optional(v->as_float());
+      };
+      auto text = [&](const char* attribute, std::size_t row) -> std::optional<std::string> {
+        const StaticColumn* c = table->column(attribute);
+        if (c == nullptr || is_empty(c->cells[row])) return std::nullopt;
+        return cell_text(c->cells[row]);
+      };
+      for (const StaticColumn& c : table->columns) {
+        static const std::vector<std::string_view> known = {"co2_emissions", "color", "nice_name", "max_growth",
+                                                            "max_relative_growth"};
+        if (std::find(known.begin(), known.end(), c.attribute) == known.end())
+          skip(fmt::format("carriers: attribute '{}' (not held for carriers)", c.attribute), table->names.size());
+      }
+      for (std::size_t row = 0; row < table->names.size(); ++row) {
+        const std::string& name = table->names[row];
+        if (name.empty()) continue;
+        TRY(upsert_carrier_
+                ->execute(network_id_, name, TRY(number("co2_emissions", row)), text("color", row), text("nice_name", row),
+                         TRY(number("max_growth", row)), TRY(number("max_relative_growth", row)))
+                .map_error(sql_text));
+        ++report_.carriers;
+      }
+      TRY(load_carrier_ids());
+    }
+    return {};
+  }
+
+  Result<std::optional<std::int64_t>> carrier_id(const std::string& name) {
+    if (name.empty()) return std::optional<std::int64_t>();
+    auto it = carrier_ids_.find(name);
+    if (it != carrier_ids_.end()) return std::optional(it->second);
+    // A carrier that components name but the file does not list.
+    TRY(upsert_carrier_->execute(network_id_, name, sqlite::null, sqlite::null, sqlite::null, sqlite::null, sqlite::null)
+            .map_error(sql_text));
+    const std::int64_t id = db_.last_insert_rowid();
+    carrier_ids_[name] = id;
+    ++report_.carriers;
+    return std::optional(id);
+  }
+
+  // ---- components ----
+
+  Result<void> load_existing_components() {
+    auto stmt =
+        TRY(db_.prepare("SELECT component_type, name, id FROM components WHERE network_id = ?1").map_error(sql_text));
+    TRY(stmt.bind_all(network_id_).map_error(sql_text));
+    while (TRY(stmt.step().map_error(sql_text))) {
+      sqlite::Row row = stmt.row();
+      std::string type = TRY(row.get<std::string>(0).map_error(sql_text));
+      std::string name = TRY(row.get<std::string>(1).map_error(sql_text));
+      const std::int64_t id = TRY(row.get<std::int64_t>(2).map_error(sql_text));
+      component_ids_[{type, name}] = id;
+      names_taken_[name] = type;
+    }
+    return {};
+  }
+
+  Result<std::optional<std::int64_t>> bus_id(const ComponentTable& table, std::size_t row, const char* column) {
+    const StaticColumn* c = table.column(column);
+    if (c == nullptr || is_empty(c->cells[row])) return std::optional<std::int64_t>();
+    const std::string name = cell_text(c->cells[row]);
+    auto it = component_ids_.find({"BUS", name});
+    if (it == component_ids_.end())
+      return fail(fmt::format("{}: '{}' names {} '{}', which is not among the buses", table.list_name,
+                              table.names[row], column, name));
+    return std::optional(it->second);
+  }
+
+  static std::optional<double> coordinate(const ComponentTable& table, std::size_t row, const char* column) {
+    const StaticColumn* c = table.column(column);
+    if (c == nullptr) return std::nullopt;
+    auto v = typed_value(c->cells[row], "float");
+    if (!v || !*v) return std::nullopt;
+    return (*v)->as_float();
+  }
+
+  Result<void> write_components(const ComponentTable& table, const ComponentList& list) {
+    const std::string type(list.component_type);
+    std::vector<std::int64_t> ids(table.names.size());
+    const StaticColumn* carrier_column = table.column("carrier");
+    for (std::size_t row = 0; row < table.names.size(); ++row) {
+      const std::string& name = table.names[row];
+      if (name.empty()) return fail(fmt::format("{}: row {} has no name", table.list_name, row + 1));
+      std::optional<std::int64_t> carrier;
+      if (carrier_column && !is_empty(carrier_column->cells[row]))
+        carrier = TRY(carrier_id(cell_text(carrier_column->cells[row])));
+      const bool is_bus = type == "BUS";
+      const std::optional<double> lon = is_bus ? coordinate(table, row, "x") : std::nullopt;
+      const std::optional<double> lat = is_bus ? coordinate(table, row, "y") : std::nullopt;
+      const auto bus = TRY(bus_id(table, row, "bus"));
+      const auto bus0 = TRY(bus_id(table, row, "bus0"));
+      const auto bus1 = TRY(bus_id(table, row, "bus1"));
+      if (auto it = component_ids_.find({type, name}); it != component_ids_.end()) {
+        ids[row] = it->second;
+        TRY(update_component_->execute(ids[row], lon, lat, carrier, bus, bus0, bus1).map_error(sql_text));
+        continue;
+      }
+      if (auto taken = names_taken_.find(name); taken != names_taken_.end())
+        return fail(fmt::format("{}: the name '{}' is already used by a component of type {}", table.list_name, name,
+                                taken->second));
+      TRY(insert_component_->execute(network_id_, type, name, lon, lat, carrier, bus, bus0, bus1).map_error(sql_text));
+      ids[row] = db_.last_insert_rowid();
+      component_ids_[{type, name}] = ids[row];
+      names_taken_[name] = type;
+      if (is_bus) TRY(add_unmet_load_companion(ids[row], name));
+    }
+    report_.imported.emplace_back(table.list_name, table.names.size());
+
+    for (const StaticColumn& column : table.columns) TRY(write_static_column(table, type, column, ids));
+    for (const SeriesTable& series : table.series) TRY(write_series(table, type, series));
+    return {};
+  }
+
+  // Every new bus gets its unmet-load companion, as a bus made in the
+  // application does, unless a component of the file already has its name
+  // or the network has no carrier to give it.
+  Result<void> add_unmet_load_companion(std::int64_t bus_id, const std::string& bus_name) {
+    const std::string companion = "unmet_load_" + bus_name;
+    if (file_names_.empty())
+      for (const ComponentTable& t : tables_.tables)
+        if (component_type_of_list(t.list_name)) file_names_.insert(t.names.begin(), t.names.end());
+    if (file_names_.count(companion) > 0 || names_taken_.count(companion) > 0) {
+      skip(fmt::format("unmet-load generators of buses (the file has a component of the same name)"));
+      return {};
+    }
+    auto carrier = default_carrier_for_type(db_, network_id_, "GENERATOR");
+    if (!carrier) {
+      skip("unmet-load generators of buses (the network has no carriers)");
+      return {};
+    }
+    TRY(insert_unmet_load_companion(db_, network_id_, bus_id, bus_name, *carrier).map_error(display));
+    names_taken_[companion] = "UNMET_LOAD";
+    return {};
+  }
+
+  // The rule of an attribute that the import writes, or none (and the reason
+  // recorded) when it is skipped.
+  const Rule* rule_for(const ComponentTable& table, const std::string& type, const std::string& attribute,
+                       bool timeseries, std::size_t count) {
+    auto it = rules_.find({type, attribute});
+    if (it == rules_.end()) {
+      skip(fmt::format("{}: attribute '{}' (no such attribute in the database)", table.list_name, attribute), count);
+      return nullptr;
+    }
+    if (!it->second.is_input) {
+      skip(fmt::format("{}: result attribute '{}' (results come from solving)", table.list_name, attribute), count);
+      return nullptr;
+    }
+    if (timeseries ? !it->second.allows_timeseries() : !it->second.allows_static()) {
+      skip(fmt::format("{}: attribute '{}' as {} (the database holds it only {})", table.list_name, attribute,
+                       timeseries ? "a timeseries" : "a single value", timeseries ? "as a single value" : "as a timeseries"),
+           count);
+      return nullptr;
+    }
+    return &it->second;
+  }
+
+  Result<void> write_static_column(const ComponentTable& table, const std::string& type, const StaticColumn& column,
+                                   const std::vector<std::int64_t>& ids) {
+    if (is_connection_column(column.attribute)) return {};
+    std::size_t filled = 0;
+    for (const TableCell& cell : column.cells) filled += is_empty(cell) ? 0 : 1;
+    if (filled == 0) return {};
+    const Rule* rule = rule_for(table, type, column.attribute, false, filled);
+    if (rule == nullptr) return {};
+    for (std::size_t row = 0; row < column.cells.size(); ++row) {
+      if (is_empty(column.cells[row])) continue;
+      auto value = TRY(typed_value(column.cells[row], rule->data_type).map_error([&](std::string e) {
+        return fmt::format("{}: '{}' attribute '{}': {}", table.list_name, table.names[row], column.attribute, e);
+      }));
+      if (!value) {
+        skip(fmt::format("{}: '{}' values that are infinite or NaN (the attribute's default stands)", table.list_name,
+                         column.attribute));
+        continue;
+      }
+      TRY(upsert_value_
+              ->execute(ids[row], column.attribute, scenario_id_, "static", static_value_text(*value), sqlite::null,
+                       rule->data_type, rule->unit, rule->is_input)
+              .map_error(sql_text));
+      ++report_.static_values;
+    }
+    return {};
+  }
+
+  Result<void> write_series(const ComponentTable& table, const std::string& type, const SeriesTable& series) {
+    if (series.components.empty()) return {};
+    const Rule* rule = rule_for(table, type, series.attribute, true, series.components.size());
+    if (rule == nullptr) return {};
+    std::vector<TimeseriesPoint> points;
+    for (std::size_t i = 0; i < series.components.size(); ++i) {
+      const std::string& name = series.components[i];
+      auto it = component_ids_.find({type, name});
+      if (it == component_ids_.end())
+        return fail(fmt::format("{}-{}: '{}' is not among the {}", table.list_name, series.attribute, name,
+                                table.list_name));
+      const std::vector<double>& values = series.values[i];
+      if (values.size() != tables_.snapshots.size())
+        return fail(fmt::format("{}-{}: '{}' has {} values for {} snapshots", table.list_name, series.attribute, name,
+                                values.size(), tables_.snapshots.size()));
+      // A missing value (NaN, an empty cell) is a period without a point.
+      points.clear();
+      for (std::size_t p = 0; p < values.size(); ++p)
+        if (!std::isnan(values[p]))
+          points.push_back(TimeseriesPoint{tables_.snapshots[p].time_since_epoch().count(), values[p],
+                                           static_cast<std::int32_t>(p)});
+      sqlite::Blob blob = TRY(encode_timeseries(points).map_error(display));
+      TRY(upsert_value_
+              ->execute(it->second, series.attribute, scenario_id_, "timeseries", sqlite::null, blob, rule->data_type,
+                       rule->unit, rule->is_input)
+              .map_error(sql_text));
+      ++report_.timeseries;
+    }
+    return {};
+  }
+
+  sqlite::Connection& db_;
+  const NetworkTables& tables_;
+  const ImportOptions& options_;
+  std::map<RuleKey, Rule> rules_;
+  std::int64_t network_id_ = 0;
+  std::int64_t scenario_id_ = 0;
+  ImportReport report_;
+  std::unordered_map<std::string, std::int64_t> carrier_ids_;
+  std::map<std::pair<std::string, std::string>, std::int64_t> component_ids_;
+  std::unordered_map<std::string, std::string> names_taken_;
+  std::set<std::string> file_names_;
+  std::optional<sqlite::Statement> insert_component_, update_component_, upsert_value_, upsert_carrier_;
+};
+
+}  // namespace
+
+std::string ImportReport::summary() const {
+  std::string out = fmt::format("{} network {}:", created_network ? "Imported" : "Updated", network_id);
+  const char* sep = " ";
+  for (const auto& [list, count] : imported) {
+    out += fmt::format("{}{} {}", sep, count, list);
+    sep = ", ";
+  }
+  if (imported.empty()) out += " no components";
+  out += fmt::format("; {} carriers, {} values, {} timeseries", carriers, static_values, timeseries);
+  if (!skipped.empty()) {
+    out += ". Skipped:";
+    sep = " ";
+    for (const auto& [what, count] : skipped) {
+      out += fmt::format("{}{} x{}", sep, what, count);
+      sep = "; ";
+    }
+  }
+  return out;
+}
+
+Result<SnapshotAxis> snapshot_axis(const std::vector<DbTime>& snapshots) {
+  if (snapshots.empty()) return fail("The network has no snapshots");
+  std::chrono::seconds step{3600};
+  if (snapshots.size() > 1) step = snapshots[1] - snapshots[0];
+  if (step.count() <= 0 || step.count() % 60 != 0)
+    return fail(fmt::format("The snapshots must be in order and whole minutes apart (the first two are {} s apart)",
+                            step.count()));
+  for (std::size_t i = 1; i < snapshots.size(); ++i)
+    if (snapshots[i] - snapshots[i - 1] != step)
+      return fail(fmt::format("The snapshots are not evenly spaced: {} follows {} after {} minutes, not {}",
+                              format_db_time(snapshots[i]), format_db_time(snapshots[i - 1]),
+                              (snapshots[i] - snapshots[i - 1]).count() / 60, step.count() / 60));
+  if (step.count() / 60 > INT32_MAX) return fail("The snapshots are too far apart");
+  SnapshotAxis axis;
+  axis.start = format_db_time(snapshots.front());
+  axis.end = format_db_time(snapshots.back() + step - std::chrono::seconds(1));
+  axis.resolution_minutes = static_cast<std::int32_t>(step.count() / 60);
+  return axis;
+}
+
+Result<ImportReport> import_network_tables(sqlite::Connection& db, const NetworkTables& tables,
+                                           const ImportOptions& options) {
+  auto tx = TRY(sqlite::Transaction::begin(db).map_error([](const sqlite::Error& e) { return e.message; }));
+  ImportReport report = TRY(Writer(db, tables, options).run());
+  TRY(tx.commit().map_error([](const sqlite::Error& e) { return e.message; }));
+  return report;
+}
+
+Result<ImportReport> import_network_tables_into_file(const std::string& path, const NetworkTables& tables,
+                                                     const ImportOptions& options) {
+  std::error_code ec;
+  if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
+    auto db = TRY(open_network_database(path).map_error([](const DbError& e) { return display_db_error(e); }));
+    TRY(check_required_tables(db).map_error([](const DbError& e) { return display_db_error(e); }));
+    return import_network_tables(db, tables, options);
+  }
+  if (options.network_id) return fail(fmt::format("The database {} does not exist", path));
+
+  // A new file: made exactly as a new network database is made, under a
+  // staged name, filled, and moved into place only when complete.
+  const SnapshotAxis axis = TRY(snapshot_axis(tables.snapshots));
+  NetworkConfig config;
+  config.name = options.network_name;
+  config.description = options.network_description.value_or("");
+  config.timeResolutionMinutes = axis.resolution_minutes;
+  config.startDateTime = axis.start;
+  config.endDateTime = axis.end;
+  config.initializeWithDefaultCarriers = false;
+  StagedNetworkDatabase staged = TRY(StagedNetworkDatabase::create(path, config));
+  ImportReport report;
+  {
+    auto db = TRY(open_network_database(staged.path().string()).map_error([](const DbError& e) { return display_db_error(e); }));
+    ImportOptions into_first = options;
+    into_first.fill_empty_network_of_same_name = true;
+    report = TRY(import_network_tables(db, tables, into_first));
+    report.created_network = true;
+  }
+  TRY(staged.finish());
+  return report;
+}
+
+}  // namespace vt::db

@@ -1,0 +1,82 @@
+// Writing a network read from a file (network_tables.h) into a network
+// database, in one transaction: a failed import leaves no new network behind
+// and an existing file as it was.
+//
+// What the database holds is written: carriers; buses, generators, loads,
+// lines, links, storage units and stores, with their connections (bus, bus0,
+// bus1 by name), carriers and coordinates (a bus's x and y also become its
+// longitude and latitude); each input attribute that has a validation rule
+// for the component's type, static or as a timeseries where the rule allows
+// one. What it cannot hold is skipped and listed in the report, never dropped
+// in silence: component lists without a component type (transformers,
+// global constraints, shunt impedances, ...), attributes without a rule,
+// result attributes, timeseries of attributes that are static only, and
+// values a JSON number cannot hold (infinite or NaN; the attribute's default
+// stands for them).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db_utils/network_tables.h"
+#include "db_utils/sqlite.h"
+#include "foundation/result.h"
+
+namespace vt::db {
+
+struct ImportOptions {
+  std::string network_name;
+  std::optional<std::string> network_description;
+  // Writes into this network of the file instead of adding one: existing
+  // components (by type and name) get the file's values, new ones are added,
+  // the others stay. The network's time axis must be the file's.
+  std::optional<std::int64_t> network_id;
+  // With no network_id: a network of the file with this name and no
+  // components yet (one just made for the import) is filled instead of a
+  // second one being added; its time axis becomes the file's.
+  bool fill_empty_network_of_same_name = false;
+  // The scenario the values go into; the network's master when none.
+  std::optional<std::int64_t> scenario_id;
+};
+
+struct ImportReport {
+  std::int64_t network_id = 0;
+  bool created_network = false;
+  std::vector<std::pair<std::string, std::size_t>> imported;  // list name, components
+  std::size_t carriers = 0;
+  std::size_t static_values = 0;
+  std::size_t timeseries = 0;
+  // What was not imported and why, each line with its count.
+  std::map<std::string, std::size_t> skipped;
+
+  // "Imported network 1: 3 buses, 2 generators, ...; skipped: ..."
+  std::string summary() const;
+};
+
+// The time axis the snapshots make: the first snapshot, the common step
+// (whole minutes; an hour for a single snapshot) and an end one second
+// before the period after the last, so that the network's periods are
+// exactly the snapshots. Unevenly spaced or unordered snapshots are refused.
+struct SnapshotAxis {
+  std::string start;
+  std::string end;
+  std::int32_t resolution_minutes = 60;
+};
+Result<SnapshotAxis> snapshot_axis(const std::vector<DbTime>& snapshots);
+
+// Writes the tables into the open file, in one transaction of its own.
+Result<ImportReport> import_network_tables(sqlite::Connection& db, const NetworkTables& tables,
+                                           const ImportOptions& options);
+
+// Imports into the file at `path`: when there is none, a new file made as
+// create_network_database makes one (no default carriers: the file's own
+// come in), time axis from the snapshots, built under a staged name and moved
+// into place only once complete; otherwise into the existing file, which a
+// failure leaves byte for byte as it was.
+Result<ImportReport> import_network_tables_into_file(const std::string& path, const NetworkTables& tables,
+                                                     const ImportOptions& options);
+
+}  // namespace vt::db

@@ -1,0 +1,341 @@
+// Copying a network onto a new time axis.
+#include "db_utils/network_time_axis.h"
+
+#include <fmt/format.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+
+#include "db_utils/network_database.h"
+#include "db_utils/networks.h"
+#include "db_utils/timeseries_store.h"
+#include "db_utils/staged_network_database.h"
+
+namespace vt::db {
+
+namespace {
+
+std::string display(const DbError& e) { return display_db_error(e); }
+std::string sql_text(const sqlite::Error& e) { return e.message; }
+
+std::vector<DbTime> period_times(const std::vector<TimePeriod>& periods) {
+  std::vector<DbTime> times;
+  times.reserve(periods.size());
+  for (const TimePeriod& p : periods) times.push_back(DbTime(std::chrono::seconds(p.timestamp)));
+  return times;
+}
+
+// Copies the network's rows from `src` into `dst` (whose network
+// `new_network` exists with its periods), in the caller's transaction.
+class AxisCopy {
+ public:
+  AxisCopy(sqlite::Connection& src, sqlite::Connection& dst, const TimeAxisChange& change, std::int64_t new_network)
+      : src_(src), dst_(dst), change_(change), network_(new_network) {}
+
+  Result<TimeAxisReport> run(const std::vector<DbTime>& old_times) {
+    const std::vector<DbTime> new_times = period_times(TRY(load_network_time_periods(dst_, network_).map_error(display)));
+    report_.periods = new_times.size();
+    TRY(copy_carriers());
+    TRY(copy_scenarios());
+    TRY(copy_components());
+    TRY(copy_values(old_times, new_times));
+    TRY(copy_config());
+    TRY(copy_notes_and_layers());
+    return report_;
+  }
+
+ private:
+  Result<void> copy_carriers() {
+    auto read = TRY(src_.prepare("SELECT id, name, co2_emissions, color, nice_name, max_growth, max_relative_growth "
+                                 "FROM carriers WHERE network_id = ?1 ORDER BY id")
+                        .map_error(sql_text));
+    auto write = TRY(dst_.prepare("INSERT INTO carriers (network_id, name, co2_emissions, color, nice_name, max_growth, "
+                                  "max_relative_growth) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)")
+                         .map_error(sql_text));
+    TRY(read.bind_all(change_.network_id).map_error(sql_text));
+    while (TRY(read.step().map_error(sql_text))) {
+      sqlite::Row r = read.row();
+      auto map = [](auto v) { return std::move(v).map_error(sql_text); };
+      const std::int64_t id = TRY(map(r.get<std::int64_t>(0)));
+      TRY(write
+              .execute(network_, TRY(map(r.get<std::string>(1))), TRY(map(r.get<std::optional<double>>(2))),
+                       TRY(map(r.get<std::optional<std::string>>(3))), TRY(map(r.get<std::optional<std::string>>(4))),
+                       TRY(map(r.get<std::optional<double>>(5))), TRY(map(r.get<std::optional<double>>(6))))
+              .map_error(sql_text));
+      carriers_[id] = dst_.last_insert_rowid();
+    }
+    return {};
+  }
+
+  Result<void> copy_scenarios() {
+    auto master = TRY(dst_.prepare("SELECT id FROM scenarios WHERE network_id = ?1 AND is_master = 1").map_error(sql_text));
+    TRY(master.bind_all(network_).map_error(sql_text));
+    const std::int64_t new_master =
+        TRY(master.query_one([](const sqlite::Row& r) { return r.get<std::int64_t>(0); }).map_error(sql_text));
+    auto read = TRY(src_.prepare("SELECT id, name, description, COALESCE(is_master, 0) FROM scenarios "
+                                 "WHERE network_id = ?1 ORDER BY id")
+                        .map_error(sql_text));
+    TRY(read.bind_all(change_.network_id).map_error(sql_text));
+    auto write = TRY(dst_.prepare("INSERT INTO scenarios (network_id, name, description, is_master) VALUES (?1, ?2, ?3, 0)")
+                         .map_error(sql_text));
+    auto rename = TRY(dst_.prepare("UPDATE scenarios SET name = ?2, description = ?3 WHERE id = ?1").map_error(sql_text));
+    while (TRY(read.step().map_error(sql_text))) {
+      sqlite::Row r = read.row();
+      const std::int64_t id = TRY(r.get<std::int64_t>(0).map_error(sql_text));
+      const std::string name = TRY(r.get<std::string>(1).map_error(sql_text));
+      const auto description = TRY(r.get<std::optional<std::string>>(2).map_error(sql_text));
+      if (TRY(r.get<bool>(3).map_error(sql_text))) {
+        TRY(rename.execute(new_master, name, description).map_error(sql_text));
+        scenarios_[id] = new_master;
+      } else {
+        TRY(write.execute(network_, name, description).map_error(sql_text));
+        scenarios_[id] = dst_.last_insert_rowid();
+      }
+    }
+    return {};
+  }
+
+  Result<void> copy_components() {
+    // Buses first: the others point at them.
+    auto read = TRY(src_.prepare("SELECT id, component_type, name, longitude, latitude, carrier_id, bus_id, bus0_id, "
+                                 "bus1_id FROM components WHERE network_id = ?1 "
+                                 "ORDER BY component_type != 'BUS', id")
+                        .map_error(sql_text));
+    auto write = TRY(dst_.prepare("INSERT INTO components (network_id, component_type, name, longitude, latitude, "
+                                  "carrier_id, bus_id, bus0_id, bus1_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)")
+                         .map_error(sql_text));
+    TRY(read.bind_all(change_.network_id).map_error(sql_text));
+    auto mapped = [](const std::map<std::int64_t, std::int64_t>& ids, std::optional<std::int64_t> id) {
+      if (!id) return std::optional<std::int64_t>();
+      auto it = ids.find(*id);
+      return it == ids.end() ? std::optional<std::int64_t>() : std::optional(it->second);
+    };
+    while (TRY(read.step().map_error(sql_text))) {
+      sqlite::Row r = read.row();
+      auto opt_id = [&](int i) { return r.get<std::optional<std::int64_t>>(i).map_error(sql_text); };
+      const std::int64_t id = TRY(r.get<std::int64_t>(0).map_error(sql_text));
+      TRY(write
+              .execute(network_, TRY(r.get<std::string>(1).map_error(sql_text)),
+                       TRY(r.get<std::string>(2).map_error(sql_text)),
+                       TRY(r.get<std::optional<double>>(3).map_error(sql_text)),
+                       TRY(r.get<std::optional<double>>(4).map_error(sql_text)), mapped(carriers_, TRY(opt_id(5))),
+                       mapped(components_, TRY(opt_id(6))), mapped(components_, TRY(opt_id(7))),
+                       mapped(components_, TRY(opt_id(8))))
+              .map_error(sql_text));
+      components_[id] = dst_.last_insert_rowid();
+      ++report_.components;
+    }
+    return {};
+  }
+
+  Result<void> copy_values(const std::vector<DbTime>& old_times, const std::vector<DbTime>& new_times) {
+    auto read = TRY(src_.prepare("SELECT a.component_id, a.attribute_name, a.scenario_id, a.storage_type, "
+                                 "a.static_value, a.timeseries_data, a.data_type, a.unit, COALESCE(a.is_input, 1) "
+                                 "FROM component_attributes a JOIN components c ON c.id = a.component_id "
+                                 "WHERE c.network_id = ?1 ORDER BY a.id")
+                        .map_error(sql_text));
+    auto write = TRY(dst_.prepare("INSERT INTO component_attributes (component_id, attribute_name, scenario_id, "
+                                  "storage_type, static_value, timeseries_data, data_type, unit, is_input) "
+                                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)")
+                         .map_error(sql_text));
+    TRY(read.bind_all(change_.network_id).map_error(sql_text));
+    const std::chrono::seconds new_step = std::chrono::minutes(change_.resolution_minutes);
+    while (TRY(read.step().map_error(sql_text))) {
+      sqlite::Row r = read.row();
+      if (!TRY(r.get<bool>(8).map_error(sql_text))) {
+        ++report_.results_left_out;
+        continue;
+      }
+      const std::int64_t component = components_.at(TRY(r.get<std::int64_t>(0).map_error(sql_text)));
+      const std::string attribute = TRY(r.get<std::string>(1).map_error(sql_text));
+      auto scenario = scenarios_.find(TRY(r.get<std::int64_t>(2).map_error(sql_text)));
+      if (scenario == scenarios_.end()) continue;
+      const std::string storage = TRY(r.get<std::string>(3).map_error(sql_text));
+      const auto static_value = TRY(r.get<std::optional<std::string>>(4).map_error(sql_text));
+      const std::string data_type = TRY(r.get<std::string>(6).map_error(sql_text));
+      const auto unit = TRY(r.get<std::optional<std::string>>(7).map_error(sql_text));
+      std::optional<sqlite::Blob> blob;
+      if (storage == "timeseries") {
+        const auto stored = TRY(r.get<sqlite::BlobView>(5).map_error(sql_text));
+        const std::vector<TimeseriesPoint> points = TRY(decode_timeseries(stored).map_error(display));
+        std::vector<double> values(old_times.size(), NAN);
+        for (const TimeseriesPoint& p : points)
+          if (p.period_index >= 0 && static_cast<std::size_t>(p.period_index) < values.size())
+            values[p.period_index] = p.value;
+        const std::vector<double> resampled =
+            resample_series(values, old_times, new_times, new_step, change_.convert_timeseries);
+        std::vector<TimeseriesPoint> out(resampled.size());
+        for (std::size_t i = 0; i < resampled.size(); ++i)
+          out[i] = TimeseriesPoint{new_times[i].time_since_epoch().count(), resampled[i], static_cast<std::int32_t>(i)};
+        blob = TRY(encode_timeseries(out).map_error(display));
+        ++report_.timeseries;
+      }
+      TRY(write
+              .execute(component, attribute, scenario->second, storage, static_value, blob, data_type, unit, true)
+              .map_error(sql_text));
+    }
+    return {};
+  }
+
+  Result<void> copy_config() {
+    auto read = TRY(src_.prepare("SELECT scenario_id, param_name, param_type, param_value, param_description "
+                                 "FROM network_config WHERE network_id = ?1 ORDER BY id")
+                        .map_error(sql_text));
+    auto write = TRY(dst_.prepare("INSERT INTO network_config (network_id, scenario_id, param_name, param_type, "
+                                  "param_value, param_description) VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
+                                  "ON CONFLICT (network_id, scenario_id, param_name) DO UPDATE SET "
+                                  "param_type = excluded.param_type, param_value = excluded.param_value")
+                         .map_error(sql_text));
+    TRY(read.bind_all(change_.network_id).map_error(sql_text));
+    while (TRY(read.step().map_error(sql_text))) {
+      sqlite::Row r = read.row();
+      auto scenario = TRY(r.get<std::optional<std::int64_t>>(0).map_error(sql_text));
+      std::optional<std::int64_t> new_scenario;
+      if (scenario) {
+        auto it = scenarios_.find(*scenario);
+        if (it == scenarios_.end()) continue;
+        new_scenario = it->second;
+      }
+      TRY(write
+              .execute(network_, new_scenario, TRY(r.get<std::string>(1).map_error(sql_text)),
+                       TRY(r.get<std::string>(2).map_error(sql_text)), TRY(r.get<std::string>(3).map_error(sql_text)),
+                       TRY(r.get<std::optional<std::string>>(4).map_error(sql_text)))
+              .map_error(sql_text));
+    }
+    return {};
+  }
+
+  // Notes on the network and its components, and its stored data (map
+  // layers among it, results not): copied as they are, each value with the
+  // storage class it has (a layer's data may be text or a blob).
+  Result<void> copy_notes_and_layers() {
+    auto copy = [&](const char* read_sql, const char* write_sql, int columns, bool by_component) -> Result<void> {
+      auto read = TRY(src_.prepare(read_sql).map_error(sql_text));
+      auto write = TRY(dst_.prepare(write_sql).map_error(sql_text));
+      TRY(read.bind_all(change_.network_id).map_error(sql_text));
+      while (TRY(read.step().map_error(sql_text))) {
+        sqlite::Row r = read.row();
+        write.reset();
+        std::int64_t owner = network_;
+        if (by_component) {
+          auto it = components_.find(TRY(r.get<std::int64_t>(0).map_error(sql_text)));
+          if (it == components_.end()) continue;
+          owner = it->second;
+        }
+        TRY(write.bind(1, owner).map_error(sql_text));
+        // The other columns keep their storage class (text, number, blob).
+        for (int c = 1; c < columns; ++c)
+          if (sqlite3_bind_value(write.handle(), c + 1, sqlite3_column_value(read.handle(), c)) != 0)
+            return fail(std::string("Failed to copy a note or data row"));
+        while (TRY(write.step().map_error(sql_text))) {
+        }
+      }
+      return {};
+    };
+    TRY(copy("SELECT network_id, title, content, tags, note_type, priority, created_at, created_by FROM network_notes "
+             "WHERE network_id = ?1 ORDER BY id",
+             "INSERT INTO network_notes (network_id, title, content, tags, note_type, priority, created_at, created_by) "
+             "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+             8, false));
+    TRY(copy("SELECT n.component_id, n.title, n.content, n.tags, n.note_type, n.priority, n.created_at, n.created_by "
+             "FROM component_notes n JOIN components c ON c.id = n.component_id WHERE c.network_id = ?1 ORDER BY n.id",
+             "INSERT INTO component_notes (component_id, title, content, tags, note_type, priority, created_at, "
+             "created_by) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+             8, true));
+    TRY(copy("SELECT network_id, category, name, data_format, data, metadata, checksum, created_at, created_by "
+             "FROM network_data_store WHERE network_id = ?1 AND category != 'results' ORDER BY id",
+             "INSERT INTO network_data_store (network_id, category, name, data_format, data, metadata, checksum, "
+             "created_at, created_by) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
+             9, false));
+    return {};
+  }
+
+  sqlite::Connection& src_;
+  sqlite::Connection& dst_;
+  const TimeAxisChange& change_;
+  std::int64_t network_;
+  TimeAxisReport report_;
+  std::map<std::int64_t, std::int64_t> carriers_, scenarios_, components_;
+};
+
+}  // namespace
+
+std::vector<double> resample_series(const std::vector<double>& values, const std::vector<DbTime>& old_times,
+                                    const std::vector<DbTime>& new_times,
+                                    std::chrono::seconds new_step, bool convert) {
+  std::vector<double> out(new_times.size(), NAN);
+  if (values.empty()) return out;
+  if (!convert) {
+    for (std::size_t j = 0; j < out.size(); ++j) out[j] = values[std::min(j, values.size() - 1)];
+    return out;
+  }
+  const std::size_t n = std::min(values.size(), old_times.size());
+  if (n == 0) return out;
+  for (std::size_t j = 0; j < new_times.size(); ++j) {
+    const DbTime from = new_times[j], to = new_times[j] + new_step;
+    // The old periods starting within [from, to).
+    auto first = std::lower_bound(old_times.begin(), old_times.begin() + n, from);
+    double sum = 0;
+    std::size_t count = 0;
+    for (auto it = first; it != old_times.begin() + n && *it < to; ++it) {
+      const double v = values[it - old_times.begin()];
+      if (!std::isnan(v)) {
+        sum += v;
+        ++count;
+      }
+    }
+    if (count > 0) {
+      out[j] = sum / static_cast<double>(count);
+      continue;
+    }
+    // None starts within it: the old period that covers its start, else the
+    // nearest end of the old axis.
+    auto after = std::upper_bound(old_times.begin(), old_times.begin() + n, from);
+    if (after == old_times.begin()) {
+      out[j] = values[0];
+    } else {
+      // The last old period starting at or before it: it covers the start,
+      // or it is the last one of the old axis.
+      out[j] = values[static_cast<std::size_t>(after - old_times.begin()) - 1];
+    }
+  }
+  return out;
+}
+
+Result<TimeAxisReport> change_time_axis(const TimeAxisChange& change) {
+  if (change.new_end <= change.new_start) return fail("The new end must be after the new start");
+  auto src = TRY(open_network_database(change.source_path).map_error(display));
+  TRY(check_required_tables(src).map_error(display));
+  auto read = TRY(sqlite::Transaction::begin_read_unless_active(src).map_error(sql_text));
+  const NetworkInfo network = TRY(load_network(src, change.network_id).map_error(display));
+  const std::vector<DbTime> old_times =
+      period_times(TRY(load_network_time_periods(src, change.network_id).map_error(display)));
+
+  NetworkConfig config;
+  config.name = change.network_name;
+  config.description = network.description.value_or("");
+  config.timeResolutionMinutes = change.resolution_minutes;
+  config.startDateTime = format_db_time(change.new_start);
+  config.endDateTime = format_db_time(change.new_end);
+  config.initializeWithDefaultCarriers = false;
+  StagedNetworkDatabase staged = TRY(StagedNetworkDatabase::create(change.target_path, config));
+  TimeAxisReport report;
+  {
+    auto dst = TRY(open_network_database(staged.path().string()).map_error(display));
+    auto tx = TRY(sqlite::Transaction::begin(dst).map_error(sql_text));
+    auto first = TRY(dst.prepare("SELECT id FROM networks ORDER BY id LIMIT 1").map_error(sql_text));
+    const std::int64_t new_network =
+        TRY(first.query_one([](const sqlite::Row& r) { return r.get<std::int64_t>(0); }).map_error(sql_text));
+    TRY(dst.execute("UPDATE networks SET unmet_load_active = ?1 WHERE id = ?2", network.unmet_load_active, new_network)
+            .map_error(sql_text));
+    report = TRY(AxisCopy(src, dst, change, new_network).run(old_times));
+    TRY(tx.commit().map_error(sql_text));
+  }
+  TRY(staged.finish());
+  return report;
+}
+
+}  // namespace vt::db

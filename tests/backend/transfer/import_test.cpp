@@ -1,0 +1,169 @@
+// Importing PyPSA CSV folders and NetCDF files into network databases: what
+// arrives, what is skipped and reported, and that a failed import leaves
+// nothing behind.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "backend/transfer/csv_folder.h"
+#include "db_utils/network_database.h"
+#include "db_utils/network_import.h"
+#include "db_utils/timeseries_store.h"
+#include "support/temp_dir.h"
+#include "support/pypsa_csv_fixture.h"
+
+namespace vt::backend {
+namespace {
+
+using test::TempDir;
+using test::kFixtureSnapshots;
+using test::write_pypsa_csv_fixture;
+
+std::string file_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+template <class T>
+T scalar(sqlite::Connection& db, const std::string& sql) {
+  auto stmt = db.prepare(sql);
+  EXPECT_TRUE(stmt.ok()) << sql;
+  auto v = stmt->query_one([](const sqlite::Row& r) { return r.get<T>(0); });
+  EXPECT_TRUE(v.ok()) << sql;
+  return v.ok() ? *v : T{};
+}
+
+db::NetworkTables fixture_tables(const TempDir& dir) {
+  write_pypsa_csv_fixture(dir.path() / "csv");
+  auto tables = read_csv_folder(dir.path() / "csv");
+  EXPECT_TRUE(tables.ok()) << tables.error();
+  return tables.ok() ? std::move(*tables) : db::NetworkTables{};
+}
+
+TEST(NetworkImport, CsvFolderIntoNewFileHoldsComponentsValuesAndSeries) {
+  TempDir dir;
+  db::ImportOptions options;
+  options.network_name = "Imported";
+  auto report = db::import_network_tables_into_file((dir.path() / "out" / "model.db").string(), fixture_tables(dir), options);
+  ASSERT_TRUE(report.ok()) << report.error();
+  const std::string summary = report->summary();
+  EXPECT_NE(summary.find("3 buses, 3 generators, 2 loads, 2 lines, 1 links, 1 storage_units, 1 stores"),
+            std::string::npos)
+      << summary;
+  for (const char* skipped : {"generators: result attribute 'p_nom_opt' (results come from solving) x1",
+                              "generators: result attribute 'p' (results come from solving) x1",
+                              "generators: attribute 'capital_cost' as a timeseries (the database holds it only as a "
+                              "single value) x1","transformers (no such component type in the database) x1",
+                              "global_constraints (no such component type in the database) x1",
+                              "links: attribute 'bus2' (no such attribute in the database) x1",
+                              "links: attribute 'efficiency2' (no such attribute in the database) x1",
+                              "generators: 'p_nom_max' values that are infinite or NaN (the attribute's default stands) x2"})
+    EXPECT_NE(summary.find(skipped), std::string::npos) << skipped << " in " << summary;
+
+  auto db = db::open_network_database((dir.path() / "out" / "model.db").string());
+  ASSERT_TRUE(db.ok());
+  EXPECT_EQ(scalar<std::string>(*db, "SELECT name || '|' || time_start || '|' || time_end || '|' || time_interval FROM networks"),
+            "Imported|2030-01-01 00:00:00|2030-01-01 23:59:59|PT1H");
+  EXPECT_EQ(scalar<std::int64_t>(*db, "SELECT COUNT(*) FROM network_time_periods"), kFixtureSnapshots);
+  // Coordinates, connections and carriers, including one only a generator names.
+  EXPECT_EQ(scalar<std::string>(*db, "SELECT longitude || ',' || latitude FROM components WHERE name = 'north'"), "10.5,54.25");
+  // Each bus has its unmet-load companion, as one made in the application has.
+  EXPECT_EQ(scalar<std::string>(*db, "SELECT group_concat(u.name, '|') FROM components u JOIN components b ON "
+                                     "b.id = u.bus_id WHERE u.component_type = 'UNMET_LOAD' ORDER BY u.name"),
+            "unmet_load_north|unmet_load_south|unmet_load_east, coast");
+  EXPECT_EQ(scalar<std::string>(*db, "SELECT b.name FROM components g JOIN components b ON b.id = g.bus_id "
+                                     "WHERE g.name = 'gas east'"),
+            "east, coast");
+  EXPECT_EQ(scalar<std::string>(*db, "SELECT c.name FROM components g JOIN carriers c ON c.id = g.carrier_id "
+                                     "WHERE g.name = 'solar south'"),
+            "solar");
+  EXPECT_EQ(scalar<std::string>(*db, "SELECT color || '|' || nice_name FROM carriers WHERE name = 'wind'"),
+            "#3498db|Onshore wind");
+  EXPECT_EQ(scalar<std::string>(*db, "SELECT static_value FROM component_attributes a JOIN components c ON c.id = "
+                                     "a.component_id WHERE c.name = 'gas east' AND attribute_name = 'marginal_cost'"),
+            "62.5");
+  EXPECT_EQ(scalar<std::string>(*db, "SELECT static_value FROM component_attributes a JOIN components c ON c.id = "
+                                     "a.component_id WHERE c.name = 'solar south' AND attribute_name = 'p_nom_extendable'"),
+            "true");
+  EXPECT_EQ(scalar<std::int64_t>(*db, "SELECT COUNT(*) FROM component_attributes a JOIN components c ON c.id = "
+                                      "a.component_id WHERE c.name = 'solar south' AND attribute_name = 'committable'"),
+            0);
+  auto blob = scalar<sqlite::Blob>(*db, "SELECT timeseries_data FROM component_attributes a JOIN components c ON "
+                                        "c.id = a.component_id WHERE c.name = 'wind north' AND attribute_name = 'p_max_pu'");
+  auto points = db::decode_timeseries(blob);
+  ASSERT_TRUE(points.ok());
+  ASSERT_EQ(points->size(), static_cast<std::size_t>(kFixtureSnapshots));
+  EXPECT_EQ((*points)[4].value, 0.375);
+  EXPECT_EQ((*points)[4].period_index, 4);
+}
+
+TEST(NetworkImport, FailedImportLeavesNoFileAndAnExistingFileAsItWas) {
+  TempDir dir;
+  db::NetworkTables tables = fixture_tables(dir);
+  // A generator on a bus the file does not list: found only after the buses
+  // and carriers have been written.
+  for (db::StaticColumn& c : tables.table("generators")->columns)
+    if (c.attribute == "bus") c.cells[2] = std::string("nowhere");
+  db::ImportOptions options;
+  options.network_name = "Broken";
+
+  const auto target = dir.path() / "new.db";
+  auto failed = db::import_network_tables_into_file(target.string(), tables, options);
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error(), "generators: 'gas east' names bus 'nowhere', which is not among the buses");
+  EXPECT_FALSE(std::filesystem::exists(target));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "only the csv folder";
+
+  const auto existing = dir.path() / "existing.db";
+  options.network_name = "First";
+  ASSERT_TRUE(db::import_network_tables_into_file(existing.string(), fixture_tables(dir), options).ok());
+  const std::string before = file_bytes(existing);
+  options.network_name = "Second";
+  ASSERT_FALSE(db::import_network_tables_into_file(existing.string(), tables, options).ok());
+  EXPECT_EQ(file_bytes(existing), before);
+  EXPECT_FALSE(std::filesystem::exists(existing.string() + "-journal"));
+
+  // The same tables, mended, go into the existing file as a second network.
+  options.network_name = "Third";
+  auto second = db::import_network_tables_into_file(existing.string(), fixture_tables(dir), options);
+  ASSERT_TRUE(second.ok()) << second.error();
+  EXPECT_EQ(second->network_id, 2);
+}
+
+TEST(CsvFolder, MalformedFilesFailNamingTheFile) {
+  struct Case {
+    const char* file;
+    std::string text;
+    const char* expected;
+  };
+  std::string bad_value = "snapshot,wind north\n";
+  for (int h = 0; h < kFixtureSnapshots; ++h) bad_value += fmt::format("2030-01-01 {:02}:00:00,{}\n", h, h == 0 ? "abc" : "1");
+  const std::vector<Case> cases = {
+      {"buses.csv", "name,v_nom\n\"north,380\n", "buses.csv is not valid CSV: line 2: a quoted field is never closed"},
+      {"buses.csv", "name,v_nom\nnorth,380,1\n", "buses.csv line 2: 3 fields where the header has 2"},
+      {"generators-p_max_pu.csv", bad_value, "line 2: 'abc' is not a number"},
+      {"generators-p_max_pu.csv", "snapshot,wind north\n2030-01-01 00:00:00,1\n", "has 1 rows of values for 24 snapshots"},
+      {"snapshots.csv", "snapshot\nyesterday\n", "snapshots.csv line 2: snapshot 'yesterday': not a date and time"},
+      {"loads.csv", std::string("name,p_set\0\x01\x02", 13), "loads.csv is not a CSV file: it holds binary data"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    write_pypsa_csv_fixture(dir.path());
+    test::write_text_file(dir.path() / c.file, c.text);
+    auto read = read_csv_folder(dir.path());
+    ASSERT_FALSE(read.ok()) << c.file;
+    EXPECT_NE(read.error().find(c.expected), std::string::npos) << read.error();
+    EXPECT_NE(read.error().find((dir.path() / c.file).string()), std::string::npos) << read.error();
+  }
+  TempDir empty;
+  auto read = read_csv_folder(empty.path());
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.error(), (empty.path() / "snapshots.csv").string() +
+                              " is missing: a PyPSA CSV folder lists its snapshots there");
+}
+
+}  // namespace
+}  // namespace vt::backend

@@ -1,0 +1,133 @@
+// Reading NetCDF files that other programs wrote, in the layouts PyPSA's files
+// take: made here from CDL text by Debian's ncgen, independently of our
+// writer. Classic files keep texts as character arrays and times as numbers
+// of hours since an origin; NetCDF-4 files keep variable-length strings.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "backend/transfer/netcdf_file.h"
+#include "support/process.h"
+#include "support/pypsa_csv_fixture.h"
+#include "support/temp_dir.h"
+
+namespace vt::backend {
+namespace {
+
+using test::TempDir;
+
+// A PyPSA network as xarray writes it: snapshots as hours since an origin,
+// booleans as bytes marked "bool", missing numbers as the fill value.
+constexpr const char* kClassicCdl = R"(netcdf pypsa {
+dimensions:
+  snapshots = 3 ;
+  buses_i = 2 ;
+  generators_i = 2 ;
+  generators_t_p_max_pu_i = 1 ;
+  string5 = 5 ;
+  string11 = 11 ;
+variables:
+  int snapshots(snapshots) ;
+    snapshots:units = "hours since 2015-01-01" ;
+    snapshots:calendar = "proleptic_gregorian" ;
+  char buses_i(buses_i, string5) ;
+  double buses_v_nom(buses_i) ;
+    buses_v_nom:_FillValue = -9999. ;
+  char generators_i(generators_i, string11) ;
+  char generators_bus(generators_i, string5) ;
+  byte generators_p_nom_extendable(generators_i) ;
+    generators_p_nom_extendable:dtype = "bool" ;
+  double generators_p_nom(generators_i) ;
+    generators_p_nom:_FillValue = -9999. ;
+  char generators_t_p_max_pu_i(generators_t_p_max_pu_i, string11) ;
+  double generators_t_p_max_pu(snapshots, generators_t_p_max_pu_i) ;
+  double global_constraints_constant(generators_t_p_max_pu_i) ;
+
+// global attributes:
+  :network_name = "from elsewhere" ;
+  :network_pypsa_version = "0.21.3" ;
+data:
+  snapshots = 0, 1, 2 ;
+  buses_i = "north", "south" ;
+  buses_v_nom = 380, -9999 ;
+  generators_i = "wind", "gas turbine" ;
+  generators_bus = "north", "south" ;
+  generators_p_nom_extendable = 1, 0 ;
+  generators_p_nom = 100, -9999 ;
+  generators_t_p_max_pu_i = "wind" ;
+  generators_t_p_max_pu = 0.5, 0.25, 1 ;
+  global_constraints_constant = 7 ;
+}
+)";
+
+TEST(NetcdfFile, ReadsAClassicFileWrittenElsewhere) {
+  TempDir dir;
+  test::write_text_file(dir.path() / "pypsa.cdl", kClassicCdl);
+  const auto nc = dir.path() / "pypsa.nc";
+  auto made = test::run_process({"/usr/bin/ncgen", "-k", "nc3", "-o", nc.string(), (dir.path() / "pypsa.cdl").string()});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+
+  auto tables = read_netcdf_file(nc);
+  ASSERT_TRUE(tables.ok()) << tables.error();
+  EXPECT_EQ(tables->name, "from elsewhere");
+  ASSERT_EQ(tables->snapshots.size(), 3u);
+  EXPECT_EQ(db::format_db_time(tables->snapshots[2]), "2015-01-01 02:00:00");
+  const db::ComponentTable* buses = tables->table("buses");
+  ASSERT_NE(buses, nullptr);
+  EXPECT_EQ(buses->names, (std::vector<std::string>{"north", "south"}));
+  EXPECT_EQ(buses->column("v_nom")->cells[0], db::TableCell(380.0));
+  EXPECT_EQ(buses->column("v_nom")->cells[1], db::TableCell()) << "the fill value is no value";
+  const db::ComponentTable* generators = tables->table("generators");
+  ASSERT_NE(generators, nullptr);
+  EXPECT_EQ(generators->names, (std::vector<std::string>{"wind", "gas turbine"}));
+  EXPECT_EQ(generators->column("bus")->cells[1], db::TableCell(std::string("south")));
+  EXPECT_EQ(generators->column("p_nom_extendable")->cells[0], db::TableCell(true));
+  ASSERT_EQ(generators->series.size(), 1u);
+  EXPECT_EQ(generators->series[0].attribute, "p_max_pu");
+  EXPECT_EQ(generators->series[0].values[0], (std::vector<double>{0.5, 0.25, 1}));
+}
+
+TEST(NetcdfFile, MalformedFilesFailNamingTheFileAndTheFault) {
+  struct Case {
+    const char* what;
+    std::string cdl;  // empty: the bytes below are the file
+    std::string bytes;
+    std::string expected;
+    std::size_t truncate_to = 0;  // cut the made file to this many bytes
+  };
+  const std::string no_units = R"(netcdf x { dimensions: snapshots = 1 ; variables: int snapshots(snapshots) ; data: snapshots = 0 ; })";
+  const std::string bad_units = R"(netcdf x { dimensions: snapshots = 1 ; variables: int snapshots(snapshots) ;
+    snapshots:units = "fortnights since 2015-01-01" ; data: snapshots = 0 ; })";
+  const std::string no_snapshots = R"(netcdf x { dimensions: buses_i = 1 ; variables: double buses_v_nom(buses_i) ; data: buses_v_nom = 1 ; })";
+  const std::vector<Case> cases = {
+      {"no units", no_units, "", "the snapshots variable cannot be read: it has no units attribute naming the time origin"},
+      {"bad units", bad_units, "", "the snapshots variable cannot be read: unknown time unit 'fortnights'"},
+      {"no snapshots", no_snapshots, "", "it has no snapshots variable"},
+      {"text", "", "netcdf? no, just text", "is not a NetCDF file"},
+      {"truncated", kClassicCdl, "", "cannot be read as NetCDF", 200},
+      {"empty", "", "", "is not a NetCDF file"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const auto nc = dir.path() / "case.nc";
+    if (!c.cdl.empty()) {
+      test::write_text_file(dir.path() / "case.cdl", c.cdl);
+      auto made = test::run_process({"/usr/bin/ncgen", "-k", "nc3", "-o", nc.string(), (dir.path() / "case.cdl").string()});
+      ASSERT_EQ(made.exit_code, 0) << c.what << ": " << made.err;
+      if (c.truncate_to > 0) std::filesystem::resize_file(nc, c.truncate_to);
+    } else {
+      test::write_text_file(nc, c.bytes);
+    }
+    auto read = read_netcdf_file(nc);
+    ASSERT_FALSE(read.ok()) << c.what;
+    EXPECT_TRUE(read.error().starts_with(nc.string())) << c.what << ": " << read.error();
+    EXPECT_NE(read.error().find(c.expected), std::string::npos) << c.what << ": " << read.error();
+  }
+  TempDir dir;
+  auto folder = read_netcdf_file(dir.path());
+  ASSERT_FALSE(folder.ok());
+  EXPECT_EQ(folder.error(), dir.path().string() + " is not a file");
+}
+
+}  // namespace
+}  // namespace vt::backend
