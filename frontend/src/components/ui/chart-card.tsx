@@ -106,6 +106,101 @@ export function ChartFrame({
   );
 }
 
+/**
+ * A chart over time in its frame: the export buttons in the header, then
+ * the loading or empty state, or the time-range selector, the plot (the
+ * element an image is made of) and what comes under it (a legend).
+ */
+/** The frame's part of a chart's options: its texts, sizes, states and exports. */
+export type TimeChartFrameOptions = Omit<TimeChartOptions, 'xAxisKey' | 'yAxisLabel' | 'xAxisLabel' | 'customTooltip' | 'maxDataPoints'>;
+
+export function TimeChartFrame({
+  rowCount,
+  makeCsv,
+  config,
+  chart,
+  under,
+  icons,
+  title,
+  description,
+  height = 400,
+  className,
+  showExportButtons = true,
+  exportFilename = 'chart',
+  timeRangeSelector,
+  emptyState,
+  loading = false,
+  loadingMessage = 'Loading...',
+  noCard = false,
+}: TimeChartFrameOptions & {
+  rowCount: number;
+  makeCsv: () => string;
+  config: ChartConfig;
+  chart: ReactElement;
+  under?: ReactNode;
+  icons?: { csv: ReactNode; png: ReactNode };
+}) {
+  const plot = useRef<HTMLDivElement>(null);
+  const actions = showExportButtons ? (
+    <ChartExportButtons
+      csvIcon={icons?.csv}
+      pngIcon={icons?.png}
+      onCsv={() => void exportChartCsv(rowCount > 0, makeCsv, exportFilename)}
+      onPng={() => void exportChartPng(plot.current, exportFilename)}
+    />
+  ) : undefined;
+
+  let body: ReactNode;
+  if (loading) body = <ChartLoading height={height} message={loadingMessage} />;
+  else if (rowCount === 0) body = <ChartEmpty height={height} emptyState={emptyState} />;
+  else
+    body = (
+      <>
+        {timeRangeSelector}
+        <div ref={plot} data-testid="chart-plot">
+          <Chart config={config} style={{ height }} className="aspect-auto w-full">
+            {chart}
+          </Chart>
+        </div>
+        {under}
+      </>
+    );
+
+  return (
+    <ChartFrame title={title} description={description} actions={actions} noCard={noCard} className={className}>
+      {body}
+    </ChartFrame>
+  );
+}
+
+/**
+ * The axes of a chart over time: horizontal grid lines, the x axis on the
+ * key with its label below, the y axis with its label turned at its left,
+ * and the tooltip (the kit's, unless one is given).
+ */
+export function timeAxes(xAxisKey: string, xAxisLabel: string, yAxisLabel: string, customTooltip?: ReactElement) {
+  return [
+    <CartesianGrid key="grid" vertical={false} />,
+    <XAxis
+      key="x"
+      dataKey={xAxisKey}
+      tickLine={false}
+      axisLine={false}
+      tickMargin={8}
+      minTickGap={32}
+      label={{ value: xAxisLabel, position: 'insideBottom', offset: -8 }}
+    />,
+    <YAxis
+      key="y"
+      tickLine={false}
+      axisLine={false}
+      tickMargin={8}
+      label={{ value: yAxisLabel, angle: -90, position: 'insideLeft', offset: 8 }}
+    />,
+    <Tooltip key="tooltip" content={customTooltip ?? <ChartTooltip className="w-[150px]" nameKey="series" />} />,
+  ];
+}
+
 export interface ChartCardSeries {
   key: string;
   label: string;
@@ -115,9 +210,8 @@ export interface ChartCardSeries {
   activeDot?: boolean | { r: number };
 }
 
-export interface ChartCardProps {
-  data: readonly Record<string, unknown>[] | null | undefined;
-  series: readonly ChartCardSeries[];
+/** What every chart over time takes besides its rows and series. */
+export interface TimeChartOptions {
   xAxisKey: string;
   title?: ReactNode;
   description?: ReactNode;
@@ -136,94 +230,50 @@ export interface ChartCardProps {
   maxDataPoints?: number;
 }
 
+export interface ChartCardProps extends TimeChartOptions {
+  data: readonly Record<string, unknown>[] | null | undefined;
+  series: readonly ChartCardSeries[];
+}
+
 /** A line per series over the x key, with the CSV and PNG exports. */
 export function ChartCard({
   data,
   series,
   xAxisKey,
-  title,
-  description,
   yAxisLabel = 'Value',
   xAxisLabel = 'Time',
-  height = 400,
-  className,
-  showExportButtons = true,
-  exportFilename = 'chart',
   customTooltip,
-  timeRangeSelector,
-  emptyState,
-  loading = false,
-  loadingMessage = 'Loading...',
-  noCard = false,
   maxDataPoints = 1000,
+  ...frame
 }: ChartCardProps) {
-  const plot = useRef<HTMLDivElement>(null);
   const rows = data ?? [];
   const drawn = reducePoints(rows, maxDataPoints);
   const animate = rows.length <= 1000;
   const config: ChartConfig = Object.fromEntries(series.map((s) => [s.key, { label: s.label, color: s.color }]));
-
-  const actions = showExportButtons ? (
-    <ChartExportButtons
-      onCsv={() =>
-        void exportChartCsv(
-          rows.length > 0,
-          () => chartCsv(rows, xAxisKey, series.map((s) => s.key)),
-          exportFilename,
-        )
-      }
-      onPng={() => void exportChartPng(plot.current, exportFilename)}
-    />
-  ) : undefined;
-
-  let body: ReactNode;
-  if (loading) body = <ChartLoading height={height} message={loadingMessage} />;
-  else if (rows.length === 0) body = <ChartEmpty height={height} emptyState={emptyState} />;
-  else
-    body = (
-      <>
-        {timeRangeSelector}
-        <div ref={plot} data-testid="chart-plot">
-          <Chart config={config} style={{ height }} className="aspect-auto w-full">
-            <LineChart data={drawn as Record<string, unknown>[]} margin={{ left: 12, right: 12, top: 12, bottom: 24 }}>
-              <CartesianGrid vertical={false} />
-              <XAxis
-                dataKey={xAxisKey}
-                tickLine={false}
-                axisLine={false}
-                tickMargin={8}
-                minTickGap={32}
-                label={{ value: xAxisLabel, position: 'insideBottom', offset: -8 }}
-              />
-              <YAxis
-                tickLine={false}
-                axisLine={false}
-                tickMargin={8}
-                label={{ value: yAxisLabel, angle: -90, position: 'insideLeft', offset: 8 }}
-              />
-              <Tooltip content={customTooltip ?? <ChartTooltip className="w-[150px]" nameKey="series" />} />
-              {series.map((s) => (
-                <Line
-                  key={s.key}
-                  dataKey={s.key}
-                  name={s.label}
-                  type="monotone"
-                  stroke={s.color}
-                  strokeWidth={s.strokeWidth ?? 2}
-                  dot={s.dot ?? false}
-                  activeDot={s.activeDot ?? { r: 5 }}
-                  isAnimationActive={animate}
-                />
-              ))}
-            </LineChart>
-          </Chart>
-        </div>
-      </>
-    );
-
   return (
-    <ChartFrame title={title} description={description} actions={actions} noCard={noCard} className={className}>
-      {body}
-    </ChartFrame>
+    <TimeChartFrame
+      rowCount={rows.length}
+      makeCsv={() => chartCsv(rows, xAxisKey, series.map((s) => s.key))}
+      config={config}
+      chart={
+        <LineChart data={drawn as Record<string, unknown>[]} margin={{ left: 12, right: 12, top: 12, bottom: 24 }}>
+          {timeAxes(xAxisKey, xAxisLabel, yAxisLabel, customTooltip)}
+          {series.map((s) => (
+            <Line
+              key={s.key}
+              dataKey={s.key}
+              name={s.label}
+              type="monotone"
+              stroke={s.color}
+              strokeWidth={s.strokeWidth ?? 2}
+              dot={s.dot ?? false}
+              activeDot={s.activeDot ?? { r: 5 }}
+              isAnimationActive={animate}
+            />
+          ))}
+        </LineChart>
+      }
+      {...frame}
+    />
   );
 }
