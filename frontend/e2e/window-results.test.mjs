@@ -2,15 +2,16 @@
 // from a small PyPSA CSV folder by the window's own backend, opened, and
 // solved by that backend; the window's job list follows the solve, and the
 // results view, which reads again when a solve completes, shows the summary
-// and, in its chart gallery, the stacked dispatch in the carriers' colours.
+// and, in its chart gallery, the stacked dispatch in the carriers' colours,
+// which its buttons save as a PNG image and a CSV file.
 // The window's page cannot be scripted from here: jobs go to the backend
 // the way the application's commands hand them, and the test reads what a
 // person sees, in screenshots of the window.
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync, writeFileSync } from 'node:fs';
+import { appendFileSync, copyFileSync, existsSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { backendOf, countPixels, makeHome, openWindow, startXvfb, stop, waitFor, writeResultsCsvFolder } from './support.mjs';
+import { backendOf, countPixels, invoke, makeHome, openWindow, SCREENSHOTS, startXvfb, stop, waitFor, writeResultsCsvFolder } from './support.mjs';
 
 let xvfb;
 let home;
@@ -29,7 +30,7 @@ after(() => {
 async function runJob(backend, job_type, name, metadata) {
   const headers = { 'Content-Type': 'application/json', 'X-Voltaryne-Token': backend.token };
   const response = await fetch(`${backend.url}/api/jobs`, { method: 'POST', headers, body: JSON.stringify({ job_type, name, metadata }) });
-  assert.equal(response.status, 200, await response.clone().text());
+  assert.ok(response.ok, `${response.status} ${await response.clone().text()}`);
   const { job_id: jobId } = await response.json();
   const deadline = Date.now() + 30000;
   for (;;) {
@@ -53,6 +54,24 @@ const WIND = [0x34, 0x98, 0xdb];
 const GAS = [0xe6, 0x7e, 0x22];
 const ACTIVE_VIEW = [0x25, 0x63, 0xeb]; // the active view's button
 const UNMET_RED = [0xdc, 0x26, 0x26]; // the unmet-load figure
+
+const SLIDER = [0x00, 0x80, 0xff]; // the time-range slider's chosen range
+
+// The first row below `top` crossed by the time-range slider's range: its y and its right end.
+function sliderBar({ width, height, rgba }, top) {
+  for (let y = top; y < height; y++) {
+    let n = 0;
+    let right = 0;
+    for (let x = 0; x < width; x++) {
+      const o = (y * width + x) * 4;
+      if (Math.abs(rgba[o] - SLIDER[0]) + Math.abs(rgba[o + 1] - SLIDER[1]) + Math.abs(rgba[o + 2] - SLIDER[2]) > 20) continue;
+      n++;
+      right = x;
+    }
+    if (n > 300) return { y, right };
+  }
+  return null;
+}
 
 // The box of the pixels near a colour within a region; null without any.
 function boxOf({ width, rgba }, region, colour) {
@@ -143,17 +162,46 @@ test('the window’s results view shows a solved imported network: the summary, 
         return box && box.left > previous.right ? box : null;
       });
     }
+    // The chart once it stands still (its drawing animation has ended), in the carriers' colours.
+    let previous = null;
     await waitFor(
       'the stacked dispatch in the carriers’ colours',
       () => {
         image = shot('window-results-stacked-dispatch.png');
+        const still = previous !== null && image.rgba.equals(previous.rgba);
+        previous = image;
         const plot = { left: 200, right: image.width - 200, top: active.bottom, bottom: image.height - 30 };
         return (
-          countPixels(image, plot, (r, g, b) => near([r, g, b], WIND)) > 500 &&
-          countPixels(image, plot, (r, g, b) => near([r, g, b], GAS)) > 500
+          still &&
+          countPixels(image, plot, (r, g, b) => near([r, g, b], WIND)) > 5000 &&
+          countPixels(image, plot, (r, g, b) => near([r, g, b], GAS)) > 5000
         );
       },
       20000,
+    );
+
+    // The exports, through the buttons above the time-range slider: a PNG made by the window's
+    // engine, and the CSV of the carriers' power as the dispatch command answers it.
+    const slider = sliderBar(image, active.bottom + 100);
+    assert.ok(slider, 'the time-range slider is drawn');
+    const saved = async (file, x) => {
+      appendFileSync(answers, `${JSON.stringify(file)}\n`);
+      xdotool('mousemove', '--window', id, String(x), String(slider.y - 67));
+      xdotool('click', '1');
+      await waitFor(file, () => existsSync(file) && statSync(file).size > 0, 20000);
+      return readFileSync(file);
+    };
+    const png = await saved(path.join(home.path, 'chart.png'), slider.right - 30);
+    assert.deepEqual([...png.subarray(0, 8)], [137, 80, 78, 71, 13, 10, 26, 10]);
+    assert.ok(png.readUInt32BE(16) > 800 && png.readUInt32BE(20) > 400, `${png.readUInt32BE(16)}×${png.readUInt32BE(20)}`);
+    copyFileSync(path.join(home.path, 'chart.png'), path.join(SCREENSHOTS, 'window-results-export-stacked-dispatch.png'));
+    const [csvHeader, ...lines] = (await saved(path.join(home.path, 'chart.csv'), slider.right - 156)).toString('utf8').split('\n');
+    const dispatch = invoke(env, 'get_carrier_dispatch_data_all_periods', { dbPath, networkId: 1, scenarioId: null });
+    const carriers = csvHeader.split(',').slice(1);
+    assert.deepEqual([csvHeader.split(',')[0], ...[...carriers].sort()], ['hour', 'gas', 'wind']);
+    assert.deepEqual(
+      lines.map((line) => line.split(',').map((v, j) => (j === 0 ? v : Number(v)))),
+      dispatch.dispatch_points.map((p) => [p.formatted_time, ...carriers.map((c) => Math.max(0, p.carrier_values[c] ?? 0))]),
     );
   } finally {
     const { code } = await stop(app);
