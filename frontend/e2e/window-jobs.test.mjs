@@ -61,7 +61,7 @@ test('a solve queued with the window’s backend shows in the job list and compl
         metadata: { db_path: model.dbPath, network_id: model.network.id, network_name: 'Solvable Grid', solver_name: 'highs' },
       }),
     });
-    assert.equal(response.status, 200, await response.clone().text());
+    assert.equal(response.status, 201, await response.clone().text());
     const { job_id: jobId } = await response.json();
 
     let done;
