@@ -57,6 +57,7 @@ void register_builtin_plugins(PluginRegistry& plugins, const AppConfig& config, 
 void register_all_plugins(PluginRegistry& plugins, const AppConfig& config, std::shared_ptr<ShellControl> shell) {
   register_builtin_plugins(plugins, config, std::move(shell));
   register_dialog_plugin(plugins.plugin("dialog"));
+  register_updater_plugin(plugins.plugin("updater"), std::make_shared<Updater>(updater_settings_for(config)));
 }
 
 }  // namespace vt

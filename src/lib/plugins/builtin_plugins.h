@@ -33,7 +33,8 @@ class ShellControl {
 
 void register_builtin_plugins(PluginRegistry& plugins, const AppConfig& config, std::shared_ptr<ShellControl> shell);
 
-// Every plugin of the application: the built-in ones and the native dialogs.
+// Every plugin of the application: the built-in ones, the native dialogs and
+// updates.
 // The capability table grants exactly what this registers.
 void register_all_plugins(PluginRegistry& plugins, const AppConfig& config, std::shared_ptr<ShellControl> shell);
 

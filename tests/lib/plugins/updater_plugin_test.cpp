@@ -49,7 +49,7 @@ class UpdateKit {
   std::string package(const std::vector<std::pair<std::string, std::string>>& entries) {
     const fs::path staging = dir_.path() / ("staging-" + std::to_string(++made_));
     fs::create_directories(staging);
-    std::vector<std::string> argv = {"tar", "-czf", (dir_.path() / "package.tar.gz").string(), "-C", staging.string()};
+    std::vector<std::string> argv = {"/usr/bin/tar", "-czf", (dir_.path() / "package.tar.gz").string(), "-C", staging.string()};
     for (const auto& [name, content] : entries) {
       std::string entry = name;
       if (entry.ends_with("@")) {
