@@ -55,6 +55,7 @@ describe('figures as the cards write them', () => {
     ['load_demand', 'Load Demand'],
     ['solar_pv', 'Solar Pv'],
     ['CCGT', 'Ccgt'],
+    ['offshore_wind_ac', 'Offshore Wind Ac'],
   ])('legend label of %s is %s', (text, label) => expect(formatSeriesLabel(text)).toBe(label));
 });
 

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeBridge, type FakeBridge } from '@/bridge/fake';
 import { SingleYearBarChart, singleYearCsv, stackRadius, StackedBarChart } from './BarCharts';
 import { drawnDispatchRows, StackedDispatchChart } from './StackedDispatchChart';
-import { formatSeriesLabel, type ChartSeries } from './series';
+import type { ChartSeries } from './series';
 
 // The PNG rendering needs a real layout engine; here it answers a tiny image.
 const toPng = vi.hoisted(() => vi.fn());
@@ -53,17 +53,6 @@ const rows = [
   { hour: 'h1', gas: 12, wind: 0, 'Unmet Load': 3, total_demand: 0 },
   { hour: 'h2', gas: 8, wind: 7, 'Unmet Load': 0, total_demand: 15 },
 ];
-
-describe('series labels', () => {
-  it.each([
-    ['solar_pv', 'Solar Pv'],
-    ['CCGT', 'Ccgt'],
-    ['Unmet Load', 'Unmet Load ⚠️'],
-    ['total_demand', 'Total Demand'],
-    ['load_demand', 'Load Demand'],
-    ['offshore_wind_ac', 'Offshore Wind Ac'],
-  ])('%s is shown as %s', (text, label) => expect(formatSeriesLabel(text)).toBe(label));
-});
 
 describe('stacked dispatch', () => {
   it('breaks a visible line where its value is 0 and keeps the areas whole', () => {
