@@ -52,7 +52,7 @@ export default tseslint.config(
   },
   {
     // The views that load with their tab may use their heavy libraries.
-    files: ['src/features/map/**', 'src/features/results/**', 'src/features/terminal/**', 'src/components/ui/chart*.tsx'],
+    files: ['src/features/map/**', 'src/features/results/**', 'src/features/terminal/**', 'src/components/ui/chart*.{ts,tsx}'],
     rules: { 'no-restricted-imports': 'off' },
   },
   {

@@ -298,7 +298,7 @@ test('the layout opens on a database made through the commands; switching scenar
   // The results view loads its code with its tab only.
   assert.ok(!scripts.some((s) => s.includes('/results-')), scripts.join(' '));
   await page.keyboard.press('Alt+3');
-  await page.waitForSelector('[data-testid="results-placeholder"]');
+  await page.waitForSelector('[data-testid="results-viewer"]');
   assert.ok(scripts.some((s) => s.includes('/results-')), scripts.join(' '));
   await page.keyboard.press('Alt+1');
 

@@ -1,7 +1,7 @@
 // Running the real executable for the end-to-end tests: a temporary HOME,
 // the process with its output collected, and the log file it writes.
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after } from 'node:test';
@@ -118,6 +118,27 @@ export async function openWindow(home, display, env) {
     return image;
   };
   return { app, xdotool, id, shot };
+}
+
+// The backend child of the application: its address and token.
+export function backendOf(app) {
+  const port = Number(/Backend service started successfully on port (\d+)/.exec(app.output.stdout)?.[1]);
+  const children = readdirSync(`/proc/${app.child.pid}/task`).flatMap((task) =>
+    readFileSync(`/proc/${app.child.pid}/task/${task}/children`, 'utf8').trim().split(/\s+/).filter(Boolean),
+  );
+  const backend = children.find((pid) => {
+    try {
+      return path.basename(readlinkSync(`/proc/${pid}/exe`)) === 'voltaryne-backend';
+    } catch {
+      return false;
+    }
+  });
+  if (!port || !backend) throw new Error(`the backend is not running (port ${port}, pid ${backend})`);
+  const token = readFileSync(`/proc/${backend}/environ`, 'utf8')
+    .split('\0')
+    .find((v) => v.startsWith('VOLTARYNE_BACKEND_TOKEN='))
+    ?.slice('VOLTARYNE_BACKEND_TOKEN='.length);
+  return { url: `http://127.0.0.1:${port}`, token };
 }
 
 // Starts the application (the build's, or another copy of it) with these
@@ -353,4 +374,28 @@ export async function revealInGrid(page, selector) {
     }
   }, selector);
   await page.waitForSelector(selector);
+}
+
+// A small PyPSA CSV folder that solves: a north bus with a wind farm (its
+// availability over time, "Onshore wind" in blue) and a south bus with a gas
+// plant and a city whose demand follows the hours, joined by a line; 24
+// hourly snapshots from `start` (a UTC time), so that a start at noon on the
+// last day of a year makes a network over two years.
+export function writeResultsCsvFolder(folder, start = '2030-01-01T00:00:00Z') {
+  mkdirSync(folder, { recursive: true });
+  const t0 = Date.parse(start);
+  const times = Array.from({ length: 24 }, (_, h) => new Date(t0 + h * 3600000).toISOString().replace('T', ' ').slice(0, 19));
+  const series = (header, value) => [`snapshot,${header}`, ...times.map((t, h) => `${t},${value(h)}`)].join('\n') + '\n';
+  const files = {
+    'network.csv': 'name,pypsa_version,srid\ntwo buses,0.25.1,4326\n',
+    'snapshots.csv': series('objective,stores,generators', () => '1.0,1.0,1.0'),
+    'carriers.csv': 'name,co2_emissions,color,nice_name\nwind,0.0,#3498db,Onshore wind\ngas,0.2,#e67e22,Gas\nAC,,,\n',
+    'buses.csv': 'name,v_nom,x,y,carrier\nnorth,380.0,10.5,54.25,AC\nsouth,380.0,11.0,48.0,AC\n',
+    'generators.csv': 'name,bus,carrier,p_nom,marginal_cost\nwind north,north,wind,120.0,0.0\ngas south,south,gas,200.0,50.0\n',
+    'generators-p_max_pu.csv': series('wind north', (h) => (0.2 + 0.6 * Math.abs(Math.sin(h / 3))).toFixed(3)),
+    'loads.csv': 'name,bus\ncity,south\n',
+    'loads-p_set.csv': series('city', (h) => 80 + 5 * h),
+    'lines.csv': 'name,bus0,bus1,x,r,s_nom\nnorth-south,north,south,0.1,0.01,1000.0\n',
+  };
+  for (const [name, text] of Object.entries(files)) writeFileSync(path.join(folder, name), text);
 }

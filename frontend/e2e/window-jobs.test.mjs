@@ -7,10 +7,10 @@
 // a person sees: the job list's green "Completed" badge and dot, in
 // screenshots of the window.
 import assert from 'node:assert/strict';
-import { existsSync, readdirSync, readFileSync, readlinkSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { countPixels, createSolvableModel, makeHome, openWindow, startXvfb, stop, waitFor } from './support.mjs';
+import { backendOf, countPixels, createSolvableModel, makeHome, openWindow, startXvfb, stop, waitFor } from './support.mjs';
 
 let xvfb;
 let home;
@@ -26,27 +26,6 @@ after(() => {
 });
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-// The backend child of the application: its address and token.
-function backendOf(app) {
-  const port = Number(/Backend service started successfully on port (\d+)/.exec(app.output.stdout)?.[1]);
-  const children = readdirSync(`/proc/${app.child.pid}/task`).flatMap((task) =>
-    readFileSync(`/proc/${app.child.pid}/task/${task}/children`, 'utf8').trim().split(/\s+/).filter(Boolean),
-  );
-  const backend = children.find((pid) => {
-    try {
-      return path.basename(readlinkSync(`/proc/${pid}/exe`)) === 'voltaryne-backend';
-    } catch {
-      return false;
-    }
-  });
-  assert.ok(port && backend, `the backend runs (port ${port}, pid ${backend})`);
-  const token = readFileSync(`/proc/${backend}/environ`, 'utf8')
-    .split('\0')
-    .find((v) => v.startsWith('VOLTARYNE_BACKEND_TOKEN='))
-    ?.slice('VOLTARYNE_BACKEND_TOKEN='.length);
-  return { url: `http://127.0.0.1:${port}`, token };
-}
 
 test('a solve queued with the window’s backend shows in the job list and completes', async () => {
   const env = { ...process.env, ...home.env };

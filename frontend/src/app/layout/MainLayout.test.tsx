@@ -86,7 +86,7 @@ describe('MainLayout', () => {
   it('the centre tabs load their views; the export dialog opens on its window event', async () => {
     render(<App />);
     fireEvent.keyDown(window, { key: '3', code: 'Digit3', altKey: true });
-    expect(await screen.findByTestId('results-placeholder', {}, { timeout: 15000 })).toBeTruthy();
+    expect(await screen.findByTestId('results-viewer', {}, { timeout: 15000 })).toBeTruthy();
     fireEvent.click(screen.getByRole('tab', { name: 'Table' }));
     expect((await screen.findByTestId('table-no-network', {}, { timeout: 15000 })).textContent).toContain('No Network Selected');
     act(() => dispatchWindowEvent('netcdf-export-requested'));

@@ -254,7 +254,7 @@ function LayoutBody() {
           />
         </div>
         <div className={cn('h-full', centreTab !== 'results-new' && 'hidden')}>
-          {(centreTab === 'results-new' || resultsVisited) && <ResultsPanel />}
+          {(centreTab === 'results-new' || resultsVisited) && <ResultsPanel isActive={centreTab === 'results-new'} />}
         </div>
         {centreTab === 'table' && <ComponentTablesPanel componentType={tableComponentType} onComponentTypeChange={setTableComponentType} />}
       </Suspense>

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { chartCsv, reducePoints } from './chart-data';
+import { chartCsv, csvTable, reducePoints } from './chart-data';
 
 const rows = (n: number) => Array.from({ length: n }, (_, i) => i);
 
@@ -31,5 +31,23 @@ describe('chartCsv', () => {
       ['wind', 'note'],
     );
     expect(csv).toBe('t,wind,note\n2026-01-01 00:00,1.5,"say ""hi"", twice"\n2026-01-01 01:00,0,plain');
+  });
+});
+
+describe('CSV text a spreadsheet would run', () => {
+  it.each([
+    ['=HYPERLINK("http://x","y")', `"'=HYPERLINK(""http://x"",""y"")"`],
+    ['+1+2', "'+1+2"],
+    ['-2+3', "'-2+3"],
+    ['@SUM(A1)', "'@SUM(A1)"],
+    ['\tcmd', "'\tcmd"],
+    ['gas', 'gas'],
+    ['hsl(137.5, 70%, 50%)', '"hsl(137.5, 70%, 50%)"'],
+  ])('the text %j is written %s', (text, field) => {
+    expect(csvTable(['name'], [[text]])).toBe(`name\n${field}`);
+  });
+
+  it('numbers, negative ones too, stay numbers; a guarded header stays a header', () => {
+    expect(chartCsv([{ '=cmd': -3.5, t: 'x' }], 't', ['=cmd'])).toBe("t,'=cmd\nx,-3.5");
   });
 });

@@ -19,4 +19,4 @@ export * from './dropdown-menu';
 export * from './command';
 export { TableStateProvider, useTableState, DEFAULT_TABLE_STATE, type TableState, type TableStateStore } from './table-state';
 export { IconButton, type IconButtonProps } from './icon-button';
-export { reducePoints, chartCsv } from './chart-data';
+export { reducePoints, chartCsv, csvTable, csvField, guardCsvText } from './chart-data';
