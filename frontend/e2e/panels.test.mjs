@@ -10,9 +10,10 @@ import http from 'node:http';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
-import { CHROMIUM_FLAGS, createModel, makeHome, SCREENSHOTS, servedAddress, start, stop } from './support.mjs';
+import { CHROMIUM_FLAGS, createModel, invoke, makeHome, SCREENSHOTS, servedAddress, start, stop } from './support.mjs';
 
 let home;
+let env;
 let server;
 let browser;
 let address;
@@ -43,7 +44,7 @@ function startStub() {
 before(async () => {
   home = makeHome();
   stub = await startStub();
-  const env = { ...process.env, ...home.env, VOLTARYNE_ASSISTANT_API_URL: `http://127.0.0.1:${stub.address().port}` };
+  env = { ...process.env, ...home.env, VOLTARYNE_ASSISTANT_API_URL: `http://127.0.0.1:${stub.address().port}` };
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
   delete env.DBUS_SESSION_BUS_ADDRESS; // no keyring: the key is kept for this run only
@@ -93,9 +94,26 @@ test('file browser, network tree, settings, terminal and assistant on one databa
   // A scenario made from the tree appears under Scenarios.
   await treeItem(page, 'Scenarios').getByRole('button', { name: 'Create New Scenario' }).click();
   await page.getByPlaceholder('Enter scenario name').fill('Dry year');
+  await page.getByPlaceholder('Enter scenario description').fill('Rain a third below average');
   await page.getByRole('button', { name: 'Create Scenario' }).click();
   await treeItem(page, 'Dry year').waitFor();
   assert.deepEqual(await scenarios(), ['Main', 'High demand', 'Dry year']);
+
+  // Renamed from its row: the database holds the new name and the description is kept.
+  await treeItem(page, 'Dry year').getByRole('button', { name: 'Rename Scenario' }).click();
+  await page.getByLabel('Scenario name').fill('Wet year');
+  await page.screenshot({ path: `${SCREENSHOTS}/panels-scenario-rename.png` });
+  await page.keyboard.press('Enter');
+  await treeItem(page, 'Wet year').waitFor();
+  assert.deepEqual(await scenarios(), ['Main', 'High demand', 'Wet year']);
+  const stored = invoke(env, 'list_scenarios', { dbPath: model.dbPath, networkId: model.network.id });
+  assert.deepEqual(
+    stored.filter((s) => !s.is_master).map((s) => [s.name, s.description]),
+    [
+      ['High demand', 'Load up by a fifth'],
+      ['Wet year', 'Rain a third below average'],
+    ],
+  );
 
   // The network renamed from its context menu.
   await treeItem(page, 'Northern Grid').first().click({ button: 'right' });

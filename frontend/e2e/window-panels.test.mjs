@@ -1,14 +1,16 @@
 // The side panels in the desktop window under Xvfb: a database opened with
-// Ctrl+O shows as the tree's current network, and the terminal panel runs
-// what is typed into it. The window's page cannot be queried from here: the
-// tree is read from the window's screenshot (the current network's blue
-// mark), and the terminal's command writes a file, which shows that the
+// Ctrl+O shows as the tree's current network, the settings dialog saves what
+// is typed into it, and the terminal panel runs what is typed into it. The
+// window's page cannot be queried from here: the tree and the dialog are read
+// from the window's screenshots (the current network's blue mark, the blue
+// "Save Settings" button), the saved setting is read back through the
+// commands, and the terminal's command writes a file, which shows that the
 // keystrokes reached the shell once each.
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { countPixels, createModel, makeHome, openWindow, startXvfb, stop, waitFor } from './support.mjs';
+import { countPixels, createModel, invoke, makeHome, openWindow, startXvfb, stop, waitFor } from './support.mjs';
 
 let xvfb;
 let home;
@@ -53,6 +55,55 @@ test('the window’s tree shows the opened network and its terminal runs a comma
       20000,
     );
 
+    // The settings dialog from the toolbar's gear: the solver typed into its
+    // "Default Solver" field is what the settings command reads back once saved.
+    const storedSolver = () => {
+      try {
+        return invoke(env, 'get_user_setting', { key: 'default_solver' });
+      } catch {
+        return null;
+      }
+    };
+    assert.equal(storedSolver(), null, 'no solver is stored before the dialog saves one');
+    xdotool('mousemove', '--window', id, '180', '21');
+    xdotool('click', '1');
+    // Typing waits for the stored values: the dialog shows them together with
+    // the version in its title ("User Settings v…"), drawn right of the title.
+    const save = await waitFor(
+      'the settings dialog with its stored values',
+      () => {
+        const image = shot('window-panels-settings.png');
+        const at = saveButton(image);
+        const dark = (r, g, b) => r < 100 && g < 100 && b < 100;
+        return at && countPixels(image, { left: at.x - 390, right: at.x - 300, top: at.y - 540, bottom: at.y - 515 }, dark) > 20 ? at : null;
+      },
+      20000,
+    );
+    // The field sits a fixed distance above the dialog's buttons.
+    xdotool('mousemove', '--window', id, String(save.x - 250), String(save.y - 195));
+    xdotool('click', '1');
+    xdotool('key', 'ctrl+a');
+    xdotool('type', '--delay', '20', 'highs');
+    // The page may still be taking in the typed keys when xdotool returns, so
+    // Save is clicked again while the stored value is not yet the whole word.
+    xdotool('mousemove', '--window', id, String(save.x), String(save.y));
+    await waitFor(
+      'the saved solver',
+      () => {
+        if (storedSolver() === 'highs') return true;
+        xdotool('click', '1');
+        return false;
+      },
+      20000,
+    );
+    shot('window-panels-settings-saved.png');
+    // A click on the dimmed page beside the dialog closes it; the toolbar is light again.
+    xdotool('mousemove', '--window', id, '1100', '400');
+    xdotool('click', '1');
+    const toolbar = { left: 600, right: 1000, top: 5, bottom: 35 };
+    const light = (r, g, b) => r > 240 && g > 240 && b > 240;
+    await waitFor('the dialog closed', () => countPixels(shot('window-panels-settings-closed.png'), toolbar, light) > 10000, 20000);
+
     // The bottom area, then its Terminal tab (the second of its tabs).
     xdotool('key', 'ctrl+j');
     await sleep(800);
@@ -74,6 +125,26 @@ test('the window’s tree shows the opened network and its terminal runs a comma
     assert.equal(code, 0, app.output.stderr);
   }
 });
+
+// The centre of the settings dialog's "Save Settings" button (the only large
+// primary-blue area right of the tree), or null while the dialog is not shown.
+function saveButton(image) {
+  const blue = (r, g, b) => r < 60 && g > 90 && g < 170 && b > 200;
+  let left = Infinity;
+  let right = -1;
+  let top = Infinity;
+  let bottom = -1;
+  for (let y = Math.round(image.height * 0.5); y < image.height - 30; y++)
+    for (let x = 300; x < image.width; x++)
+      if (countPixels(image, { left: x, right: x + 1, top: y, bottom: y + 1 }, blue)) {
+        left = Math.min(left, x);
+        right = Math.max(right, x);
+        top = Math.min(top, y);
+        bottom = Math.max(bottom, y);
+      }
+  if (right - left < 80 || bottom - top < 20) return null;
+  return { x: Math.round((left + right) / 2), y: Math.round((top + bottom) / 2) };
+}
 
 // The row of the bottom area's tabs: the underline of its active tab (primary blue) in the centre column.
 function bottomTabsRow(image) {

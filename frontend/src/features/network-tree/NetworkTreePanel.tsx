@@ -15,6 +15,7 @@ import {
   Layers,
   LayoutList,
   Map as MapIcon,
+  Pencil,
   Plus,
   RefreshCw,
   Table,
@@ -85,7 +86,8 @@ export function NetworkTreePanel({ setSelectedComponentGroup, onOpenTable, refre
 
   const [expanded, setExpanded] = useState<Set<string>>(() => new Set());
   const [selected, setSelected] = useState<string | null>(null);
-  const [editing, setEditing] = useState<{ key: string; text: string } | null>(null);
+  // The row whose name is being edited: a network (by its key) or one of its scenarios.
+  const [editing, setEditing] = useState<{ key: string; scenarioId?: number; text: string } | null>(null);
   const [createTarget, setCreateTarget] = useState<string | null>(null);
   const [deleteTarget, setDeleteTarget] = useState<ScenarioTarget | null>(null);
   const [settingsTarget, setSettingsTarget] = useState<LoadedNetwork | null>(null);
@@ -225,11 +227,21 @@ export function NetworkTreePanel({ setSelectedComponentGroup, onOpenTable, refre
 
   const commitRename = async () => {
     if (!editing) return;
-    const { key, text } = editing;
+    const { key, scenarioId, text } = editing;
     setEditing(null);
     const name = text.trim();
     const network = manager.loadedNetworks.get(key);
     if (!name || !network) return;
+    if (scenarioId !== undefined) {
+      if (name === network.scenarios.find((s) => s.id === scenarioId)?.name) return;
+      try {
+        // A null description leaves the stored one as it is.
+        await manager.updateScenario(key, scenarioId, name, null);
+      } catch (error) {
+        alert(`Failed to rename scenario: ${errorMessage(error)}`);
+      }
+      return;
+    }
     try {
       await command('update_network_name', { dbPath: network.dbPath, networkId: network.networkInfo.id, newName: name });
       await manager.refreshNetworkMetadata(key);
@@ -237,6 +249,24 @@ export function NetworkTreePanel({ setSelectedComponentGroup, onOpenTable, refre
       alert(`Failed to rename network: ${errorMessage(error)}`);
     }
   };
+
+  const nameInput = (label: string, width: string) =>
+    editing && (
+      <Input
+        autoFocus
+        aria-label={label}
+        className={`h-6 ${width} px-1 text-xs`}
+        value={editing.text}
+        onClick={(e) => e.stopPropagation()}
+        onDoubleClick={(e) => e.stopPropagation()}
+        onChange={(e) => setEditing({ ...editing, text: e.target.value })}
+        onBlur={() => void commitRename()}
+        onKeyDown={(e) => {
+          if (e.key === 'Enter') void commitRename();
+          if (e.key === 'Escape') setEditing(null);
+        }}
+      />
+    );
 
   const pickScenario = (network: LoadedNetwork, scenarioId: number) => {
     if (scenarioId === network.currentScenarioId) return;
@@ -300,25 +330,7 @@ export function NetworkTreePanel({ setSelectedComponentGroup, onOpenTable, refre
       { label: 'Solve Network', icon: <Play />, onClick: () => void solve(network) },
     ];
 
-    const label =
-      editing?.key === key ? (
-        <Input
-          autoFocus
-          aria-label="Network name"
-          className="h-6 w-[150px] px-1 text-xs"
-          value={editing.text}
-          onClick={(e) => e.stopPropagation()}
-          onDoubleClick={(e) => e.stopPropagation()}
-          onChange={(e) => setEditing({ key, text: e.target.value })}
-          onBlur={() => void commitRename()}
-          onKeyDown={(e) => {
-            if (e.key === 'Enter') void commitRename();
-            if (e.key === 'Escape') setEditing(null);
-          }}
-        />
-      ) : (
-        info.name
-      );
+    const label = editing?.key === key && editing.scenarioId === undefined ? nameInput('Network name', 'w-[150px]') : info.name;
 
     rows.push(
       <ContextMenu key={key}>
@@ -435,16 +447,17 @@ export function NetworkTreePanel({ setSelectedComponentGroup, onOpenTable, refre
             key={nodeKey}
             nodeKey={nodeKey}
             level={2}
-            label={s.name}
+            label={editing?.key === key && editing.scenarioId === s.id ? nameInput('Scenario name', 'w-[130px]') : s.name}
             icon={<FileText className="size-3.5 text-muted-foreground" />}
             selected={s.id === network.currentScenarioId}
             last={i === network.scenarios.length - 1}
             ancestorsContinue={[!lastNetwork, true]}
-            actions={
-              s.is_master
+            actions={[
+              { label: 'Rename Scenario', icon: <Pencil />, onClick: () => setEditing({ key, scenarioId: s.id, text: s.name }) },
+              ...(s.is_master
                 ? []
-                : [{ label: 'Delete Scenario', icon: <Trash2 />, onClick: () => setDeleteTarget({ networkKey: key, scenarioId: s.id, scenarioName: s.name }) }]
-            }
+                : [{ label: 'Delete Scenario', icon: <Trash2 />, onClick: () => setDeleteTarget({ networkKey: key, scenarioId: s.id, scenarioName: s.name }) }]),
+            ]}
             onClick={() => pickScenario(network, s.id)}
           />,
         );
