@@ -95,6 +95,29 @@ async function queued(dialog) {
   if ((await alert.count()) > 0) assert.fail(`the job was not queued: ${await alert.textContent()}`);
 }
 
+/**
+ * Waits for the file's network to show in the network tree under its name, as
+ * the current network; opens its components there and answers the counts the
+ * tree shows for each kind.
+ */
+async function inTree(dbPath, name) {
+  const [network] = invoke(env, 'list_networks', { request: { db_path: dbPath } });
+  const node = (child = '') => page.locator(`[role="treeitem"][data-node-key=${JSON.stringify(`${dbPath}:${network.id}${child}`)}]`);
+  const row = node();
+  await row.filter({ hasText: name }).waitFor({ timeout: 30000 });
+  assert.equal(await row.getAttribute('title'), 'Current network (visible on map)');
+  if ((await row.getAttribute('aria-expanded')) !== 'true') await row.click();
+  const components = node(':components');
+  if ((await components.getAttribute('aria-expanded')) !== 'true') await components.click();
+  await row.getByTestId('tree-count').waitFor();
+  const counts = {};
+  for (const kind of ['bus', 'generator', 'load', 'line']) {
+    const count = node(`:${kind}`).getByTestId('tree-count');
+    counts[kind] = (await count.count()) > 0 ? Number(await count.textContent()) : 0;
+  }
+  return counts;
+}
+
 const gridPath = () => path.join(models, 'nordic_grid.db');
 
 test('a network with a year of hourly periods is created from the menu; the preview counts what is made', async () => {
@@ -243,6 +266,8 @@ test('a PyPSA CSV folder and a NetCDF file are imported as new networks, which t
   await shot('import-csv-queued.png');
   await followJob('Import PyPSA CSV: baltic');
   await openDatabase(path.join(models, 'baltic.db'), 'baltic');
+  // Opened, the imported network shows in the tree with what the folder held.
+  assert.deepEqual(await inTree(path.join(models, 'baltic.db'), 'baltic'), { bus: 2, generator: 1, load: 1, line: 1 });
   await shot('import-csv-opened.png');
 
   const nc = path.join(models, 'Nordic Grid.nc');
@@ -257,6 +282,7 @@ test('a PyPSA CSV folder and a NetCDF file are imported as new networks, which t
   await queued(dialog);
   await followJob('Import NetCDF: Nordic from NetCDF');
   await openDatabase(path.join(models, 'nordic_nc.db'), 'Nordic from NetCDF');
+  assert.deepEqual(await inTree(path.join(models, 'nordic_nc.db'), 'Nordic from NetCDF'), { bus: 2, generator: 0, load: 0, line: 0 });
   const [imported] = invoke(env, 'list_networks', { request: { db_path: path.join(models, 'nordic_nc.db') } });
   assert.equal(invoke(env, 'get_network_time_periods', { request: { db_path: path.join(models, 'nordic_nc.db'), network_id: imported.id } }).length, 8760);
   await shot('import-netcdf-opened.png');
