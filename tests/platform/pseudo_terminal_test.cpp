@@ -51,13 +51,17 @@ std::string read_terminal_until(PseudoTerminal& terminal, const std::string& nee
 
 TEST(PseudoTerminal, TheProgramSeesATerminalOfTheGivenSizeAndTypedInput) {
   auto terminal = start_sh("stty size; echo \"term=$TERM\"; read line; echo \"got:$line\"; "
-                           "trap 'stty size; exit' WINCH; while :; do sleep 0.05; done",
+                           "trap 'stty size; exit' WINCH; echo armed; while :; do sleep 0.05; done",
                            {100, 30});
   ASSERT_TRUE(terminal);
   std::string out = read_terminal_until(*terminal, "term=xterm-256color");
   EXPECT_NE(out.find("30 100"), std::string::npos) << out;
   ASSERT_TRUE(terminal->write_all("héllo\n"));
-  EXPECT_NE(read_terminal_until(*terminal, "got:héllo").find("got:héllo"), std::string::npos);
+  // The new size is given only once the program listens for it: a resize
+  // before its trap is set would be ignored, as a terminal program would.
+  const std::string answered = read_terminal_until(*terminal, "armed");
+  EXPECT_NE(answered.find("got:héllo"), std::string::npos) << answered;
+  ASSERT_NE(answered.find("armed"), std::string::npos) << answered;
   ASSERT_TRUE(terminal->resize({120, 40}));
   EXPECT_NE(read_terminal_until(*terminal, "40 120").find("40 120"), std::string::npos);
   // The program ends by itself: the output ends, and it is reaped.
