@@ -3,7 +3,8 @@
 // the same page at the window's size, on an identical model) to learn where
 // its control is, then done in the window by xdotool at that place; what
 // happened in the window is read back through the commands, and the window
-// is photographed (xwd) at each stage.
+// is photographed (xwd) at each stage. Each test has a window and a page of
+// its own, over models of its own.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
@@ -38,17 +39,36 @@ after(async () => {
   browserHome?.remove();
 });
 
-/** Both sides of one model: the window (measured by nothing) and the browser page that measures for it. */
-async function openBoth() {
+/** The p_max_pu series of a component once one is stored. */
+const storedProfile = (env, dbPath, componentId, what) =>
+  waitFor(
+    what,
+    () => {
+      try {
+        const points = invoke(env, 'get_timeseries_attribute', { dbPath, componentId, attributeName: 'p_max_pu', scenarioId: null });
+        return points.length > 0 ? points : null;
+      } catch {
+        return null;
+      }
+    },
+    10000,
+  );
+
+/** Both sides of one model (files in the folder `name` of each home): the window (measured by nothing) and the browser page that measures for it. */
+async function openBoth(name) {
   const winEnv = { ...process.env, ...windowHome.env };
-  const winModel = createModel(winEnv, windowHome.path);
-  const winAnswers = path.join(windowHome.path, 'dialog-answers');
+  const winFolder = path.join(windowHome.path, name);
+  mkdirSync(winFolder);
+  const winModel = createModel(winEnv, winFolder);
+  const winAnswers = path.join(winFolder, 'dialog-answers');
   writeFileSync(winAnswers, `${JSON.stringify(winModel.dbPath)}\n`);
 
   const brEnv = { ...process.env, ...browserHome.env };
   delete brEnv.DISPLAY;
-  const brModel = createModel(brEnv, browserHome.path);
-  const brAnswers = path.join(browserHome.path, 'dialog-answers');
+  const brFolder = path.join(browserHome.path, name);
+  mkdirSync(brFolder);
+  const brModel = createModel(brEnv, brFolder);
+  const brAnswers = path.join(brFolder, 'dialog-answers');
   writeFileSync(brAnswers, `${JSON.stringify(brModel.dbPath)}\n`);
   server = start(['serve'], { ...brEnv, VOLTARYNE_DIALOG_ANSWERS: brAnswers });
   const url = await waitFor('the address', () => {
@@ -75,11 +95,23 @@ async function openBoth() {
     }
   });
   await sleep(1500);
-  return { page, app, id, xdotool, x, winEnv, winModel, winAnswers };
+  // The window first, whose exit status is asserted; then the page and its server.
+  const close = async () => {
+    try {
+      const { code } = await stop(app);
+      assert.equal(code, 0, app.output.stderr);
+    } finally {
+      await browser.close();
+      browser = null;
+      await stop(server);
+      server = null;
+    }
+  };
+  return { page, app, id, xdotool, x, winEnv, winModel, winFolder, winAnswers, close };
 }
 
 test('in the window: a p_nom edit in the table, a generator with a p_max_pu profile from the form, a constraint and a carrier colour', { timeout: 240000 }, async () => {
-  const { page, app, id, xdotool, x, winEnv, winModel, winAnswers } = await openBoth();
+  const { page, id, xdotool, x, winEnv, winModel, winAnswers, close } = await openBoth('first');
   mkdirSync(SCREENSHOTS, { recursive: true });
   const shot = (name) => {
     const image = readXwd(execFileSync('xwd', ['-silent', '-id', id], { env: x, maxBuffer: 64 << 20 }));
@@ -179,18 +211,7 @@ test('in the window: a p_nom edit in the table, a generator with a p_max_pu prof
     await click('[data-testid="timeseries-editor"] button:text-is("Generate")', { settle: 1500 });
     shot('window-editors-timeseries.png');
     await click('[data-testid="timeseries-editor"] button:has-text("Save")', { settle: 1500 });
-    const points = await waitFor(
-      'the profile stored from the window',
-      () => {
-        try {
-          const p = call('get_timeseries_attribute', { dbPath: db, componentId: created.id, attributeName: 'p_max_pu', scenarioId: null });
-          return p.length > 0 ? p : null;
-        } catch {
-          return null;
-        }
-      },
-      10000,
-    );
+    const points = await storedProfile(winEnv, db, created.id, 'the profile stored from the window');
     assert.ok(points.every((p) => Math.abs(p.value - 0.8) < 1e-9), JSON.stringify(points.slice(0, 3)));
     await click('[data-testid="component-form-save"]', { settle: 1500 });
     assert.equal(list('GENERATOR').length, before + 1);
@@ -224,7 +245,131 @@ test('in the window: a p_nom edit in the table, a generator with a p_max_pu prof
     console.log(windowHome.readLog().split('\n').slice(-40).join('\n'));
     throw error;
   } finally {
-    const { code } = await stop(app);
-    assert.equal(code, 0, app.output.stderr);
+    await close();
+  }
+});
+
+test('in the window: a p_max_pu profile imported from CSV through the open dialog, exported through the save dialog and stored', { timeout: 120000 }, async () => {
+  const { page, id, xdotool, x, winEnv, winModel, winFolder, winAnswers, close } = await openBoth('csv');
+  const call = (name, args) => invoke(winEnv, name, args);
+  const db = winModel.dbPath;
+  const grab = () => readXwd(execFileSync('xwd', ['-silent', '-id', id], { env: x, maxBuffer: 64 << 20 }));
+  const shot = (name) => {
+    const image = grab();
+    writePng(path.join(SCREENSHOTS, name), image.width, image.height, image.rgba);
+  };
+  // The window's picture once it holds still (the same twice in a row) and, when `before` is given, differs from it.
+  const still = (what, before = null) => {
+    let last = null;
+    return waitFor(
+      what,
+      () => {
+        const now = grab().rgba;
+        const done = last !== null && now.equals(last) && (before === null || !now.equals(before));
+        last = now;
+        return done;
+      },
+      20000,
+    );
+  };
+  // One step: the control found in the page and clicked there, then clicked at the same place in the window,
+  // which is then awaited to have drawn what the click changed.
+  const click = async (selector, what) => {
+    const locator = page.locator(selector).first();
+    await locator.waitFor();
+    const box = await locator.boundingBox();
+    assert.ok(box, `no ${selector} in the page`);
+    await locator.click();
+    xdotool('mousemove', '--window', id, String(Math.round(box.x + box.width / 2)), String(Math.round(box.y + box.height / 2)));
+    await still(`the pointer over ${selector}`);
+    const before = grab().rgba;
+    xdotool('click', '1');
+    await still(what, before);
+  };
+  const askedOf = (kind) =>
+    existsSync(`${winAnswers}.asked`)
+      ? readFileSync(`${winAnswers}.asked`, 'utf8').trim().split('\n').map((line) => JSON.parse(line)).filter((a) => a.dialog === kind)
+      : [];
+  const generators = () => call('list_components', { request: { db_path: db, network_id: winModel.network.id, component_type: 'GENERATOR' } });
+
+  // The profile to import: one line a period, its time as the template writes it.
+  const periods = call('get_network_time_periods', { request: { db_path: db, network_id: winModel.network.id } });
+  const values = periods.map((_, i) => Math.round((0.2 + 0.7 * Math.abs(Math.sin(i / 4))) * 1000) / 1000);
+  const csv = ['Timestamp, Max Capacity Factor', ...periods.map((p, i) => `${new Date(p.timestamp * 1000).toISOString()}, ${values[i]}`)].join('\n');
+  const imported = path.join(winFolder, 'profile.csv');
+  writeFileSync(imported, csv);
+  const pageFile = path.join(browserHome.path, 'csv', 'profile.csv');
+  writeFileSync(pageFile, csv);
+
+  try {
+    // The model opened (Ctrl+O, the open dialog answered from the script); the table tab without the left area.
+    xdotool('mousemove', '--window', id, '700', '300');
+    xdotool('click', '1');
+    xdotool('key', 'ctrl+o');
+    await page.keyboard.press('Control+O');
+    await waitFor('the open dialog', () => askedOf('open').length === 1, 20000);
+    await page.waitForFunction(() => document.querySelector('[data-testid="status-network"]')?.textContent?.includes('Northern Grid'));
+    await still('the network opened in the window');
+    for (const [combo, pageCombo] of [
+      ['alt+2', 'Alt+2'],
+      ['ctrl+b', 'Control+B'],
+    ]) {
+      const before = grab().rgba;
+      await page.keyboard.press(pageCombo);
+      xdotool('key', combo);
+      await still(`${combo} done in the window`, before);
+    }
+    await page.waitForSelector('[data-testid="row-North"]');
+
+    // Generators; a new one from the form; the editor of its p_max_pu from the Power tab.
+    await click('[aria-label="Table type"]', 'the table types');
+    await click('[role="option"]:text-is("Generators")', 'the generator table');
+    const before = generators().length;
+    await click('button:has-text("Add new generator")', 'the component form');
+    const created = await waitFor('the draft', () => (generators().length > before ? generators().find((g) => g.name.startsWith('Generator ')) : null), 10000);
+    await click('[data-testid="component-form"] [role="tab"]:text-is("Power")', 'the Power tab');
+    await click('[data-testid="field-p_max_pu"] [data-testid="timeseries-button-p_max_pu"]', 'the timeseries editor');
+    await click('[aria-label="Data source"]', 'the data sources');
+    await click('[role="option"]:text-is("Import from CSV")', 'the CSV source');
+
+    // Import: the file input asks the system's open dialog, answered with the profile.
+    writeFileSync(winAnswers, `${JSON.stringify(imported)}\n`);
+    page.once('filechooser', (chooser) => void chooser.setFiles(pageFile));
+    await click('[data-testid="timeseries-editor"] button:has-text("Import CSV File")', 'the imported profile');
+    await page.waitForFunction(() => document.querySelector('[data-testid="editor-notice"]')?.textContent?.startsWith('Imported 24 points'));
+    const [openAsked] = askedOf('open').slice(1);
+    assert.ok(openAsked, 'the file input asked the open dialog');
+    assert.equal(openAsked.multiple, false);
+    assert.equal(openAsked.directory, false);
+    shot('window-editors-csv-imported.png');
+
+    // Export: the save dialog picks the path, the native side writes the file.
+    const exported = path.join(winFolder, 'exported.csv');
+    writeFileSync(winAnswers, `${JSON.stringify(exported)}\n`);
+    await click('[data-testid="timeseries-editor"] button:has-text("Export CSV")', 'the export done');
+    await waitFor('the exported file', () => existsSync(exported), 10000);
+    assert.equal(askedOf('save').at(-1).defaultPath, `${created.name}_p_max_pu_timeseries.csv`);
+    const lines = readFileSync(exported, 'utf8').split('\n');
+    assert.equal(lines[0], 'Timestamp, Max Capacity Factor');
+    assert.deepEqual(
+      lines.slice(1).map((line) => line.split(', ')),
+      periods.map((p, i) => [new Date(p.timestamp * 1000).toISOString(), String(values[i])]),
+    );
+    shot('window-editors-csv-exported.png');
+
+    // Saved from the editor: the stored series is the imported one.
+    await click('[data-testid="timeseries-editor"] button:has-text("Save")', 'the editor closed');
+    const stored = await storedProfile(winEnv, db, created.id, 'the imported profile stored');
+    // The store keeps values by period.
+    assert.deepEqual(
+      stored.map((p) => [p.period_index, p.value]),
+      periods.map((p, i) => [p.period_index, values[i]]),
+    );
+    shot('window-editors-csv-stored.png');
+  } catch (error) {
+    console.log(windowHome.readLog().split('\n').slice(-40).join('\n'));
+    throw error;
+  } finally {
+    await close();
   }
 });

@@ -207,7 +207,10 @@ int run_application(int argc, char** argv, const assets::AssetTable& assets) {
   // 6. The page, and the host that shows it.
   platform::PageSource pages = make_page_source(assets, config.content_security_policy);
   std::unique_ptr<platform::WebHost> host;
+  // The window's dialogs answer the dialog commands and the page's file inputs alike.
+  std::shared_ptr<platform::NativeDialogs> window_dialogs;
   if (window) {
+    window_dialogs = platform::dialogs_or_test_script(platform::gtk_dialogs());
     platform::WindowOptions window_options{
         .title = std::string(config.window.title),
         .width = config.window.width,
@@ -218,6 +221,7 @@ int run_application(int argc, char** argv, const assets::AssetTable& assets) {
         .data_dir = app_data_dir().value_or(".") / "webview",
         .cache_dir = platform::cache_home().value_or(".") / kAppIdentifier / "webview",
         .developer_tools = std::getenv("VOLTARYNE_DEVTOOLS") != nullptr,
+        .file_inputs = window_dialogs,
     };
     auto made = platform::make_window_host(window_options, pages);
     if (made) {
@@ -245,9 +249,10 @@ int run_application(int argc, char** argv, const assets::AssetTable& assets) {
   log::info(log::kApp, "{} {} starting", config.product_name, config.version);
   page_events->attach(host.get());
   control->attach(host.get(), window);
-  app.state<files::FileDialogs>().use(platform::dialogs_or_test_script(
-      window ? platform::gtk_dialogs()
-             : platform::unavailable_dialogs("Native dialogs are not available in browser mode")));
+  app.state<files::FileDialogs>().use(
+      window ? window_dialogs
+             : platform::dialogs_or_test_script(
+                   platform::unavailable_dialogs("Native dialogs are not available in browser mode")));
 
   // 7. The event loop, until the window closes.
   {

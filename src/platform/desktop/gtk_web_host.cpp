@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <thread>
 
 #include "foundation/log.h"
 #include "platform/desktop/main_thread.h"
@@ -124,6 +125,8 @@ class GtkWebHost final : public WebHost {
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkWebHost::on_decide_policy), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&GtkWebHost::on_web_process_terminated), this);
+    if (options_.file_inputs)
+      g_signal_connect(view_, "run-file-chooser", G_CALLBACK(&GtkWebHost::on_run_file_chooser), this);
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window_), options_.title.c_str());
@@ -243,6 +246,37 @@ class GtkWebHost final : public WebHost {
       log::warn(log::kBridge, "Navigation away from the application was refused");
     }
     webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+
+  // The dialog blocks the thread that asks, which must not be this one: a
+  // thread of its own asks, and the answer goes back to WebKit here.
+  static gboolean on_run_file_chooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer data) {
+    auto* self = static_cast<GtkWebHost*>(data);
+    FileDialogRequest ask;
+    ask.kind = FileDialogRequest::Kind::Open;
+    ask.title = "Open File";
+    ask.multiple = webkit_file_chooser_request_get_select_multiple(request);
+    // WebKit does not hand over the extensions the input accepts: every file is
+    // offered, and the page checks what it reads.
+    ask.filters = {{"All Files", {"*"}}};
+    g_object_ref(request);
+    std::thread([dialogs = self->options_.file_inputs, ask = std::move(ask), request] {
+      auto chosen = dialogs->choose_files(ask);
+      if (!chosen) log::warn(log::kBridge, "The file dialog of a file input failed: {}", chosen.error());
+      std::vector<std::string> files = chosen && *chosen ? **chosen : std::vector<std::string>{};
+      run_on_main_thread([request, files = std::move(files)] {
+        if (files.empty()) {
+          webkit_file_chooser_request_cancel(request);
+        } else {
+          std::vector<const char*> list;
+          for (const auto& f : files) list.push_back(f.c_str());
+          list.push_back(nullptr);
+          webkit_file_chooser_request_select_files(request, list.data());
+        }
+        g_object_unref(request);
+      });
+    }).detach();
     return TRUE;
   }
 

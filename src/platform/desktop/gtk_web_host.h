@@ -8,6 +8,10 @@
 // that world as DOM events. Answers and events come back by evaluating
 // script in the page. Navigation away from our origin is refused; links the
 // user follows to http(s), mailto or tel go to the system's browser.
+//
+// A file input of the page (<input type="file">) asks the same native
+// dialogs as the dialog commands, so that it looks like every other open
+// dialog and is answered by the scripted dialogs in tests.
 #pragma once
 
 #include <filesystem>
@@ -15,6 +19,7 @@
 #include <string>
 
 #include "foundation/result.h"
+#include "platform/desktop/native_dialogs.h"
 #include "platform/desktop/web_host.h"
 
 namespace vt::platform {
@@ -33,6 +38,8 @@ struct WindowOptions {
   std::filesystem::path data_dir;
   std::filesystem::path cache_dir;
   bool developer_tools = false;
+  // The dialogs that answer the page's file inputs; WebKit's own chooser when null.
+  std::shared_ptr<NativeDialogs> file_inputs;
 };
 
 // Opens the display; fails when there is none to open.
