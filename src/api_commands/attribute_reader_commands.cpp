@@ -26,7 +26,7 @@ Result<std::vector<std::string>> list_component_attributes(std::string db_path, 
   return TRY(db::load_attribute_names(db, component_id));
 }
 
-// These three answer the access layer's message alone, without a prefix.
+// These four answer the access layer's message alone, without a prefix.
 Result<std::int64_t> get_scenario_count_for_attribute(std::string db_path, std::int64_t component_id,
                                                       std::string attribute_name) {
   auto db = TRY(db::open_network_database(db_path));
@@ -37,6 +37,12 @@ Result<bool> check_multi_scenario_attributes(std::string db_path, std::int64_t c
                                              std::string attribute_name) {
   auto db = TRY(db::open_network_database(db_path));
   return TRY(db::count_attribute_scenarios(db, component_id, attribute_name)) >= 2;
+}
+
+Result<std::vector<AttributeScenarioCount>> get_multi_scenario_attributes(std::string db_path,
+                                                                          std::vector<std::int64_t> component_ids) {
+  auto db = TRY(db::open_network_database(db_path));
+  return TRY(db::load_multi_scenario_attributes(db, component_ids));
 }
 
 Result<std::vector<ScenarioAttributeInfo>> get_scenarios_for_attribute(std::string db_path, std::int64_t component_id,
@@ -61,6 +67,7 @@ void register_attribute_reader_commands(CommandTable& table) {
              &get_scenario_count_for_attribute);
   table.task("check_multi_scenario_attributes", {"dbPath", "componentId", "attributeName"},
              &check_multi_scenario_attributes);
+  table.task("get_multi_scenario_attributes", {"dbPath", "componentIds"}, &get_multi_scenario_attributes);
   table.task("get_scenarios_for_attribute", {"dbPath", "componentId", "attributeName", "networkId"},
              &get_scenarios_for_attribute);
   table.task("get_available_input_attributes_for_symbology", {"dbPath", "componentId", "scenarioId"},

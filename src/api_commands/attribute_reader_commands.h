@@ -24,6 +24,10 @@ Result<std::int64_t> get_scenario_count_for_attribute(std::string db_path, std::
                                                       std::string attribute_name);
 Result<bool> check_multi_scenario_attributes(std::string db_path, std::int64_t component_id,
                                              std::string attribute_name);
+// The attributes of the given components stored in more than one scenario,
+// each with its count: one read for a page of cells.
+Result<std::vector<AttributeScenarioCount>> get_multi_scenario_attributes(std::string db_path,
+                                                                          std::vector<std::int64_t> component_ids);
 Result<std::vector<ScenarioAttributeInfo>> get_scenarios_for_attribute(std::string db_path, std::int64_t component_id,
                                                                        std::string attribute_name,
                                                                        std::int64_t network_id);

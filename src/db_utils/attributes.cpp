@@ -318,6 +318,20 @@ Result<std::int64_t, sqlite::Error> count_attribute_scenarios(sqlite::Connection
   return stmt.query_one([](const sqlite::Row& row) { return row.get<std::int64_t>(0); });
 }
 
+Result<std::vector<AttributeScenarioCount>, sqlite::Error> load_multi_scenario_attributes(
+    sqlite::Connection& db, const std::vector<std::int64_t>& component_ids) {
+  if (component_ids.empty()) return std::vector<AttributeScenarioCount>{};
+  auto stmt = TRY(db.prepare(
+      "SELECT component_id, attribute_name, COUNT(DISTINCT scenario_id) FROM component_attributes "
+      "WHERE component_id IN (SELECT value FROM json_each(?1)) GROUP BY component_id, attribute_name "
+      "HAVING COUNT(DISTINCT scenario_id) > 1 ORDER BY component_id, attribute_name"));
+  TRY(stmt.bind_all(json::to_json(component_ids)));
+  return stmt.query_all([](const sqlite::Row& row) -> Result<AttributeScenarioCount, sqlite::Error> {
+    return AttributeScenarioCount{TRY(row.get<std::int64_t>(0)), TRY(row.get<std::string>(1)),
+                                  TRY(row.get<std::int64_t>(2))};
+  });
+}
+
 Result<std::vector<ScenarioAttributeInfo>, sqlite::Error> load_scenarios_for_attribute(
     sqlite::Connection& db, std::int64_t component_id, std::string_view attribute_name, std::int64_t network_id) {
   auto stmt = TRY(db.prepare(

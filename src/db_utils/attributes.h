@@ -99,6 +99,12 @@ Result<std::vector<ValidationRule>, DbError> load_symbology_input_attributes(sql
 Result<std::int64_t, sqlite::Error> count_attribute_scenarios(sqlite::Connection& db, std::int64_t component_id,
                                                               std::string_view attribute_name);
 
+// For many components at once (a page of a table), the attributes stored in
+// more than one scenario with their counts, by component id, then name. The
+// ids travel as one bound JSON array, so their number has no limit.
+Result<std::vector<AttributeScenarioCount>, sqlite::Error> load_multi_scenario_attributes(
+    sqlite::Connection& db, const std::vector<std::int64_t>& component_ids);
+
 // Every scenario of the network, the master first and then by name, with
 // whether the component holds its own value of the attribute there.
 Result<std::vector<ScenarioAttributeInfo>, sqlite::Error> load_scenarios_for_attribute(

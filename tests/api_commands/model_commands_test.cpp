@@ -142,6 +142,7 @@ TEST_F(ModelCommands, ComponentsAndTheirAttributes) {
        R"({"Static":{"String":"say \"gas\""}})"},
       {"list_component_attributes", R"({"dbPath":"DB","componentId":3})", 0, R"(["p","p_max_pu","p_nom","type"])"},
       {"get_scenario_count_for_attribute", R"({"dbPath":"DB","componentId":3,"attributeName":"p_nom"})", 0, "1"},
+      {"get_multi_scenario_attributes", R"({"dbPath":"DB","componentIds":[3]})", 0, "[]"},
       {"check_multi_scenario_attributes", R"({"dbPath":"DB","componentId":3,"attributeName":"p_nom"})", 0, "false"},
       {"get_scenarios_for_attribute", R"({"dbPath":"DB","componentId":3,"attributeName":"p_nom","networkId":1})", 0,
        R"([{"scenario_id":1,"scenario_name":"Main","is_master":true,"has_value":true}])"},

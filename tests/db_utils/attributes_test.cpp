@@ -213,6 +213,26 @@ TEST_F(Attributes, ScenarioPresenceCountsStoredRowsOnly) {
             R"({"scenario_id":3,"scenario_name":"alpha","is_master":false,"has_value":false}])");
 }
 
+TEST_F(Attributes, MultiScenarioAttributesOfManyComponentsAtOnce) {
+  const std::int64_t second = add("GENERATOR", "Gen 2", north);
+  const std::int64_t third = add_scenario("Low");
+  ASSERT_EQ(set(generator, "p_nom", StaticValue::Float(100)), "ok");
+  ASSERT_EQ(set(generator, "p_nom", StaticValue::Float(90), other), "ok");
+  ASSERT_EQ(set(generator, "p_nom", StaticValue::Float(80), third), "ok");
+  ASSERT_EQ(set(generator, "marginal_cost", StaticValue::Float(5)), "ok");  // one scenario: left out
+  ASSERT_EQ(set(second, "marginal_cost", StaticValue::Float(7), other), "ok");
+  ASSERT_EQ(set(second, "marginal_cost", StaticValue::Float(8)), "ok");
+  // A value written again in the same scenario still counts once.
+  ASSERT_EQ(set(second, "marginal_cost", StaticValue::Float(9)), "ok");
+  const std::vector<std::int64_t> ids{second, generator, 999};
+  EXPECT_EQ(json::to_json(*load_multi_scenario_attributes(conn(), ids)),
+            R"([{"component_id":)" + std::to_string(generator) +
+                R"(,"attribute_name":"p_nom","scenario_count":3},{"component_id":)" + std::to_string(second) +
+                R"(,"attribute_name":"marginal_cost","scenario_count":2}])");
+  EXPECT_EQ(json::to_json(*load_multi_scenario_attributes(conn(), {north})), "[]");
+  EXPECT_EQ(json::to_json(*load_multi_scenario_attributes(conn(), {})), "[]");
+}
+
 TEST_F(Attributes, SymbologyKeepsInputsThatCarryInformation) {
   auto names = [&](std::optional<std::int64_t> scenario = std::nullopt) {
     auto rules = load_symbology_input_attributes(conn(), generator, scenario);

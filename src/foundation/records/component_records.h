@@ -240,6 +240,14 @@ struct ScenarioAttributeInfo {
 };
 VT_RECORD(ScenarioAttributeInfo, scenario_id, scenario_name, is_master, has_value)
 
+// How many scenarios hold a stored value of one attribute of one component.
+struct AttributeScenarioCount {
+  std::int64_t component_id = 0;
+  std::string attribute_name;
+  std::int64_t scenario_count = 0;
+};
+VT_RECORD(AttributeScenarioCount, component_id, attribute_name, scenario_count)
+
 struct GeoJsonEntry {
   std::int64_t id = 0;
   std::string name;

@@ -1,6 +1,7 @@
 // Validation rules and attribute values per scenario. The four
 // typed setters send "main-log" before they write.
 import type {
+  AttributeScenarioCount,
   AttributeValue,
   ComponentType,
   Id,
@@ -29,6 +30,8 @@ export interface AttributeCommands {
     result: TimeseriesPoint[];
   };
   get_scenario_count_for_attribute: { args: { dbPath: string; componentId: Id; attributeName: string }; result: number };
+  /** The attributes of these components stored in more than one scenario (the others count 1 or 0). */
+  get_multi_scenario_attributes: { args: { dbPath: string; componentIds: Id[] }; result: AttributeScenarioCount[] };
   get_scenarios_for_attribute: {
     args: { dbPath: string; componentId: Id; attributeName: string; networkId: Id };
     result: ScenarioAttributeInfo[];

@@ -209,6 +209,13 @@ export interface ScenarioAttributeInfo {
   has_value: boolean;
 }
 
+/** How many scenarios hold a value of one attribute of one component. */
+export interface AttributeScenarioCount {
+  component_id: Id;
+  attribute_name: string;
+  scenario_count: number;
+}
+
 export interface SolveResult {
   network_id: Id;
   scenario_id: Id;

@@ -17,7 +17,7 @@ beforeEach(() => {
   fake = installFakeBridge();
   fake.handle('list_components', () => []);
   fake.handle('list_carriers', () => []);
-  fake.handle('get_scenario_count_for_attribute', () => 1);
+  fake.handle('get_multi_scenario_attributes', () => []);
   fake.handle('list_validation_rules', ({ componentType }) =>
     componentType === 'BUS'
       ? ['type', 'unit', 'x', 'y', 'carrier', 'sub_network', 'slack_generator', 'v_nom'].map((n) => rule(n, 'float', { group_name: 'power', unit: 'kV' }))

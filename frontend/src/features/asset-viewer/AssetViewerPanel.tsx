@@ -13,6 +13,7 @@ import {
   droppedRuleColumns,
   AttributeCell,
   InputsOutputsSwitch,
+  ScenarioCountsProvider,
   getOrderedGroups,
   groupColumnsByGroup,
   groupDisplayName,
@@ -199,37 +200,39 @@ export function AssetViewerPanel() {
         </div>
         <InputsOutputsSwitch value={showInputs} onChange={setShowInputs} className="bg-muted" />
       </div>
-      <div className="min-h-0 flex-1 overflow-auto">
-        {groups.length === 0 ? (
-          <Empty
-            lines={[
-              `No ${showInputs ? 'input' : 'output'} attributes available`,
-              `Try switching to ${showInputs ? 'outputs' : 'inputs'} or select a different component`,
-            ]}
-          />
-        ) : (
-          groups.map((g) => (
-            <section key={g} className="pb-2">
-              <h4 className="border-b px-4 pb-1 pt-3 text-base font-semibold uppercase">
-                {ATTRIBUTE_GROUPS[g as AttributeGroupKey]?.displayName ?? groupDisplayName(g)}
-              </h4>
-              {grouped[g].map((c, i) => (
-                <div key={c.accessorKey} data-testid={`asset-row-${c.accessorKey}`} className={cn('grid grid-cols-[2fr_3fr] items-center gap-2 px-4 py-1', i % 2 && 'bg-muted/30')}>
-                  <div className="min-w-0">
-                    <div className="text-[13px]">
-                      {c.header}
-                      {c.isRequired && <span className="text-destructive"> *</span>}
-                      {unset.has(c.accessorKey) && <span className="ml-1 text-[10px] italic text-muted-foreground">(not set)</span>}
+      <ScenarioCountsProvider dbPath={dbPath!} networkId={networkId!} componentIds={[record.id]}>
+        <div className="min-h-0 flex-1 overflow-auto">
+          {groups.length === 0 ? (
+            <Empty
+              lines={[
+                `No ${showInputs ? 'input' : 'output'} attributes available`,
+                `Try switching to ${showInputs ? 'outputs' : 'inputs'} or select a different component`,
+              ]}
+            />
+          ) : (
+            groups.map((g) => (
+              <section key={g} className="pb-2">
+                <h4 className="border-b px-4 pb-1 pt-3 text-base font-semibold uppercase">
+                  {ATTRIBUTE_GROUPS[g as AttributeGroupKey]?.displayName ?? groupDisplayName(g)}
+                </h4>
+                {grouped[g].map((c, i) => (
+                  <div key={c.accessorKey} data-testid={`asset-row-${c.accessorKey}`} className={cn('grid grid-cols-[2fr_3fr] items-center gap-2 px-4 py-1', i % 2 && 'bg-muted/30')}>
+                    <div className="min-w-0">
+                      <div className="text-[13px]">
+                        {c.header}
+                        {c.isRequired && <span className="text-destructive"> *</span>}
+                        {unset.has(c.accessorKey) && <span className="ml-1 text-[10px] italic text-muted-foreground">(not set)</span>}
+                      </div>
+                      {showUnit(c.unit) && <div className="text-[11px] text-muted-foreground">({c.unit})</div>}
                     </div>
-                    {showUnit(c.unit) && <div className="text-[11px] text-muted-foreground">({c.unit})</div>}
+                    <div className="min-w-0">{editor(c)}</div>
                   </div>
-                  <div className="min-w-0">{editor(c)}</div>
-                </div>
-              ))}
-            </section>
-          ))
-        )}
-      </div>
+                ))}
+              </section>
+            ))
+          )}
+        </div>
+      </ScenarioCountsProvider>
     </div>
   );
 }

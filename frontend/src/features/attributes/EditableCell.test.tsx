@@ -5,6 +5,7 @@ import { onWindowEvent } from '@/events';
 import { DB, renderWithNetwork } from '@/test/network';
 import { rule } from '@/test/rules';
 import { EditableCell } from './EditableCell';
+import { ScenarioCountsProvider } from './scenarioCounts';
 import { rulesByName, saveComponentField } from './save';
 
 let fake: FakeBridge;
@@ -12,7 +13,7 @@ let fake: FakeBridge;
 beforeEach(() => {
   fake = installFakeBridge();
   fake.handle('list_components', () => []);
-  fake.handle('get_scenario_count_for_attribute', () => 1);
+  fake.handle('get_multi_scenario_attributes', () => []);
   vi.spyOn(console, 'error').mockImplementation(() => {});
   vi.spyOn(console, 'log').mockImplementation(() => {});
 });
@@ -25,25 +26,27 @@ afterEach(() => {
 const pNom = rule('p_nom', 'float', { unit: 'MW' });
 const rules = rulesByName([pNom, rule('committable', 'boolean'), rule('build_year', 'int')]);
 
-/** A cell whose host saves through the real save routine of the views. */
+/** A cell whose host (of components 7 and 9) saves through the real save routine of the views. */
 async function mountCell(props: Partial<Parameters<typeof EditableCell>[0]> = {}, scenarioId?: number) {
   const onValueChange = vi.fn();
   const mounted = await renderWithNetwork(
     fake,
-    <EditableCell
-      initialValue={100}
-      componentId={7}
-      componentName="Hydro"
-      componentType="generator"
-      attributeName="p_nom"
-      dataType="float"
-      validationRule={pNom}
-      dbPath={DB}
-      networkId={1}
-      onSave={(id, key, value) => saveComponentField({ dbPath: DB, rules, scenarioId: scenarioId ?? null }, id, key, value)}
-      onValueChange={onValueChange}
-      {...props}
-    />,
+    <ScenarioCountsProvider dbPath={DB} networkId={1} componentIds={[7, 9]}>
+      <EditableCell
+        initialValue={100}
+        componentId={7}
+        componentName="Hydro"
+        componentType="generator"
+        attributeName="p_nom"
+        dataType="float"
+        validationRule={pNom}
+        dbPath={DB}
+        networkId={1}
+        onSave={(id, key, value) => saveComponentField({ dbPath: DB, rules, scenarioId: scenarioId ?? null }, id, key, value)}
+        onValueChange={onValueChange}
+        {...props}
+      />
+    </ScenarioCountsProvider>,
     { scenarioId },
   );
   return { onValueChange, ...mounted };
@@ -121,8 +124,32 @@ describe('EditableCell', () => {
     expect(await screen.findByTestId('timeseries-editor')).toBeTruthy();
   });
 
+  it("takes its count from its host's one question for all its components, asked again after a save", async () => {
+    let counts = [
+      { component_id: 7, attribute_name: 'p_nom', scenario_count: 2 },
+      { component_id: 9, attribute_name: 'p_nom', scenario_count: 5 },
+    ];
+    fake.handle('get_multi_scenario_attributes', () => counts);
+    fake.handle('set_float_attribute', () => null);
+    await mountCell({}, 11);
+    expect((await screen.findByTestId('scenario-mark-p_nom')).textContent).toBe('2');
+    expect(fake.calls('get_multi_scenario_attributes').map((c) => c.args)).toEqual([{ dbPath: DB, componentIds: [7, 9] }]);
+    // Stored for the first time in a third scenario.
+    counts = [{ component_id: 7, attribute_name: 'p_nom', scenario_count: 3 }];
+    edit('120');
+    await waitFor(() => expect(screen.getByTestId('scenario-mark-p_nom').textContent).toBe('3'));
+    // Counts that cannot be read show no mark.
+    cleanup();
+    fake.handle('get_multi_scenario_attributes', () => {
+      throw 'database is locked';
+    });
+    await mountCell();
+    await waitFor(() => expect(console.error).toHaveBeenCalledWith('Failed to check multi-scenario attributes:', 'database is locked'));
+    expect(screen.queryByTestId('scenario-mark-p_nom')).toBeNull();
+  });
+
   it('marks a value held in several scenarios; picking another scenario switches to it, the current one does nothing', async () => {
-    fake.handle('get_scenario_count_for_attribute', () => 3);
+    fake.handle('get_multi_scenario_attributes', () => [{ component_id: 7, attribute_name: 'p_nom', scenario_count: 3 }]);
     fake.handle('get_scenarios_for_attribute', () => [
       { scenario_id: 10, scenario_name: 'Main', is_master: true, has_value: true },
       { scenario_id: 11, scenario_name: 'High demand', is_master: false, has_value: false },

@@ -9,7 +9,7 @@ import { command, errorMessage, type AttributeValue, type ScenarioAttributeInfo,
 import { useCurrentScenario } from '@/features/network-manager';
 import { Button } from '@/components/ui';
 import { cn } from '@/lib/utils';
-import { scenarioCount } from './scenarioCount';
+import { useScenarioCount } from './scenarioCounts';
 import { displayText, isEmptyValue, isTimeseriesValue, NUMERIC_TYPES, plainValue, unwrapAttribute } from './model';
 
 const TimeseriesEditor = lazy(() => import('@/features/timeseries-editor').then((m) => ({ default: m.TimeseriesEditor })));
@@ -92,7 +92,7 @@ export function EditableCell({
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [pick, setPick] = useState<boolean | null>(null);
-  const [count, setCount] = useState(1);
+  const { count, refresh: refreshCount } = useScenarioCount(componentId, attributeName);
   const [list, setList] = useState<{ rows: ScenarioAttributeInfo[]; top: number; left: number } | null>(null);
   const [editorOpen, setEditorOpen] = useState(false);
   const listRef = useRef<HTMLDivElement>(null);
@@ -103,26 +103,6 @@ export function EditableCell({
     setAttributeValue(initialAttributeValue);
     if (dataType === 'boolean') setPick(null);
   }, [initialValue, initialAttributeValue, dataType]);
-
-  const severalScenarios = scenario.scenarios.length > 1;
-  useEffect(() => {
-    if (!dbPath || !componentId || !attributeName || !severalScenarios) {
-      setCount(1);
-      return;
-    }
-    let live = true;
-    const question = scenarioCount(dbPath, componentId, attributeName);
-    question.answer
-      .then((n) => live && setCount(Math.max(1, n)))
-      .catch((e) => {
-        console.error('Failed to check multi-scenario attributes:', e);
-        if (live) setCount(1);
-      });
-    return () => {
-      live = false;
-      question.cancel();
-    };
-  }, [dbPath, componentId, attributeName, scenarioId, dataType, severalScenarios]);
 
   useEffect(() => {
     if (!list) return;
@@ -178,6 +158,7 @@ export function EditableCell({
       setValue(isTimeseriesValue(next) ? next : unwrapAttribute(next));
       onValueChange?.(next);
       onTimeseriesSave?.();
+      refreshCount();
     } catch (e) {
       console.error('❌ Failed to reload attribute value:', e);
       setAttributeValue(null);
@@ -197,6 +178,7 @@ export function EditableCell({
       await onSave(componentId, attributeName, next, dataType);
       setError(null);
       onValueChange?.(next);
+      refreshCount();
     } catch (e) {
       console.error('❌ Database save failed:', e);
       setValue(initialValue);
@@ -232,6 +214,7 @@ export function EditableCell({
       setError(null);
       onValueChange?.(checked);
       setAttributeValue({ Static: { Boolean: checked } });
+      refreshCount();
     } catch (e) {
       console.error('❌ Checkbox save failed:', e);
       setPick(null);

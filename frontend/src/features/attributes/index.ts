@@ -3,6 +3,7 @@
 export * from './model';
 export { saveComponentField, structuralField, rulesByName, type SaveContext } from './save';
 export { AttributeCell, InputsOutputsSwitch, type AttributeCellProps } from './AttributeCell';
+export { ScenarioCountsProvider, useScenarioCount } from './scenarioCounts';
 export { EditableCell, type EditableCellProps, type CellTableMeta, type ConstraintInitialData } from './EditableCell';
 export {
   InlineTextField,

@@ -11,7 +11,7 @@ beforeEach(() => {
   fake = installFakeBridge();
   fake.handle('list_components', () => []);
   fake.handle('list_carriers', () => []);
-  fake.handle('get_scenario_count_for_attribute', () => 1);
+  fake.handle('get_multi_scenario_attributes', () => []);
   fake.handle('create_component', () => 30);
   fake.handle('update_component', () => null);
   fake.handle('delete_component', () => null);
@@ -59,7 +59,7 @@ describe('ComponentForm', () => {
     const before = fake.calls().length;
     fireEvent.click(screen.getByTestId('component-form-save'));
     expect(onSubmit).toHaveBeenCalled();
-    expect(fake.calls().slice(before).filter((c) => c.cmd !== 'get_scenario_count_for_attribute')).toEqual([]);
+    expect(fake.calls().slice(before).filter((c) => c.cmd !== 'get_multi_scenario_attributes')).toEqual([]);
   });
 
   it('a failed creation shows the reason and leaves nothing behind to delete', async () => {

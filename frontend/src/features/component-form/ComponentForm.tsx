@@ -10,6 +10,7 @@ import { Alert, AlertDescription, Button, Dialog, DialogContent, DialogFooter, D
 import {
   columnGroup,
   AttributeCell,
+  ScenarioCountsProvider,
   getOrderedGroups,
   groupColumnsByGroup,
   groupDisplayName,
@@ -290,7 +291,9 @@ export function ComponentForm({
                   </button>
                 ))}
               </div>
-              <div className="min-h-[400px] rounded border">{(grouped[tab] ?? []).map(fieldRow)}</div>
+              <ScenarioCountsProvider dbPath={dbPath} networkId={networkId} componentIds={[record.id]}>
+                <div className="min-h-[400px] rounded border">{(grouped[tab] ?? []).map(fieldRow)}</div>
+              </ScenarioCountsProvider>
             </>
           )}
         </div>

@@ -31,7 +31,7 @@ beforeEach(() => {
   fake = installFakeBridge();
   fake.handle('list_components', ({ request }) => (request.component_type === 'BUS' ? BUSES : request.component_type === 'GENERATOR' ? GENERATORS : []));
   fake.handle('list_carriers', () => [carrier(20, 'gas'), carrier(21, 'wind')]);
-  fake.handle('get_scenario_count_for_attribute', () => 1);
+  fake.handle('get_multi_scenario_attributes', () => []);
   fake.handle('list_validation_rules', ({ componentType }) =>
     componentType === 'GENERATOR'
       ? [rule('p_nom', 'float', { unit: 'MW', default_value_string: '0', group_name: 'power' }), rule('p', 'float', { is_input: false, group_name: 'power' })]

@@ -28,6 +28,7 @@ import {
   parseDescriptionOptions,
   rulesByName,
   saveComponentField,
+  ScenarioCountsProvider,
   type AttributeColumn,
   type ConstraintInitialData,
 } from '@/features/attributes';
@@ -381,6 +382,8 @@ const TableView = memo(function TableView({
   };
 
   const selectedCount = Object.keys(rowSelection).length;
+  // The scenario counts of the page's cells are read in one question once the page is drawn (carriers have none).
+  const pageIds = type === 'carrier' ? [] : table.getRowModel().rows.map((r) => r.original.id);
   const sizes = table.getVisibleLeafColumns().map((c) => c.getSize());
   const shown = columnWindow(sizes, view.scrollLeft, view.width);
 
@@ -400,65 +403,68 @@ const TableView = memo(function TableView({
         onDelete={() => void deleteSelected()}
         onRecolour={() => void recolour()}
       />
-      {query.isPending || (query.isFetching && !data) ? (
-        <div className="flex flex-1 items-center justify-center gap-2 text-sm text-muted-foreground" data-testid="table-loading">
-          <Loader2 className="h-4 w-4 animate-spin" /> Loading {pluralOf(type)} data...
-        </div>
-      ) : query.isError ? (
-        <div className="flex flex-1 items-center justify-center gap-2 text-sm text-destructive" data-testid="table-error">
-          <AlertTriangle className="h-4 w-4" /> {errorMessage(query.error)}
-        </div>
-      ) : (
-        <div ref={setScroller} className="min-h-0 flex-1 overflow-auto">
-          <table className="border-collapse text-sm" style={{ tableLayout: 'fixed', width: table.getTotalSize() }} data-testid="table-grid">
-            <thead className="sticky top-0 z-10 bg-background shadow-[0_1px_0_hsl(var(--border))]">
-              {table.getHeaderGroups().map((hg) => (
-                <tr key={hg.id}>
-                  {shown.before > 0 && <th aria-hidden style={{ width: shown.before }} />}
-                  {hg.headers.slice(shown.from, shown.to + 1).map((h) => (
-                    <th key={h.id} style={{ width: h.getSize() }} className="overflow-hidden px-2 py-1.5 text-left align-bottom">
-                      {h.isPlaceholder ? null : flexRender(h.column.columnDef.header, h.getContext())}
-                    </th>
-                  ))}
-                  {shown.after > 0 && <th aria-hidden style={{ width: shown.after }} />}
-                </tr>
-              ))}
-            </thead>
-            <tbody>
-              {table.getRowModel().rows.length === 0 ? (
-                <tr>
-                  <td colSpan={shown.to - shown.from + 1 + (shown.before > 0 ? 1 : 0) + (shown.after > 0 ? 1 : 0)} className="h-24 text-center text-muted-foreground">
-                    No results.
-                  </td>
-                </tr>
-              ) : (
-                table.getRowModel().rows.map((row) => (
-                  <tr
-                    key={row.id}
-                    data-testid={`row-${row.original.name}`}
-                    className={cn('border-b hover:bg-muted/30', row.getIsSelected() && 'bg-muted')}
-                    onClick={() => {
-                      if (type !== 'carrier')
-                        select({ id: row.original.id, name: row.original.name, component_type: row.original.component_type as never, networkKey });
-                    }}
-                  >
-                    {shown.before > 0 && <td aria-hidden />}
-                    {row
-                      .getVisibleCells()
-                      .slice(shown.from, shown.to + 1)
-                      .map((cell) => (
-                        <td key={cell.id} className="overflow-hidden px-1 py-0.5 align-middle">
-                          {flexRender(cell.column.columnDef.cell, cell.getContext())}
-                        </td>
-                      ))}
-                    {shown.after > 0 && <td aria-hidden />}
+      {/* The scroller stands while the rows load, so that its width is known when they arrive and the first page is drawn once, with the columns in sight. */}
+      <div ref={setScroller} className="min-h-0 flex-1 overflow-auto">
+        {query.isPending || (query.isFetching && !data) ? (
+          <div className="flex h-full items-center justify-center gap-2 text-sm text-muted-foreground" data-testid="table-loading">
+            <Loader2 className="h-4 w-4 animate-spin" /> Loading {pluralOf(type)} data...
+          </div>
+        ) : query.isError ? (
+          <div className="flex h-full items-center justify-center gap-2 text-sm text-destructive" data-testid="table-error">
+            <AlertTriangle className="h-4 w-4" /> {errorMessage(query.error)}
+          </div>
+        ) : (
+          <ScenarioCountsProvider dbPath={dbPath} networkId={networkId} componentIds={pageIds}>
+            <table className="border-collapse text-sm" style={{ tableLayout: 'fixed', width: table.getTotalSize() }} data-testid="table-grid">
+              <thead className="sticky top-0 z-10 bg-background shadow-[0_1px_0_hsl(var(--border))]">
+                {table.getHeaderGroups().map((hg) => (
+                  <tr key={hg.id}>
+                    {shown.before > 0 && <th aria-hidden style={{ width: shown.before }} />}
+                    {hg.headers.slice(shown.from, shown.to + 1).map((h) => (
+                      <th key={h.id} style={{ width: h.getSize() }} className="overflow-hidden px-2 py-1.5 text-left align-bottom">
+                        {h.isPlaceholder ? null : flexRender(h.column.columnDef.header, h.getContext())}
+                      </th>
+                    ))}
+                    {shown.after > 0 && <th aria-hidden style={{ width: shown.after }} />}
                   </tr>
-                ))
-              )}
-            </tbody>
-          </table>
-        </div>
-      )}
+                ))}
+              </thead>
+              <tbody>
+                {table.getRowModel().rows.length === 0 ? (
+                  <tr>
+                    <td colSpan={shown.to - shown.from + 1 + (shown.before > 0 ? 1 : 0) + (shown.after > 0 ? 1 : 0)} className="h-24 text-center text-muted-foreground">
+                      No results.
+                    </td>
+                  </tr>
+                ) : (
+                  table.getRowModel().rows.map((row) => (
+                    <tr
+                      key={row.id}
+                      data-testid={`row-${row.original.name}`}
+                      className={cn('border-b hover:bg-muted/30', row.getIsSelected() && 'bg-muted')}
+                      onClick={() => {
+                        if (type !== 'carrier')
+                          select({ id: row.original.id, name: row.original.name, component_type: row.original.component_type as never, networkKey });
+                      }}
+                    >
+                      {shown.before > 0 && <td aria-hidden />}
+                      {row
+                        .getVisibleCells()
+                        .slice(shown.from, shown.to + 1)
+                        .map((cell) => (
+                          <td key={cell.id} className="overflow-hidden px-1 py-0.5 align-middle">
+                            {flexRender(cell.column.columnDef.cell, cell.getContext())}
+                          </td>
+                        ))}
+                      {shown.after > 0 && <td aria-hidden />}
+                    </tr>
+                  ))
+                )}
+              </tbody>
+            </table>
+          </ScenarioCountsProvider>
+        )}
+      </div>
       <CarrierDialog isOpen={carrierDialog} onClose={() => setCarrierDialog(false)} onSubmit={reload} networkId={networkId} dbPath={dbPath} />
       <ConstraintEditor
         open={constraintEdit !== null}
