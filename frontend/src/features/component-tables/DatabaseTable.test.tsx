@@ -122,6 +122,30 @@ describe('DatabaseTable', () => {
     expect(screen.getByTestId('page-indicator').textContent).toBe('2 of 2');
   });
 
+  it("reads the scenario counts of a page's cells in one question once the page is drawn, and none for carriers", async () => {
+    fake.handle('get_multi_scenario_attributes', ({ componentIds }) =>
+      componentIds.includes(52) ? [{ component_id: 52, attribute_name: 'v_nom', scenario_count: 2 }] : [],
+    );
+    await renderWithNetwork(fake, <DatabaseTable componentType="bus" />);
+    await screen.findByTestId('row-Bus 01');
+    await waitFor(() => expect(fake.calls('get_multi_scenario_attributes')).toHaveLength(1));
+    expect(fake.calls('get_multi_scenario_attributes')[0].args).toEqual({ dbPath: DB, componentIds: BUSES.slice(0, 50).map((b) => b.id) });
+    expect(screen.queryByTestId('scenario-mark-v_nom')).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'Next page' }));
+    const mark = await within(await screen.findByTestId('row-Bus 52')).findByTestId('scenario-mark-v_nom');
+    expect(mark.textContent).toBe('2');
+    expect(fake.calls('get_multi_scenario_attributes').map((c) => c.args.componentIds)).toEqual([
+      BUSES.slice(0, 50).map((b) => b.id),
+      BUSES.slice(50).map((b) => b.id),
+    ]);
+    expect(screen.getAllByTestId('scenario-mark-v_nom')).toHaveLength(1);
+    cleanup();
+    fake.handle('get_carrier_schema', () => [{ accessorKey: 'name', header: 'Name', dataType: 'string', isRequired: true, isInput: true, description: 'Carrier name' }] satisfies CarrierSchemaColumn[]);
+    await renderWithNetwork(fake, <DatabaseTable componentType="carrier" />);
+    await screen.findByTestId('row-gas');
+    expect(fake.calls('get_multi_scenario_attributes')).toHaveLength(2);
+  });
+
   it('refuses to delete a carrier in use, naming what uses it', async () => {
     fake.handle('get_carrier_schema', () => [
       { accessorKey: 'name', header: 'Name', dataType: 'string', isRequired: true, isInput: true, description: 'Carrier name' },
