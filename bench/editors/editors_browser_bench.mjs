@@ -1,7 +1,7 @@
 // The editors measured in the real page: `voltaryne serve` in a temporary
 // HOME, Debian's Chromium driven by playwright-core. A network of one year
 // of hourly periods (8,760) with 5,000 generators, 50 buses and 50 loads (two
-// scenarios, so that every cell also asks for its scenario count) is built
+// scenarios, so that each page also reads the scenario counts of its cells) is built
 // through the commands; then, each several times, the median of:
 //   - loading the 5,000-row generator table until its first page is drawn;
 //   - turning to another page of it;

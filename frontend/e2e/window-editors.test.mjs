@@ -83,8 +83,11 @@ async function openBoth(name) {
   const appEnv = { ...winEnv, DISPLAY: display, VOLTARYNE_DIALOG_ANSWERS: winAnswers, WEBKIT_DISABLE_COMPOSITING_MODE: '1', NO_AT_BRIDGE: '1' };
   delete appEnv.WAYLAND_DISPLAY;
   if (process.getuid() === 0) appEnv.WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS = '1';
+  // The log is the home's, shared with the windows of earlier tests.
+  const firstCalls = () => windowHome.readLog().split("The page's first call").length - 1;
+  const earlier = firstCalls();
   const app = start(['window'], appEnv);
-  await waitFor("the page's first call", () => windowHome.readLog().includes("The page's first call"), 60000);
+  await waitFor("the page's first call", () => firstCalls() > earlier, 60000);
   const x = { ...process.env, DISPLAY: display };
   const xdotool = (...args) => execFileSync('xdotool', args, { env: x, encoding: 'utf8' }).trim();
   const id = await waitFor('the window', () => {
@@ -94,7 +97,17 @@ async function openBoth(name) {
       return null;
     }
   });
-  await sleep(1500);
+  // The page drawn: the window's picture the same three times in a row.
+  const pictures = [];
+  await waitFor(
+    'the window drawn',
+    () => {
+      pictures.unshift(readXwd(execFileSync('xwd', ['-silent', '-id', id], { env: x, maxBuffer: 64 << 20 })).rgba);
+      pictures.length = Math.min(pictures.length, 3);
+      return pictures.length === 3 && pictures.every((p) => p.equals(pictures[0]));
+    },
+    20000,
+  );
   // The window first, whose exit status is asserted; then the page and its server.
   const close = async () => {
     try {
