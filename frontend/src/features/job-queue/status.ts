@@ -1,5 +1,6 @@
 // Colours and texts of job statuses (the job list and the status bar's indicator).
 import type { JobStatus, QueueJob } from '@/events';
+import { capitalise } from '@/lib/utils';
 
 /** The 8 px dot of the job list and the indicator. */
 export function dotColour(status: string): string {
@@ -29,6 +30,34 @@ export function badgeColour(status: string): string {
     default:
       return '#6b7280';
   }
+}
+
+// The queue commands name transfers by their format ("Export CSV: Grid",
+// "Import Excel"); the job's type alone says only import or export.
+const TRANSFER_FORMATS: [prefix: string, format: string][] = [
+  ['NetCDF', 'NetCDF'],
+  ['PyPSA CSV', 'CSV'],
+  ['CSV', 'CSV'],
+  ['Excel', 'Excel'],
+];
+
+function transferFormat(type: 'import' | 'export', name: string): string | undefined {
+  // The direct NetCDF import names its job "Importing " and the network.
+  if (type === 'import' && name.startsWith('Importing ')) return 'NetCDF';
+  const verb = type === 'import' ? 'Import ' : 'Export ';
+  if (!name.startsWith(verb)) return undefined;
+  const rest = name.slice(verb.length);
+  return TRANSFER_FORMATS.find(([prefix]) => rest === prefix || rest.startsWith(`${prefix}:`))?.[1];
+}
+
+/** The job list's plain name for a job's kind: its type in words, and for a transfer the format its name gives. */
+export function jobTypeLabel(type: string, name: string): string {
+  if (type === 'time_axis_modification') return 'Time axis change';
+  if (type === 'import' || type === 'export') {
+    const format = transferFormat(type, name);
+    return format ? `${format} ${type}` : capitalise(type);
+  }
+  return capitalise(type.replaceAll('_', ' '));
 }
 
 const isFinished = (status: JobStatus) => status === 'completed' || status === 'failed' || status === 'cancelled';
