@@ -399,3 +399,52 @@ export function writeResultsCsvFolder(folder, start = '2030-01-01T00:00:00Z') {
   };
   for (const [name, text] of Object.entries(files)) writeFileSync(path.join(folder, name), text);
 }
+
+// ---------------------------------------------------------------------------
+// Waiting on the window. Its page cannot be queried from a test, so a test
+// waits on the window's picture: a region photographed before an action, and
+// the wait until the region looks otherwise (a menu drawn, a dialog opened,
+// typed text taken in) and has then held still, so that a fade or a word
+// still being typed is not taken for the end state.
+
+// The window's picture as RGBA, without saving it.
+export function photograph(display, id) {
+  return readXwd(execFileSync('xwd', ['-silent', '-id', id], { env: { ...process.env, DISPLAY: display }, maxBuffer: 64 << 20 }));
+}
+
+export function regionPixels({ width, height, rgba }, region) {
+  const left = Math.max(0, Math.round(region.left));
+  const right = Math.min(width, Math.round(region.right));
+  const rows = [];
+  for (let y = Math.max(0, Math.round(region.top)); y < Math.min(height, Math.round(region.bottom)); y++)
+    rows.push(rgba.subarray((y * width + left) * 4, (y * width + right) * 4));
+  return Buffer.concat(rows);
+}
+
+// Runs `act`, then waits until the window's `region` ({left, right, top,
+// bottom}) no longer looks as it did before and has looked the same for
+// `stillMs`; answers the last picture. `act` may be async.
+export async function afterWindowChange({ display, id, region, what = 'a change in the window', timeoutMs = 20000, stillMs = 300 }, act) {
+  const before = regionPixels(photograph(display, id), region);
+  await act();
+  let last = before;
+  let since = Date.now();
+  return waitFor(
+    what,
+    () => {
+      const picture = photograph(display, id);
+      const now = regionPixels(picture, region);
+      if (!now.equals(last)) [last, since] = [now, Date.now()];
+      return !last.equals(before) && Date.now() - since >= stillMs ? picture : null;
+    },
+    timeoutMs,
+  );
+}
+
+// A page box ({x, y, width, height}, as Playwright gives it) as a region of whole pixels.
+export const regionOfBox = (box) => ({
+  left: Math.floor(box.x),
+  right: Math.ceil(box.x + box.width),
+  top: Math.floor(box.y),
+  bottom: Math.ceil(box.y + box.height),
+});
