@@ -79,23 +79,32 @@ test('the window’s tree shows the opened network and its terminal runs a comma
       },
       20000,
     );
-    // The field sits a fixed distance above the dialog's buttons.
-    xdotool('mousemove', '--window', id, String(save.x - 250), String(save.y - 195));
-    xdotool('click', '1');
-    xdotool('key', 'ctrl+a');
-    xdotool('type', '--delay', '20', 'highs');
-    // The page may still be taking in the typed keys when xdotool returns, so
-    // Save is clicked again while the stored value is not yet the whole word.
-    xdotool('mousemove', '--window', id, String(save.x), String(save.y));
+    // The field sits a fixed distance above the dialog's buttons. The dialog
+    // gives the focus to its first field as it opens, which on a loaded
+    // machine can come after a click on another field: the word is typed
+    // again until the solver field shows it in the text's dark colour (its
+    // placeholder is grey).
+    const solverField = { left: save.x - 545, right: save.x - 400, top: save.y - 205, bottom: save.y - 183 };
+    const typedInField = () =>
+      countPixels(shot('window-panels-settings-typed.png'), solverField, (r, g, b) => r < 70 && g < 70 && b < 70) > 20;
     await waitFor(
-      'the saved solver',
-      () => {
-        if (storedSolver() === 'highs') return true;
+      'the solver typed into its field',
+      async () => {
+        xdotool('mousemove', '--window', id, String(save.x - 250), String(save.y - 195));
         xdotool('click', '1');
+        xdotool('key', 'ctrl+a');
+        xdotool('type', '--delay', '20', 'highs');
+        for (let i = 0; i < 10; i += 1) {
+          if (typedInField()) return true;
+          await new Promise((r) => setTimeout(r, 300));
+        }
         return false;
       },
-      20000,
+      30000,
     );
+    xdotool('mousemove', '--window', id, String(save.x), String(save.y));
+    xdotool('click', '1');
+    await waitFor('the saved solver', () => storedSolver() === 'highs', 20000);
     shot('window-panels-settings-saved.png');
     // A click on the dimmed page beside the dialog closes it; the toolbar is light again.
     xdotool('mousemove', '--window', id, '1100', '400');
