@@ -210,7 +210,7 @@ test('the network is exported to NetCDF, CSV and Excel; each job is followed to 
   assert.match(await dialog.getByTestId('transfer-queued').textContent(), /^Export job queued: /);
   await shot('export-netcdf-queued.png');
   const netcdfRow = await followJob('Export NetCDF: Nordic Grid');
-  assert.equal(await netcdfRow.getByTestId('job-type').textContent(), 'NetCDF export');
+  assert.equal(await netcdfRow.getByTestId('job-type').textContent(), 'Export');
   assert.ok(existsSync(path.join(models, 'Nordic Grid.nc')));
 
   await menu('Export', 'CSV Folder');
@@ -308,7 +308,7 @@ test('a time-axis change to 3-hourly makes a new file that opens', async () => {
   assert.match(await status.textContent(), /^Time-axis job queued: /);
   await shot('time-axis-queued.png');
   const row = await followJob('Modify Time Axis: Nordic Grid 3h');
-  assert.equal(await row.getByTestId('job-type').textContent(), 'Time axis change');
+  assert.equal(await row.getByTestId('job-type').textContent(), 'Time axis modification');
   await openDatabase(path.join(models, 'nordic_3h.db'), 'Nordic Grid 3h');
   const [copy] = invoke(env, 'list_networks', { request: { db_path: path.join(models, 'nordic_3h.db') } });
   assert.equal(copy.time_resolution, 'PT3H');

@@ -46,7 +46,7 @@ export function JobList() {
                   {job.name}
                 </td>
                 <td className="px-2 py-1" data-testid="job-type">
-                  {jobTypeLabel(job.type, job.name)}
+                  {jobTypeLabel(job.type)}
                 </td>
                 <td className="px-2 py-1">
                   <span

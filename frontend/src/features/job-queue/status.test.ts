@@ -47,22 +47,10 @@ describe('indicatorView', () => {
 
 describe('jobTypeLabel', () => {
   it.each([
-    ['time_axis_modification', 'Modify Time Axis: Grid_modified', 'Time axis change'],
-    ['solve', 'Solve Network: Grid', 'Solve'],
-    ['solve', 'Simple Network Solve', 'Solve'],
-    ['import', 'Import NetCDF: Grid', 'NetCDF import'],
-    ['import', 'Importing Grid', 'NetCDF import'],
-    ['import', 'Import PyPSA CSV: baltic', 'CSV import'],
-    ['import', 'Import Excel', 'Excel import'],
-    ['export', 'Export NetCDF: Grid', 'NetCDF export'],
-    ['export', 'Export CSV: Grid', 'CSV export'],
-    ['export', 'Export Excel: Grid', 'Excel export'],
-    // A network named after a format does not make one.
-    ['export', 'Export CSV: Excel', 'CSV export'],
-    ['export', 'Export Excellent: Grid', 'Export'],
-    ['export', 'Export NetCDF: ', 'NetCDF export'],
-    ['import', 'My own import', 'Import'],
-    ['bulk_import', 'Bulk', 'Bulk import'],
-    ['', '', ''],
-  ])('%s named %j: %j', (type, name, label) => expect(jobTypeLabel(type, name)).toBe(label));
+    ['time_axis_modification', 'Time axis modification'],
+    ['solve', 'Solve'],
+    ['import', 'Import'],
+    ['export', 'Export'],
+    ['', ''],
+  ])('%s: %j', (type, label) => expect(jobTypeLabel(type)).toBe(label));
 });

@@ -32,31 +32,8 @@ export function badgeColour(status: string): string {
   }
 }
 
-// The queue commands name transfers by their format ("Export CSV: Grid",
-// "Import Excel"); the job's type alone says only import or export.
-const TRANSFER_FORMATS: [prefix: string, format: string][] = [
-  ['NetCDF', 'NetCDF'],
-  ['PyPSA CSV', 'CSV'],
-  ['CSV', 'CSV'],
-  ['Excel', 'Excel'],
-];
-
-function transferFormat(type: 'import' | 'export', name: string): string | undefined {
-  // The direct NetCDF import names its job "Importing " and the network.
-  if (type === 'import' && name.startsWith('Importing ')) return 'NetCDF';
-  const verb = type === 'import' ? 'Import ' : 'Export ';
-  if (!name.startsWith(verb)) return undefined;
-  const rest = name.slice(verb.length);
-  return TRANSFER_FORMATS.find(([prefix]) => rest === prefix || rest.startsWith(`${prefix}:`))?.[1];
-}
-
-/** The job list's plain name for a job's kind: its type in words, and for a transfer the format its name gives. */
-export function jobTypeLabel(type: string, name: string): string {
-  if (type === 'time_axis_modification') return 'Time axis change';
-  if (type === 'import' || type === 'export') {
-    const format = transferFormat(type, name);
-    return format ? `${format} ${type}` : capitalise(type);
-  }
+/** The job list's Type column: the job's type in words, with a capital first letter ("Time axis modification"). */
+export function jobTypeLabel(type: string): string {
   return capitalise(type.replaceAll('_', ' '));
 }
 
