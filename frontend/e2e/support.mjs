@@ -2,6 +2,7 @@
 // the process with its output collected, and the log file it writes.
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync, writeFileSync } from 'node:fs';
+import http from 'node:http';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after } from 'node:test';
@@ -399,3 +400,30 @@ export function writeResultsCsvFolder(folder, start = '2030-01-01T00:00:00Z') {
   };
   for (const [name, text] of Object.entries(files)) writeFileSync(path.join(folder, name), text);
 }
+
+// A loopback stand-in of the language-model service's messages interface.
+// It answers with the figures of the system text it was sent (the sentence
+// of totals and the first rows of the component table), so a reply shows
+// exactly what the application read from the database; `requests` holds each
+// call (its path, its key and its body).
+export function startLanguageModelStub() {
+  const requests = [];
+  const server = http.createServer((req, res) => {
+    let body = '';
+    req.setEncoding('utf8').on('data', (d) => (body += d));
+    req.on('end', () => {
+      const request = JSON.parse(body);
+      const system = String(request.system ?? '');
+      const total = /The network has \*\*[^*]+\*\* of [^:]+:/.exec(system)?.[0] ?? 'no figures were sent';
+      const table = system.split('\n').filter((l) => l.startsWith('|')).slice(0, 8).join('\n');
+      const reply = `From your database: ${total}\n\n${table}`;
+      requests.push({ url: req.url, key: req.headers['x-api-key'], request, reply });
+      res.writeHead(200, { 'Content-Type': 'application/json' });
+      res.end(JSON.stringify({ content: [{ type: 'text', text: reply }] }));
+    });
+  });
+  return new Promise((resolve) =>
+    server.listen(0, '127.0.0.1', () => resolve({ url: `http://127.0.0.1:${server.address().port}`, requests, close: () => server.close() })),
+  );
+}
+
