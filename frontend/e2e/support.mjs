@@ -7,6 +7,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after } from 'node:test';
 import { deflateSync } from 'node:zlib';
+import { chromium } from 'playwright-core';
 
 export const BINARY =
   process.env.VOLTARYNE_BINARY ?? path.resolve(import.meta.dirname, '..', '..', 'build', 'bin', 'voltaryne');
@@ -427,3 +428,28 @@ export function startLanguageModelStub() {
   );
 }
 
+// A window and beside it the same page in browser mode at the window's size,
+// which tells where each control is, as the window's page cannot be queried.
+// `windowEnv` and `pageEnv` are the two processes' environments. `close()`
+// ends the browser, the server and the window, and answers how the window
+// ended ({code, signal}).
+export async function openWindowAndPage(windowHome, display, windowEnv, pageEnv) {
+  const win = await openWindow(windowHome, display, windowEnv);
+  const [width, height] = /Geometry: (\d+)x(\d+)/.exec(win.xdotool('getwindowgeometry', win.id)).slice(1).map(Number);
+  const env = { ...pageEnv };
+  delete env.DISPLAY;
+  const { server, url } = await serve(env);
+  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_FLAGS });
+  const page = await browser.newPage({ viewport: { width, height } });
+  await page.goto(url);
+  await page.getByTestId('main-layout').waitFor();
+  return {
+    win,
+    page,
+    async close() {
+      await browser.close();
+      await stop(server);
+      return stop(win.app);
+    },
+  };
+}
