@@ -100,23 +100,34 @@ test('the window’s tree shows the opened network and its terminal runs a comma
       },
       20000,
     );
-    // The field sits a fixed distance above the dialog's buttons.
+    // The field sits a fixed distance above the dialog's buttons. The dialog
+    // gives the focus to its first field as it opens, which on a loaded
+    // machine can come after a click on another field; and the page takes in
+    // typed keys after xdotool returns, where a click on Save may overtake
+    // them (a save on its way when they arrive puts the stored, empty, value
+    // back). So the word is typed again until the field shows it, and Save
+    // is clicked once it is drawn whole: text narrower than the placeholder's,
+    // keeping one width over three pictures.
     const solverText = { left: save.x - 545, right: save.x - 400, top: save.y - 205, bottom: save.y - 185 };
-    xdotool('mousemove', '--window', id, String(save.x - 250), String(save.y - 195));
-    xdotool('click', '1');
-    xdotool('key', 'ctrl+a');
-    xdotool('type', '--delay', '20', 'highs');
-    // The page takes in typed keys after xdotool returns, and a click may
-    // overtake them: a save on its way when they arrive would put the stored
-    // (empty) value back. So Save is clicked once the typed word is drawn in
-    // the field: its text, narrower than the placeholder's, keeps one width
-    // over three pictures.
-    const widths = [];
-    await waitFor('the typed solver in its field', () => {
-      widths.push(inkWidth(shot('window-panels-settings-typed.png'), solverText, (r, g, b) => r < 200 && g < 200 && b < 200));
-      const last = widths.slice(-3);
-      return last.length === 3 && Math.min(...last) >= 30 && Math.max(...last) <= 80 && Math.max(...last) - Math.min(...last) <= 2;
-    });
+    const typedWidth = () => inkWidth(shot('window-panels-settings-typed.png'), solverText, (r, g, b) => r < 200 && g < 200 && b < 200);
+    await waitFor(
+      'the solver typed into its field',
+      async () => {
+        xdotool('mousemove', '--window', id, String(save.x - 250), String(save.y - 195));
+        xdotool('click', '1');
+        xdotool('key', 'ctrl+a');
+        xdotool('type', '--delay', '20', 'highs');
+        const widths = [];
+        for (let i = 0; i < 10; i += 1) {
+          widths.push(typedWidth());
+          const last = widths.slice(-3);
+          if (last.length === 3 && Math.min(...last) >= 30 && Math.max(...last) <= 80 && Math.max(...last) - Math.min(...last) <= 2) return true;
+          await new Promise((r) => setTimeout(r, 300));
+        }
+        return false;
+      },
+      30000,
+    );
     xdotool('mousemove', '--window', id, String(save.x), String(save.y));
     xdotool('click', '1');
     await waitFor('the saved solver', () => storedSolver() === 'highs', 20000);
