@@ -2,10 +2,12 @@
 // the process with its output collected, and the log file it writes.
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync, writeFileSync } from 'node:fs';
+import http from 'node:http';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after } from 'node:test';
 import { deflateSync } from 'node:zlib';
+import { chromium } from 'playwright-core';
 
 export const BINARY =
   process.env.VOLTARYNE_BINARY ?? path.resolve(import.meta.dirname, '..', '..', 'build', 'bin', 'voltaryne');
@@ -448,3 +450,55 @@ export const regionOfBox = (box) => ({
   top: Math.floor(box.y),
   bottom: Math.ceil(box.y + box.height),
 });
+
+// A loopback stand-in of the language-model service's messages interface.
+// It answers with the figures of the system text it was sent (the sentence
+// of totals and the first rows of the component table), so a reply shows
+// exactly what the application read from the database; `requests` holds each
+// call (its path, its key and its body).
+export function startLanguageModelStub() {
+  const requests = [];
+  const server = http.createServer((req, res) => {
+    let body = '';
+    req.setEncoding('utf8').on('data', (d) => (body += d));
+    req.on('end', () => {
+      const request = JSON.parse(body);
+      const system = String(request.system ?? '');
+      const total = /The network has \*\*[^*]+\*\* of [^:]+:/.exec(system)?.[0] ?? 'no figures were sent';
+      const table = system.split('\n').filter((l) => l.startsWith('|')).slice(0, 8).join('\n');
+      const reply = `From your database: ${total}\n\n${table}`;
+      requests.push({ url: req.url, key: req.headers['x-api-key'], request, reply });
+      res.writeHead(200, { 'Content-Type': 'application/json' });
+      res.end(JSON.stringify({ content: [{ type: 'text', text: reply }] }));
+    });
+  });
+  return new Promise((resolve) =>
+    server.listen(0, '127.0.0.1', () => resolve({ url: `http://127.0.0.1:${server.address().port}`, requests, close: () => server.close() })),
+  );
+}
+
+// A window and beside it the same page in browser mode at the window's size,
+// which tells where each control is, as the window's page cannot be queried.
+// `windowEnv` and `pageEnv` are the two processes' environments. `close()`
+// ends the browser, the server and the window, and answers how the window
+// ended ({code, signal}).
+export async function openWindowAndPage(windowHome, display, windowEnv, pageEnv) {
+  const win = await openWindow(windowHome, display, windowEnv);
+  const [width, height] = /Geometry: (\d+)x(\d+)/.exec(win.xdotool('getwindowgeometry', win.id)).slice(1).map(Number);
+  const env = { ...pageEnv };
+  delete env.DISPLAY;
+  const { server, url } = await serve(env);
+  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_FLAGS });
+  const page = await browser.newPage({ viewport: { width, height } });
+  await page.goto(url);
+  await page.getByTestId('main-layout').waitFor();
+  return {
+    win,
+    page,
+    async close() {
+      await browser.close();
+      await stop(server);
+      return stop(win.app);
+    },
+  };
+}
