@@ -31,7 +31,8 @@ export function createMapModel(env, folder) {
   const networkId = model.network.id;
   const call = (name, args) => invoke(env, name, args);
   const list = (type) => call('list_components', { request: { db_path: dbPath, network_id: networkId, component_type: type } });
-  const byName = (type, name) => list(type).find((c) => c.name === name);
+  const made = list(null);
+  const byName = (type, name) => made.find((c) => c.component_type === type && c.name === name);
   const carriers = call('list_carriers', { dbPath, networkId });
   const carrier = (name) => carriers.find((c) => c.name === name)?.id ?? null;
   const create = (type, name, extra) => createComponent(env, dbPath, networkId, type, name, extra);

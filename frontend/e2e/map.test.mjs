@@ -20,6 +20,11 @@ let server;
 let url;
 let browser;
 let answers;
+// One page and one model for the file: the second test goes on from what the first made.
+let model;
+let page;
+const failures = [];
+const outside = [];
 
 before(async () => {
   home = makeHome();
@@ -155,11 +160,9 @@ function legendRow(page, kind) {
 const near = (a, b, tolerance = 2) => a.every((v, i) => Math.abs(v - b[i]) <= tolerance);
 const hexRgb = (hex) => [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16));
 
-test('the network on the offline map: editing by right-click seen in the tree and the database; solved, then coloured by carrier and by usage as the legend says', async () => {
-  const model = createMapModel(env, home.path);
-  const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
-  const failures = [];
-  const outside = [];
+test('the network on the offline map; a bus added by right-click, moved, copied and deleted, each seen in the tree and the database', async () => {
+  model = createMapModel(env, home.path);
+  page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
   page.on('pageerror', (error) => failures.push(String(error)));
   page.on('request', (r) => {
     const u = new URL(r.url());
@@ -238,6 +241,12 @@ test('the network on the offline map: editing by right-click seen in the tree an
   assert.deepEqual(Object.keys(await busesDrawn(page)).map(Number).sort(), model.list('BUS').map((b) => b.id).sort());
   assert.match((await legendRow(page, 'bus')).text, /Buses5 items/);
 
+  assert.deepEqual(outside, [], 'no request leaves the machine');
+  assert.deepEqual(failures, []);
+});
+
+test('solved from the tree, then coloured by carrier and by line usage as the legend says', async () => {
+  assert.ok(model && page, 'the edited network on the map');
   // Solve from the tree; the analysis backend writes the flows.
   assert.deepEqual(model.flow(model.line), [], 'no flows before the solve');
   await page.click('[role="tree"] [role="treeitem"][aria-level="1"] button[aria-label="Solve Network"]');

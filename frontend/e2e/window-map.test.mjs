@@ -12,7 +12,7 @@
 // e2e/screenshots/window-map-*.png.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { appendFileSync, existsSync, readFileSync, writeFileSync } from 'node:fs';
+import { appendFileSync, copyFileSync, existsSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
@@ -51,30 +51,43 @@ function changedRows(a, b) {
   return first < 0 ? 0 : last - first + 1;
 }
 
+/** The pixels of a part of a picture, row by row. */
+function cropRows({ width, rgba }, { top, bottom }, left, right) {
+  const rows = [];
+  for (let y = top; y < bottom; y++) rows.push(rgba.subarray((y * width + left) * 4, (y * width + right) * 4));
+  return Buffer.concat(rows);
+}
+
 const hexRgb = (hex) => [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16));
 const near = (target, tolerance) => (r, g, b) =>
   Math.abs(r - target[0]) <= tolerance && Math.abs(g - target[1]) <= tolerance && Math.abs(b - target[2]) <= tolerance;
 
 test('in the window: a bus added by right-click, moved, copied and deleted; the network solved; carrier colours, then line usage', { timeout: 120000 }, async () => {
-  // The window, on its model.
+  // The window, on its model, and the page that finds the controls, on the same model; both start at once.
   const winEnv = { ...process.env, ...windowHome.env };
   const model = createMapModel(winEnv, windowHome.path);
   const answers = path.join(windowHome.path, 'dialog-answers');
   writeFileSync(answers, `${JSON.stringify(model.dbPath)}\n`);
-  const win = await openWindow(windowHome, xvfb.display, { ...winEnv, VOLTARYNE_DIALOG_ANSWERS: answers, LIBGL_ALWAYS_SOFTWARE: '1' });
-  const { xdotool, id } = win;
-  const [width, height] = /Geometry: (\d+)x(\d+)/.exec(xdotool('getwindowgeometry', id)).slice(1).map(Number);
-
-  // The page that finds the controls: the same model, the same size.
   const brEnv = { ...process.env, ...browserHome.env };
   delete brEnv.DISPLAY;
-  const mirror = createMapModel(brEnv, browserHome.path);
+  const mirror = path.join(browserHome.path, path.basename(model.dbPath));
+  copyFileSync(model.dbPath, mirror);
   const brAnswers = path.join(browserHome.path, 'dialog-answers');
-  let url;
-  ({ server, url } = await serve({ ...brEnv, VOLTARYNE_DIALOG_ANSWERS: brAnswers }));
-  browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: WEBGL_FLAGS });
-  const page = await browser.newPage({ viewport: { width, height } });
-  await page.goto(url);
+  const [win, page] = await Promise.all([
+    openWindow(windowHome, xvfb.display, { ...winEnv, VOLTARYNE_DIALOG_ANSWERS: answers, LIBGL_ALWAYS_SOFTWARE: '1' }),
+    (async () => {
+      let url;
+      ({ server, url } = await serve({ ...brEnv, VOLTARYNE_DIALOG_ANSWERS: brAnswers }));
+      browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: WEBGL_FLAGS });
+      const opened = await browser.newPage();
+      await opened.goto(url);
+      return opened;
+    })(),
+  ]);
+  const { xdotool, id } = win;
+  // The page at the window's size.
+  const [width, height] = /Geometry: (\d+)x(\d+)/.exec(xdotool('getwindowgeometry', id)).slice(1).map(Number);
+  await page.setViewportSize({ width, height });
   await page.getByTestId('main-layout').waitFor();
 
   // The window's picture as xwd gives it: compared whole, parsed only to be read or saved.
@@ -126,8 +139,8 @@ test('in the window: a bus added by right-click, moved, copied and deleted; the 
   /** Clicks a control in the page, then in the window, and waits for the window to show what it did. */
   const click = async (selector, what) => {
     const place = await middle(selector);
-    await page.click(selector);
-    return changes(what, () => clickWindow(place));
+    const [, picture] = await Promise.all([page.click(selector), changes(what, () => clickWindow(place))]);
+    return picture;
   };
   /** A right-click on the map, then an entry of its menu, in the page and in the window. */
   // A right-click made while the map draws the network again (after an
@@ -155,18 +168,25 @@ test('in the window: a bus added by right-click, moved, copied and deleted; the 
     }
     await click(item, `the menu closed by ${entry}`);
   };
-  /** Clicks a control that ends in a change of the network, in the page and in the window. */
-  const submit = async (selector) => {
+  /**
+   * Clicks a control that changes the network, in the window and in the
+   * page, and waits for the page to draw it and for the window's change to
+   * be stored (`stored`, read through the commands); answers what that gives.
+   */
+  const submit = async (selector, what, stored) => {
     const place = await middle(selector);
     const n = await passes();
-    await page.click(selector);
     clickWindow(place);
-    await pagePass(n);
+    const [value] = await Promise.all([waitFor(what, stored, 20000), page.click(selector).then(() => pagePass(n))]);
+    return value;
   };
+  /** Where the page draws a bus: its coordinates. */
+  const pageBus = (name) =>
+    page.evaluate((n) => window.__voltaryneMap.map.querySourceFeatures('network-buss').find((f) => f.properties.name === n)?.geometry.coordinates, name);
   const buses = () => model.list('BUS');
   // The buses' blue (#3B82F6), around a spot of the window's map.
   const busBlue = near([0x3b, 0x82, 0xf6], 30);
-  const busAt = (image, { x, y }) => countPixels(image, { left: x - 6, right: x + 6, top: y - 6, bottom: y + 6 }, busBlue) > 10;
+  const busAt = (image, { x, y }, colour = busBlue) => countPixels(image, { left: x - 6, right: x + 6, top: y - 6, bottom: y + 6 }, colour) > 10;
   /**
    * Waits until the window draws a bus at each spot of `present` and none at
    * those of `absent` (after an edit the map draws the network anew, at first
@@ -184,10 +204,12 @@ test('in the window: a bus added by right-click, moved, copied and deleted; the 
 
   try {
     // Open the model in both. The window draws it on the offline base map: its land (#f8f8f6) and the buses' blue (#3B82F6).
-    appendFileSync(brAnswers, `${JSON.stringify(mirror.dbPath)}\n`);
-    await page.keyboard.press('Control+O');
-    await page.waitForFunction(() => window.__voltaryneMap?.onMap, null, { timeout: 30000 });
-    await pagePass(0);
+    appendFileSync(brAnswers, `${JSON.stringify(mirror)}\n`);
+    const pageOpened = (async () => {
+      await page.keyboard.press('Control+O');
+      await page.waitForFunction(() => window.__voltaryneMap?.onMap, null, { timeout: 30000 });
+      await pagePass(0);
+    })();
     clickWindow({ x: Math.round(width / 2), y: 300 });
     xdotool('key', 'ctrl+o');
     await waitFor('the open dialog', () => existsSync(`${answers}.asked`) && readFileSync(`${answers}.asked`, 'utf8').includes('"open"'), 20000);
@@ -202,6 +224,7 @@ test('in the window: a bus added by right-click, moved, copied and deleted; the 
       },
       40000,
     );
+    await pageOpened;
     // The network's components in the tree.
     await click('[role="tree"] [role="treeitem"][aria-level="1"]', 'the network opened in the tree');
     await click('[role="tree"] [data-node-key$=":components"]', 'its components');
@@ -211,21 +234,20 @@ test('in the window: a bus added by right-click, moved, copied and deleted; the 
     await menuAction(await pixelOf(10.0, 57.5), 'Add Bus');
     await page.fill('#map-form-name', 'Skagerrak');
     xdotool('type', '--delay', '20', 'Skagerrak');
-    await submit(form);
-    const added = await waitFor('the added bus', () => buses().find((b) => b.name === 'Skagerrak'), 20000);
+    const added = await submit(form, 'the added bus', () => buses().find((b) => b.name === 'Skagerrak'));
     assert.ok(Math.abs(added.longitude - 10.0) < 0.3 && Math.abs(added.latitude - 57.5) < 0.3, JSON.stringify(added));
     save('bus-added', await drawn('the added bus on the map', [await pixelOf(added.longitude, added.latitude)]));
 
     // Move it.
-    const [twin] = mirror.list('BUS').filter((b) => b.name === 'Skagerrak');
-    await menuAction(await pixelOf(twin.longitude, twin.latitude), 'Move');
+    await menuAction(await pixelOf(...(await pageBus('Skagerrak'))), 'Move');
     await page.waitForFunction(() => document.body.style.cursor.includes('svg'));
     const target = await pixelOf(11.0, 56.4);
     const n = await passes();
-    await page.mouse.click(target.x, target.y);
     clickWindow(target);
-    await pagePass(n);
-    const moved = await waitFor('the moved bus', () => buses().find((b) => b.name === 'Skagerrak' && Math.abs(b.latitude - 56.4) < 0.3), 20000);
+    const [moved] = await Promise.all([
+      waitFor('the moved bus', () => buses().find((b) => b.name === 'Skagerrak' && Math.abs(b.latitude - 56.4) < 0.3), 20000),
+      page.mouse.click(target.x, target.y).then(() => pagePass(n)),
+    ]);
     assert.ok(Math.abs(moved.longitude - 11.0) < 0.3, JSON.stringify(moved));
     save('bus-moved', await drawn('the bus moved on the map', [await pixelOf(moved.longitude, moved.latitude)], [await pixelOf(added.longitude, added.latitude)]));
 
@@ -245,25 +267,36 @@ test('in the window: a bus added by right-click, moved, copied and deleted; the 
         if (tries === 3) throw error;
       }
     }
-    await submit(form);
-    const copy = await waitFor('the copy', () => buses().find((b) => b.name === 'Skagerrak_copy'), 20000);
+    const copy = await submit(form, 'the copy', () => buses().find((b) => b.name === 'Skagerrak_copy'));
     save('bus-copied', await drawn('the copy on the map', [await pixelOf(copy.longitude, copy.latitude), await pixelOf(moved.longitude, moved.latitude)]));
 
     // Delete the copy, with the confirmation.
-    const [copyTwin] = mirror.list('BUS').filter((b) => b.name === 'Skagerrak_copy');
-    await menuAction(await pixelOf(copyTwin.longitude, copyTwin.latitude), 'Delete');
-    await submit('[data-testid="delete-confirmation"] button:has-text("Delete")');
-    await waitFor('the copy deleted', () => !buses().some((b) => b.id === copy.id), 20000);
+    await menuAction(await pixelOf(...(await pageBus('Skagerrak_copy'))), 'Delete');
+    await submit('[data-testid="delete-confirmation"] button:has-text("Delete")', 'the copy deleted', () => !buses().some((b) => b.id === copy.id));
     assert.deepEqual(buses().map((b) => b.name).sort(), ['East', 'North', 'Null Island', 'Skagerrak', 'South']);
     save('bus-deleted', await drawn('the copy gone from the map', [await pixelOf(moved.longitude, moved.latitude)], [await pixelOf(copy.longitude, copy.latitude)]));
 
-    // Solve from the tree, in both.
-    const solve = '[role="tree"] [role="treeitem"][aria-level="1"] button[aria-label="Solve Network"]';
-    const solveAt = await middle(solve);
-    await page.click(solve);
+    // Solve from the tree (in the window only: the page's drawing does not depend on it). A
+    // click that the status bar's job indicator has not answered within a few seconds is made again.
+    const solveAt = await middle('[role="tree"] [role="treeitem"][aria-level="1"] button[aria-label="Solve Network"]');
+    const indicator = await page.getByTestId('job-indicator').boundingBox();
+    const jobShown = (image) => cropRows(image, { top: Math.round(indicator.y), bottom: Math.round(indicator.y + indicator.height) }, Math.round(indicator.x), Math.round(indicator.x + indicator.width));
+    const idle = jobShown(readXwd(raw()));
     clickWindow(solveAt);
-    const lineFlow = await waitFor('the flows solved in the window', () => model.flow(model.line).length > 0 && model.flow(model.line), 40000);
-    await waitFor('the flows solved in the page', () => mirror.flow(mirror.line).length > 0, 40000);
+    let again = Date.now() + 5000;
+    const lineFlow = await waitFor(
+      'the flows solved in the window',
+      () => {
+        const flow = model.flow(model.line);
+        if (flow.length > 0) return flow;
+        if (Date.now() > again && jobShown(readXwd(raw())).equals(idle)) {
+          clickWindow(solveAt);
+          again = Date.now() + 5000;
+        }
+        return null;
+      },
+      40000,
+    );
     const linkFlow = model.flow(model.link);
 
     const preset = async (name) => {
@@ -292,6 +325,9 @@ test('in the window: a bus added by right-click, moved, copied and deleted; the 
     const plain = readXwd(raw());
     await preset('Color by Carrier');
     await shows('the carriers’ colours', [colourOf('DC'), colourOf('AC')], 10, (c) => Math.max(15, 4 * pixels(plain, c, 10)));
+    // The buses too: the map library draws them anew in the carrier's colour once its worker has the new features.
+    const north = await pixelOf(...(await pageBus('North')));
+    await waitFor('North in the AC colour', () => busAt(readXwd(raw()), north, near(colourOf('AC'), 10)), 20000);
     save('carrier-colours', await settled());
 
     // Line usage from the solved flows: the line and the link each in the legend ramp's colour at its usage.
