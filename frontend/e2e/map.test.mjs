@@ -57,7 +57,8 @@ async function openModel(page, dbPath) {
 const passes = (page) => page.evaluate(() => window.__voltaryneMap?.symbologyPasses ?? 0);
 async function waitForSymbology(page, after) {
   await page.waitForFunction((n) => (window.__voltaryneMap?.symbologyPasses ?? 0) > n, after, { timeout: 30000 });
-  // The frame that shows the pass.
+  // The map's workers lay out the features the pass wrote; then the frame that shows them.
+  await page.waitForFunction(() => window.__voltaryneMap.map.loaded(), null, { timeout: 30000 });
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
 }
 

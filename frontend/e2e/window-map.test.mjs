@@ -11,13 +11,26 @@
 // for the picture to change and settle. Screenshots:
 // e2e/screenshots/window-map-*.png.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { appendFileSync, copyFileSync, existsSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
 import { createMapModel, rampColourAt, usageOf, WEBGL_FLAGS } from './map-model.mjs';
-import { countPixels, makeHome, openWindow, readXwd, serve, SCREENSHOTS, startXvfb, stop, waitFor, writePng } from './support.mjs';
+import {
+  afterWindowChange,
+  countPixels,
+  makeHome,
+  openWindow,
+  photograph,
+  regionOfBox,
+  regionPixels,
+  serve,
+  SCREENSHOTS,
+  startXvfb,
+  stop,
+  waitFor,
+  writePng,
+} from './support.mjs';
 
 let xvfb;
 let windowHome;
@@ -49,13 +62,6 @@ function changedRows(a, b) {
       last = y;
     }
   return first < 0 ? 0 : last - first + 1;
-}
-
-/** The pixels of a part of a picture, row by row. */
-function cropRows({ width, rgba }, { top, bottom }, left, right) {
-  const rows = [];
-  for (let y = top; y < bottom; y++) rows.push(rgba.subarray((y * width + left) * 4, (y * width + right) * 4));
-  return Buffer.concat(rows);
 }
 
 const hexRgb = (hex) => [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16));
@@ -90,31 +96,26 @@ test('in the window: a bus added by right-click, moved, copied and deleted; the 
   await page.setViewportSize({ width, height });
   await page.getByTestId('main-layout').waitFor();
 
-  // The window's picture as xwd gives it: compared whole, parsed only to be read or saved.
-  const raw = () => execFileSync('xwd', ['-silent', '-id', id], { env: { ...process.env, DISPLAY: xvfb.display }, maxBuffer: 64 << 20 });
-  const save = (name, dump) => {
-    const image = readXwd(dump);
+  // The window's picture (RGBA), and the waits on it.
+  const picture = () => photograph(xvfb.display, id);
+  const save = (name, image) => {
     writePng(path.join(SCREENSHOTS, `window-map-${name}.png`), image.width, image.height, image.rgba);
     return image;
   };
   /** Waits until two pictures in a row are the same, and answers it. */
   const settled = async () => {
-    let last = raw();
+    let last = picture();
     for (const deadline = Date.now() + 20000; Date.now() < deadline; ) {
       await new Promise((r) => setTimeout(r, 150));
-      const next = raw();
-      if (next.equals(last)) return next;
+      const next = picture();
+      if (next.rgba.equals(last.rgba)) return next;
       last = next;
     }
     throw new Error('the window kept changing');
   };
-  /** Does `act`, waits until the window's picture differs from before it, then until it settles. */
-  const changes = async (what, act, timeoutMs = 20000) => {
-    const before = raw();
-    act();
-    await waitFor(what, () => !raw().equals(before), timeoutMs);
-    return settled();
-  };
+  /** Does `act`, then waits until the window looks otherwise and has held still; answers that picture. */
+  const changes = (what, act, timeoutMs = 20000) =>
+    afterWindowChange({ display: xvfb.display, id, region: { left: 0, right: width, top: 0, bottom: height }, what, timeoutMs }, act);
 
   // Where things are: the page's pixel of a map coordinate, the middle of a control.
   const pixelOf = (lng, lat) =>
@@ -139,8 +140,8 @@ test('in the window: a bus added by right-click, moved, copied and deleted; the 
   /** Clicks a control in the page, then in the window, and waits for the window to show what it did. */
   const click = async (selector, what) => {
     const place = await middle(selector);
-    const [, picture] = await Promise.all([page.click(selector), changes(what, () => clickWindow(place))]);
-    return picture;
+    const [, shown] = await Promise.all([page.click(selector), changes(what, () => clickWindow(place))]);
+    return shown;
   };
   /** A right-click on the map, then an entry of its menu, in the page and in the window. */
   // A right-click made while the map draws the network again (after an
@@ -160,8 +161,8 @@ test('in the window: a bus added by right-click, moved, copied and deleted; the 
     }
     const { height } = await page.getByTestId('map-context-menu').boundingBox();
     for (let tries = 1; ; tries++) {
-      const before = readXwd(raw());
-      const after = readXwd(await changes('the context menu', () => clickWindow(at, '3')));
+      const before = picture();
+      const after = await changes('the context menu', () => clickWindow(at, '3'));
       if (Math.abs(changedRows(before, after) - height) < height / 4) break;
       assert.ok(tries < 5, `no ${entry} in the window's menu`);
       await changes('the menu closed', () => clickWindow(away));
@@ -194,9 +195,8 @@ test('in the window: a bus added by right-click, moved, copied and deleted; the 
    */
   const drawn = async (what, present, absent = []) => {
     for (const deadline = Date.now() + 20000; ; ) {
-      const picture = await settled();
-      const image = readXwd(picture);
-      if (present.every((at) => busAt(image, at)) && absent.every((at) => !busAt(image, at))) return picture;
+      const image = await settled();
+      if (present.every((at) => busAt(image, at)) && absent.every((at) => !busAt(image, at))) return image;
       if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
     }
   };
@@ -219,7 +219,7 @@ test('in the window: a bus added by right-click, moved, copied and deleted; the 
     await waitFor(
       'the network on the map',
       () => {
-        const image = readXwd(raw());
+        const image = picture();
         return countPixels(image, area, land) > 5000 && countPixels(image, area, busBlue) > 100;
       },
       40000,
@@ -280,8 +280,8 @@ test('in the window: a bus added by right-click, moved, copied and deleted; the 
     // click that the status bar's job indicator has not answered within a few seconds is made again.
     const solveAt = await middle('[role="tree"] [role="treeitem"][aria-level="1"] button[aria-label="Solve Network"]');
     const indicator = await page.getByTestId('job-indicator').boundingBox();
-    const jobShown = (image) => cropRows(image, { top: Math.round(indicator.y), bottom: Math.round(indicator.y + indicator.height) }, Math.round(indicator.x), Math.round(indicator.x + indicator.width));
-    const idle = jobShown(readXwd(raw()));
+    const jobShown = (image) => regionPixels(image, regionOfBox(indicator));
+    const idle = jobShown(picture());
     clickWindow(solveAt);
     let again = Date.now() + 5000;
     const lineFlow = await waitFor(
@@ -289,7 +289,7 @@ test('in the window: a bus added by right-click, moved, copied and deleted; the 
       () => {
         const flow = model.flow(model.line);
         if (flow.length > 0) return flow;
-        if (Date.now() > again && jobShown(readXwd(raw())).equals(idle)) {
+        if (Date.now() > again && jobShown(picture()).equals(idle)) {
           clickWindow(solveAt);
           again = Date.now() + 5000;
         }
@@ -317,17 +317,17 @@ test('in the window: a bus added by right-click, moved, copied and deleted; the 
       waitFor(
         what,
         () => {
-          const image = readXwd(raw());
+          const image = picture();
           return colours.every((c) => pixels(image, c, tolerance) > least(c)) && image;
         },
         20000,
       );
-    const plain = readXwd(raw());
+    const plain = picture();
     await preset('Color by Carrier');
     await shows('the carriers’ colours', [colourOf('DC'), colourOf('AC')], 10, (c) => Math.max(15, 4 * pixels(plain, c, 10)));
     // The buses too: the map library draws them anew in the carrier's colour once its worker has the new features.
     const north = await pixelOf(...(await pageBus('North')));
-    await waitFor('North in the AC colour', () => busAt(readXwd(raw()), north, near(colourOf('AC'), 10)), 20000);
+    await waitFor('North in the AC colour', () => busAt(picture(), north, near(colourOf('AC'), 10)), 20000);
     save('carrier-colours', await settled());
 
     // Line usage from the solved flows: the line and the link each in the legend ramp's colour at its usage.
@@ -348,7 +348,7 @@ test('in the window: a bus added by right-click, moved, copied and deleted; the 
     save('line-usage', await settled());
     save('line-usage-legend', await click('button[aria-label="Layers"]', 'the legend'));
   } catch (error) {
-    save('failure', raw());
+    save('failure', picture());
     console.log(windowHome.readLog().split('\n').slice(-40).join('\n'));
     throw error;
   } finally {
