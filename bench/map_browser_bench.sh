@@ -4,7 +4,7 @@
 # map in Chromium on them (bench/map_browser_bench.mjs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-BUILD_DIR="${BUILD_DIR:-build}"
+BUILD_DIR="$(realpath "${BUILD_DIR:-build}")"
 export VOLTARYNE_MAP_BENCH_DIR="${VOLTARYNE_MAP_BENCH_DIR:-$(mktemp -d)}"
 "$BUILD_DIR/bin/voltaryne_bench" --benchmark_filter='LineUsage|MapFeatures'
-VOLTARYNE_BINARY="$PWD/$BUILD_DIR/bin/voltaryne" node bench/map_browser_bench.mjs
+VOLTARYNE_BINARY="$BUILD_DIR/bin/voltaryne" node bench/map_browser_bench.mjs

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "backend/jobs/excel_requests.h"
 #include "foundation/json/json.h"
 #include "foundation/json/record.h"
 #include "foundation/json/text_reader.h"
@@ -70,24 +71,6 @@ struct DirectNetcdfImportRequest {
   std::string network_name;
 };
 VT_RECORD(DirectNetcdfImportRequest, db_path, netcdf_path, network_description, network_name)
-
-struct ExcelExportRequest {
-  std::string db_path;
-  std::int64_t network_id = 0;
-  std::string output_path;
-  std::optional<std::int64_t> scenario_id;
-};
-VT_RECORD(ExcelExportRequest, db_path, network_id, output_path, scenario_id)
-
-struct ExcelImportRequest {
-  std::string db_path;
-  std::string excel_path;
-  std::optional<std::string> network_description;
-  std::optional<std::int64_t> network_id;
-  std::optional<std::string> network_name;
-  std::optional<std::int64_t> scenario_id;
-};
-VT_RECORD(ExcelImportRequest, db_path, excel_path, network_description, network_id, network_name, scenario_id)
 
 struct SubmitAnswer {
   std::string job_id;

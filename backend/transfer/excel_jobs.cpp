@@ -3,6 +3,7 @@
 // scenario's values.
 #include <fmt/format.h>
 
+#include "backend/jobs/excel_requests.h"
 #include "backend/transfer/excel_workbook.h"
 #include "backend/transfer/model_tables.h"
 #include "backend/transfer/output_target.h"
@@ -14,25 +15,7 @@ namespace vt::backend {
 
 namespace {
 
-struct ExcelExportMetadata {
-  std::string db_path;
-  std::int64_t network_id = 0;
-  std::string output_path;
-  std::optional<std::int64_t> scenario_id;
-};
-VT_RECORD(ExcelExportMetadata, db_path, network_id, output_path, scenario_id)
-
-struct ExcelImportMetadata {
-  std::string db_path;
-  std::string excel_path;
-  std::optional<std::string> network_description;
-  std::optional<std::int64_t> network_id;
-  std::optional<std::string> network_name;
-  std::optional<std::int64_t> scenario_id;
-};
-VT_RECORD(ExcelImportMetadata, db_path, excel_path, network_description, network_id, network_name, scenario_id)
-
-Result<std::string> run_excel_export(const ExcelExportMetadata& m, JobContext& context) {
+Result<std::string> run_excel_export(const ExcelExportRequest& m, JobContext& context) {
   const std::filesystem::path target(m.output_path);
   TRY(check_output_target(target, OutputKind::Workbook));
   ModelTables model = TRY(read_model_tables(m.db_path, m.network_id, m.scenario_id, context));
@@ -53,7 +36,7 @@ Result<std::string> run_excel_export(const ExcelExportMetadata& m, JobContext& c
   return fmt::format("Exported network '{}' to {}: {}", workbook.settings["name"], m.output_path, model.summary());
 }
 
-Result<std::string> run_excel_import(const ExcelImportMetadata& m, JobContext& context) {
+Result<std::string> run_excel_import(const ExcelImportRequest& m, JobContext& context) {
   context.progress(5, fmt::format("Reading {}", m.excel_path));
   WorkbookNetwork workbook = TRY(read_workbook(m.excel_path));
   TRY(context.check_cancelled());
@@ -77,8 +60,8 @@ Result<std::string> run_excel_import(const ExcelImportMetadata& m, JobContext& c
 }  // namespace
 
 void register_excel_jobs(JobKinds& kinds) {
-  kinds.add<ExcelExportMetadata>({"export", "excel"}, &run_excel_export);
-  kinds.add<ExcelImportMetadata>({"import", "excel"}, &run_excel_import);
+  kinds.add<ExcelExportRequest>({"export", "excel"}, &run_excel_export);
+  kinds.add<ExcelImportRequest>({"import", "excel"}, &run_excel_import);
 }
 
 }  // namespace vt::backend

@@ -33,6 +33,7 @@ const bench::LargeNetwork& flow_network() {
     spec.lines = 2000;
     spec.static_attributes = 0;
     spec.timeseries_share = 0.0;
+    spec.spread = true;
     bench::build_large_network(net, spec);
     auto db = bench::detail::checked(open_network_database(net.path), "open");
     auto tx = sqlite::Transaction::begin(db);
@@ -84,7 +85,8 @@ void BM_LineUsage_PerComponent(benchmark::State& state) {
 BENCHMARK(BM_LineUsage_PerComponent)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 // 20,000 map features for the browser measurement: 4,000 buses, 8,000
-// generators, 5,000 loads and 3,000 lines, all placed. Built only when
+// generators, 5,000 loads and 3,000 lines, placed as on a map (buses on a
+// grid, the others beside their buses). Built only when
 // VOLTARYNE_MAP_BENCH_DIR asks for it.
 void BM_MapFeatures_Build(benchmark::State& state) {
   const char* dir = std::getenv("VOLTARYNE_MAP_BENCH_DIR");
@@ -103,6 +105,7 @@ void BM_MapFeatures_Build(benchmark::State& state) {
     spec.static_attributes = 0;
     spec.timeseries_share = 0.0;
     spec.end_time = "2024-01-02 00:00:00";
+    spec.spread = true;
     bench::build_large_network(net, spec);
     std::filesystem::copy_file(net.path, std::filesystem::path(dir) / "features-20000.db",
                                std::filesystem::copy_options::overwrite_existing);

@@ -15,11 +15,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -49,6 +51,10 @@ struct LargeNetworkSpec {
   // Share of storage units that carry a "p" timeseries.
   double storage_timeseries_share = 0.0;
   std::string end_time = "2024-12-31 00:00:00";  // 8,760 hourly periods from 2024-01-01
+  // Placed as on a map: buses on a grid over 20 x 12 degrees, each other
+  // component a little apart from its bus. Otherwise all sit on a handful of
+  // points (longitude from the length of the name).
+  bool spread = false;
 };
 
 struct LargeNetwork {
@@ -145,6 +151,11 @@ inline void build_large_network(LargeNetwork& net, const LargeNetworkSpec& spec 
     throw std::runtime_error(r.error().message);
   net.high_scenario_id = db.last_insert_rowid();
 
+  const int grid = std::max(spec.buses, 1);
+  const auto columns = static_cast<int>(std::ceil(std::sqrt(1.6 * grid)));
+  const auto rows = (grid + columns - 1) / columns;
+  std::map<std::int64_t, int> bus_index;  // bus id to its place on the grid
+  std::map<std::int64_t, int> hung;       // components placed by each bus so far
   auto add = [&](const char* type, const std::string& name, std::optional<std::int64_t> bus,
                  std::optional<std::int64_t> bus1) {
     CreateComponentRequest r;
@@ -153,13 +164,22 @@ inline void build_large_network(LargeNetwork& net, const LargeNetworkSpec& spec 
     r.name = name;
     r.longitude = 5.0 + static_cast<double>(name.size());
     r.latitude = 50.0;
+    if (spec.spread) {
+      const int at = bus ? bus_index.at(*bus) : static_cast<int>(bus_index.size());
+      const int ring = bus ? ++hung[*bus] : 0;  // 0 for the bus itself
+      const double angle = 2.399963 * ring;     // the golden angle: neighbours never stack
+      r.longitude = 2.0 + 20.0 * (at % columns + 0.5) / columns + 0.008 * ring * std::cos(angle);
+      r.latitude = 44.0 + 12.0 * (at / columns + 0.5) / rows + 0.008 * ring * std::sin(angle);
+    }
     if (bus1) {
       r.bus0_id = bus;
       r.bus1_id = bus1;
     } else {
       r.bus_id = bus;
     }
-    return checked(db::insert_component(db, r), "insert_component");
+    const auto id = checked(db::insert_component(db, r), "insert_component");
+    if (!bus && !bus1) bus_index.emplace(id, static_cast<int>(bus_index.size()));
+    return id;
   };
   for (int i = 0; i < spec.buses; ++i) net.bus_ids.push_back(add("BUS", fmt::format("Bus {}", i), {}, {}));
   auto bus_of = [&](int i) { return net.bus_ids[static_cast<std::size_t>(i) % net.bus_ids.size()]; };

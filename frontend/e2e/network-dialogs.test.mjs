@@ -209,7 +209,8 @@ test('the network is exported to NetCDF, CSV and Excel; each job is followed to 
   await queued(dialog);
   assert.match(await dialog.getByTestId('transfer-queued').textContent(), /^Export job queued: /);
   await shot('export-netcdf-queued.png');
-  await followJob('Export NetCDF: Nordic Grid');
+  const netcdfRow = await followJob('Export NetCDF: Nordic Grid');
+  assert.equal(await netcdfRow.getByTestId('job-type').textContent(), 'Export');
   assert.ok(existsSync(path.join(models, 'Nordic Grid.nc')));
 
   await menu('Export', 'CSV Folder');
@@ -306,7 +307,8 @@ test('a time-axis change to 3-hourly makes a new file that opens', async () => {
   await status.waitFor({ timeout: 30000 });
   assert.match(await status.textContent(), /^Time-axis job queued: /);
   await shot('time-axis-queued.png');
-  await followJob('Modify Time Axis: Nordic Grid 3h');
+  const row = await followJob('Modify Time Axis: Nordic Grid 3h');
+  assert.equal(await row.getByTestId('job-type').textContent(), 'Time axis modification');
   await openDatabase(path.join(models, 'nordic_3h.db'), 'Nordic Grid 3h');
   const [copy] = invoke(env, 'list_networks', { request: { db_path: path.join(models, 'nordic_3h.db') } });
   assert.equal(copy.time_resolution, 'PT3H');

@@ -6,11 +6,20 @@
 // language model is a loopback stand-in that quotes the facts it was sent).
 import assert from 'node:assert/strict';
 import { appendFileSync } from 'node:fs';
-import http from 'node:http';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
-import { CHROMIUM_FLAGS, createModel, invoke, makeHome, SCREENSHOTS, servedAddress, start, stop } from './support.mjs';
+import {
+  CHROMIUM_FLAGS,
+  createModel,
+  invoke,
+  makeHome,
+  SCREENSHOTS,
+  servedAddress,
+  start,
+  startLanguageModelStub,
+  stop,
+} from './support.mjs';
 
 let home;
 let env;
@@ -20,31 +29,11 @@ let address;
 let model;
 let dialogAnswers;
 let stub;
-const stubRequests = [];
-
-// Answers the messages call with the model's component table taken from the
-// system text, so the reply shows exactly the figures the application sent.
-function startStub() {
-  const server = http.createServer((req, res) => {
-    let body = '';
-    req.setEncoding('utf8').on('data', (d) => (body += d));
-    req.on('end', () => {
-      const request = JSON.parse(body);
-      stubRequests.push({ url: req.url, key: req.headers['x-api-key'], request });
-      const system = String(request.system ?? '');
-      const total = /The network has \*\*[^*]+\*\* of [^:]+:/.exec(system)?.[0] ?? 'no figures were sent';
-      const table = system.split('\n').filter((l) => l.startsWith('|')).slice(0, 8).join('\n');
-      res.writeHead(200, { 'Content-Type': 'application/json' });
-      res.end(JSON.stringify({ content: [{ type: 'text', text: `From your database: ${total}\n\n${table}` }] }));
-    });
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
 
 before(async () => {
   home = makeHome();
-  stub = await startStub();
-  env = { ...process.env, ...home.env, VOLTARYNE_ASSISTANT_API_URL: `http://127.0.0.1:${stub.address().port}` };
+  stub = await startLanguageModelStub();
+  env = { ...process.env, ...home.env, VOLTARYNE_ASSISTANT_API_URL: stub.url };
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
   delete env.DBUS_SESSION_BUS_ADDRESS; // no keyring: the key is kept for this run only
@@ -174,10 +163,10 @@ test('file browser, network tree, settings, terminal and assistant on one databa
   const text = (await answer.innerText()).replace(/\s+/g, ' ');
   assert.match(text, /From your database: The network has 6 components of 4 types/);
   for (const row of ['Buses 3', 'Generators 1', 'Loads 1', 'Lines 1']) assert.ok(text.includes(row), `${row} in: ${text}`);
-  assert.equal(stubRequests.length, 1);
-  assert.equal(stubRequests[0].url, '/v1/messages');
-  assert.equal(stubRequests[0].key, 'sk-test-key-123');
-  assert.equal(stubRequests[0].request.messages.at(-1).content, 'How many components does my model have and what types?');
+  assert.equal(stub.requests.length, 1);
+  assert.equal(stub.requests[0].url, '/v1/messages');
+  assert.equal(stub.requests[0].key, 'sk-test-key-123');
+  assert.equal(stub.requests[0].request.messages.at(-1).content, 'How many components does my model have and what types?');
   assert.ok(!home.readLog().includes('sk-test-key-123'), 'the key never reaches the log');
   await page.screenshot({ path: `${SCREENSHOTS}/panels-assistant.png` });
 

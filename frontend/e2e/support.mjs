@@ -2,10 +2,12 @@
 // the process with its output collected, and the log file it writes.
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync, writeFileSync } from 'node:fs';
+import http from 'node:http';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after } from 'node:test';
 import { deflateSync } from 'node:zlib';
+import { chromium } from 'playwright-core';
 
 export const BINARY =
   process.env.VOLTARYNE_BINARY ?? path.resolve(import.meta.dirname, '..', '..', 'build', 'bin', 'voltaryne');
@@ -170,7 +172,7 @@ export async function serve(env) {
 export async function waitFor(what, check, timeoutMs = 30000) {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
-    const value = check();
+    const value = await check();
     if (value) return value;
     if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
     await new Promise((r) => setTimeout(r, 100));
@@ -398,4 +400,105 @@ export function writeResultsCsvFolder(folder, start = '2030-01-01T00:00:00Z') {
     'lines.csv': 'name,bus0,bus1,x,r,s_nom\nnorth-south,north,south,0.1,0.01,1000.0\n',
   };
   for (const [name, text] of Object.entries(files)) writeFileSync(path.join(folder, name), text);
+}
+
+// ---------------------------------------------------------------------------
+// Waiting on the window. Its page cannot be queried from a test, so a test
+// waits on the window's picture: a region photographed before an action, and
+// the wait until the region looks otherwise (a menu drawn, a dialog opened,
+// typed text taken in) and has then held still, so that a fade or a word
+// still being typed is not taken for the end state.
+
+// The window's picture as RGBA, without saving it.
+export function photograph(display, id) {
+  return readXwd(execFileSync('xwd', ['-silent', '-id', id], { env: { ...process.env, DISPLAY: display }, maxBuffer: 64 << 20 }));
+}
+
+export function regionPixels({ width, height, rgba }, region) {
+  const left = Math.max(0, Math.round(region.left));
+  const right = Math.min(width, Math.round(region.right));
+  const rows = [];
+  for (let y = Math.max(0, Math.round(region.top)); y < Math.min(height, Math.round(region.bottom)); y++)
+    rows.push(rgba.subarray((y * width + left) * 4, (y * width + right) * 4));
+  return Buffer.concat(rows);
+}
+
+// Runs `act`, then waits until the window's `region` ({left, right, top,
+// bottom}) no longer looks as it did before and has looked the same for
+// `stillMs`; answers the last picture. `act` may be async.
+export async function afterWindowChange({ display, id, region, what = 'a change in the window', timeoutMs = 20000, stillMs = 300 }, act) {
+  const before = regionPixels(photograph(display, id), region);
+  await act();
+  let last = before;
+  let since = Date.now();
+  return waitFor(
+    what,
+    () => {
+      const picture = photograph(display, id);
+      const now = regionPixels(picture, region);
+      if (!now.equals(last)) [last, since] = [now, Date.now()];
+      return !last.equals(before) && Date.now() - since >= stillMs ? picture : null;
+    },
+    timeoutMs,
+  );
+}
+
+// A page box ({x, y, width, height}, as Playwright gives it) as a region of whole pixels.
+export const regionOfBox = (box) => ({
+  left: Math.floor(box.x),
+  right: Math.ceil(box.x + box.width),
+  top: Math.floor(box.y),
+  bottom: Math.ceil(box.y + box.height),
+});
+
+// A loopback stand-in of the language-model service's messages interface.
+// It answers with the figures of the system text it was sent (the sentence
+// of totals and the first rows of the component table), so a reply shows
+// exactly what the application read from the database; `requests` holds each
+// call (its path, its key and its body).
+export function startLanguageModelStub() {
+  const requests = [];
+  const server = http.createServer((req, res) => {
+    let body = '';
+    req.setEncoding('utf8').on('data', (d) => (body += d));
+    req.on('end', () => {
+      const request = JSON.parse(body);
+      const system = String(request.system ?? '');
+      const total = /The network has \*\*[^*]+\*\* of [^:]+:/.exec(system)?.[0] ?? 'no figures were sent';
+      const table = system.split('\n').filter((l) => l.startsWith('|')).slice(0, 8).join('\n');
+      const reply = `From your database: ${total}\n\n${table}`;
+      requests.push({ url: req.url, key: req.headers['x-api-key'], request, reply });
+      res.writeHead(200, { 'Content-Type': 'application/json' });
+      res.end(JSON.stringify({ content: [{ type: 'text', text: reply }] }));
+    });
+  });
+  return new Promise((resolve) =>
+    server.listen(0, '127.0.0.1', () => resolve({ url: `http://127.0.0.1:${server.address().port}`, requests, close: () => server.close() })),
+  );
+}
+
+// A window and beside it the same page in browser mode at the window's size,
+// which tells where each control is, as the window's page cannot be queried.
+// `windowEnv` and `pageEnv` are the two processes' environments. `close()`
+// ends the browser, the server and the window, and answers how the window
+// ended ({code, signal}).
+export async function openWindowAndPage(windowHome, display, windowEnv, pageEnv) {
+  const win = await openWindow(windowHome, display, windowEnv);
+  const [width, height] = /Geometry: (\d+)x(\d+)/.exec(win.xdotool('getwindowgeometry', win.id)).slice(1).map(Number);
+  const env = { ...pageEnv };
+  delete env.DISPLAY;
+  const { server, url } = await serve(env);
+  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_FLAGS });
+  const page = await browser.newPage({ viewport: { width, height } });
+  await page.goto(url);
+  await page.getByTestId('main-layout').waitFor();
+  return {
+    win,
+    page,
+    async close() {
+      await browser.close();
+      await stop(server);
+      return stop(win.app);
+    },
+  };
 }

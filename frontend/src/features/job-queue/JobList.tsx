@@ -4,7 +4,7 @@ import { useEffect, useState } from 'react';
 import { capitalise } from '@/lib/utils';
 import { IconButton } from '@/components/ui';
 import { useQueueJobManager } from './QueueJobManagerProvider';
-import { badgeColour, dotColour, jobTime } from './status';
+import { badgeColour, dotColour, jobTime, jobTypeLabel } from './status';
 
 export function JobList() {
   const queue = useQueueJobManager();
@@ -45,7 +45,9 @@ export function JobList() {
                 <td className="max-w-[280px] truncate px-2 py-1" title={job.name}>
                   {job.name}
                 </td>
-                <td className="px-2 py-1">{capitalise(job.type)}</td>
+                <td className="px-2 py-1" data-testid="job-type">
+                  {jobTypeLabel(job.type)}
+                </td>
                 <td className="px-2 py-1">
                   <span
                     className="rounded-full px-2 py-0.5 text-xs font-medium"

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { JobStatus, QueueJob } from '@/events';
-import { indicatorView, jobTime } from './status';
+import { indicatorView, jobTime, jobTypeLabel } from './status';
 
 const job = (status: JobStatus, created_at: number, completed_at?: number): QueueJob => ({
   job_id: 'j',
@@ -43,4 +43,14 @@ describe('indicatorView', () => {
     const view = indicatorView(queue, current, last, now);
     expect([view.colour, view.text, view.clickable]).toEqual([colour, text, clickable]);
   });
+});
+
+describe('jobTypeLabel', () => {
+  it.each([
+    ['time_axis_modification', 'Time axis modification'],
+    ['solve', 'Solve'],
+    ['import', 'Import'],
+    ['export', 'Export'],
+    ['', ''],
+  ])('%s: %j', (type, label) => expect(jobTypeLabel(type)).toBe(label));
 });

@@ -1,5 +1,6 @@
 // Colours and texts of job statuses (the job list and the status bar's indicator).
 import type { JobStatus, QueueJob } from '@/events';
+import { capitalise } from '@/lib/utils';
 
 /** The 8 px dot of the job list and the indicator. */
 export function dotColour(status: string): string {
@@ -29,6 +30,11 @@ export function badgeColour(status: string): string {
     default:
       return '#6b7280';
   }
+}
+
+/** The job list's Type column: the job's type in words, with a capital first letter ("Time axis modification"). */
+export function jobTypeLabel(type: string): string {
+  return capitalise(type.replaceAll('_', ' '));
 }
 
 const isFinished = (status: JobStatus) => status === 'completed' || status === 'failed' || status === 'cancelled';

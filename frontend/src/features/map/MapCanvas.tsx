@@ -14,10 +14,16 @@ import { Layers } from 'lucide-react';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { command } from '@/bridge';
 import { Button, DialogContent } from '@/components/ui';
-import { onWindowEvent } from '@/events';
+import { eventBus, onWindowEvent } from '@/events';
 import { useCurrentScenario, useNetworkManager, type NetworkMapData } from '@/features/network-manager';
-import { DEFAULT_VISIBILITY, type LayerVisibility, type SymbologySettings, type VisibilityKey } from '@/features/symbology';
-import { applyNetworkSymbology } from './applySymbology';
+import {
+  createDefaultSymbologySettings,
+  DEFAULT_VISIBILITY,
+  type LayerVisibility,
+  type SymbologySettings,
+  type VisibilityKey,
+} from '@/features/symbology';
+import { applyLayerVisibility, applyNetworkSymbology } from './applySymbology';
 import { ComponentPopup } from './ComponentPopup';
 import {
   deleteComponentWithConfirmation,
@@ -29,24 +35,16 @@ import {
   type CopySource,
 } from './editing';
 import {
-  EDGE_ARROWS,
-  EDGES,
-  POINT_KINDS,
   addNetworkLayers,
   buildNetworkFeatures,
-  circleLayerId,
   hideHoverConnections,
   hoverConnections,
-  labelLayerId,
   loadMapSymbols,
   nodeBounds,
-  outlineLayerId,
   removeNetworkLayers,
   showHoverConnections,
-  symbolLayerId,
   type LayerRegistry,
   type NetworkFeatures,
-  VISIBILITY_KEY,
 } from './layers';
 import { MapComponentForm } from './MapComponentForm';
 import { DeleteConfirmationDialog, MapContextMenu, MapTilerKeyDialog, type AddKind } from './MapDialogs';
@@ -56,11 +54,14 @@ import { isServiceUrl, offlineStyle, serviceStyleUrl, type MapStyleKey } from '.
 
 // The map's worker runs as a classic worker from a blob of its code: the
 // window serves the page on its own URI scheme, from which a module worker
-// cannot be loaded by address. Set once, before the first map.
+// cannot be loaded by address. Set once, before the first map. The map
+// library's one worker by default would tile the network's six sources one
+// after another; a few workers tile them side by side.
 let workerReady = false;
 function ensureWorker(): void {
   if (workerReady) return;
   workerReady = true;
+  maplibregl.setWorkerCount(Math.min(4, Math.max(1, (navigator.hardwareConcurrency || 2) - 1)));
   const code = workerCode.replace(/;?export\s*\{[^}]*\};?\s*(\/\/#[^\n]*)?\s*$/, ';');
   maplibregl.setWorkerUrl(`${URL.createObjectURL(new Blob([code], { type: 'text/javascript' }))}#maplibre-gl-worker.cjs`);
 }
@@ -181,6 +182,9 @@ export function MapCanvas(props: MapCanvasProps) {
           center: [0, 20],
           zoom: 1.5,
           attributionControl: false,
+          // Labels appear at once: a fade asks for frame after frame, and
+          // with thousands of features in software rendering each is dear.
+          fadeDuration: 0,
           // Without a key nothing may reach the tile service.
           transformRequest: (url: string) => (!apiKey && isServiceUrl(url) ? { url: 'about:blank' } : { url }),
         });
@@ -250,7 +254,6 @@ export function MapCanvas(props: MapCanvasProps) {
         return;
       }
       clearNetworkLayers();
-      const started = performance.now();
       try {
         const features = buildNetworkFeatures(mapData);
         const registry = addNetworkLayers(map, features);
@@ -258,11 +261,6 @@ export function MapCanvas(props: MapCanvasProps) {
         const bounds = nodeBounds(mapData);
         if (bounds) map.fitBounds(bounds, { padding: 50, maxZoom: 15, duration: 0 });
         managerRef.current?.setupEventListeners();
-        // For the benchmarks: how long until the drawn layers have rendered.
-        map.once('idle', () => {
-          const w = window as unknown as { __voltaryneMap?: Record<string, unknown> };
-          w.__voltaryneMap = { ...w.__voltaryneMap, lastDrawMs: performance.now() - started, lastDrawFeatures: mapData.nodes.length + mapData.edges.length };
-        });
         setTimeout(() => {
           if (cancelled) return;
           setOnMap(String(mapData.network_id));
@@ -298,6 +296,12 @@ export function MapCanvas(props: MapCanvasProps) {
   const refresh = useCallback(async () => {
     await props.onNetworkUpdate?.();
   }, [props]);
+  // An edit on the map changes the network's components: the tree counts
+  // them again and the cached network data are read anew.
+  const edited = useCallback(async () => {
+    eventBus.emit('network-components-changed');
+    await refresh();
+  }, [refresh]);
 
   const endModes = useCallback(() => {
     copyMode.current = null;
@@ -346,7 +350,7 @@ export function MapCanvas(props: MapCanvasProps) {
             });
             await command('get_component', { dbPath, componentId: mode.id });
             await sleep(50);
-            await refresh();
+            await edited();
             await sleep(100);
             await refresh();
           } catch (error) {
@@ -359,7 +363,7 @@ export function MapCanvas(props: MapCanvasProps) {
         setPopup(asset);
       },
     }),
-    [props.onAssetClick, props.onEnsureRightPanelOpen, dbPath, networkId, endModes, refresh],
+    [props.onAssetClick, props.onEnsureRightPanelOpen, dbPath, networkId, endModes, refresh, edited],
   );
 
   useEffect(() => {
@@ -405,30 +409,13 @@ export function MapCanvas(props: MapCanvasProps) {
   }, []);
 
   // --- layer visibility -------------------------------------------------------
+  // Only the layers the symbology draws with are shown (the pass that follows
+  // would hide the others again, and each flip lays their tiles out anew).
   useEffect(() => {
     const map = mapRef.current;
     if (!map || !mapData || !drawnRef.current) return;
     try {
-      for (const kind of POINT_KINDS) {
-        const value = visibility[VISIBILITY_KEY[kind]] !== false ? 'visible' : 'none';
-        for (const id of [circleLayerId(kind), outlineLayerId(kind), symbolLayerId(kind), labelLayerId(kind)])
-          if (map.getLayer(id)) map.setLayoutProperty(id, 'visibility', value);
-      }
-      if (map.getLayer(EDGES)) {
-        const conditions: unknown[] = [];
-        if (visibility.lines) conditions.push(['==', ['get', 'component_type'], 'LINE']);
-        if (visibility.links) conditions.push(['==', ['get', 'component_type'], 'LINK']);
-        const layers = [EDGES, EDGE_ARROWS].filter((id) => map.getLayer(id));
-        if (conditions.length > 0) {
-          const filter = (conditions.length === 1 ? conditions[0] : ['any', ...conditions]) as maplibregl.FilterSpecification;
-          for (const id of layers) {
-            map.setFilter(id, filter);
-            map.setLayoutProperty(id, 'visibility', 'visible');
-          }
-        } else {
-          for (const id of layers) map.setLayoutProperty(id, 'visibility', 'none');
-        }
-      }
+      applyLayerVisibility(map, props.symbologySettings ?? createDefaultSymbologySettings(), visibility);
     } catch (error) {
       console.error('Error updating layer visibility:', error);
     }
@@ -436,6 +423,8 @@ export function MapCanvas(props: MapCanvasProps) {
       const timer = setTimeout(() => setTrigger((t) => t + 1), 50);
       return () => clearTimeout(timer);
     }
+    // The settings are read as they are; their own changes start a pass.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [visibility, mapData, onMap, networkId]);
 
   // --- symbology ----------------------------------------------------------------
@@ -618,7 +607,7 @@ export function MapCanvas(props: MapCanvasProps) {
             if (!dbPath) return;
             void deleteComponentWithConfirmation(asset.id, asset.name, asset.component_type, dbPath).then((result) => {
               setPopup(null);
-              if (result.success) void refresh();
+              if (result.success) void edited();
               else if (result.message !== 'Deletion cancelled by user') window.alert(`Failed to delete component: ${result.message}`);
             });
           }}
@@ -632,7 +621,7 @@ export function MapCanvas(props: MapCanvasProps) {
           position={form.position}
           copyData={form.copyData}
           existing={form.existing}
-          onSubmitted={() => void refresh()}
+          onSubmitted={() => void edited()}
           onClose={() => setForm(null)}
         />
       )}

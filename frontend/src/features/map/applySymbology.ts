@@ -3,7 +3,7 @@
 // attribute, the carrier colours), writes it onto the features, then sets the
 // paint and layout values of every network layer.
 import type { FeatureCollection } from 'geojson';
-import type { ExpressionSpecification, GeoJSONSource, Map as MapLibreMap } from 'maplibre-gl';
+import type { ExpressionSpecification, FilterSpecification, GeoJSONSource, Map as MapLibreMap } from 'maplibre-gl';
 import { command, type AttributeValue, type ComponentType, type TimeseriesStatistics } from '@/bridge';
 import type { NetworkMapData } from '@/features/network-manager';
 import { COMPONENT_STYLE_DEFAULTS, type KindSymbology, type LayerVisibility, type SymbologySettings } from '@/features/symbology';
@@ -78,6 +78,41 @@ export function neededAttributes(effective: Record<Kind, KindSymbology>) {
   }
   const carriers = KINDS.some((k) => effective[k].colorBy === 'carrier');
   return { needed, averageFlow, usage, carriers };
+}
+
+/** The layers a point kind is drawn with under its entry: circle or symbol layers, and its label. */
+export function layersInUse(kind: PointKind, entry: KindSymbology, map: MapLibreMap): string[] {
+  const shapes = getLayerTypeForSymbol(entry.symbol ?? 'circle', map) === 'circle' ? [circleLayerId(kind)] : [outlineLayerId(kind), symbolLayerId(kind)];
+  return [...shapes, labelLayerId(kind)];
+}
+
+/**
+ * Shows, by the visibility object, the layers that the settings draw with and
+ * hides all others: a point kind's circle or symbol layers and its label; the
+ * edges filtered to lines, links or both; their arrows where either entry
+ * shows arrows. Values already set are left alone, so that a layer's tiles
+ * are laid out again only when something changed.
+ */
+export function applyLayerVisibility(map: MapLibreMap, settings: SymbologySettings, visibility: LayerVisibility): void {
+  const effective = effectiveSettings(settings);
+  const set = (id: string, shown: boolean) => {
+    if (map.getLayer(id)) map.setLayoutProperty(id, 'visibility', shown ? 'visible' : 'none');
+  };
+  for (const kind of POINT_KINDS) {
+    const used = new Set(layersInUse(kind, effective[kind], map));
+    const on = visibility[VISIBILITY_KEY[kind]] !== false;
+    for (const id of [circleLayerId(kind), outlineLayerId(kind), symbolLayerId(kind), labelLayerId(kind)]) set(id, on && used.has(id));
+  }
+  const conditions: ExpressionSpecification[] = [];
+  if (visibility.lines) conditions.push(['==', ['get', 'component_type'], 'LINE']);
+  if (visibility.links) conditions.push(['==', ['get', 'component_type'], 'LINK']);
+  if (conditions.length > 0) {
+    const filter: FilterSpecification = conditions.length === 1 ? conditions[0] : ['any', ...conditions];
+    for (const id of [EDGES, EDGE_ARROWS]) if (map.getLayer(id)) map.setFilter(id, filter);
+  }
+  const arrows = effective.line.showArrows !== false || effective.link.showArrows !== false;
+  set(EDGES, conditions.length > 0);
+  set(EDGE_ARROWS, conditions.length > 0 && arrows);
 }
 
 async function readData(ctx: SymbologyContext, effective: Record<Kind, KindSymbology>): Promise<SymbologyData | null> {
@@ -159,6 +194,20 @@ const zoomed = (atZero: PaintValue, atTen: PaintValue): ExpressionSpecification 
 const times = (value: PaintValue, factor: number): PaintValue =>
   typeof value === 'number' ? value * factor : (['*', value, factor] as ExpressionSpecification);
 
+/** The sources a pass has written enriched features to, per drawing. */
+const enrichedByDrawing = new WeakMap<NetworkFeatures, Set<string>>();
+function enrichedSources(features: NetworkFeatures): Set<string> {
+  let set = enrichedByDrawing.get(features);
+  if (!set) enrichedByDrawing.set(features, (set = new Set()));
+  return set;
+}
+
+/** Whether an entry's paint reads feature properties that the pass writes. */
+function styledByData(entry: KindSymbology, edge: boolean): boolean {
+  if (entry.colorBy || entry.sizeBy) return true;
+  return edge && entry.showArrows !== false && entry.arrowDirection === 'average_power_flow';
+}
+
 /** Runs the pass; false when it could not start (network not on the map). */
 export async function applyNetworkSymbology(ctx: SymbologyContext): Promise<boolean> {
   const { map } = ctx;
@@ -168,14 +217,26 @@ export async function applyNetworkSymbology(ctx: SymbologyContext): Promise<bool
   try {
     try {
       const data = await readData(ctx, effective);
-      if (data) {
-        (map.getSource(EDGES) as GeoJSONSource | undefined)?.setData(enrich(ctx.features.edges, data));
-        for (const kind of POINT_KINDS)
-          (map.getSource(sourceId(kind)) as GeoJSONSource | undefined)?.setData(enrich(ctx.features.points[kind], data));
-      }
+      // One write per source, and only to a source whose kinds are styled by
+      // data now or were so by an earlier pass (its features go back to the
+      // drawing's own); the map's worker tiles every written source anew.
+      const enriched = enrichedSources(ctx.features);
+      const write = (id: string, plain: FeatureCollection, styled: boolean) => {
+        const source = map.getSource(id) as GeoJSONSource | undefined;
+        if (!source) return;
+        if (data && styled) {
+          void source.setData(enrich(plain, data));
+          enriched.add(id);
+        } else if (enriched.delete(id)) {
+          void source.setData(plain);
+        }
+      };
+      write(EDGES, ctx.features.edges, styledByData(effective.line, true) || styledByData(effective.link, true));
+      for (const kind of POINT_KINDS) write(sourceId(kind), ctx.features.points[kind], styledByData(effective[kind], false));
     } catch (error) {
       console.error('🎨 [NewSymbology] Failed to fetch attribute data:', error);
     }
+    applyLayerVisibility(map, ctx.settings, ctx.visibility);
 
     const line = effective.line;
     const link = effective.link;
@@ -198,7 +259,6 @@ export async function applyNetworkSymbology(ctx: SymbologyContext): Promise<bool
           entry.arrowDirection === 'average_power_flow'
             ? (['case', ['has', 'average_p0'], ['case', ['<', ['get', 'average_p0'], 0], 270, 90], 90] as ExpressionSpecification)
             : 90;
-        map.setLayoutProperty(EDGE_ARROWS, 'visibility', 'visible');
         map.setLayoutProperty(EDGE_ARROWS, 'icon-size', byType(arrowSize(line), arrowSize(link), 1.2));
         map.setLayoutProperty(EDGE_ARROWS, 'icon-rotate', byType(rotation(line), rotation(link), 90));
         map.setPaintProperty(EDGE_ARROWS, 'icon-opacity', byType(line.showArrows !== false ? 1 : 0, link.showArrows !== false ? 1 : 0, 0));
@@ -207,11 +267,10 @@ export async function applyNetworkSymbology(ctx: SymbologyContext): Promise<bool
           'icon-color',
           byType(buildPaintExpression(line, 'line-color'), buildPaintExpression(link, 'line-color'), '#666666'),
         );
-      } else {
-        map.setLayoutProperty(EDGE_ARROWS, 'visibility', 'none');
       }
     }
 
+    // Which layers show is set above (applyLayerVisibility); here their looks.
     for (const kind of POINT_KINDS) {
       const entry = effective[kind];
       const visible = ctx.visibility[VISIBILITY_KEY[kind]] !== false ? 'visible' : 'none';
@@ -234,8 +293,7 @@ export async function applyNetworkSymbology(ctx: SymbologyContext): Promise<bool
         map.setPaintProperty(circle, 'circle-stroke-opacity', 0.9);
         map.setPaintProperty(circle, 'circle-stroke-color', '#ffffff');
         map.setPaintProperty(circle, 'circle-stroke-width', zoomed(0.3 * m * 0.14, m * 0.14));
-        map.setLayoutProperty(circle, 'visibility', visible);
-        hideSymbols();
+        for (const id of [outline, symbol]) map.setPaintProperty(id, 'icon-opacity', 0);
       } else {
         const y = entry.defaultSize ?? 8;
         const icon = getIconIdForSymbol(entry.symbol, map);
@@ -249,10 +307,8 @@ export async function applyNetworkSymbology(ctx: SymbologyContext): Promise<bool
           map.setLayoutProperty(symbol, 'icon-size', zoomed(times(size, 0.3 / 8), times(size, 1 / 8)));
           map.setPaintProperty(symbol, 'icon-color', colour);
           map.setPaintProperty(symbol, 'icon-opacity', 0.9);
-          for (const id of [outline, symbol]) map.setLayoutProperty(id, 'visibility', visible);
           map.setPaintProperty(circle, 'circle-opacity', 0);
           map.setPaintProperty(circle, 'circle-stroke-opacity', 0);
-          map.setLayoutProperty(circle, 'visibility', 'none');
         } catch (error) {
           console.error(`❌ Failed to set up symbol layer for ${kind}`, error);
           console.warn(`🔄 Falling back to circle layer for ${kind}`);

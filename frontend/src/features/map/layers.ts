@@ -87,17 +87,22 @@ export function buildNetworkFeatures(data: NetworkMapData): NetworkFeatures {
   return { edges, points };
 }
 
-/** The layers of one point kind, in drawing order. */
+/**
+ * The layers of one point kind, in drawing order. They start hidden (and
+ * transparent): the symbology pass shows the ones its symbol choice uses, so
+ * that the map's worker lays out each tile once, for those layers only.
+ */
 export function pointLayers(kind: PointKind): LayerSpecification[] {
   const source = sourceId(kind);
   const icon = {
+    visibility: 'none',
     'icon-image': 'map-circle',
     'icon-size': 1,
     'icon-allow-overlap': true,
     'icon-ignore-placement': true,
   } as const;
   return [
-    { id: circleLayerId(kind), type: 'circle', source, paint: { 'circle-opacity': 0, 'circle-stroke-opacity': 0 } },
+    { id: circleLayerId(kind), type: 'circle', source, layout: { visibility: 'none' }, paint: { 'circle-opacity': 0, 'circle-stroke-opacity': 0 } },
     { id: outlineLayerId(kind), type: 'symbol', source, layout: icon, paint: { 'icon-color': '#ffffff', 'icon-opacity': 0 } },
     { id: symbolLayerId(kind), type: 'symbol', source, layout: icon, paint: { 'icon-opacity': 0 } },
     {
@@ -105,11 +110,17 @@ export function pointLayers(kind: PointKind): LayerSpecification[] {
       type: 'symbol',
       source,
       layout: {
+        visibility: 'none',
         'text-field': ['get', 'name'],
         'text-font': ['Open Sans Regular'],
         'text-offset': [0, 1.5],
         'text-anchor': 'top',
         'text-size': 12,
+        // A label shown only while hovered takes no part in the placement of
+        // labels: hidden, it would still push the hovered one's neighbours
+        // (and its own, when it lost to one) off the map, and thousands of
+        // them would be weighed against each other on every frame.
+        ...(kind === 'bus' ? {} : { 'text-allow-overlap': true, 'text-ignore-placement': true }),
       },
       paint: {
         'text-color': '#374151',
@@ -131,7 +142,7 @@ export const EDGE_LAYERS: LayerSpecification[] = [
     id: EDGES,
     type: 'line',
     source: EDGES,
-    layout: { 'line-join': 'round', 'line-cap': 'round' },
+    layout: { visibility: 'none', 'line-join': 'round', 'line-cap': 'round' },
     paint: { 'line-opacity': 0 },
   },
   {
@@ -139,6 +150,7 @@ export const EDGE_LAYERS: LayerSpecification[] = [
     type: 'symbol',
     source: EDGES,
     layout: {
+      visibility: 'none',
       'symbol-placement': 'line-center',
       'icon-image': 'map-triangle',
       'icon-size': 1,
@@ -171,11 +183,21 @@ export interface LayerRegistry {
   edgeLayers: string[];
 }
 
+/**
+ * The tiling of a network's sources. Its points and straight segments have
+ * nothing to simplify (tolerance 0); the largest symbol reaches some 25 px
+ * from its point, so a 32 px tile buffer draws it whole across tile edges
+ * with a quarter of the default's duplicates; tiles stop at zoom 14 (a
+ * fraction of a metre per tile unit), deeper zooms scale them.
+ */
+export const NETWORK_SOURCE_OPTIONS = { tolerance: 0, buffer: 32, maxzoom: 14 } as const;
+
 /** Adds the sources and layers of a network; answers the layer ids added. */
 export function addNetworkLayers(map: MapLibreMap, features: NetworkFeatures): LayerRegistry {
   addHoverLayer(map);
-  map.addSource(EDGES, { type: 'geojson', data: features.edges, promoteId: 'id' });
-  for (const kind of POINT_KINDS) map.addSource(sourceId(kind), { type: 'geojson', data: features.points[kind], promoteId: 'id' });
+  map.addSource(EDGES, { type: 'geojson', data: features.edges, promoteId: 'id', ...NETWORK_SOURCE_OPTIONS });
+  for (const kind of POINT_KINDS)
+    map.addSource(sourceId(kind), { type: 'geojson', data: features.points[kind], promoteId: 'id', ...NETWORK_SOURCE_OPTIONS });
   for (const kind of POINT_KINDS.filter((k) => k !== 'bus')) for (const layer of pointLayers(kind)) map.addLayer(layer);
   for (const layer of EDGE_LAYERS) map.addLayer(layer);
   for (const layer of pointLayers('bus')) map.addLayer(layer);

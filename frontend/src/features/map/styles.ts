@@ -4,6 +4,8 @@
 // style drawn from data that ships with the page (Natural Earth land and
 // country borders at 1:50m): no glyphs, sprites or tiles are fetched from
 // anywhere, so the map works offline and sends nothing out.
+import { geoEquirectangular } from 'd3-geo';
+import { geoProject } from 'd3-geo-projection';
 import type { StyleSpecification } from 'maplibre-gl';
 import { feature, mesh } from 'topojson-client';
 import type { GeometryCollection, Topology } from 'topojson-specification';
@@ -42,15 +44,76 @@ const PALETTES: Record<MapStyleKey, Palette> = {
 
 type CountriesTopology = Topology<{ countries: GeometryCollection; land: GeometryCollection }>;
 
-let geography: Promise<{ land: GeoJSON.FeatureCollection | GeoJSON.Feature; borders: GeoJSON.MultiLineString }> | null = null;
+interface Geography {
+  land: GeoJSON.MultiPolygon;
+  coast: GeoJSON.MultiLineString;
+  borders: GeoJSON.MultiLineString;
+}
 
-/** Land and country borders, read once from the data shipped with the page. */
-function loadGeography() {
+let geography: Promise<Geography> | null = null;
+
+/**
+ * The atlas holds spherical polygons: a ring that crosses the 180th meridian
+ * (Chukotka, Wrangel Island, Fiji) runs straight back across the whole world
+ * when its longitudes are read as flat x, and Antarctica's ring closes around
+ * the pole. Drawn as they come, they fill bands of land across the sea (a
+ * rectangle of land over Davis Strait beside Greenland). Such rings are
+ * projected onto longitude and latitude, which cuts them at the meridian and
+ * closes them along it (and along the pole's edge); the few that cross are
+ * found first, as projecting the whole atlas would hold up the first map.
+ */
+const plateCarree = geoEquirectangular()
+  .scale(180 / Math.PI)
+  .translate([0, 0])
+  .precision(0);
+
+type Position = GeoJSON.Position;
+
+const crosses = (line: Position[]) => line.some((p, i) => i > 0 && Math.abs(p[0] - line[i - 1][0]) > 180);
+
+/** Projected y grows southwards (screen order); the map wants latitude. */
+const northUp = (line: Position[]) => line.map(([x, y]) => [x, -y]);
+
+/**
+ * A land polygon with its rings cut at the meridian. Turned north up, the
+ * projection's rings keep the atlas's orientation (exteriors one way, holes
+ * the other), by which the map tells them apart.
+ */
+function cutPolygon(rings: Position[][]): Position[][][] {
+  if (!rings.some(crosses)) return [rings];
+  const projected = geoProject({ type: 'Polygon', coordinates: rings } as GeoJSON.Polygon, plateCarree) as GeoJSON.Polygon | GeoJSON.MultiPolygon | null;
+  if (!projected) return [];
+  const polygons = projected.type === 'Polygon' ? [projected.coordinates] : projected.coordinates;
+  return polygons.map((polygon) => polygon.map(northUp));
+}
+
+function cutLines(lines: Position[][]): Position[][] {
+  return lines.flatMap((line) => {
+    if (!crosses(line)) return [line];
+    const projected = geoProject({ type: 'LineString', coordinates: line } as GeoJSON.LineString, plateCarree) as GeoJSON.LineString | GeoJSON.MultiLineString | null;
+    if (!projected) return [];
+    return (projected.type === 'LineString' ? [projected.coordinates] : projected.coordinates).map(northUp);
+  });
+}
+
+function cutLand(land: GeoJSON.FeatureCollection | GeoJSON.Feature): GeoJSON.MultiPolygon {
+  const geometries = land.type === 'FeatureCollection' ? land.features.map((f) => f.geometry) : [land.geometry];
+  const polygons: Position[][][] = [];
+  for (const g of geometries) {
+    if (g?.type === 'Polygon') polygons.push(...cutPolygon(g.coordinates));
+    if (g?.type === 'MultiPolygon') for (const rings of g.coordinates) polygons.push(...cutPolygon(rings));
+  }
+  return { type: 'MultiPolygon', coordinates: polygons };
+}
+
+/** Land, coastlines and country borders, read once from the data shipped with the page. */
+function loadGeography(): Promise<Geography> {
   geography ??= import('world-atlas/countries-50m.json').then((module) => {
     const topology = (module.default ?? module) as unknown as CountriesTopology;
     return {
-      land: feature(topology, topology.objects.land),
-      borders: mesh(topology, topology.objects.countries, (a, b) => a !== b),
+      land: cutLand(feature(topology, topology.objects.land)),
+      coast: { type: 'MultiLineString', coordinates: cutLines(mesh(topology, topology.objects.land).coordinates) },
+      borders: { type: 'MultiLineString', coordinates: cutLines(mesh(topology, topology.objects.countries, (a, b) => a !== b).coordinates) },
     };
   });
   return geography;
@@ -59,21 +122,24 @@ function loadGeography() {
 /** The built-in style for a style key. */
 export async function offlineStyle(style: MapStyleKey): Promise<StyleSpecification> {
   const colours = PALETTES[style];
-  const { land, borders } = await loadGeography();
+  const { land, coast, borders } = await loadGeography();
   return {
     version: 8,
     name: `voltaryne-offline-${style}`,
     sources: {
-      'offline-land': { type: 'geojson', data: land, tolerance: 0.6 },
+      'offline-land': { type: 'geojson', data: { type: 'Feature', geometry: land, properties: {} }, tolerance: 0.6 },
+      'offline-coast': { type: 'geojson', data: { type: 'Feature', geometry: coast, properties: {} }, tolerance: 0.6 },
       'offline-borders': { type: 'geojson', data: { type: 'Feature', geometry: borders, properties: {} }, tolerance: 0.6 },
     },
     layers: [
       { id: 'offline-water', type: 'background', paint: { 'background-color': colours.water } },
       { id: 'offline-land', type: 'fill', source: 'offline-land', paint: { 'fill-color': colours.land } },
       {
+        // The coast from its own lines: the land's rings would also trace the
+        // cuts along the 180th meridian.
         id: 'offline-coast',
         type: 'line',
-        source: 'offline-land',
+        source: 'offline-coast',
         paint: { 'line-color': colours.coast, 'line-width': 0.6 },
       },
       {

@@ -34,17 +34,48 @@ afterEach(() => {
 });
 
 describe('a terminal session', () => {
-  it('sends each keystroke once, in order, also those typed before the session answered', async () => {
+  it('sends each keystroke once and in order: one write at a time, what is typed meanwhile going with the next', async () => {
+    const answers: Array<() => void> = [];
+    fake.handle('write_to_pty', () => new Promise<null>((r) => answers.push(() => r(null))));
+    const written = () => fake.calls('write_to_pty').map((c) => c.args.data);
     const t = fakeEmulator();
     const end = attachPtySession(t.emulator);
     t.type('e');
     t.type('c');
     await settle();
     await settle();
-    t.type('h');
-    t.type('o\r');
     expect(fake.calls('create_pty')[0].args).toEqual({ cols: 100, rows: 30 });
-    expect(fake.calls('write_to_pty').map((c) => c.args.data)).toEqual(['e', 'c', 'h', 'o\r']);
+    // Typed before the session answered.
+    expect(written()).toEqual(['ec']);
+    t.type('h');
+    t.type('o');
+    t.type('\r');
+    // The first write is still on its way: the next waits for it.
+    expect(written()).toEqual(['ec']);
+    answers[0]();
+    await settle();
+    expect(written()).toEqual(['ec', 'ho\r']);
+    answers[1]();
+    await settle();
+    t.type('x');
+    expect(written()).toEqual(['ec', 'ho\r', 'x']);
+    end();
+  });
+
+  it('goes on writing after a write failed', async () => {
+    let failures = 1;
+    fake.handle('write_to_pty', () => {
+      if (failures-- > 0) throw 'Failed to write to pty: Input/output error';
+      return null;
+    });
+    const t = fakeEmulator();
+    const end = attachPtySession(t.emulator);
+    await settle();
+    await settle();
+    t.type('a');
+    await settle();
+    t.type('b');
+    expect(fake.calls('write_to_pty').map((c) => c.args.data)).toEqual(['a', 'b']);
     end();
   });
 

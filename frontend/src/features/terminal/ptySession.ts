@@ -1,7 +1,10 @@
 // One terminal session bound to an emulator: the session is created with the
 // emulator's size, typed input goes to it (each keystroke once, in order,
 // also what was typed before the session answered), its output is written
-// into the emulator, and resizes follow. The output subscription is in place
+// into the emulator, and resizes follow. The native side runs each write on
+// its own worker, so two writes on their way at once could reach the shell
+// in either order: one write is sent at a time, and what is typed meanwhile
+// goes with the next one. The output subscription is in place
 // before the session is first written to or resized, which is when the
 // native side starts sending what the shell has printed so far, so no early
 // output (the prompt) is lost.
@@ -25,15 +28,25 @@ export function attachPtySession(emulator: Emulator): () => void {
   let ended = false;
   let ptyId: string | null = null;
   let unlisten: UnlistenFn | null = null;
-  let typed: string[] | null = [];
+  // Typed and not sent yet: before the session answers, and while a write is on its way.
+  let typed = '';
+  let writing = false;
 
-  const send = (data: string) => {
-    if (ptyId === null) return;
-    void command('write_to_pty', { ptyId, data }).catch((error) => console.error('Failed to write to terminal:', error));
+  const flush = () => {
+    if (ptyId === null || writing || !typed) return;
+    const data = typed;
+    typed = '';
+    writing = true;
+    command('write_to_pty', { ptyId, data })
+      .catch((error) => console.error('Failed to write to terminal:', error))
+      .finally(() => {
+        writing = false;
+        flush();
+      });
   };
   const input = emulator.onData((data) => {
-    if (typed) typed.push(data);
-    else send(data);
+    typed += data;
+    flush();
   });
   const resize = emulator.onResize(({ cols, rows }) => {
     if (ptyId === null) return;
@@ -69,9 +82,7 @@ export function attachPtySession(emulator: Emulator): () => void {
     void command('resize_pty', { ptyId: id, cols: emulator.cols || 80, rows: emulator.rows || 24 }).catch((error) =>
       console.error('Failed to resize terminal:', error),
     );
-    const early = typed ?? [];
-    typed = null;
-    for (const data of early) send(data);
+    flush();
   })();
 
   return () => {
