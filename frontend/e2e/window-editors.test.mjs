@@ -11,7 +11,7 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
-import { createModel, invoke, makeHome, readXwd, SCREENSHOTS, start, startXvfb, stop, waitFor, writePng } from './support.mjs';
+import { afterWindowChange, createModel, invoke, makeHome, photograph, SCREENSHOTS, start, startXvfb, stop, waitFor, writePng } from './support.mjs';
 
 const WIDTH = 1200;
 const HEIGHT = 800;
@@ -102,7 +102,7 @@ async function openBoth(name) {
   await waitFor(
     'the window drawn',
     () => {
-      pictures.unshift(readXwd(execFileSync('xwd', ['-silent', '-id', id], { env: x, maxBuffer: 64 << 20 })).rgba);
+      pictures.unshift(photograph(display, id).rgba);
       pictures.length = Math.min(pictures.length, 3);
       return pictures.length === 3 && pictures.every((p) => p.equals(pictures[0]));
     },
@@ -120,14 +120,14 @@ async function openBoth(name) {
       server = null;
     }
   };
-  return { page, app, id, xdotool, x, winEnv, winModel, winFolder, winAnswers, close };
+  return { page, app, id, xdotool, winEnv, winModel, winFolder, winAnswers, close };
 }
 
 test('in the window: a p_nom edit in the table, a generator with a p_max_pu profile from the form, a constraint and a carrier colour', { timeout: 240000 }, async () => {
-  const { page, id, xdotool, x, winEnv, winModel, winAnswers, close } = await openBoth('first');
+  const { page, id, xdotool, winEnv, winModel, winAnswers, close } = await openBoth('first');
   mkdirSync(SCREENSHOTS, { recursive: true });
   const shot = (name) => {
-    const image = readXwd(execFileSync('xwd', ['-silent', '-id', id], { env: x, maxBuffer: 64 << 20 }));
+    const image = photograph(display, id);
     writePng(path.join(SCREENSHOTS, name), image.width, image.height, image.rgba);
   };
   const call = (name, args) => invoke(winEnv, name, args);
@@ -263,41 +263,27 @@ test('in the window: a p_nom edit in the table, a generator with a p_max_pu prof
 });
 
 test('in the window: a p_max_pu profile imported from CSV through the open dialog, exported through the save dialog and stored', { timeout: 120000 }, async () => {
-  const { page, id, xdotool, x, winEnv, winModel, winFolder, winAnswers, close } = await openBoth('csv');
+  const { page, id, xdotool, winEnv, winModel, winFolder, winAnswers, close } = await openBoth('csv');
   const call = (name, args) => invoke(winEnv, name, args);
   const db = winModel.dbPath;
-  const grab = () => readXwd(execFileSync('xwd', ['-silent', '-id', id], { env: x, maxBuffer: 64 << 20 }));
   const shot = (name) => {
-    const image = grab();
+    const image = photograph(display, id);
     writePng(path.join(SCREENSHOTS, name), image.width, image.height, image.rgba);
   };
-  // The window's picture once it holds still (the same twice in a row) and, when `before` is given, differs from it.
-  const still = (what, before = null) => {
-    let last = null;
-    return waitFor(
-      what,
-      () => {
-        const now = grab().rgba;
-        const done = last !== null && now.equals(last) && (before === null || !now.equals(before));
-        last = now;
-        return done;
-      },
-      20000,
-    );
-  };
-  // One step: the control found in the page and clicked there, then clicked at the same place in the window,
-  // which is then awaited to have drawn what the click changed.
+  const { width, height } = photograph(display, id);
+  // Runs `act` and waits until the window has drawn what it changed.
+  const inWindow = (what, act) => afterWindowChange({ display, id, region: { left: 0, top: 0, right: width, bottom: height }, what }, act);
+  // One step: the control found in the page and clicked there, then clicked at the same place in the window.
   const click = async (selector, what) => {
     const locator = page.locator(selector).first();
     await locator.waitFor();
     const box = await locator.boundingBox();
     assert.ok(box, `no ${selector} in the page`);
     await locator.click();
-    xdotool('mousemove', '--window', id, String(Math.round(box.x + box.width / 2)), String(Math.round(box.y + box.height / 2)));
-    await still(`the pointer over ${selector}`);
-    const before = grab().rgba;
-    xdotool('click', '1');
-    await still(what, before);
+    await inWindow(what, () => {
+      xdotool('mousemove', '--window', id, String(Math.round(box.x + box.width / 2)), String(Math.round(box.y + box.height / 2)));
+      xdotool('click', '1');
+    });
   };
   const askedOf = (kind) =>
     existsSync(`${winAnswers}.asked`)
@@ -318,19 +304,16 @@ test('in the window: a p_max_pu profile imported from CSV through the open dialo
     // The model opened (Ctrl+O, the open dialog answered from the script); the table tab without the left area.
     xdotool('mousemove', '--window', id, '700', '300');
     xdotool('click', '1');
-    xdotool('key', 'ctrl+o');
     await page.keyboard.press('Control+O');
+    await inWindow('the network opened in the window', () => xdotool('key', 'ctrl+o'));
     await waitFor('the open dialog', () => askedOf('open').length === 1, 20000);
     await page.waitForFunction(() => document.querySelector('[data-testid="status-network"]')?.textContent?.includes('Northern Grid'));
-    await still('the network opened in the window');
     for (const [combo, pageCombo] of [
       ['alt+2', 'Alt+2'],
       ['ctrl+b', 'Control+B'],
     ]) {
-      const before = grab().rgba;
       await page.keyboard.press(pageCombo);
-      xdotool('key', combo);
-      await still(`${combo} done in the window`, before);
+      await inWindow(`${combo} done in the window`, () => xdotool('key', combo));
     }
     await page.waitForSelector('[data-testid="row-North"]');
 
