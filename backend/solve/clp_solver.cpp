@@ -114,6 +114,17 @@ LpSolution solve_with_clp(const LinearProgram& lp, const std::function<bool()>& 
     // perturbation: power flow models are highly degenerate (generators of
     // equal cost, storage that may shift energy either way), and on them this
     // is several times faster than Clp's defaults, barrier included.
+    //
+    // Measured on the week of the benchmark network (bench/backend/
+    // solve_bench.cpp; some 100,000 dual iterations) and not faster:
+    // automatic perturbation (several times slower), other scaling modes
+    // and dual pricings, Dantzig pricing, more or fewer presolve passes;
+    // primal simplex, sprint and idiot; barrier with and without crossover
+    // (Clp's own Cholesky fills to over 4 million entries, as storage ties
+    // every period of a bus to the next and the ring of lines ties the buses);
+    // voltage angles in place of cycles (presolve substitutes them away and
+    // the dual takes longer); and starting from the optimal bases of the days
+    // solved one by one (the days cost as much as the iterations they save).
     model.setPerturbation(50);
     ClpSolve options;
     options.setSolveType(ClpSolve::useDual);

@@ -1,28 +1,18 @@
 // The map end to end, in browser mode with WebGL in software (SwiftShader):
-// a network of buses, generators, lines and a link drawn on the offline base
-// map with no request leaving the machine; a bus added by right-click, moved,
-// copied and deleted, each checked in the database; symbology switched to
-// carrier colours and to line usage from stored solve outputs; the legend.
-// Screenshots land in e2e/screenshots/map-*.png.
+// a network of buses, generators, loads, a line and a link drawn on the
+// offline base map with no request leaving the machine; a bus added by
+// right-click, moved, copied and deleted, each checked in the network tree
+// and in the database; the network solved from the tree by the analysis
+// backend; symbology switched to carrier colours and to line usage from the
+// solved flows, the drawing held against the legend. Screenshots land in
+// e2e/screenshots/map-*.png.
 import assert from 'node:assert/strict';
 import { appendFileSync, mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
-import { createComponent, createModel, invoke, makeHome, SCREENSHOTS, start, stop, waitFor } from './support.mjs';
-
-export const WEBGL_FLAGS = [
-  '--headless',
-  '--no-sandbox',
-  '--disable-quic',
-  '--no-first-run',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-  '--use-angle=swiftshader',
-  '--enable-unsafe-swiftshader',
-  '--ignore-gpu-blocklist',
-];
+import { createMapModel, rampColourAt, usageOf, WEBGL_FLAGS } from './map-model.mjs';
+import { makeHome, SCREENSHOTS, start, stop, waitFor } from './support.mjs';
 
 let home;
 let env;
@@ -30,6 +20,11 @@ let server;
 let url;
 let browser;
 let answers;
+// One page and one model for the file: the second test goes on from what the first made.
+let model;
+let page;
+const failures = [];
+const outside = [];
 
 before(async () => {
   home = makeHome();
@@ -52,38 +47,6 @@ after(async () => {
   home?.remove();
 });
 
-/**
- * The end-to-end model plus what a solve leaves behind: a second generator,
- * a DC link to a fourth bus, and stored outputs — p0 of the line and the link
- * over the day's 24 periods, the line's s_nom and the link's p_nom.
- */
-function solvedModel() {
-  const model = createModel(env, home.path);
-  const { dbPath } = model;
-  const networkId = model.network.id;
-  const list = (type) => invoke(env, 'list_components', { request: { db_path: dbPath, network_id: networkId, component_type: type } });
-  const byName = (type, name) => list(type).find((c) => c.name === name);
-  const carriers = invoke(env, 'list_carriers', { dbPath, networkId });
-  const carrier = (name) => carriers.find((c) => c.name === name)?.id ?? null;
-  const create = (type, name, extra) => createComponent(env, dbPath, networkId, type, name, extra);
-  const north = byName('BUS', 'North').id;
-  const south = byName('BUS', 'South').id;
-  const east = create('BUS', 'East', { latitude: 57.7, longitude: 22.0 });
-  create('GENERATOR', 'Wind South', { latitude: 55.4, longitude: 12.6, bus_id: south, carrier_id: carrier('wind') });
-  const link = create('LINK', 'East HVDC', { bus0_id: north, bus1_id: east, carrier_id: carrier('DC') });
-  const line = byName('LINE', 'North-South').id;
-  const series = (f) => Array.from({ length: 24 }, (_, i) => ({ timestamp: 0, period_index: i, value: f(i) }));
-  const setSeries = (componentId, attributeName, timeseries) =>
-    invoke(env, 'set_timeseries_attribute', { dbPath, componentId, attributeName, timeseries, scenarioId: null });
-  const setFloat = (componentId, attributeName, value) => invoke(env, 'set_float_attribute', { dbPath, componentId, attributeName, value, scenarioId: null });
-  // The line runs hot (RMS 90 of 100), the link lightly and against its direction (RMS 20 of 100).
-  setSeries(line, 'p0', series((i) => (i % 2 ? 80 : 99)));
-  setFloat(line, 's_nom', 100);
-  setSeries(link, 'p0', series(() => -20));
-  setFloat(link, 'p_nom', 100);
-  return { ...model, networkId, line, link, list };
-}
-
 async function openModel(page, dbPath) {
   appendFileSync(answers, `${JSON.stringify(dbPath)}\n`);
   await page.keyboard.press('Control+O');
@@ -94,7 +57,9 @@ async function openModel(page, dbPath) {
 const passes = (page) => page.evaluate(() => window.__voltaryneMap?.symbologyPasses ?? 0);
 async function waitForSymbology(page, after) {
   await page.waitForFunction((n) => (window.__voltaryneMap?.symbologyPasses ?? 0) > n, after, { timeout: 30000 });
-  await page.waitForTimeout(400); // the frame after the pass
+  // The map's workers lay out the features the pass wrote; then the frame that shows them.
+  await page.waitForFunction(() => window.__voltaryneMap.map.loaded(), null, { timeout: 30000 });
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
 }
 
 /** The page pixel of a map coordinate. */
@@ -122,17 +87,83 @@ async function lngLatAt(page, x, y) {
   );
 }
 
+/**
+ * A right-click, then an entry of the menu. A right-click made while the map
+ * draws the network again (after an edit) finds no component under it and
+ * opens the menu of the empty map: that menu is closed by a click on empty
+ * sea and the right-click made again.
+ */
 async function menuAction(page, at, entry) {
-  await page.mouse.click(at.x, at.y, { button: 'right' });
-  await page.waitForSelector('[data-testid="map-context-menu"]');
-  await page.click(`[data-testid="map-context-menu"] >> text=${entry}`);
+  const item = page.locator(`[data-testid="map-context-menu"] button:has-text("${entry}")`);
+  for (let tries = 1; ; tries++) {
+    await page.mouse.click(at.x, at.y, { button: 'right' });
+    await page.waitForSelector('[data-testid="map-context-menu"]');
+    if ((await item.count()) > 0) break;
+    assert.ok(tries < 5, `no ${entry} in the menu`);
+    const away = await pixelOf(page, -25, 30);
+    await page.mouse.click(away.x, away.y);
+  }
+  await item.click();
 }
 
-test('the network on the offline map: editing by right-click, symbology by carrier and by usage, the legend', async () => {
-  const model = solvedModel();
-  const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
-  const failures = [];
-  const outside = [];
+/** The buses on the map, by id (a feature comes once per tile it touches). */
+const busesDrawn = (page) =>
+  page.evaluate(() =>
+    Object.fromEntries(window.__voltaryneMap.map.querySourceFeatures('network-buss').map((f) => [f.properties.id, f.geometry.coordinates])),
+  );
+
+/** Whether the component is drawn at its stored coordinates (drawn ones are rounded to the tile grid). */
+const drawnAt = (drawn, c) => drawn[c.id] && Math.abs(drawn[c.id][0] - c.longitude) < 0.05 && Math.abs(drawn[c.id][1] - c.latitude) < 0.05;
+
+/** Waits until the tree's group row (its node key ends in ":bus", ":generator", …) counts `n`. */
+async function treeCounts(page, type, n) {
+  await page.waitForFunction(
+    ([t, count]) => document.querySelector(`[role="tree"] [data-node-key$=":${t}"] [data-testid="tree-count"]`)?.textContent === String(count),
+    [type, n],
+    { timeout: 15000 },
+  );
+}
+
+/**
+ * Every drawn feature of these layers with its name and the colour the map
+ * library evaluated for it (0–255 each).
+ */
+function drawnColours(page, layers) {
+  return page.evaluate((ids) => {
+    const map = window.__voltaryneMap.map;
+    const property = { circle: 'circle', symbol: 'icon', line: 'line' };
+    const seen = new Map();
+    for (const f of map.queryRenderedFeatures({ layers: ids.filter((id) => map.getLayer(id)) })) {
+      const c = f.layer.paint[`${property[f.layer.type]}-color`];
+      // A kind is drawn by its circle layer or its symbol layer; the other is transparent.
+      if (!c || f.layer.paint[`${property[f.layer.type]}-opacity`] === 0) continue;
+      // Colours come premultiplied by their alpha, each 0–1.
+      const a = c.a || 1;
+      seen.set(f.properties.name, { id: f.properties.id, layer: f.layer.id, properties: f.properties, rgb: [c.r, c.g, c.b].map((v) => Math.round((v / a) * 255)) });
+    }
+    return Object.fromEntries(seen);
+  }, layers);
+}
+
+/** The legend's row of a kind: its count line and its "Colored by" details with the ramp's colours and end labels. */
+function legendRow(page, kind) {
+  return page.evaluate((k) => {
+    const row = document.querySelector(`[data-testid="legend-row-${k}"]`);
+    if (!row) return null;
+    const text = row.textContent;
+    const ramp = [...row.querySelectorAll('.flex-1[style]')].map((s) => getComputedStyle(s).backgroundColor.match(/\d+/g).map(Number));
+    const ends = [...row.querySelectorAll('.justify-between > span')].map((s) => Number(s.textContent));
+    const glyph = row.querySelector('span.w-6 svg')?.firstElementChild;
+    return { text, ramp, ends, glyph: glyph?.getAttribute('fill') ?? glyph?.getAttribute('stroke') ?? null };
+  }, kind);
+}
+
+const near = (a, b, tolerance = 2) => a.every((v, i) => Math.abs(v - b[i]) <= tolerance);
+const hexRgb = (hex) => [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16));
+
+test('the network on the offline map; a bus added by right-click, moved, copied and deleted, each seen in the tree and the database', async () => {
+  model = createMapModel(env, home.path);
+  page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
   page.on('pageerror', (error) => failures.push(String(error)));
   page.on('request', (r) => {
     const u = new URL(r.url());
@@ -140,18 +171,22 @@ test('the network on the offline map: editing by right-click, symbology by carri
   });
   await page.goto(url);
   await page.waitForSelector('[data-testid="map-canvas"]');
+  await page.waitForFunction(() => document.querySelector('[data-testid="job-indicator"]')?.textContent === 'Ready');
   await openModel(page, model.dbPath);
   assert.equal(await page.evaluate(() => window.__voltaryneMap.offline), true, 'no key: the offline base map');
   const drawn = await page.evaluate(() => {
     const map = window.__voltaryneMap.map;
-    // Features come once per tile they touch: counted by id.
     const count = (id) => new Set(map.querySourceFeatures(id).map((f) => f.properties.id)).size;
-    return { buses: count('network-buss'), generators: count('network-generators'), edges: count('network-edges') };
+    return { buses: count('network-buss'), generators: count('network-generators'), loads: count('network-loads'), edges: count('network-edges') };
   });
-  assert.deepEqual(drawn, { buses: 4, generators: 2, edges: 2 });
+  assert.deepEqual(drawn, { buses: 4, generators: 2, loads: 2, edges: 2 });
+
+  // The network's components in the tree.
+  await page.click('[role="tree"] [role="treeitem"][aria-level="1"]');
+  await page.click('[role="tree"] [data-node-key$=":components"]');
+  for (const [type, n] of [['bus', 4], ['generator', 2], ['load', 2], ['line', 1], ['link', 1]]) await treeCounts(page, type, n);
   await page.click('button[aria-label="Layers"]');
   await page.waitForSelector('[data-testid="map-legend"]');
-  await page.waitForTimeout(300);
   await page.screenshot({ path: `${SCREENSHOTS}/map-default.png` });
 
   // Add a bus where the map is empty (the sea west of the buses).
@@ -161,25 +196,30 @@ test('the network on the offline map: editing by right-click, symbology by carri
   let before = await passes(page);
   await page.click('[data-testid="map-component-form"] button[type="submit"]');
   await waitForSymbology(page, before);
-  let added = model.list('BUS').find((b) => b.name === 'Skagerrak');
+  const added = model.list('BUS').find((b) => b.name === 'Skagerrak');
   assert.ok(added, 'the new bus is in the database');
   assert.ok(Math.abs(added.longitude - 10.0) < 0.2 && Math.abs(added.latitude - 57.5) < 0.2, JSON.stringify(added));
+  await treeCounts(page, 'bus', 5);
+  assert.ok(drawnAt(await busesDrawn(page), added), 'the new bus is drawn where it was stored');
   await page.screenshot({ path: `${SCREENSHOTS}/map-bus-added.png` });
 
-  // Move it.
+  // Move it: stored at the clicked point, drawn there, still one bus in the tree.
   const target = await pixelOf(page, 11.0, 56.4);
   const expected = await lngLatAt(page, target.x, target.y);
   await menuAction(page, await pixelOf(page, added.longitude, added.latitude), 'Move');
+  await page.waitForFunction(() => document.body.style.cursor.includes('svg'));
   before = await passes(page);
   await page.mouse.click(target.x, target.y);
   await waitForSymbology(page, before);
   const moved = model.list('BUS').find((b) => b.name === 'Skagerrak');
   assert.ok(Math.abs(moved.longitude - expected.lng) < 0.2 && Math.abs(moved.latitude - expected.lat) < 0.2, JSON.stringify(moved));
+  assert.ok(drawnAt(await busesDrawn(page), moved), 'the bus is drawn where it was moved to');
+  await treeCounts(page, 'bus', 5);
 
-  // Copy it.
+  // Copy it: the placing click opens the form with the copy's name.
   await menuAction(page, await pixelOf(page, moved.longitude, moved.latitude), 'Copy');
+  await page.waitForFunction(() => document.body.style.cursor.includes('svg')); // the copy source is read
   const copySpot = await pixelOf(page, 15.5, 54.8);
-  await page.waitForTimeout(200); // the copy source is read
   await page.mouse.click(copySpot.x, copySpot.y);
   await page.waitForSelector('[data-testid="map-component-form"]');
   assert.equal(await page.inputValue('#map-form-name'), 'Skagerrak_copy');
@@ -188,6 +228,7 @@ test('the network on the offline map: editing by right-click, symbology by carri
   await waitForSymbology(page, before);
   const copy = model.list('BUS').find((b) => b.name === 'Skagerrak_copy');
   assert.ok(copy, 'the copy is in the database');
+  await treeCounts(page, 'bus', 6);
   await page.screenshot({ path: `${SCREENSHOTS}/map-bus-moved-copied.png` });
 
   // Delete the copy, with the confirmation.
@@ -197,48 +238,99 @@ test('the network on the offline map: editing by right-click, symbology by carri
   await page.click('[data-testid="delete-confirmation"] button:has-text("Delete")');
   await waitForSymbology(page, before);
   assert.equal(model.list('BUS').find((b) => b.name === 'Skagerrak_copy'), undefined, 'the copy is gone from the database');
-  assert.equal(
-    await page.evaluate(() => new Set(window.__voltaryneMap.map.querySourceFeatures('network-buss').map((f) => f.properties.id)).size),
-    5,
-  );
+  await treeCounts(page, 'bus', 5);
+  assert.deepEqual(Object.keys(await busesDrawn(page)).map(Number).sort(), model.list('BUS').map((b) => b.id).sort());
+  assert.match((await legendRow(page, 'bus')).text, /Buses5 items/);
 
-  // Symbology: colour by carrier.
+  assert.deepEqual(outside, [], 'no request leaves the machine');
+  assert.deepEqual(failures, []);
+});
+
+test('solved from the tree, then coloured by carrier and by line usage as the legend says', async () => {
+  assert.ok(model && page, 'the edited network on the map');
+  // Solve from the tree; the analysis backend writes the flows.
+  assert.deepEqual(model.flow(model.line), [], 'no flows before the solve');
+  await page.click('[role="tree"] [role="treeitem"][aria-level="1"] button[aria-label="Solve Network"]');
+  await page.waitForFunction(() => /Completed/.test(document.querySelector('[data-testid="job-indicator"]')?.textContent ?? ''), null, {
+    timeout: 30000,
+  });
+  const lineFlow = model.flow(model.line);
+  const linkFlow = model.flow(model.link);
+  assert.equal(lineFlow.length, model.periods);
+  // The wind covers 100 MW of the city; the hydro plant sends the rest down the line, and East's 20 MW through the link.
+  lineFlow.forEach((p, i) => assert.ok(Math.abs(p - (i % 2 ? 80 : 99)) < 1e-6, `line p0[${i}] = ${p}`));
+  linkFlow.forEach((p, i) => assert.ok(Math.abs(p - 20) < 1e-6, `link p0[${i}] = ${p}`));
+
   const preset = async (name) => {
     await page.click('button[aria-label="Map Symbology"]');
     await page.waitForSelector('[data-testid="symbology-modal"]');
     await page.click('[aria-label="Preset"]');
+    const option = page.locator(`[role="option"]:has-text("${name}")`);
+    // The option shows where it lies, clipped by nothing.
+    const shown = await option.evaluate((el) => {
+      const r = el.getBoundingClientRect();
+      return el.contains(document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2));
+    });
+    assert.ok(shown, `${name} is seen in the list without scrolling`);
     const n = await passes(page);
-    await page.click(`[role="option"]:has-text("${name}")`);
+    await option.click();
     await waitForSymbology(page, n);
   };
-  await preset('Color by Carrier');
-  const carrierColours = await page.evaluate(() =>
-    window.__voltaryneMap.map.querySourceFeatures('network-edges').map((f) => [f.properties.name, f.properties.carrier_color]),
-  );
-  assert.ok(carrierColours.every(([, c]) => typeof c === 'string' && c.startsWith('#')), JSON.stringify(carrierColours));
-  await page.screenshot({ path: `${SCREENSHOTS}/map-carrier-colours.png` });
 
-  // Symbology: line usage from the stored solve outputs.
-  await preset('Network Flow');
-  const usage = await page.evaluate(() =>
-    Object.fromEntries(
-      window.__voltaryneMap.map.querySourceFeatures('network-edges').map((f) => [f.properties.name, [f.properties.usage, f.properties.average_p0]]),
-    ),
+  // Colour by carrier: every component in its carrier's colour (the kind's own, shown in the legend, without a carrier).
+  await preset('Color by Carrier');
+  const carriers = new Map(model.call('list_carriers', { dbPath: model.dbPath, networkId: model.networkId }).map((c) => [c.id, c]));
+  const byCarrier = await drawnColours(page, ['network-buss-circle', 'network-buss-symbol', 'network-generators-circle', 'network-generators-symbol', 'network-edges']);
+  const kinds = { BUS: 'bus', GENERATOR: 'generator', LINE: 'line', LINK: 'link' };
+  let withCarrier = 0;
+  for (const type of Object.keys(kinds)) {
+    const row = await legendRow(page, kinds[type]);
+    assert.match(row.text, /Colored by: Carrier/, `${type}: ${row.text}`);
+    for (const component of model.list(type).filter((c) => c.latitude !== null || type === 'LINE' || type === 'LINK')) {
+      const colour = carriers.get(component.carrier_id)?.color;
+      const shown = byCarrier[component.name];
+      assert.ok(shown, `${component.name} is drawn`);
+      if (colour) withCarrier++;
+      assert.deepEqual(shown.rgb, hexRgb(colour ?? row.glyph), `${component.name} (carrier ${carriers.get(component.carrier_id)?.name})`);
+    }
+  }
+  assert.ok(withCarrier >= 2, 'the wind farm and the link have carriers of their own colours');
+  await page.screenshot({ path: `${SCREENSHOTS}/map-carrier-colours.png` });
+  // Closer, as a modeller would look at the flows, beside the legend.
+  await page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        const map = window.__voltaryneMap.map;
+        map.once('idle', resolve);
+        map.fitBounds([[9, 54], [23, 60]], { duration: 0, padding: { top: 40, bottom: 40, left: 40, right: 340 } });
+      }),
   );
-  assert.ok(Math.abs(usage['North-South'][0] - Math.sqrt((99 * 99 + 80 * 80) / 2) / 100) < 1e-9, JSON.stringify(usage));
-  assert.ok(Math.abs(usage['East HVDC'][0] - 0.2) < 1e-9 && usage['East HVDC'][1] === -20, JSON.stringify(usage));
-  const legend = await page.textContent('[data-testid="map-legend"]');
-  assert.match(legend, /Lines.*1 item/);
-  assert.match(legend, /Colored by: usage/);
+  await page.screenshot({ path: `${SCREENSHOTS}/map-carrier-colours-close.png` });
+
+  // Line usage from the solved flows.
+  await preset('Network Flow');
+  const flows = await drawnColours(page, ['network-edges']);
+  const mean = (values) => values.reduce((s, v) => s + v, 0) / values.length;
+  for (const [name, flow, rating, kind] of [
+    ['North-South', lineFlow, 100, 'line'],
+    ['East HVDC', linkFlow, 100, 'link'],
+  ]) {
+    const { properties, rgb } = flows[name];
+    assert.ok(Math.abs(properties.usage - usageOf(flow, rating)) < 1e-9, `${name}: usage ${properties.usage}`);
+    assert.ok(Math.abs(properties.average_p0 - mean(flow)) < 1e-9, `${name}: mean flow ${properties.average_p0}`);
+    // The legend: coloured by usage, over a ramp between two ends; the drawing takes the ramp's colour at the usage.
+    const row = await legendRow(page, kind);
+    assert.match(row.text, /Colored by: usage/);
+    assert.match(row.text, /1 item/);
+    assert.equal(row.ends.length, 2);
+    const hex = row.ramp.map((c) => `#${c.map((v) => v.toString(16).padStart(2, '0')).join('')}`);
+    assert.ok(near(rgb, rampColourAt(hex, row.ends[0], row.ends[1], properties.usage)), `${name} drawn ${rgb} at usage ${properties.usage}`);
+  }
+  // The hot line reads at the red end of the ramp, the light link at the green end.
+  assert.ok(flows['North-South'].rgb[0] > flows['North-South'].rgb[1] && flows['East HVDC'].rgb[1] > flows['East HVDC'].rgb[0]);
   // The preset shows buses, lines and links only.
   assert.equal(await page.evaluate(() => window.__voltaryneMap.map.getLayoutProperty('network-generators-circle', 'visibility')), 'none');
   await page.screenshot({ path: `${SCREENSHOTS}/map-line-usage.png` });
-  // Closer, as a modeller would look at the flows.
-  await page.click('button[aria-label="Layers"]');
-  await page.evaluate(() => window.__voltaryneMap.map.fitBounds([[12, 55], [23, 60]], { duration: 0, padding: 40 }));
-  await page.waitForTimeout(800);
-  await page.screenshot({ path: `${SCREENSHOTS}/map-line-usage-close.png` });
-
   assert.deepEqual(outside, [], 'no request leaves the machine');
   assert.deepEqual(failures, []);
   await page.close();

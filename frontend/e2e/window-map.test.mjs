@@ -1,78 +1,359 @@
 // The map in the desktop window under Xvfb: the window opens a database
 // (Ctrl+O answered from a script) and draws the network on the offline base
-// map. The page cannot be queried from here; the test reads the screenshot:
-// the base map's land and water colours fill the map area, and the buses'
-// blue shows on it. Saved as e2e/screenshots/window-map.png.
+// map; a bus is added by right-click, moved, copied and deleted; the network
+// is solved from the tree; the symbology is switched to carrier colours and
+// to line usage. The window's page cannot be queried from here, so each
+// control is first found in the same page in browser mode (Chromium with
+// WebGL in software, at the window's size, on an identical model), then
+// clicked in the window at that place. What the window did is read back
+// through the commands (the components, the solved flows, the carriers'
+// colours) and from its picture: each step waits for a command's answer or
+// for the picture to change and settle. Screenshots:
+// e2e/screenshots/window-map-*.png.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { appendFileSync, copyFileSync, existsSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { countPixels, createModel, makeHome, readXwd, SCREENSHOTS, start, startXvfb, stop, waitFor, writePng } from './support.mjs';
+import { chromium } from 'playwright-core';
+import { createMapModel, rampColourAt, usageOf, WEBGL_FLAGS } from './map-model.mjs';
+import {
+  afterWindowChange,
+  countPixels,
+  makeHome,
+  openWindow,
+  photograph,
+  regionOfBox,
+  regionPixels,
+  serve,
+  SCREENSHOTS,
+  startXvfb,
+  stop,
+  waitFor,
+  writePng,
+} from './support.mjs';
 
 let xvfb;
-let display;
-let home;
+let windowHome;
+let browserHome;
+let server;
+let browser;
 
 before(async () => {
-  ({ process: xvfb, display } = await startXvfb());
-  home = makeHome();
+  xvfb = await startXvfb();
+  [windowHome, browserHome] = [makeHome(), makeHome()];
 });
 
-after(() => {
-  xvfb?.kill('SIGTERM');
-  home?.remove();
+after(async () => {
+  await browser?.close();
+  if (server && server.child.exitCode === null) await stop(server);
+  xvfb?.stop();
+  windowHome?.remove();
+  browserHome?.remove();
 });
 
-test('the window draws the network on the offline base map', async () => {
-  const env = { ...process.env, ...home.env };
-  const model = createModel(env, home.path);
-  const answers = path.join(home.path, 'dialog-answers');
+/** How many rows, from the first to the last, differ between two pictures of one size. */
+function changedRows(a, b) {
+  const row = a.width * 4;
+  let first = -1;
+  let last = -1;
+  for (let y = 0; y < a.height; y++)
+    if (a.rgba.compare(b.rgba, y * row, (y + 1) * row, y * row, (y + 1) * row) !== 0) {
+      if (first < 0) first = y;
+      last = y;
+    }
+  return first < 0 ? 0 : last - first + 1;
+}
+
+const hexRgb = (hex) => [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16));
+const near = (target, tolerance) => (r, g, b) =>
+  Math.abs(r - target[0]) <= tolerance && Math.abs(g - target[1]) <= tolerance && Math.abs(b - target[2]) <= tolerance;
+
+test('in the window: a bus added by right-click, moved, copied and deleted; the network solved; carrier colours, then line usage', { timeout: 120000 }, async () => {
+  // The window, on its model, and the page that finds the controls, on the same model; both start at once.
+  const winEnv = { ...process.env, ...windowHome.env };
+  const model = createMapModel(winEnv, windowHome.path);
+  const answers = path.join(windowHome.path, 'dialog-answers');
   writeFileSync(answers, `${JSON.stringify(model.dbPath)}\n`);
-  const x = { ...process.env, DISPLAY: display };
-  const xdotool = (...args) => execFileSync('xdotool', args, { env: x, encoding: 'utf8' }).trim();
-  const appEnv = { ...env, DISPLAY: display, VOLTARYNE_DIALOG_ANSWERS: answers, NO_AT_BRIDGE: '1', LIBGL_ALWAYS_SOFTWARE: '1' };
-  delete appEnv.WAYLAND_DISPLAY;
-  if (process.getuid() === 0) appEnv.WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS = '1';
-  const app = start(['window'], appEnv);
-  mkdirSync(SCREENSHOTS, { recursive: true });
+  const brEnv = { ...process.env, ...browserHome.env };
+  delete brEnv.DISPLAY;
+  const mirror = path.join(browserHome.path, path.basename(model.dbPath));
+  copyFileSync(model.dbPath, mirror);
+  const brAnswers = path.join(browserHome.path, 'dialog-answers');
+  const [win, page] = await Promise.all([
+    openWindow(windowHome, xvfb.display, { ...winEnv, VOLTARYNE_DIALOG_ANSWERS: answers, LIBGL_ALWAYS_SOFTWARE: '1' }),
+    (async () => {
+      let url;
+      ({ server, url } = await serve({ ...brEnv, VOLTARYNE_DIALOG_ANSWERS: brAnswers }));
+      browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: WEBGL_FLAGS });
+      const opened = await browser.newPage();
+      await opened.goto(url);
+      return opened;
+    })(),
+  ]);
+  const { xdotool, id } = win;
+  // The page at the window's size.
+  const [width, height] = /Geometry: (\d+)x(\d+)/.exec(xdotool('getwindowgeometry', id)).slice(1).map(Number);
+  await page.setViewportSize({ width, height });
+  await page.getByTestId('main-layout').waitFor();
+
+  // The window's picture (RGBA), and the waits on it.
+  const picture = () => photograph(xvfb.display, id);
+  const save = (name, image) => {
+    writePng(path.join(SCREENSHOTS, `window-map-${name}.png`), image.width, image.height, image.rgba);
+    return image;
+  };
+  /** Waits until two pictures in a row are the same, and answers it. */
+  const settled = async () => {
+    let last = picture();
+    for (const deadline = Date.now() + 20000; Date.now() < deadline; ) {
+      await new Promise((r) => setTimeout(r, 150));
+      const next = picture();
+      if (next.rgba.equals(last.rgba)) return next;
+      last = next;
+    }
+    throw new Error('the window kept changing');
+  };
+  /** Does `act`, then waits until the window looks otherwise and has held still; answers that picture. */
+  const changes = (what, act, timeoutMs = 20000) =>
+    afterWindowChange({ display: xvfb.display, id, region: { left: 0, right: width, top: 0, bottom: height }, what, timeoutMs }, act);
+
+  // Where things are: the page's pixel of a map coordinate, the middle of a control.
+  const pixelOf = (lng, lat) =>
+    page.evaluate(
+      ([x, y]) => {
+        const map = window.__voltaryneMap.map;
+        const rect = map.getContainer().getBoundingClientRect();
+        const p = map.project([x, y]);
+        return { x: Math.round(rect.left + p.x), y: Math.round(rect.top + p.y) };
+      },
+      [lng, lat],
+    );
+  const middle = async (selector) => {
+    const box = await page.locator(selector).first().boundingBox();
+    assert.ok(box, `no ${selector} in the page`);
+    return { x: Math.round(box.x + box.width / 2), y: Math.round(box.y + box.height / 2) };
+  };
+  const clickWindow = ({ x, y }, button = '1') => xdotool('mousemove', '--window', id, String(x), String(y), 'click', button);
+  const passes = () => page.evaluate(() => window.__voltaryneMap?.symbologyPasses ?? 0);
+  const pagePass = (after) => page.waitForFunction((n) => (window.__voltaryneMap?.symbologyPasses ?? 0) > n, after, { timeout: 30000 });
+
+  /** Clicks a control in the page, then in the window, and waits for the window to show what it did. */
+  const click = async (selector, what) => {
+    const place = await middle(selector);
+    const [, shown] = await Promise.all([page.click(selector), changes(what, () => clickWindow(place))]);
+    return shown;
+  };
+  /** A right-click on the map, then an entry of its menu, in the page and in the window. */
+  // A right-click made while the map draws the network again (after an
+  // edit) finds no component under it and opens the menu of the empty map:
+  // such a menu is closed by a click on empty sea and the right-click made
+  // again. In the window the menu is told by its height, from the part of
+  // the picture that the right-click changed.
+  const menuAction = async (at, entry) => {
+    const item = `[data-testid="map-context-menu"] button:has-text("${entry}")`;
+    const away = await pixelOf(-25, 30);
+    for (let tries = 1; ; tries++) {
+      await page.mouse.click(at.x, at.y, { button: 'right' });
+      await page.getByTestId('map-context-menu').waitFor();
+      if ((await page.locator(item).count()) > 0) break;
+      assert.ok(tries < 5, `no ${entry} in the page's menu`);
+      await page.mouse.click(away.x, away.y);
+    }
+    const { height } = await page.getByTestId('map-context-menu').boundingBox();
+    for (let tries = 1; ; tries++) {
+      const before = picture();
+      const after = await changes('the context menu', () => clickWindow(at, '3'));
+      if (Math.abs(changedRows(before, after) - height) < height / 4) break;
+      assert.ok(tries < 5, `no ${entry} in the window's menu`);
+      await changes('the menu closed', () => clickWindow(away));
+    }
+    await click(item, `the menu closed by ${entry}`);
+  };
+  /**
+   * Clicks a control that changes the network, in the window and in the
+   * page, and waits for the page to draw it and for the window's change to
+   * be stored (`stored`, read through the commands); answers what that gives.
+   */
+  const submit = async (selector, what, stored) => {
+    const place = await middle(selector);
+    const n = await passes();
+    clickWindow(place);
+    const [value] = await Promise.all([waitFor(what, stored, 20000), page.click(selector).then(() => pagePass(n))]);
+    return value;
+  };
+  /** Where the page draws a bus: its coordinates. */
+  const pageBus = (name) =>
+    page.evaluate((n) => window.__voltaryneMap.map.querySourceFeatures('network-buss').find((f) => f.properties.name === n)?.geometry.coordinates, name);
+  const buses = () => model.list('BUS');
+  // The buses' blue (#3B82F6), around a spot of the window's map.
+  const busBlue = near([0x3b, 0x82, 0xf6], 30);
+  const busAt = (image, { x, y }, colour = busBlue) => countPixels(image, { left: x - 6, right: x + 6, top: y - 6, bottom: y + 6 }, colour) > 10;
+  /**
+   * Waits until the window draws a bus at each spot of `present` and none at
+   * those of `absent` (after an edit the map draws the network anew, at first
+   * transparent), and answers the settled picture.
+   */
+  const drawn = async (what, present, absent = []) => {
+    for (const deadline = Date.now() + 20000; ; ) {
+      const image = await settled();
+      if (present.every((at) => busAt(image, at)) && absent.every((at) => !busAt(image, at))) return image;
+      if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    }
+  };
+  const form = '[data-testid="map-component-form"] button[type="submit"]';
+
   try {
-    await waitFor("the page's first call", () => home.readLog().includes("The page's first call"), 60000);
-    const id = await waitFor('the window', () => {
-      try {
-        return xdotool('search', '--onlyvisible', '--name', '^Voltaryne$').split('\n')[0] || null;
-      } catch {
-        return null;
-      }
-    });
-    const shot = (name) => {
-      const image = readXwd(execFileSync('xwd', ['-silent', '-id', id], { env: x, maxBuffer: 64 << 20 }));
-      writePng(path.join(SCREENSHOTS, name), image.width, image.height, image.rgba);
-      return image;
-    };
-    xdotool('mousemove', '--window', id, '700', '300');
-    xdotool('click', '1');
+    // Open the model in both. The window draws it on the offline base map: its land (#f8f8f6) and the buses' blue (#3B82F6).
+    appendFileSync(brAnswers, `${JSON.stringify(mirror)}\n`);
+    const pageOpened = (async () => {
+      await page.keyboard.press('Control+O');
+      await page.waitForFunction(() => window.__voltaryneMap?.onMap, null, { timeout: 30000 });
+      await pagePass(0);
+    })();
+    clickWindow({ x: Math.round(width / 2), y: 300 });
     xdotool('key', 'ctrl+o');
     await waitFor('the open dialog', () => existsSync(`${answers}.asked`) && readFileSync(`${answers}.asked`, 'utf8').includes('"open"'), 20000);
-    // The offline style's land (#f8f8f6) and the buses' blue (#3B82F6).
-    // The map area, above the offline notice and the scale.
-    const area = (image) => ({ left: 260, right: image.width - 20, top: 100, bottom: image.height - 100 });
-    const land = (r, g, b) => Math.abs(r - 0xf8) < 4 && Math.abs(g - 0xf8) < 4 && Math.abs(b - 0xf6) < 4;
-    const blue = (r, g, b) => r < 90 && g > 100 && g < 160 && b > 220;
-    let image;
+    const box = await page.getByTestId('map-container').boundingBox();
+    const area = { left: Math.round(box.x), right: Math.round(box.x + box.width), top: Math.round(box.y), bottom: Math.round(box.y + box.height) };
+    const land = near([0xf8, 0xf8, 0xf6], 3);
     await waitFor(
       'the network on the map',
       () => {
-        image = shot('window-map.png');
-        return countPixels(image, area(image), land) > 5000 && countPixels(image, area(image), blue) > 100;
+        const image = picture();
+        return countPixels(image, area, land) > 5000 && countPixels(image, area, busBlue) > 100;
       },
       40000,
     );
-    await new Promise((r) => setTimeout(r, 1500)); // the symbology pass settles
-    shot('window-map.png');
+    await pageOpened;
+    // The network's components in the tree.
+    await click('[role="tree"] [role="treeitem"][aria-level="1"]', 'the network opened in the tree');
+    await click('[role="tree"] [data-node-key$=":components"]', 'its components');
+    save('network', await settled());
+
+    // Add a bus where the map is empty (the sea west of the buses).
+    await menuAction(await pixelOf(10.0, 57.5), 'Add Bus');
+    await page.fill('#map-form-name', 'Skagerrak');
+    xdotool('type', '--delay', '20', 'Skagerrak');
+    const added = await submit(form, 'the added bus', () => buses().find((b) => b.name === 'Skagerrak'));
+    assert.ok(Math.abs(added.longitude - 10.0) < 0.3 && Math.abs(added.latitude - 57.5) < 0.3, JSON.stringify(added));
+    save('bus-added', await drawn('the added bus on the map', [await pixelOf(added.longitude, added.latitude)]));
+
+    // Move it.
+    await menuAction(await pixelOf(...(await pageBus('Skagerrak'))), 'Move');
+    await page.waitForFunction(() => document.body.style.cursor.includes('svg'));
+    const target = await pixelOf(11.0, 56.4);
+    const n = await passes();
+    clickWindow(target);
+    const [moved] = await Promise.all([
+      waitFor('the moved bus', () => buses().find((b) => b.name === 'Skagerrak' && Math.abs(b.latitude - 56.4) < 0.3), 20000),
+      page.mouse.click(target.x, target.y).then(() => pagePass(n)),
+    ]);
+    assert.ok(Math.abs(moved.longitude - 11.0) < 0.3, JSON.stringify(moved));
+    save('bus-moved', await drawn('the bus moved on the map', [await pixelOf(moved.longitude, moved.latitude)], [await pixelOf(added.longitude, added.latitude)]));
+
+    // Copy it: once the copy source is read, the placing click opens the form with the copy's name.
+    await menuAction(await pixelOf(11.0, 56.4), 'Copy');
+    await page.waitForFunction(() => document.body.style.cursor.includes('svg'));
+    const copySpot = await pixelOf(15.5, 54.8);
+    await page.mouse.click(copySpot.x, copySpot.y);
+    await page.getByTestId('map-component-form').waitFor();
+    assert.equal(await page.inputValue('#map-form-name'), 'Skagerrak_copy');
+    // The window reads the copy source in its own time: a click before that is an ordinary map click, and is made again.
+    for (let tries = 1; ; tries++) {
+      try {
+        await changes('the copy form in the window', () => clickWindow(copySpot), 3000);
+        break;
+      } catch (error) {
+        if (tries === 3) throw error;
+      }
+    }
+    const copy = await submit(form, 'the copy', () => buses().find((b) => b.name === 'Skagerrak_copy'));
+    save('bus-copied', await drawn('the copy on the map', [await pixelOf(copy.longitude, copy.latitude), await pixelOf(moved.longitude, moved.latitude)]));
+
+    // Delete the copy, with the confirmation.
+    await menuAction(await pixelOf(...(await pageBus('Skagerrak_copy'))), 'Delete');
+    await submit('[data-testid="delete-confirmation"] button:has-text("Delete")', 'the copy deleted', () => !buses().some((b) => b.id === copy.id));
+    assert.deepEqual(buses().map((b) => b.name).sort(), ['East', 'North', 'Null Island', 'Skagerrak', 'South']);
+    save('bus-deleted', await drawn('the copy gone from the map', [await pixelOf(moved.longitude, moved.latitude)], [await pixelOf(copy.longitude, copy.latitude)]));
+
+    // Solve from the tree (in the window only: the page's drawing does not depend on it). A
+    // click that the status bar's job indicator has not answered within a few seconds is made again.
+    const solveAt = await middle('[role="tree"] [role="treeitem"][aria-level="1"] button[aria-label="Solve Network"]');
+    const indicator = await page.getByTestId('job-indicator').boundingBox();
+    const jobShown = (image) => regionPixels(image, regionOfBox(indicator));
+    const idle = jobShown(picture());
+    clickWindow(solveAt);
+    let again = Date.now() + 5000;
+    const lineFlow = await waitFor(
+      'the flows solved in the window',
+      () => {
+        const flow = model.flow(model.line);
+        if (flow.length > 0) return flow;
+        if (Date.now() > again && jobShown(picture()).equals(idle)) {
+          clickWindow(solveAt);
+          again = Date.now() + 5000;
+        }
+        return null;
+      },
+      40000,
+    );
+    const linkFlow = model.flow(model.link);
+
+    const preset = async (name) => {
+      await click('button[aria-label="Map Symbology"]', 'the symbology dialog');
+      await click('[aria-label="Preset"]', 'the preset list');
+      const before = await passes();
+      const picture = await click(`[role="option"]:has-text("${name}")`, name);
+      await pagePass(before);
+      return picture;
+    };
+
+    // Colour by carrier: the window shows the link in the DC carrier's colour, the line and the buses in AC's.
+    const carriers = model.call('list_carriers', { dbPath: model.dbPath, networkId: model.networkId });
+    const colourOf = (name) => hexRgb(carriers.find((c) => c.name === name).color);
+    const pixels = (image, colour, tolerance) => countPixels(image, area, near(colour, tolerance));
+    /** Waits until the window shows each colour on more than `least` pixels of the map. */
+    const shows = (what, colours, tolerance, least) =>
+      waitFor(
+        what,
+        () => {
+          const image = picture();
+          return colours.every((c) => pixels(image, c, tolerance) > least(c)) && image;
+        },
+        20000,
+      );
+    const plain = picture();
+    await preset('Color by Carrier');
+    await shows('the carriers’ colours', [colourOf('DC'), colourOf('AC')], 10, (c) => Math.max(15, 4 * pixels(plain, c, 10)));
+    // The buses too: the map library draws them anew in the carrier's colour once its worker has the new features.
+    const north = await pixelOf(...(await pageBus('North')));
+    await waitFor('North in the AC colour', () => busAt(picture(), north, near(colourOf('AC'), 10)), 20000);
+    save('carrier-colours', await settled());
+
+    // Line usage from the solved flows: the line and the link each in the legend ramp's colour at its usage.
+    await preset('Network Flow');
+    // The legend's ramp, read from the page (its legend opened there alone, then closed again).
+    await page.click('button[aria-label="Layers"]');
+    const ramp = await page.evaluate(() => {
+      const row = document.querySelector('[data-testid="legend-row-line"]');
+      return {
+        colours: [...row.querySelectorAll('.flex-1[style]')].map((s) => getComputedStyle(s).backgroundColor.match(/\d+/g).map(Number)),
+        ends: [...row.querySelectorAll('.justify-between > span')].map((s) => Number(s.textContent)),
+      };
+    });
+    await page.click('button[aria-label="Layers"]');
+    const hex = ramp.colours.map((c) => `#${c.map((v) => v.toString(16).padStart(2, '0')).join('')}`);
+    const [lineColour, linkColour] = [lineFlow, linkFlow].map((flow) => rampColourAt(hex, ramp.ends[0], ramp.ends[1], usageOf(flow, 100)));
+    await shows('the line and the link in their usage colours', [lineColour, linkColour], 6, () => 30);
+    save('line-usage', await settled());
+    save('line-usage-legend', await click('button[aria-label="Layers"]', 'the legend'));
+  } catch (error) {
+    save('failure', picture());
+    console.log(windowHome.readLog().split('\n').slice(-40).join('\n'));
+    throw error;
   } finally {
-    const { code } = await stop(app);
-    assert.equal(code, 0, app.output.stderr);
+    const { code } = await stop(win.app);
+    assert.equal(code, 0, win.app.output.stderr);
   }
 });
 

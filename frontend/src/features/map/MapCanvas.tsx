@@ -14,7 +14,7 @@ import { Layers } from 'lucide-react';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { command } from '@/bridge';
 import { Button, DialogContent } from '@/components/ui';
-import { onWindowEvent } from '@/events';
+import { eventBus, onWindowEvent } from '@/events';
 import { useCurrentScenario, useNetworkManager, type NetworkMapData } from '@/features/network-manager';
 import {
   createDefaultSymbologySettings,
@@ -298,6 +298,12 @@ export function MapCanvas(props: MapCanvasProps) {
   const refresh = useCallback(async () => {
     await props.onNetworkUpdate?.();
   }, [props]);
+  // An edit on the map changes the network's components: the tree counts
+  // them again and the cached network data are read anew.
+  const edited = useCallback(async () => {
+    eventBus.emit('network-components-changed');
+    await refresh();
+  }, [refresh]);
 
   const endModes = useCallback(() => {
     copyMode.current = null;
@@ -346,7 +352,7 @@ export function MapCanvas(props: MapCanvasProps) {
             });
             await command('get_component', { dbPath, componentId: mode.id });
             await sleep(50);
-            await refresh();
+            await edited();
             await sleep(100);
             await refresh();
           } catch (error) {
@@ -359,7 +365,7 @@ export function MapCanvas(props: MapCanvasProps) {
         setPopup(asset);
       },
     }),
-    [props.onAssetClick, props.onEnsureRightPanelOpen, dbPath, networkId, endModes, refresh],
+    [props.onAssetClick, props.onEnsureRightPanelOpen, dbPath, networkId, endModes, refresh, edited],
   );
 
   useEffect(() => {
@@ -603,7 +609,7 @@ export function MapCanvas(props: MapCanvasProps) {
             if (!dbPath) return;
             void deleteComponentWithConfirmation(asset.id, asset.name, asset.component_type, dbPath).then((result) => {
               setPopup(null);
-              if (result.success) void refresh();
+              if (result.success) void edited();
               else if (result.message !== 'Deletion cancelled by user') window.alert(`Failed to delete component: ${result.message}`);
             });
           }}
@@ -617,7 +623,7 @@ export function MapCanvas(props: MapCanvasProps) {
           position={form.position}
           copyData={form.copyData}
           existing={form.existing}
-          onSubmitted={() => void refresh()}
+          onSubmitted={() => void edited()}
           onClose={() => setForm(null)}
         />
       )}

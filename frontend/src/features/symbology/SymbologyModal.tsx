@@ -520,7 +520,8 @@ export function SymbologyModal({ isOpen, onClose, onSave, initialSettings, onVis
                 <SelectTrigger aria-label="Preset">
                   <span className="text-muted-foreground">{saving ? 'Applying preset...' : 'Choose a preset...'}</span>
                 </SelectTrigger>
-                <SelectContent>
+                {/* In the flow of the tab, not over it: the tab's box would clip a list laid over its end. */}
+                <SelectContent className="static mt-2">
                   {SymbologyPresets.flatMap((group) => group.presets).map((preset) => (
                     <SelectItem key={preset.id} value={preset.id}>
                       <div className="flex items-start gap-2">
