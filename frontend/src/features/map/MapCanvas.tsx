@@ -50,6 +50,7 @@ import { MapComponentForm } from './MapComponentForm';
 import { DeleteConfirmationDialog, MapContextMenu, MapTilerKeyDialog, type AddKind } from './MapDialogs';
 import { MapLayerManager, type MapAsset, type MapLayerCallbacks, type MapPoint } from './MapLayerManager';
 import { MapLegend } from './MapLegend';
+import { redrawAfterResize } from './redrawAfterResize';
 import { isServiceUrl, offlineStyle, serviceStyleUrl, type MapStyleKey } from './styles';
 
 // The map's worker runs as a classic worker from a blob of its code: the
@@ -194,6 +195,7 @@ export function MapCanvas(props: MapCanvasProps) {
       }
       map = created;
       created.addControl(new maplibregl.ScaleControl({}), 'bottom-left');
+      redrawAfterResize(created);
       let styleLoaded = false;
       created.on('style.load', () => {
         styleLoaded = true;
