@@ -259,6 +259,10 @@ export function MapCanvas(props: MapCanvasProps) {
       try {
         const features = buildNetworkFeatures(mapData);
         const registry = addNetworkLayers(map, features);
+        // The layers the symbology draws with show at once, in their kinds'
+        // own looks until the pass styles them: left hidden until then, an
+        // edit would blank the network for the pass's whole run.
+        applyLayerVisibility(map, props.symbologySettings ?? createDefaultSymbologySettings(), visibility);
         drawnRef.current = { networkId: mapData.network_id, data: mapData, features, registry };
         const bounds = nodeBounds(mapData);
         if (bounds) map.fitBounds(bounds, { padding: 50, maxZoom: 15, duration: 0 });
