@@ -116,6 +116,18 @@ const busesDrawn = (page) =>
 const drawnAt = (drawn, c) => drawn[c.id] && Math.abs(drawn[c.id][0] - c.longitude) < 0.05 && Math.abs(drawn[c.id][1] - c.latitude) < 0.05;
 
 /** Waits until the tree's group row (its node key ends in ":bus", ":generator", …) counts `n`. */
+// The component form creates its component as it opens; a name typed into
+// its name field is stored when the field is left with Enter.
+const FORM = '[data-testid="component-form"]';
+const formName = (page) => page.locator(`${FORM} [data-testid="field-name"] button[aria-label="name"]`);
+async function nameInForm(page, name) {
+  await formName(page).click();
+  const input = page.locator(`${FORM} [data-testid="field-name"] input`);
+  await input.fill(name);
+  await input.press('Enter');
+  await formName(page).filter({ hasText: name }).waitFor();
+}
+
 async function treeCounts(page, type, n) {
   await page.waitForFunction(
     ([t, count]) => document.querySelector(`[role="tree"] [data-node-key$=":${t}"] [data-testid="tree-count"]`)?.textContent === String(count),
@@ -192,9 +204,9 @@ test('the network on the offline map; a bus added by right-click, moved, copied 
   // Add a bus where the map is empty (the sea west of the buses).
   const spot = await pixelOf(page, 10.0, 57.5);
   await menuAction(page, spot, 'Add Bus');
-  await page.fill('#map-form-name', 'Skagerrak');
+  await nameInForm(page, 'Skagerrak');
   let before = await passes(page);
-  await page.click('[data-testid="map-component-form"] button[type="submit"]');
+  await page.click('[data-testid="component-form-save"]');
   await waitForSymbology(page, before);
   const added = model.list('BUS').find((b) => b.name === 'Skagerrak');
   assert.ok(added, 'the new bus is in the database');
@@ -202,6 +214,18 @@ test('the network on the offline map; a bus added by right-click, moved, copied 
   await treeCounts(page, 'bus', 5);
   assert.ok(drawnAt(await busesDrawn(page), added), 'the new bus is drawn where it was stored');
   await page.screenshot({ path: `${SCREENSHOTS}/map-bus-added.png` });
+
+  // A bus added and then cancelled leaves nothing behind (nor its unmet-load companion).
+  const stored = () => ({ buses: model.list('BUS').length, loads: model.list('LOAD').length });
+  const kept = stored();
+  await menuAction(page, await pixelOf(page, 12.5, 57.8), 'Add Bus');
+  await formName(page).waitFor();
+  assert.equal(model.list('BUS').length, kept.buses + 1, 'the form has created its bus');
+  await page.screenshot({ path: `${SCREENSHOTS}/map-form-draft.png` });
+  await page.click(`${FORM} button:has-text("Cancel")`);
+  await page.waitForSelector(FORM, { state: 'detached' });
+  assert.deepEqual(stored(), kept, 'the cancelled bus is gone from the database');
+  await treeCounts(page, 'bus', 5);
 
   // Move it: stored at the clicked point, drawn there, still one bus in the tree.
   const target = await pixelOf(page, 11.0, 56.4);
@@ -221,10 +245,9 @@ test('the network on the offline map; a bus added by right-click, moved, copied 
   await page.waitForFunction(() => document.body.style.cursor.includes('svg')); // the copy source is read
   const copySpot = await pixelOf(page, 15.5, 54.8);
   await page.mouse.click(copySpot.x, copySpot.y);
-  await page.waitForSelector('[data-testid="map-component-form"]');
-  assert.equal(await page.inputValue('#map-form-name'), 'Skagerrak_copy');
+  await formName(page).filter({ hasText: 'Skagerrak_copy' }).waitFor();
   before = await passes(page);
-  await page.click('[data-testid="map-component-form"] button[type="submit"]');
+  await page.click('[data-testid="component-form-save"]');
   await waitForSymbology(page, before);
   const copy = model.list('BUS').find((b) => b.name === 'Skagerrak_copy');
   assert.ok(copy, 'the copy is in the database');

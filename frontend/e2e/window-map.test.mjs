@@ -200,7 +200,34 @@ test('in the window: a bus added by right-click, moved, copied and deleted; the 
       if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
     }
   };
-  const form = '[data-testid="map-component-form"] button[type="submit"]';
+  // The component form creates its component as it opens and stores a name
+  // when its field is left with Enter; Save keeps the component.
+  const form = '[data-testid="component-form-save"]';
+  const nameField = '[data-testid="component-form"] [data-testid="field-name"] button[aria-label="name"]';
+  /** Waits until the window's Save button is drawn as the page's enabled one (it is greyed while the component is made). */
+  const formReady = async () => {
+    await page.locator(form).and(page.locator(':enabled')).waitFor();
+    const place = await middle(form);
+    const box = await page.locator(form).boundingBox();
+    const rgb = await page.locator(form).evaluate((el) => getComputedStyle(el).backgroundColor.match(/\d+/g).slice(0, 3).map(Number));
+    const x = Math.round(box.x + 3);
+    const spot = { left: x - 1, right: x + 1, top: place.y - 1, bottom: place.y + 1 };
+    await waitFor('the form ready in the window', () => countPixels(picture(), spot, near(rgb, 12)) > 0, 20000);
+    await settled();
+  };
+  /** Names the form's component in the page and in the window; answers once the window's name is stored. */
+  const nameInForm = async (name) => {
+    await formReady();
+    await click(nameField, 'the name field opened');
+    const input = page.locator('[data-testid="component-form"] [data-testid="field-name"] input');
+    await input.fill(name);
+    xdotool('key', 'ctrl+a');
+    xdotool('type', '--delay', '20', name);
+    await input.press('Enter');
+    xdotool('key', 'Return');
+    await page.locator(nameField).filter({ hasText: name }).waitFor();
+    return waitFor(`the name ${name} stored`, () => buses().find((b) => b.name === name), 20000);
+  };
 
   try {
     // Open the model in both. The window draws it on the offline base map: its land (#f8f8f6) and the buses' blue (#3B82F6).
@@ -232,8 +259,8 @@ test('in the window: a bus added by right-click, moved, copied and deleted; the 
 
     // Add a bus where the map is empty (the sea west of the buses).
     await menuAction(await pixelOf(10.0, 57.5), 'Add Bus');
-    await page.fill('#map-form-name', 'Skagerrak');
-    xdotool('type', '--delay', '20', 'Skagerrak');
+    await nameInForm('Skagerrak');
+    save('bus-form', await settled());
     const added = await submit(form, 'the added bus', () => buses().find((b) => b.name === 'Skagerrak'));
     assert.ok(Math.abs(added.longitude - 10.0) < 0.3 && Math.abs(added.latitude - 57.5) < 0.3, JSON.stringify(added));
     save('bus-added', await drawn('the added bus on the map', [await pixelOf(added.longitude, added.latitude)]));
@@ -256,8 +283,7 @@ test('in the window: a bus added by right-click, moved, copied and deleted; the 
     await page.waitForFunction(() => document.body.style.cursor.includes('svg'));
     const copySpot = await pixelOf(15.5, 54.8);
     await page.mouse.click(copySpot.x, copySpot.y);
-    await page.getByTestId('map-component-form').waitFor();
-    assert.equal(await page.inputValue('#map-form-name'), 'Skagerrak_copy');
+    await page.locator(nameField).filter({ hasText: 'Skagerrak_copy' }).waitFor();
     // The window reads the copy source in its own time: a click before that is an ordinary map click, and is made again.
     for (let tries = 1; ; tries++) {
       try {
@@ -267,6 +293,7 @@ test('in the window: a bus added by right-click, moved, copied and deleted; the 
         if (tries === 3) throw error;
       }
     }
+    await formReady();
     const copy = await submit(form, 'the copy', () => buses().find((b) => b.name === 'Skagerrak_copy'));
     save('bus-copied', await drawn('the copy on the map', [await pixelOf(copy.longitude, copy.latitude), await pixelOf(moved.longitude, moved.latitude)]));
 

@@ -15,6 +15,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { command } from '@/bridge';
 import { Button, DialogContent } from '@/components/ui';
 import { eventBus, onWindowEvent } from '@/events';
+import { ComponentForm, type Position } from '@/features/component-form';
 import { useCurrentScenario, useNetworkManager, type NetworkMapData } from '@/features/network-manager';
 import {
   createDefaultSymbologySettings,
@@ -46,7 +47,6 @@ import {
   type LayerRegistry,
   type NetworkFeatures,
 } from './layers';
-import { MapComponentForm } from './MapComponentForm';
 import { DeleteConfirmationDialog, MapContextMenu, MapTilerKeyDialog, type AddKind } from './MapDialogs';
 import { MapLayerManager, type MapAsset, type MapLayerCallbacks, type MapPoint } from './MapLayerManager';
 import { MapLegend } from './MapLegend';
@@ -289,11 +289,13 @@ export function MapCanvas(props: MapCanvasProps) {
   const [menu, setMenu] = useState<{ position: { x: number; y: number }; asset: MapAsset | null } | null>(null);
   const clickPoint = useRef<MapPoint | null>(null);
   const [popup, setPopup] = useState<MapAsset | null>(null);
+  // What the component form is open for: a kind at a point (add), a placed
+  // copy (its copy data), or an existing component (edit).
   const [form, setForm] = useState<{
     kind: AddKind;
-    position: MapPoint | null;
+    position: Position | null;
     copyData?: Record<string, unknown> | null;
-    existing?: { id: number; name: string } | null;
+    existingId?: number | null;
   } | null>(null);
   const copyMode = useRef<{ source: CopySource; type: string } | null>(null);
   const moveMode = useRef<{ id: number; name: string; type: string } | null>(null);
@@ -339,7 +341,7 @@ export function MapCanvas(props: MapCanvasProps) {
           try {
             const names = await getExistingComponentNames(dbPath, networkId, mode.type);
             const name = generateCopyName(mode.source.name, names);
-            setForm({ kind: mode.type as AddKind, position: point, copyData: prepareCopyData(mode.source, name, point) });
+            setForm({ kind: mode.type as AddKind, position: asPosition(point), copyData: prepareCopyData(mode.source, name, point) });
           } catch (error) {
             console.error('❌ Failed to prepare copy placement:', error);
           }
@@ -589,10 +591,10 @@ export function MapCanvas(props: MapCanvasProps) {
           asset={menu.asset}
           isMaster={isMaster}
           onClose={() => setMenu(null)}
-          onAdd={(kind) => setForm({ kind, position: clickPoint.current })}
+          onAdd={(kind) => setForm({ kind, position: asPosition(clickPoint.current) })}
           onPlot={(asset) => managerRef.current?.handlePlotAsset(asset)}
           onEdit={(asset) =>
-            setForm({ kind: asset.component_type.toLowerCase() as AddKind, position: clickPoint.current, existing: { id: asset.id, name: asset.name } })
+            setForm({ kind: asset.component_type.toLowerCase() as AddKind, position: asPosition(clickPoint.current), existingId: asset.id })
           }
           onMove={(asset) => {
             if (!dbPath || networkId === null) return console.error('❌ Cannot move: missing asset, dbPath, or networkId');
@@ -620,14 +622,15 @@ export function MapCanvas(props: MapCanvasProps) {
         />
       )}
       {form && dbPath && networkId !== null && (
-        <MapComponentForm
-          kind={form.kind}
+        <ComponentForm
+          isOpen
+          componentType={form.kind}
           dbPath={dbPath}
           networkId={networkId}
           position={form.position}
-          copyData={form.copyData}
-          existing={form.existing}
-          onSubmitted={() => void edited()}
+          copyFromData={form.copyData ?? null}
+          existingComponentId={form.existingId ?? null}
+          onSubmit={() => void edited()}
           onClose={() => setForm(null)}
         />
       )}
@@ -642,6 +645,10 @@ export function MapCanvas(props: MapCanvasProps) {
       )}
     </div>
   );
+}
+
+function asPosition(point: MapPoint | null): Position | null {
+  return point ? { lat: point.latitude, lng: point.longitude } : null;
 }
 
 function firstGeometryType(data: GeoJSON.GeoJSON): string | undefined {
