@@ -13,6 +13,7 @@ export { Select, SelectTrigger, SelectContent, SelectItem, SelectValue } from '.
 export { Combobox, chosenValues, filterOptions, type ComboboxOption, type ComboboxProps } from './combobox';
 export { Popover, PopoverTrigger, PopoverContent, placePopover } from './popover';
 export { Slider } from './slider';
+export { TimeWindowSlider, type TimeWindowRange, type TimeWindowSliderProps } from './time-window-slider';
 export { Switch } from './switch';
 export * from './context-menu';
 export * from './dropdown-menu';

@@ -1,10 +1,11 @@
 // The card that plots a component's timeseries over the map (bottom right):
 // its timeseries attributes in a select, the chosen one drawn over the
-// network's periods.
+// network's periods, in a time window (the first 48 periods at first) that a
+// two-thumb slider moves.
 import { ChartColumn } from 'lucide-react';
 import { useEffect, useMemo, useState } from 'react';
 import { command, type AttributeValue } from '@/bridge';
-import { Badge, Card } from '@/components/ui';
+import { Badge, Card, TimeWindowSlider } from '@/components/ui';
 import { humaniseAttributeName } from '@/features/symbology';
 import type { MapAsset } from './MapLayerManager';
 
@@ -14,6 +15,15 @@ export interface ComponentPopupProps {
   dbPath: string | null;
   scenarioId: number | null;
 }
+
+interface Point {
+  period: number;
+  value: number | null;
+  time: string;
+}
+
+/** The window the chart shows when its data arrive. */
+const FIRST_WINDOW = 48;
 
 interface Option {
   name: string;
@@ -29,13 +39,15 @@ function hasSeries(value: AttributeValue): boolean {
 export function ComponentPopup({ asset, visible, dbPath, scenarioId }: ComponentPopupProps) {
   const [options, setOptions] = useState<Option[]>([]);
   const [chosen, setChosen] = useState<string>('');
-  const [values, setValues] = useState<Array<number | null>>([]);
+  const [points, setPoints] = useState<Point[]>([]);
+  const [range, setRange] = useState<[number, number]>([0, 0]);
   const [loading, setLoading] = useState(false);
 
   useEffect(() => {
     if (!visible || !asset || !dbPath) {
       setOptions([]);
-      setValues([]);
+      setChosen('');
+      setPoints([]);
       return;
     }
     let current = true;
@@ -61,7 +73,7 @@ export function ComponentPopup({ asset, visible, dbPath, scenarioId }: Component
 
   useEffect(() => {
     if (!visible || !asset || !dbPath || !chosen || !options.some((o) => o.name === chosen)) {
-      setValues([]);
+      setPoints([]);
       return;
     }
     let current = true;
@@ -73,11 +85,18 @@ export function ComponentPopup({ asset, visible, dbPath, scenarioId }: Component
       .then(([periods, points]) => {
         if (!current) return;
         const byIndex = new Map(points.map((p) => [p.period_index, p.value]));
-        setValues(periods.map((p) => byIndex.get(p.period_index) ?? null));
+        setPoints(
+          periods.map((p) => ({
+            period: p.period_index,
+            value: byIndex.get(p.period_index) ?? null,
+            time: p.formatted_time || `Period ${p.period_index}`,
+          })),
+        );
+        setRange([0, Math.min(FIRST_WINDOW, periods.length)]);
       })
       .catch((error) => {
         console.error('❌ [ComponentPopup] Failed to load the chart data:', error);
-        if (current) setValues([]);
+        if (current) setPoints([]);
       })
       .finally(() => current && setLoading(false));
     return () => {
@@ -85,7 +104,9 @@ export function ComponentPopup({ asset, visible, dbPath, scenarioId }: Component
     };
   }, [visible, asset, dbPath, chosen, options, scenarioId]);
 
+  const labels = useMemo(() => points.map((p) => p.time), [points]);
   const path = useMemo(() => {
+    const values = points.slice(range[0], range[1]).map((p) => p.value);
     const finite = values.filter((v): v is number => v !== null);
     if (finite.length === 0) return null;
     const lo = Math.min(...finite);
@@ -102,7 +123,7 @@ export function ComponentPopup({ asset, visible, dbPath, scenarioId }: Component
       lo,
       hi,
     };
-  }, [values]);
+  }, [points, range]);
 
   if (!visible || !asset) return null;
   const label = options.find((o) => o.name === chosen)?.label;
@@ -133,7 +154,8 @@ export function ComponentPopup({ asset, visible, dbPath, scenarioId }: Component
           ))}
         </select>
       </div>
-      <div className="text-xs text-muted-foreground">Component Timeseries · {label ?? 'Select an attribute'}</div>
+      {!loading && <TimeWindowSlider data-testid="popup-time-range" labels={labels} window={range} onChange={setRange} />}
+      <div className="mt-2 text-xs text-muted-foreground">Component Timeseries · {label ?? 'Select an attribute'}</div>
       <div className="flex h-[180px] items-center justify-center">
         {loading ? (
           <span className="text-sm text-muted-foreground">Loading chart data...</span>
