@@ -265,6 +265,31 @@ test('the network on the offline map; a bus added by right-click, moved, copied 
   assert.deepEqual(Object.keys(await busesDrawn(page)).map(Number).sort(), model.list('BUS').map((b) => b.id).sort());
   assert.match((await legendRow(page, 'bus')).text, /Buses5 items/);
 
+  // The climate data of an empty spot: the dialog asks the analysis backend
+  // (answered here in its place) for the right-clicked point.
+  const asked = [];
+  await page.route('**/bridge/invoke', async (route) => {
+    const { cmd, args } = route.request().postDataJSON();
+    if (cmd !== 'http_request') return route.continue();
+    asked.push({ method: args.method, url: args.url, body: args.body && JSON.parse(args.body) });
+    const value = args.method === 'GET' ? { variables: [{ name: 'temperature_2m' }] } : { variable: 'temperature_2m', times: [], values: [] };
+    return route.fulfill({ contentType: 'application/json', body: JSON.stringify({ ok: true, value }) });
+  });
+  const sea = await pixelOf(page, 8.5, 55.5);
+  await menuAction(page, sea, 'Climate Data Here');
+  await page.click('[data-testid="climate-dialog"] button:has-text("Get Data"):enabled');
+  await page.waitForFunction(() => !document.querySelector('[data-testid="climate-dialog"] .animate-spin'));
+  await page.screenshot({ path: `${SCREENSHOTS}/map-climate-dialog.png` });
+  const data = asked.find((a) => a.url.endsWith('/api/climate/data'));
+  assert.ok(data, JSON.stringify(asked));
+  assert.equal(data.body.variable, 'temperature_2m');
+  // Where the map now draws the asked point: the right-clicked pixel.
+  const askedAt = await pixelOf(page, data.body.longitude, data.body.latitude);
+  assert.ok(Math.abs(askedAt.x - sea.x) <= 2 && Math.abs(askedAt.y - sea.y) <= 2, JSON.stringify({ body: data.body, askedAt, sea }));
+  await page.click('[data-testid="climate-dialog"] button[aria-label="Close"]');
+  await page.waitForSelector('[data-testid="climate-dialog"]', { state: 'detached' });
+  await page.unroute('**/bridge/invoke');
+
   assert.deepEqual(outside, [], 'no request leaves the machine');
   assert.deepEqual(failures, []);
 });

@@ -17,6 +17,7 @@ import { Button, DialogContent } from '@/components/ui';
 import { eventBus, onWindowEvent } from '@/events';
 import { ComponentForm, type Position } from '@/features/component-form';
 import { useCurrentScenario, useNetworkManager, type NetworkMapData } from '@/features/network-manager';
+import { ClimateDataDialog } from '@/features/timeseries-editor';
 import {
   createDefaultSymbologySettings,
   DEFAULT_VISIBILITY,
@@ -297,6 +298,8 @@ export function MapCanvas(props: MapCanvasProps) {
     copyData?: Record<string, unknown> | null;
     existingId?: number | null;
   } | null>(null);
+  // The point whose climate data the climate dialog shows.
+  const [climateAt, setClimateAt] = useState<MapPoint | null>(null);
   const copyMode = useRef<{ source: CopySource; type: string } | null>(null);
   const moveMode = useRef<{ id: number; name: string; type: string } | null>(null);
   const [placing, setPlacing] = useState(false);
@@ -592,6 +595,7 @@ export function MapCanvas(props: MapCanvasProps) {
           isMaster={isMaster}
           onClose={() => setMenu(null)}
           onAdd={(kind) => setForm({ kind, position: asPosition(clickPoint.current) })}
+          onClimate={() => setClimateAt(clickPoint.current)}
           onPlot={(asset) => managerRef.current?.handlePlotAsset(asset)}
           onEdit={(asset) =>
             setForm({ kind: asset.component_type.toLowerCase() as AddKind, position: asPosition(clickPoint.current), existingId: asset.id })
@@ -633,6 +637,9 @@ export function MapCanvas(props: MapCanvasProps) {
           onSubmit={() => void edited()}
           onClose={() => setForm(null)}
         />
+      )}
+      {climateAt && (
+        <ClimateDataDialog isOpen latitude={climateAt.latitude} longitude={climateAt.longitude} onClose={() => setClimateAt(null)} />
       )}
       <DeleteConfirmationDialog />
       {keyPrompt && (

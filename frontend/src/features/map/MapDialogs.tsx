@@ -3,6 +3,7 @@
 import {
   Battery,
   ChartColumn,
+  CloudSun,
   Copy,
   Database,
   House,
@@ -140,6 +141,8 @@ export interface ContextMenuProps {
   onMove(asset: MapAsset): void;
   onCopy(asset: MapAsset): void;
   onDelete(asset: MapAsset): void;
+  /** The climate data at the right-clicked point. */
+  onClimate(): void;
 }
 
 interface Entry {
@@ -192,7 +195,10 @@ export function MapContextMenu(props: ContextMenuProps) {
   } else {
     entries.push({ label: 'Add Components (Master scenario only)', icon: MapPin, greyed: 'Components can only be added in the master scenario' }, RULE);
   }
-  if (!asset) entries.push({ label: 'Find asset', icon: Search }, { label: 'Find location', icon: MapPin });
+  if (!asset) {
+    entries.push({ label: 'Find asset', icon: Search }, { label: 'Find location', icon: MapPin }, RULE);
+    entries.push({ label: 'Climate Data Here', icon: CloudSun, action: run(props.onClimate) });
+  }
   const left = Math.min(props.position.x, window.innerWidth - 200);
   const top = Math.min(props.position.y, window.innerHeight - 24 * entries.length - 16);
   return (
