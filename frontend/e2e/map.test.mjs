@@ -290,6 +290,23 @@ test('the network on the offline map; a bus added by right-click, moved, copied 
   await page.waitForSelector('[data-testid="climate-dialog"]', { state: 'detached' });
   await page.unroute('**/bridge/invoke');
 
+  // A bus given a voltage profile, plotted: its periods under the time range.
+  const east = model.list('BUS').find((b) => b.name === 'East');
+  const periods = model.call('get_network_time_periods', { request: { db_path: model.dbPath, network_id: model.networkId } });
+  model.call('set_timeseries_attribute', {
+    dbPath: model.dbPath,
+    componentId: east.id,
+    attributeName: 'v_mag_pu_set',
+    timeseries: periods.map((p) => ({ timestamp: p.timestamp, period_index: p.period_index, value: 1 + (p.period_index % 24) / 100 })),
+    scenarioId: null,
+  });
+  await menuAction(page, await pixelOf(page, east.longitude, east.latitude), 'Plot');
+  const range = page.locator('[data-testid="popup-time-range"]');
+  await range.waitFor();
+  assert.equal(await page.locator('[data-testid="component-popup"] [role="slider"]').count(), 2);
+  assert.match(await range.locator('[data-testid="popup-time-range-caption"]').textContent(), /^\S.* → \S/);
+  await page.screenshot({ path: `${SCREENSHOTS}/map-popup-time-range.png` });
+
   assert.deepEqual(outside, [], 'no request leaves the machine');
   assert.deepEqual(failures, []);
 });
