@@ -305,6 +305,14 @@ test('the network on the offline map; a bus added by right-click, moved, copied 
   await range.waitFor();
   assert.equal(await page.locator('[data-testid="component-popup"] [role="slider"]').count(), 2);
   assert.match(await range.locator('[data-testid="popup-time-range-caption"]').textContent(), /^\S.* → \S/);
+  // The profile's line is drawn whole in the popup's chart card (once its
+  // drawing-in has ended: no dash shorter than the line is left).
+  await page.waitForFunction(() => {
+    const line = document.querySelector('[data-testid="popup-chart"] path.recharts-line-curve');
+    if (!line || !line.getAttribute('d')) return false;
+    const dash = line.getAttribute('stroke-dasharray');
+    return !dash || parseFloat(dash) >= line.getTotalLength() - 1;
+  });
   await page.screenshot({ path: `${SCREENSHOTS}/map-popup-time-range.png` });
 
   assert.deepEqual(outside, [], 'no request leaves the machine');

@@ -36,7 +36,11 @@ afterEach(() => {
 });
 
 const caption = () => screen.getByTestId('popup-time-range-caption').textContent;
-const bounds = () => [...screen.getByLabelText('Component Timeseries').querySelectorAll('text')].map((t) => Number(t.textContent));
+// The last and first period the chart is given.
+const bounds = () => {
+  const chart = screen.getByTestId('popup-chart');
+  return [Number(chart.dataset.lastPeriod), Number(chart.dataset.firstPeriod)];
+};
 const thumbs = () => screen.getAllByRole('slider');
 /** Presses a key on a thumb (focused first: a thumb's keys move the focused one) as many times as asked. */
 function push(thumb: number, key: string, times: number) {

@@ -6,6 +6,7 @@ import { ChartColumn } from 'lucide-react';
 import { useEffect, useMemo, useState } from 'react';
 import { command, type AttributeValue } from '@/bridge';
 import { Badge, Card, TimeWindowSlider } from '@/components/ui';
+import { ChartCard } from '@/components/ui/chart-card';
 import { humaniseAttributeName } from '@/features/symbology';
 import type { MapAsset } from './MapLayerManager';
 
@@ -105,25 +106,8 @@ export function ComponentPopup({ asset, visible, dbPath, scenarioId }: Component
   }, [visible, asset, dbPath, chosen, options, scenarioId]);
 
   const labels = useMemo(() => points.map((p) => p.time), [points]);
-  const path = useMemo(() => {
-    const values = points.slice(range[0], range[1]).map((p) => p.value);
-    const finite = values.filter((v): v is number => v !== null);
-    if (finite.length === 0) return null;
-    const lo = Math.min(...finite);
-    const hi = Math.max(...finite);
-    const span = hi - lo || 1;
-    const w = 560;
-    const h = 150;
-    return {
-      d: values
-        .map((v, i) => (v === null ? null : `${i === 0 ? 'M' : 'L'}${(i / Math.max(values.length - 1, 1)) * w},${h - ((v - lo) / span) * h}`))
-        .filter(Boolean)
-        .join(' ')
-        .replace(/^L/, 'M'),
-      lo,
-      hi,
-    };
-  }, [points, range]);
+  // The periods inside the window, one row each, as the chart card draws them.
+  const rows = useMemo(() => points.slice(range[0], range[1]).map((p) => ({ period: p.period, value: p.value })), [points, range]);
 
   if (!visible || !asset) return null;
   const label = options.find((o) => o.name === chosen)?.label;
@@ -155,22 +139,32 @@ export function ComponentPopup({ asset, visible, dbPath, scenarioId }: Component
         </select>
       </div>
       {!loading && <TimeWindowSlider data-testid="popup-time-range" labels={labels} window={range} onChange={setRange} />}
-      <div className="mt-2 text-xs text-muted-foreground">Component Timeseries · {label ?? 'Select an attribute'}</div>
-      <div className="flex h-[180px] items-center justify-center">
-        {loading ? (
-          <span className="text-sm text-muted-foreground">Loading chart data...</span>
-        ) : path ? (
-          <svg viewBox="-30 -5 600 165" className="h-full w-full" aria-label="Component Timeseries">
-            <text x="-28" y="8" fontSize="9" fill="currentColor">{path.hi.toPrecision(3)}</text>
-            <text x="-28" y="150" fontSize="9" fill="currentColor">{path.lo.toPrecision(3)}</text>
-            <path d={path.d} fill="none" stroke="hsl(var(--primary))" strokeWidth="1.5" />
-          </svg>
-        ) : (
-          <div className="flex flex-col items-center gap-1 text-sm text-muted-foreground">
-            <ChartColumn className="h-6 w-6" />
-            {options.length === 0 ? 'Searching for timeseries data...' : chosen ? 'No data points found' : 'Select a timeseries attribute to view chart'}
-          </div>
-        )}
+      <div
+        className="mt-2"
+        data-testid="popup-chart"
+        data-first-period={rows[0]?.period}
+        data-last-period={rows[rows.length - 1]?.period}
+      >
+        <ChartCard
+          data={rows}
+          series={[{ key: 'value', label: label ?? 'Value', color: 'hsl(var(--primary))', strokeWidth: 1.5, dot: false, activeDot: { r: 4 } }]}
+          xAxisKey="period"
+          yAxisLabel="Value"
+          xAxisLabel="Timestep"
+          height={225}
+          maxDataPoints={1000}
+          title="Component Timeseries"
+          description={label ?? 'Select an attribute'}
+          showExportButtons={false}
+          loading={loading}
+          loadingMessage="Loading chart data..."
+          emptyState={
+            <div className="flex flex-col items-center gap-1 text-sm text-muted-foreground">
+              <ChartColumn className="h-6 w-6" />
+              {options.length === 0 ? 'Searching for timeseries data...' : chosen ? 'No data points found' : 'Select a timeseries attribute to view chart'}
+            </div>
+          }
+        />
       </div>
     </Card>
   );
