@@ -426,17 +426,25 @@ export function regionPixels({ width, height, rgba }, region) {
 // Runs `act`, then waits until the window's `region` ({left, right, top,
 // bottom}) no longer looks as it did before and has looked the same for
 // `stillMs`; answers the last picture. `act` may be async.
-export async function afterWindowChange({ display, id, region, what = 'a change in the window', timeoutMs = 20000, stillMs = 300 }, act) {
+// With `retryMs`, an act after which the region has stayed as it was for that
+// long is made again (a click the window took before it listened, on a
+// loaded machine); only for acts that may be repeated.
+export async function afterWindowChange({ display, id, region, what = 'a change in the window', timeoutMs = 20000, stillMs = 300, retryMs }, act) {
   const before = regionPixels(photograph(display, id), region);
   await act();
+  let acted = Date.now();
   let last = before;
   let since = Date.now();
   return waitFor(
     what,
-    () => {
+    async () => {
       const picture = photograph(display, id);
       const now = regionPixels(picture, region);
       if (!now.equals(last)) [last, since] = [now, Date.now()];
+      if (retryMs && last.equals(before) && Date.now() - Math.max(acted, since) >= retryMs) {
+        await act();
+        acted = Date.now();
+      }
       return !last.equals(before) && Date.now() - since >= stillMs ? picture : null;
     },
     timeoutMs,

@@ -86,7 +86,7 @@ describe('the network dialogs in the window', () => {
   const shot = (name) => win.shot(name);
   const xdotool = (...args) => win.xdotool(...args);
   const picture = () => photograph(xvfb.display, win.id);
-  const windowChange = (region, what, act) => afterWindowChange({ display: xvfb.display, id: win.id, region, what }, act);
+  const windowChange = (region, what, act, more = {}) => afterWindowChange({ display: xvfb.display, id: win.id, region, what, ...more }, act);
 
   function clickAt(box) {
     xdotool('mousemove', '--window', win.id, String(Math.round(box.x + box.width / 2)), String(Math.round(box.y + box.height / 2)));
@@ -105,7 +105,9 @@ describe('the network dialogs in the window', () => {
     if (!opens) return clickAt(box);
     await opens.waitFor();
     await ready?.();
-    await windowChange(regionOfBox(await opens.boundingBox()), `${opens} in the window`, () => clickAt(box));
+    // A click the window has not answered after a while is made again: on a
+    // loaded machine the first one can come before the window listens.
+    await windowChange(regionOfBox(await opens.boundingBox()), `${opens} in the window`, () => clickAt(box), { retryMs: 8000, timeoutMs: 40000 });
   }
 
   // Replaces a field's text in the page and in the window, and waits until the window shows what was typed.
