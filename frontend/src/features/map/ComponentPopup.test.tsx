@@ -4,13 +4,6 @@ import { installFakeBridge, type FakeBridge } from '@/bridge/fake';
 import { ComponentPopup } from './ComponentPopup';
 import type { MapAsset } from './MapLayerManager';
 
-// The window slider measures itself; jsdom has no layout.
-globalThis.ResizeObserver ??= class {
-  observe() {}
-  unobserve() {}
-  disconnect() {}
-} as unknown as typeof ResizeObserver;
-
 let fake: FakeBridge;
 const asset: MapAsset = { id: 7, name: 'North', component_type: 'GENERATOR', network_id: 1, latitude: 0, longitude: 0, properties: {} };
 const hour = (i: number) => `2030-01-${String(1 + Math.floor(i / 24)).padStart(2, '0')} ${String(i % 24).padStart(2, '0')}:00`;

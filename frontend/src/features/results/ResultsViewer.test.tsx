@@ -18,12 +18,6 @@ import { ResultsViewer } from './ResultsViewer';
 
 let fake: FakeBridge;
 
-// The time-range slider and the chart container measure themselves; jsdom has no layout.
-globalThis.ResizeObserver ??= class {
-  observe() {}
-  unobserve() {}
-  disconnect() {}
-} as unknown as typeof ResizeObserver;
 // The series list scrolls its highlighted option into view.
 Element.prototype.scrollIntoView ??= () => {};
 

@@ -15,13 +15,6 @@ const PERIODS = Array.from({ length: 24 }, (_, i) => ({
 }));
 const pMaxPu = rule('p_max_pu', 'float', { display_name: 'Max Capacity Factor', allows_timeseries: true, allowed_storage_types: 'static_or_timeseries' });
 
-// The window slider measures itself; jsdom has no layout.
-globalThis.ResizeObserver ??= class {
-  observe() {}
-  unobserve() {}
-  disconnect() {}
-} as unknown as typeof ResizeObserver;
-
 beforeEach(() => {
   fake = installFakeBridge();
   fake.handle('list_components', () => []);

@@ -9,13 +9,6 @@ import type { ChartSeries } from './series';
 const toPng = vi.hoisted(() => vi.fn());
 vi.mock('html-to-image', () => ({ toPng }));
 
-// The chart container measures itself; jsdom has no layout.
-globalThis.ResizeObserver ??= class {
-  observe() {}
-  unobserve() {}
-  disconnect() {}
-} as unknown as typeof ResizeObserver;
-
 let fake: FakeBridge;
 let alerts: string[];
 let written: Array<{ cmd: string; args: unknown }>;
