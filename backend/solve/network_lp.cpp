@@ -3,6 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
+
+#include <fmt/format.h>
 
 #include "backend/solve/line_cycles.h"
 
@@ -110,6 +114,7 @@ class Builder {
       // direction·(p_t - p_{t-1}) ≤ limit_t·capacity
       for (std::size_t t = 1; t < T_; ++t) {
         const double allowed = (**limit)[t];
+        if (std::isnan(allowed)) continue;
         const int row = lp().add_row(-kInfinity, capacity < 0 ? allowed * g.capacity.nominal : 0.0);
         lp().add(row, p + static_cast<int>(t), direction);
         lp().add(row, p + static_cast<int>(t) - 1, -direction);
@@ -137,7 +142,9 @@ class Builder {
       } else if (cyclic) {
         lp().add(row, stock + static_cast<int>(T_) - 1, -keep);
       } else {
-        lp().row_lower[row] = lp().row_upper[row] = keep * initial;
+        // The first period starts from the initial value as it is: the
+        // standing loss runs from there on.
+        lp().row_lower[row] = lp().row_upper[row] = initial;
       }
     }
     return first;
@@ -195,8 +202,11 @@ class Builder {
 
   void add_store(const Store& s) {
     const int capacity = capacity_column(s.capacity);
+    // The marginal cost applies to p = dispatch - charge with its sign:
+    // charging earns it back.
     const int dispatch = period_columns(0.0, kInfinity, s.marginal_cost);
     const int charge = period_columns(0.0, kInfinity, s.marginal_cost);
+    for (std::size_t t = 0; t < T_; ++t) lp().objective[charge + static_cast<int>(t)] *= -1.0;
     const int energy = period_columns(0.0, 0.0, s.marginal_cost_storage);
     bound_by_capacity(energy, capacity, s.capacity.nominal, s.e_min_pu, s.e_max_pu);
     const int rows = stock_rows(energy, s.standing_loss, s.cyclic, s.e_initial);
@@ -244,9 +254,13 @@ class Builder {
       const double ohm = bus0.carrier == "DC" ? l.r : l.x;
       impedance.push_back(ohm / (bus0.v_nom * bus0.v_nom));
     }
+    std::vector<bool> on_loop(n_.lines.size(), false);
     for (const auto& cycle : fundamental_cycles(n_.buses.size(), ends)) {
       double scale = 0.0;
-      for (const CycleTerm& term : cycle) scale = std::max(scale, std::fabs(impedance[term.line]));
+      for (const CycleTerm& term : cycle) {
+        scale = std::max(scale, std::fabs(impedance[term.line]));
+        on_loop[term.line] = true;
+      }
       if (scale == 0.0) continue;  // every line of the loop without impedance: nothing to require
       ++m_.cycles;
       const int first = lp().add_rows(T_, 0.0, 0.0);
@@ -255,6 +269,31 @@ class Builder {
           lp().add(first + static_cast<int>(t), m_.line_flow[term.line] + static_cast<int>(t),
                    term.direction * impedance[term.line] / scale);
     }
+    warn_loops_without_impedance(on_loop, impedance);
+  }
+
+  // A loop line without impedance takes no part in the voltage law: the flow
+  // around its loops is then bounded by the capacities alone, as in a
+  // transport model. Said once per kind, with the first few names.
+  void warn_loops_without_impedance(const std::vector<bool>& on_loop, const std::vector<double>& impedance) {
+    std::vector<std::string> ac, dc;
+    for (std::size_t l = 0; l < n_.lines.size(); ++l)
+      if (on_loop[l] && impedance[l] == 0.0)
+        (n_.buses[n_.lines[l].bus0].carrier == "DC" ? dc : ac).push_back(n_.lines[l].name);
+    auto warn = [&](const std::vector<std::string>& names, std::string_view kind, std::string_view what) {
+      if (names.empty()) return;
+      constexpr std::size_t kNamed = 5;
+      std::string listed;
+      for (std::size_t i = 0; i < std::min(names.size(), kNamed); ++i)
+        listed += (i == 0 ? "'" : ", '") + names[i] + "'";
+      if (names.size() > kNamed) listed += fmt::format(" and {} more", names.size() - kNamed);
+      m_.warnings.push_back(fmt::format(
+          "{} {} line{} on closed loops {} no {}: Kirchhoff's voltage law gives such a line no weight, so the flow "
+          "around its loops is not split as a power flow would split it: {}",
+          names.size(), kind, names.size() == 1 ? "" : "s", names.size() == 1 ? "has" : "have", what, listed));
+    };
+    warn(ac, "AC", "reactance (x = 0 or missing)");
+    warn(dc, "DC", "resistance (r = 0 or missing)");
   }
 
   const PowerNetwork& n_;

@@ -8,11 +8,16 @@
 //   storage units                dispatch ≤ p_max_pu·P, charge ≤ -p_min_pu·P, 0 ≤ soc ≤ max_hours·P,
 //                                soc_t = (1-standing_loss)^w·soc_{t-1} + w·(efficiency_store·charge
 //                                - dispatch/efficiency_dispatch + inflow - spill), cyclic or from the
-//                                initial state of charge
-//   stores                       e within e_min_pu·E and e_max_pu·E, e_t = (1-standing_loss)^w·e_{t-1} - w·p
+//                                initial state of charge (soc_{-1} = state_of_charge_initial, no standing
+//                                loss on it); 0 ≤ spill ≤ inflow, costing spill_cost; soc fixed where
+//                                state_of_charge_set is a number
+//   stores                       e within e_min_pu·E and e_max_pu·E, e_t = (1-standing_loss)^w·e_{t-1} - w·p,
+//                                cyclic or from e_{-1} = e_initial (no standing loss on it); cost
+//                                w·marginal_cost·p with p's sign (charging, p < 0, earns it back)
 //   links                        p0 within p_min_pu·P and p_max_pu·P; bus1 receives efficiency·p0
 //   lines                        |flow| ≤ s_max_pu·S; Kirchhoff's voltage law on every fundamental cycle,
-//                                weighted by x/v_nom² (r/v_nom² between DC buses), v_nom of bus0
+//                                weighted by x/v_nom² (r/v_nom² between DC buses), v_nom of bus0; a loop
+//                                line without it is listed in `warnings`
 //   buses                        supply equals demand; the dual is the marginal price (divided by w)
 // A capacity P, S or E is fixed, or a variable within its bounds costing
 // capital_cost per unit. The objective is the operating cost plus the
@@ -21,6 +26,7 @@
 
 #include <cstddef>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "backend/solve/linear_program.h"
@@ -40,6 +46,7 @@ struct NetworkLp {
   std::vector<int> store_dispatch, store_charge, store_energy, store_capacity;
   int balance_first = 0;  // the balance row of bus b in period t is balance_first + b·periods + t
   std::size_t cycles = 0;
+  std::vector<std::string> warnings;  // what the model could not represent as given
 };
 
 NetworkLp build_network_lp(const PowerNetwork& network);

@@ -150,7 +150,9 @@ class InputReader {
 
   Result<bool> flag(std::string_view attribute) const { return TRY(number(attribute)) != 0.0; }
 
-  // A profile over the periods; NaN is refused unless `nan_allowed`.
+  // A profile over the periods. Where NaN is allowed it means "not set" in
+  // that period, and so does a period the stored series has no point for;
+  // elsewhere both are refused.
   Result<Profile> profile(std::string_view attribute, bool nan_allowed = false) const {
     auto series = c_->series.find(attribute);
     if (series == c_->series.end()) {
@@ -167,7 +169,7 @@ class InputReader {
       seen[at->second] = true;
     }
     for (std::size_t t = 0; t < values.size(); ++t) {
-      if (!seen[t])
+      if (!seen[t] && !nan_allowed)
         return fail(fmt::format("{} '{}': the timeseries '{}' has no value for period {} ({})", type(), name(),
                                 attribute, model_.periods[t].period_index, model_.periods[t].formatted_time));
       if (std::isnan(values[t]) && !nan_allowed) return fail(not_a_number(attribute));
@@ -299,8 +301,9 @@ class NetworkBuilder {
     if (!g.unmet_load) {
       for (auto [name, limit] : {std::pair{"ramp_limit_up", &g.ramp_limit_up}, {"ramp_limit_down", &g.ramp_limit_down}}) {
         if (!in_.stored(name)) continue;
-        Profile p = TRY(in_.profile(name));
-        if (!p.all([](double v) { return v >= 1.0; })) *limit = std::move(p);
+        // NaN (or no point) in a period: no limit there.
+        Profile p = TRY(in_.profile(name, true));
+        if (!p.all([](double v) { return std::isnan(v) || v >= 1.0; })) *limit = std::move(p);
       }
       const double e_min = TRY(in_.number("e_sum_min")), e_max = TRY(in_.number("e_sum_max"));
       if (std::isfinite(e_min)) g.e_sum_min = e_min;

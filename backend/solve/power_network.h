@@ -76,7 +76,7 @@ struct Generator {
   Capacity capacity;
   Profile p_min_pu, p_max_pu, marginal_cost;
   double efficiency = 1.0;  // primary energy per unit of output, for emissions
-  std::optional<Profile> ramp_limit_up, ramp_limit_down;  // per unit of capacity; none: no limit
+  std::optional<Profile> ramp_limit_up, ramp_limit_down;  // per unit of capacity; none or NaN: no limit
   std::optional<double> e_sum_min, e_sum_max;             // MWh over the horizon
 };
 
@@ -161,7 +161,8 @@ extern const std::span<const ModelInput> kModelInputs;
 std::vector<std::string> active_constraints(const db::NetworkModel& model);
 
 // Fails with a text naming the component and input for a timeseries that
-// misses a period, a value that is not a number, a component without its
+// misses a period or a value that is not a number (except where either means
+// "not set": state_of_charge_set and the ramp limits), a component without its
 // bus, or a storage unit that cannot dispatch (efficiency_dispatch 0 or less).
 Result<PowerNetwork> prepare_power_network(const db::NetworkModel& model);
 

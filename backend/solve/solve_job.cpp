@@ -114,6 +114,8 @@ Result<SolveReport> solve_network(const SolveMetadata& metadata, JobContext& con
       }));
   report.write_seconds = clock.lap();
   report.warnings = network.warnings;
+  report.warnings.insert(report.warnings.end(), lp.warnings.begin(), lp.warnings.end());
+  report.model_warnings = lp.warnings;
   return report;
 }
 
@@ -124,9 +126,11 @@ void register_solve_job(JobKinds& kinds) {
         "Solved with {} (asked for {}): objective {}; read {:.2f} s, built {:.2f} s, solved {:.2f} s, written {:.2f} s",
         report.solver, metadata.solver_name.value_or("highs"), report.objective, report.read_seconds,
         report.build_seconds, report.solve_seconds, report.write_seconds);
-    if (!report.warnings.empty())
-      message += fmt::format("; {} input{} not modelled (see the result's metadata)", report.warnings.size(),
-                             report.warnings.size() == 1 ? "" : "s");
+    const std::size_t unmodelled = report.warnings.size() - report.model_warnings.size();
+    if (unmodelled > 0)
+      message += fmt::format("; {} input{} not modelled (see the result's metadata)", unmodelled,
+                             unmodelled == 1 ? "" : "s");
+    for (const std::string& warning : report.model_warnings) message += "; " + warning;
     return message;
   });
 }

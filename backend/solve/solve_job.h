@@ -44,7 +44,8 @@ struct SolveReport {
   double read_seconds = 0.0, build_seconds = 0.0, solve_seconds = 0.0, write_seconds = 0.0;
   int columns = 0, rows = 0;
   std::size_t nonzeros = 0;
-  std::vector<std::string> warnings;
+  std::vector<std::string> warnings;  // every one, as the result's metadata lists them
+  std::vector<std::string> model_warnings;  // those about the model as built, said in the job's message too
 };
 
 Result<SolveReport> solve_network(const SolveMetadata& metadata, JobContext& context);

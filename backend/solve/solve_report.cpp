@@ -37,6 +37,7 @@ class Report {
     out.network_id = model_.network.id;
     out.scenario_id = model_.scenario_id;
     std::vector<std::string> warnings = n_.warnings;
+    warnings.insert(warnings.end(), lp_.warnings.begin(), lp_.warnings.end());
 
     std::map<int, std::vector<std::size_t>> years;
     for (std::size_t t = 0; t < n_.periods(); ++t)

@@ -46,6 +46,34 @@ void triangle(SolveNetwork& n, const char* carrier) {
   n.set(ids.load, "p_set", 90);
 }
 
+// One bus with a 50 MW load, a generator of 200 MW at 10 available in hour 0
+// only (ids.g1), one of 200 MW at 100 (ids.g2) and a storage component of
+// `type` (ids.other).
+void cheap_hour_then_dear(SolveNetwork& n, int hours, const char* type, const char* name) {
+  ids.b1 = n.bus("Bus");
+  ids.g1 = n.add("GENERATOR", "Cheap in hour 0", ids.b1);
+  ids.g2 = n.add("GENERATOR", "Dear", ids.b1);
+  ids.load = n.add("LOAD", "Demand", ids.b1);
+  ids.other = n.add(type, name, ids.b1);
+  n.set_all(ids.g1, {{"p_nom", 200}, {"marginal_cost", 10}});
+  std::vector<double> available(hours, 0.0);
+  available[0] = 1;
+  n.set_series(ids.g1, "p_max_pu", available);
+  n.set_all(ids.g2, {{"p_nom", 200}, {"marginal_cost", 100}});
+  n.set(ids.load, "p_set", 50);
+}
+
+// One bus with a load of `demand`, a 200 MW generator (ids.g1) and a storage
+// component of `type` (ids.other).
+void generator_and_storage(SolveNetwork& n, double demand, const char* type, const char* name) {
+  ids.b1 = n.bus("Bus");
+  ids.g1 = n.add("GENERATOR", "Generator", ids.b1);
+  ids.load = n.add("LOAD", "Demand", ids.b1);
+  ids.other = n.add(type, name, ids.b1);
+  n.set(ids.g1, "p_nom", 200);
+  n.set(ids.load, "p_set", demand);
+}
+
 const Case kCases[] = {
     {"merit_order_of_two_generators", 24,
      [](SolveNetwork& n) {
@@ -114,15 +142,7 @@ const Case kCases[] = {
      }},
     {"a_storage_unit_shifts_energy_from_the_cheap_hour_to_the_dear_one", 2,
      [](SolveNetwork& n) {
-       ids.b1 = n.bus("Bus");
-       ids.g1 = n.add("GENERATOR", "Cheap in hour 0", ids.b1);
-       ids.g2 = n.add("GENERATOR", "Dear", ids.b1);
-       ids.load = n.add("LOAD", "Demand", ids.b1);
-       ids.other = n.add("STORAGE_UNIT", "Battery", ids.b1);
-       n.set_all(ids.g1, {{"p_nom", 200}, {"marginal_cost", 10}});
-       n.set_series(ids.g1, "p_max_pu", {1, 0});
-       n.set_all(ids.g2, {{"p_nom", 200}, {"marginal_cost", 100}});
-       n.set(ids.load, "p_set", 50);
+       cheap_hour_then_dear(n, 2, "STORAGE_UNIT", "Battery");
        n.set_all(ids.other, {{"p_nom", 50}, {"max_hours", 2}, {"efficiency_store", 0.9}, {"efficiency_dispatch", 0.9}});
      },
      // hour 0: 50 for the load and 50 into the battery (45 stored); hour 1:
@@ -136,15 +156,7 @@ const Case kCases[] = {
      }},
     {"a_cyclic_store_carries_energy_to_the_next_hour", 2,
      [](SolveNetwork& n) {
-       ids.b1 = n.bus("Bus");
-       ids.g1 = n.add("GENERATOR", "Cheap in hour 0", ids.b1);
-       ids.g2 = n.add("GENERATOR", "Dear", ids.b1);
-       ids.load = n.add("LOAD", "Demand", ids.b1);
-       ids.other = n.add("STORE", "Tank", ids.b1);
-       n.set_all(ids.g1, {{"p_nom", 200}, {"marginal_cost", 10}});
-       n.set_series(ids.g1, "p_max_pu", {1, 0});
-       n.set_all(ids.g2, {{"p_nom", 200}, {"marginal_cost", 100}});
-       n.set(ids.load, "p_set", 50);
+       cheap_hour_then_dear(n, 2, "STORE", "Tank");
        n.set(ids.other, "e_nom", 100);
        n.set_flag(ids.other, "e_cyclic", true);
      },
@@ -152,6 +164,122 @@ const Case kCases[] = {
      [](SolveNetwork& n) {
        expect_near_all(n.series(ids.other, "e"), {50, 0}, "energy");
        expect_near_all(n.series(ids.other, "p"), {-50, 50}, "store p");
+     }},
+    {"a_state_of_charge_set_with_gaps_fixes_only_the_periods_it_holds_a_number_for", 3,
+     [](SolveNetwork& n) {
+       cheap_hour_then_dear(n, 3, "STORAGE_UNIT", "Battery");
+       n.set_all(ids.other, {{"p_nom", 100}, {"max_hours", 2}});
+       // no point for hour 0, NaN for hour 2: free there
+       n.set_points(ids.other, "state_of_charge_set", {{1, 30}, {2, std::nan("")}});
+     },
+     // Free, the battery would take 100 in hour 0 and serve both later
+     // hours. Held at 30 after hour 1, it takes 80 (50 out in hour 1), and
+     // the 30 left serve hour 2 with 20 from the dear generator.
+     130 * 10 + 20 * 100,
+     [](SolveNetwork& n) {
+       expect_near_all(n.series(ids.other, "state_of_charge"), {80, 30, 0}, "state of charge");
+       expect_near_all(n.series(ids.other, "p"), {-80, 50, 30}, "storage p");
+       expect_near_all(n.series(ids.g2, "p"), {0, 0, 20}, "dear p");
+     }},
+    {"a_ramp_limit_with_gaps_limits_only_the_periods_it_holds_a_number_for", 3,
+     [](SolveNetwork& n) {
+       ids.b1 = n.bus("Bus");
+       ids.g1 = n.add("GENERATOR", "Slow", ids.b1);
+       ids.g2 = n.add("GENERATOR", "Dear", ids.b1);
+       ids.load = n.add("LOAD", "Demand", ids.b1);
+       n.set_all(ids.g1, {{"p_nom", 100}, {"marginal_cost", 10}});
+       n.set_all(ids.g2, {{"p_nom", 200}, {"marginal_cost", 100}});
+       n.set_series(ids.load, "p_set", {10, 100, 100});
+       n.set_points(ids.g1, "ramp_limit_up", {{1, 0.2}, {2, std::nan("")}});
+     },
+     // up by 20 at most into hour 1, freely into hour 2
+     10 * 10 + 30 * 10 + 70 * 100 + 100 * 10,
+     [](SolveNetwork& n) { expect_near_all(n.series(ids.g1, "p"), {10, 30, 100}, "slow p"); }},
+    {"a_storage_unit_spills_the_inflow_it_has_no_room_for", 2,
+     [](SolveNetwork& n) {
+       generator_and_storage(n, 30, "STORAGE_UNIT", "Reservoir");
+       n.set(ids.g1, "marginal_cost", 100);
+       n.set_all(ids.other, {{"p_nom", 50},
+                             {"max_hours", 1},
+                             {"spill_cost", 2},
+                             {"standing_loss", 0.5},
+                             {"state_of_charge_initial", 10}});
+       n.set_series(ids.other, "inflow", {100, 0});
+     },
+     // Hour 0 starts from the 10 held, without standing loss on them: 10 +
+     // 100 in, 30 out, room for 50, so 30 spilled. Hour 1 keeps half of the
+     // 50: 25 out, 5 from the dear generator.
+     30 * 2 + 5 * 100,
+     [](SolveNetwork& n) {
+       expect_near_all(n.series(ids.other, "spill"), {30, 0}, "spill");
+       expect_near_all(n.series(ids.other, "state_of_charge"), {50, 0}, "state of charge");
+       expect_near_all(n.series(ids.other, "p"), {30, 25}, "storage p");
+       expect_near_all(n.series(ids.g1, "p"), {0, 5}, "dear p");
+     }},
+    {"a_stores_marginal_cost_is_paid_on_discharge_and_earned_back_on_charge", 2,
+     [](SolveNetwork& n) {
+       generator_and_storage(n, 50, "STORE", "Tank");
+       n.set_series(ids.g1, "marginal_cost", {10, 30});
+       n.set_all(ids.other, {{"e_nom", 40}, {"marginal_cost", 5}});
+     },
+     // 40 into the tank in hour 0 (earning 5 × 40 back), out in hour 1
+     // (paying 5 × 40): only the generators' 90 × 10 + 10 × 30 remain.
+     90 * 10 - 5 * 40 + 5 * 40 + 10 * 30,
+     [](SolveNetwork& n) {
+       expect_near_all(n.series(ids.other, "p"), {-40, 40}, "store p");
+       expect_near_all(n.series(ids.other, "e"), {40, 0}, "energy");
+       auto stats = n.results_json()["network_statistics"]["core_summary"];
+       EXPECT_NEAR(stats["operating_cost"].get<double>(), 1200, 1e-6);
+     }},
+    {"charging_a_store_with_marginal_cost_earns_it_even_when_never_discharged", 1,
+     [](SolveNetwork& n) {
+       generator_and_storage(n, 50, "STORE", "Tank");
+       n.set(ids.g1, "marginal_cost", 10);
+       n.set_all(ids.other, {{"e_nom", 100}, {"e_initial", 60}, {"marginal_cost", 20}});
+     },
+     // Each MWh stored earns 20 and costs 10 to make: filled from 60 to 100.
+     90 * 10 - 40 * 20,
+     [](SolveNetwork& n) {
+       expect_near_all(n.series(ids.other, "p"), {-40}, "store p");
+       expect_near_all(n.series(ids.other, "e"), {100}, "energy");
+     }},
+    {"a_non_cyclic_store_loses_standing_loss_from_the_second_period_on", 2,
+     [](SolveNetwork& n) {
+       generator_and_storage(n, 50, "STORE", "Tank");
+       n.set(ids.g1, "marginal_cost", 100);
+       n.set_all(ids.other, {{"e_nom", 200}, {"e_initial", 100}, {"standing_loss", 0.1}});
+     },
+     // e0 = 100 - p0 (no loss on e_initial), e1 = 0.9·e0 - p1: the tank
+     // gives 90 + 0.1·p0, most with p0 = 50: 45 in hour 1, 5 bought.
+     5 * 100,
+     [](SolveNetwork& n) {
+       expect_near_all(n.series(ids.other, "e"), {50, 0}, "energy");
+       expect_near_all(n.series(ids.other, "p"), {50, 45}, "store p");
+       expect_near_all(n.series(ids.g1, "p"), {0, 5}, "dear p");
+     }},
+    {"a_loop_line_without_reactance_is_named_in_the_warnings_and_the_message", 1,
+     [](SolveNetwork& n) {
+       triangle(n, "AC");
+       for (auto line : {ids.l12, ids.l23}) n.set_all(line, {{"x", 0.1}, {"s_nom", 1000}});
+       n.set(ids.l13, "s_nom", 40);  // no x
+       // a line outside any loop may lack reactance: it carries what its end needs
+       const std::int64_t four = n.bus("Four");
+       ids.other = n.add("LINE", "3-4", ids.b3, four);
+       n.set(ids.other, "s_nom", 1000);
+     },
+     // Without reactance, 1-3 joins buses one and three as one point: the
+     // loop through bus two carries nothing, 40 go direct and 50 are dear.
+     40 * 10 + 50 * 100,
+     [](SolveNetwork& n) {
+       expect_near_all(n.series(ids.l13, "p0"), {40}, "1-3");
+       expect_near_all(n.series(ids.l12, "p0"), {0}, "1-2");
+       const std::string warning =
+           "1 AC line on closed loops has no reactance (x = 0 or missing): Kirchhoff's voltage law gives such a "
+           "line no weight, so the flow around its loops is not split as a power flow would split it: '1-3'";
+       EXPECT_EQ(json::Json::parse(*n.result()->metadata_json)["warnings"], json::Json::array({warning}));
+       auto message = n.job_message();
+       ASSERT_TRUE(message.ok()) << message.error();
+       EXPECT_TRUE(message->ends_with("s; " + warning)) << *message;
      }},
     {"an_extendable_generator_is_built_as_far_as_its_capital_cost_pays", 24,
      [](SolveNetwork& n) {

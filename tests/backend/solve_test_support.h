@@ -98,6 +98,13 @@ class SolveNetwork {
     auto r = db::store_timeseries_attribute(conn(), id, attribute, points, scenario);
     EXPECT_TRUE(r.ok()) << attribute << ": " << std::string(r.error());
   }
+  // A series with points for some periods only (a value may be NaN).
+  void set_points(std::int64_t id, const std::string& attribute, const std::vector<std::pair<int, double>>& points) {
+    std::vector<TimeseriesPoint> stored;
+    for (const auto& [period, value] : points) stored.push_back(TimeseriesPoint{0, value, period});
+    auto r = db::store_timeseries_attribute(conn(), id, attribute, stored, std::nullopt);
+    EXPECT_TRUE(r.ok()) << attribute << ": " << std::string(r.error());
+  }
   void set_all(std::int64_t id, std::initializer_list<std::pair<const char*, double>> values) {
     for (const auto& [name, value] : values) set(id, name, value);
   }
@@ -121,6 +128,16 @@ class SolveNetwork {
     metadata.solver_name = solver;
     RecordingContext own;
     return backend::solve_network(metadata, context ? *context : own);
+  }
+
+  // The message the solve job ends with, run as the queue runs it.
+  Result<std::string> job_message() {
+    backend::JobKinds kinds;
+    backend::register_solve_job(kinds);
+    const backend::JobKindEntry* entry = kinds.find({"solve", ""});
+    if (entry == nullptr) return fail(std::string("no solve job"));
+    RecordingContext context;
+    return entry->run(json::Json{{"db_path", path}, {"network_id", 1}}, context);
   }
 
   std::optional<db::SolveResult> result(std::optional<std::int64_t> scenario = {}) {
