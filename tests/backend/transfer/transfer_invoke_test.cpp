@@ -252,22 +252,23 @@ TEST(TransferDialogs, PypsaExampleNetworkImportsExportsAndReadsInXarray) {
   EXPECT_EQ(session.finish(), 0);
 
   const std::string peer = std::string(VOLTARYNE_SOURCE_DIR) + "/tests/interop/netcdf_peer.py";
-  auto meshed = test::run_process({"/usr/bin/python3", peer, (dir / "export.nc").string()});
-  ASSERT_EQ(meshed.exit_code, 0) << meshed.err;
-  EXPECT_EQ(meshed.out,
-            "units minutes since 2015-01-01 00:00:00\n"
-            "times 2015-01-01T00:00:00 2015-01-01T09:00:00 10\n"
-            "objective 1.0,1.0,1.0,1.0,1.0,1.0,1.0,1.0,1.0,1.0\n"
-            "stores 1.0,1.0,1.0,1.0,1.0,1.0,1.0,1.0,1.0,1.0\n"
-            "generators 1.0,1.0,1.0,1.0,1.0,1.0,1.0,1.0,1.0,1.0\n"
-            "version 0.25.0 meta {}\n");
-  auto three = test::run_process({"/usr/bin/python3", peer, (dir / "three.nc").string()});
-  ASSERT_EQ(three.exit_code, 0) << three.err;
-  EXPECT_EQ(three.out,
-            "units minutes since 2030-06-01 00:00:00\n"
-            "times 2030-06-01T00:00:00 2030-06-01T06:00:00 3\n"
-            "objective 3.0,3.0,3.0\nstores 3.0,3.0,3.0\ngenerators 3.0,3.0,3.0\n"
-            "version 0.25.0 meta {}\n");
+  auto xarray_reads = [&](const std::filesystem::path& nc, const std::string& expected) {
+    auto read = test::run_process({"/usr/bin/python3", peer, nc.string()});
+    ASSERT_EQ(read.exit_code, 0) << read.err;
+    EXPECT_EQ(read.out, expected) << nc;
+  };
+  xarray_reads(dir / "export.nc",
+               "units minutes since 2015-01-01 00:00:00\n"
+               "times 2015-01-01T00:00:00 2015-01-01T09:00:00 10\n"
+               "objective 1.0,1.0,1.0,1.0,1.0,1.0,1.0,1.0,1.0,1.0\n"
+               "stores 1.0,1.0,1.0,1.0,1.0,1.0,1.0,1.0,1.0,1.0\n"
+               "generators 1.0,1.0,1.0,1.0,1.0,1.0,1.0,1.0,1.0,1.0\n"
+               "version 0.25.0 meta {}\n");
+  xarray_reads(dir / "three.nc",
+               "units minutes since 2030-06-01 00:00:00\n"
+               "times 2030-06-01T00:00:00 2030-06-01T06:00:00 3\n"
+               "objective 3.0,3.0,3.0\nstores 3.0,3.0,3.0\ngenerators 3.0,3.0,3.0\n"
+               "version 0.25.0 meta {}\n");
 }
 
 }  // namespace
