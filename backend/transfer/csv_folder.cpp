@@ -4,7 +4,9 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <set>
 
+#include "backend/transfer/pypsa_layout.h"
 #include "backend/transfer/transfer_limits.h"
 #include "platform/regular_file.h"
 #include "platform/transfer_files.h"
@@ -29,15 +31,28 @@ db::TableCell cell_of(std::string text) {
   return text;
 }
 
-// A series file: first column the snapshot, then one column per component.
+// How snapshots.csv says the other files index their rows: by position (the
+// layout PyPSA writes since 0.18, an unnamed first column 0..N-1 and the
+// times in a "snapshot" column, or "period" and "timestep"), or by the times
+// themselves in the first column (older files; "period" and "timestep" for
+// the two first columns with investment periods).
+struct SnapshotLayout {
+  bool positions = false;
+  std::size_t index_columns = 1;
+};
+
+// A series file: the index column(s), then one column per component. Rows
+// belong to the snapshots in order, as PyPSA assigns them; where the index
+// holds times, they must be the snapshots'.
 Result<db::SeriesTable> read_series_file(const fs::path& path, std::string attribute,
-                                         const std::vector<db::DbTime>& snapshots) {
+                                         const std::vector<db::DbTime>& snapshots, const SnapshotLayout& layout) {
   auto rows = TRY(read_csv_file(path));
   if (rows.empty()) return fail(fmt::format("{} is empty: it needs a header row", path.string()));
   db::SeriesTable series;
   series.attribute = std::move(attribute);
   const auto& header = rows.front();
-  for (std::size_t c = 1; c < header.size(); ++c) series.components.push_back(header[c]);
+  const std::size_t first = header.size() >= 2 && header[0] == "period" && header[1] == "timestep" ? 2 : 1;
+  for (std::size_t c = first; c < header.size(); ++c) series.components.push_back(header[c]);
   series.values.assign(series.components.size(), std::vector<double>());
   if (rows.size() - 1 != snapshots.size())
     return fail(fmt::format("{} has {} rows of values for {} snapshots", path.string(), rows.size() - 1,
@@ -47,13 +62,16 @@ Result<db::SeriesTable> read_series_file(const fs::path& path, std::string attri
     if (row.size() != header.size())
       return fail(fmt::format("{} line {}: {} fields where the header has {}", path.string(), r + 1, row.size(),
                               header.size()));
-    const db::DbTime t = TRY(parse_snapshot(row[0]).map_error([&](std::string e) {
-      return fmt::format("{} line {}: snapshot '{}': {}", path.string(), r + 1, row[0], e);
-    }));
-    if (t != snapshots[r - 1])
-      return fail(fmt::format("{} line {}: snapshot {} where snapshots.csv has {}", path.string(), r + 1, row[0],
-                              db::format_db_time(snapshots[r - 1])));
-    for (std::size_t c = 1; c < row.size(); ++c) {
+    if (!layout.positions) {
+      const std::string& time = row[first - 1];
+      const db::DbTime t = TRY(parse_snapshot(time).map_error([&](std::string e) {
+        return fmt::format("{} line {}: snapshot '{}': {}", path.string(), r + 1, time, e);
+      }));
+      if (t != snapshots[r - 1])
+        return fail(fmt::format("{} line {}: snapshot {} where snapshots.csv has {}", path.string(), r + 1, time,
+                                db::format_db_time(snapshots[r - 1])));
+    }
+    for (std::size_t c = first; c < row.size(); ++c) {
       double v = NAN;
       if (!row[c].empty()) {
         char* end = nullptr;
@@ -61,32 +79,64 @@ Result<db::SeriesTable> read_series_file(const fs::path& path, std::string attri
         if (end == row[c].c_str() || *end != '\0')
           return fail(fmt::format("{} line {}: '{}' is not a number", path.string(), r + 1, row[c]));
       }
-      series.values[c - 1].push_back(v);
+      series.values[c - first].push_back(v);
     }
   }
   return series;
 }
 
-Result<std::vector<db::DbTime>> read_snapshots(const fs::path& folder) {
+bool is_weighting_column(std::string_view name) {
+  return name == "objective" || name == "stores" || name == "generators" || name == "weightings";
+}
+
+// snapshots.csv into the tables' snapshots, weightings and notes.
+Result<SnapshotLayout> read_snapshots(const fs::path& folder, db::NetworkTables& tables) {
   const fs::path path = folder / "snapshots.csv";
   if (platform::entry_kind(path) != platform::EntryKind::File)
     return fail(fmt::format("{} is missing: a PyPSA CSV folder lists its snapshots there", path.string()));
   auto rows = TRY(read_csv_file(path));
   if (rows.empty()) return fail(fmt::format("{} is empty", path.string()));
-  // "snapshot"; with investment periods the pair "period", "timestep".
-  std::size_t column = 0;
-  for (std::size_t c = 0; c < rows.front().size(); ++c)
-    if (rows.front()[c] == "timestep") column = c;
-  for (std::size_t c = 0; c < rows.front().size(); ++c)
-    if (rows.front()[c] == "snapshot") column = c;
-  std::vector<db::DbTime> snapshots;
-  for (std::size_t r = 1; r < rows.size(); ++r) {
-    if (column >= rows[r].size()) return fail(fmt::format("{} line {}: the snapshot is missing", path.string(), r + 1));
-    snapshots.push_back(TRY(parse_snapshot(rows[r][column]).map_error([&](std::string e) {
-      return fmt::format("{} line {}: snapshot '{}': {}", path.string(), r + 1, rows[r][column], e);
-    })));
+  if (rows.size() - 1 > kMaxSnapshots)
+    return fail(fmt::format("{} lists {} snapshots; at most {} are supported", path.string(), rows.size() - 1,
+                            kMaxSnapshots));
+  const auto& header = rows.front();
+  std::optional<std::size_t> snapshot, period, timestep;
+  std::vector<std::size_t> weightings;
+  for (std::size_t c = 0; c < header.size(); ++c) {
+    if (header[c] == "snapshot") snapshot = c;
+    else if (header[c] == "period") period = c;
+    else if (header[c] == "timestep") timestep = c;
+    else if (c > 0 && is_weighting_column(header[c])) weightings.push_back(c);
   }
-  return snapshots;
+  const bool multi_period = period && timestep;
+  const std::size_t column = multi_period ? *timestep : snapshot.value_or(0);
+  SnapshotLayout layout;
+  layout.positions = column > 0 && header[0].empty();
+  layout.index_columns = !layout.positions && multi_period ? 2 : 1;
+  for (std::size_t c : weightings) tables.weightings.emplace_back(header[c], std::vector<double>());
+  std::set<std::string> periods;
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    const auto& row = rows[r];
+    if (row.size() != header.size())
+      return fail(fmt::format("{} line {}: {} fields where the header has {}", path.string(), r + 1, row.size(),
+                              header.size()));
+    tables.snapshots.push_back(TRY(parse_snapshot(row[column]).map_error([&](std::string e) {
+      return fmt::format("{} line {}: snapshot '{}': {}", path.string(), r + 1, row[column], e);
+    })));
+    if (multi_period) periods.insert(row[*period]);
+    for (std::size_t w = 0; w < weightings.size(); ++w) {
+      const std::string& text = row[weightings[w]];
+      char* end = nullptr;
+      const double v = text.empty() ? NAN : std::strtod(text.c_str(), &end);
+      if (!text.empty() && (end == text.c_str() || *end != '\0'))
+        return fail(fmt::format("{} line {}: weighting '{}' is not a number", path.string(), r + 1, text));
+      tables.weightings[w].second.push_back(v);
+    }
+  }
+  if (multi_period) TRY(note_investment_periods(tables, periods.size()).map_error([&](std::string e) {
+    return fmt::format("{}: {}", path.string(), e);
+  }));
+  return layout;
 }
 
 std::string csv_quoted(std::string_view field) {
@@ -190,10 +240,7 @@ Result<db::NetworkTables> read_csv_folder(const fs::path& folder) {
   if (platform::entry_kind(folder) != platform::EntryKind::Folder)
     return fail(fmt::format("{} is not a folder", folder.string()));
   db::NetworkTables tables;
-  tables.snapshots = TRY(read_snapshots(folder));
-  if (tables.snapshots.size() > kMaxSnapshots)
-    return fail(fmt::format("{} lists {} snapshots; at most {} are supported", (folder / "snapshots.csv").string(),
-                            tables.snapshots.size(), kMaxSnapshots));
+  const SnapshotLayout layout = TRY(read_snapshots(folder, tables));
 
   const std::vector<std::string> entries = TRY(platform::folder_entries(folder).map_error([&](std::string e) {
     return fmt::format("Cannot list {}: {}", folder.string(), e);
@@ -233,7 +280,7 @@ Result<db::NetworkTables> read_csv_folder(const fs::path& folder) {
     const std::string attribute = entry.substr(dash + 1, entry.size() - 4 - dash - 1);
     const fs::path path = folder / entry;
     if (platform::entry_kind(path) != platform::EntryKind::File) continue;
-    db::SeriesTable series = TRY(read_series_file(path, attribute, tables.snapshots));
+    db::SeriesTable series = TRY(read_series_file(path, attribute, tables.snapshots, layout));
     db::ComponentTable* known = tables.table(list);
     db::ComponentTable& table = known ? *known : tables.add_table(list);
     table.series.push_back(std::move(series));
@@ -247,12 +294,16 @@ Result<void> write_csv_folder(const db::NetworkTables& tables, const fs::path& f
       return fmt::format("Cannot write {}: {}", (folder / name).string(), e);
     });
   };
-  TRY(write("network.csv", fmt::format("name\n{}\n", csv_quoted(tables.name))));
-  std::string snapshots = "snapshot,objective,stores,generators\n";
-  std::vector<std::string> snapshot_texts;
-  for (db::DbTime t : tables.snapshots) {
-    snapshot_texts.push_back(db::format_db_time(t));
-    snapshots += snapshot_texts.back() + ",1.0,1.0,1.0\n";
+  TRY(write("network.csv", fmt::format("name,_multi_invest,pypsa_version,srid\n{},0,{},4326\n", csv_quoted(tables.name),
+                                       kPypsaVersionWritten)));
+  // Rows by position, the times in "snapshot", then the weightings.
+  std::string snapshots = ",snapshot";
+  for (const auto& [name, values] : tables.weightings) snapshots += "," + csv_quoted(name);
+  snapshots += '\n';
+  for (std::size_t p = 0; p < tables.snapshots.size(); ++p) {
+    snapshots += fmt::format("{},{}", p, db::format_db_time(tables.snapshots[p]));
+    for (const auto& [name, values] : tables.weightings) snapshots += "," + number_text(p < values.size() ? values[p] : NAN);
+    snapshots += '\n';
   }
   TRY(write("snapshots.csv", snapshots));
   for (const db::ComponentTable& table : tables.tables) {
@@ -266,11 +317,11 @@ Result<void> write_csv_folder(const db::NetworkTables& tables, const fs::path& f
     }
     TRY(write(table.list_name + ".csv", text));
     for (const db::SeriesTable& series : table.series) {
-      std::string s = "snapshot";
+      std::string s;
       for (const std::string& name : series.components) s += "," + csv_quoted(name);
       s += '\n';
-      for (std::size_t p = 0; p < snapshot_texts.size(); ++p) {
-        s += snapshot_texts[p];
+      for (std::size_t p = 0; p < tables.snapshots.size(); ++p) {
+        s += fmt::format("{}", p);
         for (const auto& values : series.values) s += "," + number_text(p < values.size() ? values[p] : NAN);
         s += '\n';
       }

@@ -1,7 +1,10 @@
 // A PyPSA CSV folder: one file per component list ("buses.csv", first column
 // the component's name, a column per static attribute), one per timeseries
-// attribute ("generators-p_max_pu.csv", first column the snapshot, a column
-// per component), "snapshots.csv" and "network.csv". Files of lists the
+// attribute ("generators-p_max_pu.csv", a column per component),
+// "snapshots.csv" and "network.csv". The index of snapshots.csv and of the
+// timeseries files is the snapshot's position (PyPSA since 0.18: the times
+// in the column "snapshot", or "period" and "timestep", beside it) or, in
+// older files, the time itself; exports write positions. Files of lists the
 // database does not hold are read all the same, so that the import can count
 // and report them.
 #pragma once

@@ -7,6 +7,7 @@
 #include "backend/transfer/csv_folder.h"
 #include "backend/transfer/netcdf_file.h"
 #include "backend/transfer/output_target.h"
+#include "backend/transfer/pypsa_layout.h"
 #include "db_utils/network_import.h"
 
 namespace vt::backend {
@@ -33,6 +34,7 @@ Result<std::string> write_import(db::NetworkTables tables, const std::string& db
                                  const std::optional<std::string>& description, JobContext& context) {
   TRY(context.check_cancelled());
   context.progress(50, "Writing the network into the database");
+  prepare_for_database(tables);
   db::ImportOptions options;
   options.network_name = name.empty() ? tables.name : name;
   options.network_description = description;

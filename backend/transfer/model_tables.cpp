@@ -7,6 +7,8 @@
 #include <set>
 #include <unordered_map>
 
+#include "backend/transfer/pypsa_layout.h"
+
 namespace vt::backend {
 
 namespace {
@@ -42,6 +44,20 @@ void fill_carriers(const db::NetworkModel& model, db::NetworkTables& tables) {
   column("max_relative_growth", [&](const Carrier& c) { return number(c.max_relative_growth); });
 }
 
+// The length of the network's periods in hours: the step between the first
+// two, or for a single period the span of the time axis (which ends a second
+// before the period after the last).
+double period_hours(const db::NetworkModel& model) {
+  if (model.periods.size() >= 2)
+    return static_cast<double>(model.periods[1].timestamp - model.periods[0].timestamp) / 3600.0;
+  if (model.periods.size() == 1 && model.network.start_time && model.network.end_time) {
+    auto start = db::parse_db_time(*model.network.start_time);
+    auto end = db::parse_db_time(*model.network.end_time);
+    if (start && end && *end >= *start) return static_cast<double>((*end - *start).count() + 1) / 3600.0;
+  }
+  return 1.0;
+}
+
 }  // namespace
 
 std::string ModelTables::summary() const {
@@ -62,6 +78,7 @@ ModelTables tables_of_model(const db::NetworkModel& model) {
   db::NetworkTables& tables = out.tables;
   tables.name = model.network.name;
   for (const TimePeriod& p : model.periods) tables.snapshots.push_back(db::DbTime(std::chrono::seconds(p.timestamp)));
+  tables.weightings = period_length_weightings(tables.snapshots.size(), period_hours(model));
   fill_carriers(model, tables);
 
   std::unordered_map<std::int64_t, std::string> names;

@@ -8,8 +8,10 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 
 #include "backend/transfer/csv_folder.h"
+#include "backend/transfer/pypsa_layout.h"
 #include "backend/transfer/transfer_limits.h"
 #include "platform/transfer_files.h"
 
@@ -254,11 +256,37 @@ Result<db::NetworkTables> read_netcdf_file(const fs::path& path) {
   if (auto name = text_attribute(id, NC_GLOBAL, "network_name")) tables.name = *name;
   auto snapshots = vars.find("snapshots");
   if (snapshots == vars.end()) return fail(bad("it has no snapshots variable"));
-  tables.snapshots = TRY(read_snapshots(id, snapshots->second).map_error([&](std::string e) {
-    return bad("the snapshots variable cannot be read: " + e);
+  // Files of PyPSA since 0.18 index by position and hold the times beside it
+  // ("snapshots_snapshot", or "snapshots_period" and "snapshots_timestep");
+  // older ones have the times in "snapshots" itself.
+  auto times = vars.find("snapshots_snapshot");
+  const auto period = vars.find("snapshots_period");
+  const bool multi_period = period != vars.end() && vars.count("snapshots_timestep") > 0;
+  if (multi_period) times = vars.find("snapshots_timestep");
+  if (times == vars.end()) times = snapshots;
+  if (times->second.lengths.size() == 1 && times->second.lengths[0] > kMaxSnapshots)
+    return fail(bad(fmt::format("{} snapshots; at most {} are supported", times->second.lengths[0], kMaxSnapshots)));
+  tables.snapshots = TRY(read_snapshots(id, times->second).map_error([&](std::string e) {
+    return bad(fmt::format("the {} variable cannot be read: {}", times->first, e));
   }));
   if (tables.snapshots.size() > kMaxSnapshots)
     return fail(bad(fmt::format("{} snapshots; at most {} are supported", tables.snapshots.size(), kMaxSnapshots)));
+  for (const char* weighting : {"objective", "stores", "generators", "weightings"}) {
+    auto w = vars.find(std::string("snapshots_") + weighting);
+    if (w == vars.end() || w->second.dims.size() != 1 || w->second.dims[0] != "snapshots" || !is_numeric(w->second.type))
+      continue;
+    tables.weightings.emplace_back(weighting, TRY(read_numbers(id, w->second).map_error([&](std::string e) {
+      return bad(w->first + ": " + e);
+    })));
+  }
+  if (multi_period) {
+    std::set<double> periods;
+    if (is_numeric(period->second.type)) {
+      for (double p : TRY(read_numbers(id, period->second).map_error([&](std::string e) { return bad(period->first + ": " + e); })))
+        periods.insert(p);
+    }
+    TRY(note_investment_periods(tables, periods.size()).map_error([&](std::string e) { return bad(e); }));
+  }
 
   // Component lists: the coordinates "{list}_i" (not those of timeseries).
   std::map<std::string, std::size_t> list_index;
@@ -384,13 +412,19 @@ Result<void> write_netcdf_file(const db::NetworkTables& tables, const fs::path& 
   NetcdfWriter w(id, path);
 
   TRY(w.text(NC_GLOBAL, "network_name", tables.name));
-  TRY(w.text(NC_GLOBAL, "network_pypsa_version", "0.25.0"));
+  TRY(w.text(NC_GLOBAL, "network_pypsa_version", kPypsaVersionWritten));
   TRY(w.text(NC_GLOBAL, "network_srid", "4326"));
+  TRY(w.text(NC_GLOBAL, "meta", "{}"));
+  // Positions as the index, the times and weightings beside them.
   const int snapshots_dim = TRY(w.dim("snapshots", tables.snapshots.size()));
   const int snapshots_var = TRY(w.var("snapshots", NC_INT64, {snapshots_dim}));
+  const int times_var = TRY(w.var("snapshots_snapshot", NC_INT64, {snapshots_dim}));
   const db::DbTime origin = tables.snapshots.empty() ? db::DbTime{} : tables.snapshots.front();
-  TRY(w.text(snapshots_var, "units", "minutes since " + db::format_db_time(origin)));
-  TRY(w.text(snapshots_var, "calendar", "proleptic_gregorian"));
+  TRY(w.text(times_var, "units", "minutes since " + db::format_db_time(origin)));
+  TRY(w.text(times_var, "calendar", "proleptic_gregorian"));
+  std::vector<int> weighting_vars;
+  for (const auto& [name, values] : tables.weightings)
+    weighting_vars.push_back(TRY(w.var("snapshots_" + name, NC_DOUBLE, {snapshots_dim})));
 
   // Define everything, then write the values.
   struct Pending {
@@ -421,9 +455,20 @@ Result<void> write_netcdf_file(const db::NetworkTables& tables, const fs::path& 
   }
   TRY(w.check(nc_enddef(id), "definitions"));
 
-  std::vector<long long> minutes;
-  for (db::DbTime t : tables.snapshots) minutes.push_back((t - origin).count() / 60);
-  if (!minutes.empty()) TRY(w.check(nc_put_var_longlong(id, snapshots_var, minutes.data()), "snapshots"));
+  std::vector<long long> minutes, positions;
+  for (db::DbTime t : tables.snapshots) {
+    positions.push_back(static_cast<long long>(positions.size()));
+    minutes.push_back((t - origin).count() / 60);
+  }
+  if (!minutes.empty()) {
+    TRY(w.check(nc_put_var_longlong(id, snapshots_var, positions.data()), "snapshots"));
+    TRY(w.check(nc_put_var_longlong(id, times_var, minutes.data()), "snapshots_snapshot"));
+    for (std::size_t i = 0; i < weighting_vars.size(); ++i) {
+      std::vector<double> values = tables.weightings[i].second;
+      values.resize(tables.snapshots.size(), NAN);
+      TRY(w.check(nc_put_var_double(id, weighting_vars[i], values.data()), tables.weightings[i].first));
+    }
+  }
   for (const Pending& p : pending) {
     if (p.names) {
       TRY(w.strings(p.var, *p.names, "component names"));

@@ -1,5 +1,8 @@
-// A PyPSA NetCDF file: the snapshots as the coordinate "snapshots" (times as
-// numbers with "<unit> since <date>" units, or as texts); per component list
+// A PyPSA NetCDF file: the snapshots as the coordinate "snapshots" (PyPSA
+// since 0.18: positions, with the times in "snapshots_snapshot", or
+// "snapshots_timestep" with investment periods, and the weightings in
+// "snapshots_<name>"; older files: times as numbers with "<unit> since
+// <date>" units, or as texts); per component list
 // the coordinate "{list}_i" of component names and a variable
 // "{list}_{attribute}" per static attribute; per timeseries attribute a
 // variable "{list}_t_{attribute}" over ("snapshots", "{list}_t_{attribute}_i")

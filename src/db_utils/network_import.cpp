@@ -118,6 +118,8 @@ class Writer {
       : db_(db), tables_(tables), options_(options) {}
 
   Result<ImportReport> run() {
+    TRY(check_unique_names());
+    report_.notes = tables_.notes;
     rules_ = TRY(load_rules(db_).map_error(display));
     TRY(choose_network());
     TRY(choose_scenario());
@@ -125,10 +127,17 @@ class Writer {
     TRY(write_carriers());
     TRY(load_existing_components());
     for (const ComponentList& list : component_lists()) {
-      if (const ComponentTable* table = tables_.table(list.list_name)) TRY(write_components(*table, list));
+      if (const ComponentTable* table = tables_.table(list.list_name); table && !table->written_as)
+        TRY(write_components(*table, list));
     }
+    for (const ComponentTable& table : tables_.tables)
+      if (table.written_as) TRY(write_components(table, ComponentList{*table.written_as, table.list_name}));
+    note_renames();
+    for (const auto& [list, names] : refused_carriers_)
+      report_.notes.push_back(
+          fmt::format("Carriers that {} cannot have were imported, and left empty on: {}", list, listed_names(names)));
     for (const ComponentTable& table : tables_.tables) {
-      if (table.list_name == "carriers" || component_type_of_list(table.list_name)) continue;
+      if (table.list_name == "carriers" || table.written_as || component_type_of_list(table.list_name)) continue;
       if (!table.names.empty())
         skip(fmt::format("{} (no such component type in the database)", table.list_name), table.names.size());
     }
@@ -139,6 +148,85 @@ class Writer {
   static std::string display(const DbError& e) { return display_db_error(e); }
 
   void skip(std::string what, std::size_t count = 1) { report_.skipped[std::move(what)] += count; }
+
+  // PyPSA refuses a list that names a component twice; so does the import,
+  // rather than let the second row overwrite the first.
+  Result<void> check_unique_names() const {
+    for (const ComponentTable& table : tables_.tables) {
+      if (table.list_name != "carriers" && !table.written_as && !component_type_of_list(table.list_name)) continue;
+      std::unordered_map<std::string_view, std::size_t> seen;
+      for (std::size_t row = 0; row < table.names.size(); ++row) {
+        auto [it, added] = seen.emplace(table.names[row], row);
+        if (!added)
+          return fail(fmt::format("{}: the name '{}' is given twice (rows {} and {}); names must be unique within a list",
+                                  table.list_name, table.names[row], it->second + 1, row + 1));
+      }
+    }
+    return {};
+  }
+
+  // A component of the file whose name another component (of another list
+  // of the file, or of the network) already has gets "<name> (<kind>)",
+  // numbered where that is taken too. The same file imported again finds
+  // the components it renamed before.
+  Result<std::pair<std::string, std::optional<std::int64_t>>> place_name(const ComponentTable& table,
+                                                                       const std::string& type,
+                                                                       const std::string& name) {
+    auto own = [&](const std::string& candidate) -> std::optional<std::optional<std::int64_t>> {
+      auto made = made_from_list_.find(candidate);
+      if (made != made_from_list_.end()) {
+        if (made->second != table.list_name) return std::nullopt;
+      }
+      if (auto it = component_ids_.find({type, candidate}); it != component_ids_.end())
+        return made == made_from_list_.end() ? std::optional(std::optional(it->second)) : std::nullopt;
+      if (names_taken_.count(candidate) > 0) return std::nullopt;
+      return std::optional(std::optional<std::int64_t>());
+    };
+    if (auto found = own(name)) return std::pair{name, *found};
+    const std::string kind = kind_of_list(table.list_name);
+    for (int n = 1; n < 1000; ++n) {
+      const std::string candidate = n == 1 ? fmt::format("{} ({})", name, kind) : fmt::format("{} ({} {})", name, kind, n);
+      if (auto found = own(candidate)) {
+        renamed_[table.list_name][name] = candidate;
+        renames_.push_back(fmt::format("'{}' ({}) as '{}'", name, kind, candidate));
+        return std::pair{candidate, *found};
+      }
+    }
+    return fail(fmt::format("{}: no free name for '{}'", table.list_name, name));
+  }
+
+  static std::string kind_of_list(const std::string& list) {
+    static const std::map<std::string, std::string, std::less<>> kinds = {
+        {"buses", "bus"},   {"generators", "generator"}, {"loads", "load"},
+        {"lines", "line"},  {"links", "link"},           {"storage_units", "storage unit"},
+        {"stores", "store"}, {"transformers", "transformer"}};
+    auto it = kinds.find(list);
+    return it == kinds.end() ? list : it->second;
+  }
+
+  // The name a component of a list of the file got in the network.
+  const std::string& placed_name(const std::string& list, const std::string& name) const {
+    auto l = renamed_.find(list);
+    if (l == renamed_.end()) return name;
+    auto it = l->second.find(name);
+    return it == l->second.end() ? name : it->second;
+  }
+
+  void note_renames() {
+    if (renames_.empty()) return;
+    std::string text = fmt::format("Renamed {} components whose names other components have:", renames_.size());
+    for (std::size_t i = 0; i < renames_.size() && i < 5; ++i) text += (i ? ", " : " ") + renames_[i];
+    if (renames_.size() > 5) text += fmt::format(" and {} more", renames_.size() - 5);
+    report_.notes.push_back(std::move(text));
+  }
+
+  // The carriers the database lets buses and lines have (its validation
+  // triggers); PyPSA's files name any.
+  static bool carrier_allowed(const std::string& type, const std::string& carrier) {
+    if (type == "BUS") return carrier == "AC" || carrier == "DC" || carrier == "heat" || carrier == "gas";
+    if (type == "LINE") return carrier == "AC";
+    return true;
+  }
 
   Result<void> choose_network() {
     const SnapshotAxis axis = TRY(snapshot_axis(tables_.snapshots));
@@ -319,7 +407,7 @@ class Writer {
   Result<std::optional<std::int64_t>> bus_id(const ComponentTable& table, std::size_t row, const char* column) {
     const StaticColumn* c = table.column(column);
     if (c == nullptr || is_empty(c->cells[row])) return std::optional<std::int64_t>();
-    const std::string name = cell_text(c->cells[row]);
+    const std::string name = placed_name("buses", cell_text(c->cells[row]));
     auto it = component_ids_.find({"BUS", name});
     if (it == component_ids_.end())
       return fail(fmt::format("{}: '{}' names {} '{}', which is not among the buses", table.list_name,
@@ -340,32 +428,44 @@ class Writer {
     std::vector<std::int64_t> ids(table.names.size());
     const StaticColumn* carrier_column = table.column("carrier");
     for (std::size_t row = 0; row < table.names.size(); ++row) {
-      const std::string& name = table.names[row];
-      if (name.empty()) return fail(fmt::format("{}: row {} has no name", table.list_name, row + 1));
+      if (table.names[row].empty()) return fail(fmt::format("{}: row {} has no name", table.list_name, row + 1));
       std::optional<std::int64_t> carrier;
-      if (carrier_column && !is_empty(carrier_column->cells[row]))
-        carrier = TRY(carrier_id(cell_text(carrier_column->cells[row])));
+      if (carrier_column && !is_empty(carrier_column->cells[row])) {
+        const std::string carrier_name = cell_text(carrier_column->cells[row]);
+        carrier = TRY(carrier_id(carrier_name));
+        if (!carrier_allowed(type, carrier_name)) {
+          carrier.reset();
+          refused_carriers_[table.list_name].push_back(fmt::format("{} ({})", table.names[row], carrier_name));
+        }
+      }
       const bool is_bus = type == "BUS";
       const std::optional<double> lon = is_bus ? coordinate(table, row, "x") : std::nullopt;
       const std::optional<double> lat = is_bus ? coordinate(table, row, "y") : std::nullopt;
       const auto bus = TRY(bus_id(table, row, "bus"));
       const auto bus0 = TRY(bus_id(table, row, "bus0"));
       const auto bus1 = TRY(bus_id(table, row, "bus1"));
-      if (auto it = component_ids_.find({type, name}); it != component_ids_.end()) {
-        ids[row] = it->second;
+      const auto [name, existing] = TRY(place_name(table, type, table.names[row]));
+      if (existing) {
+        ids[row] = *existing;
         TRY(update_component_->execute(ids[row], lon, lat, carrier, bus, bus0, bus1).map_error(sql_text));
         continue;
       }
-      if (auto taken = names_taken_.find(name); taken != names_taken_.end())
-        return fail(fmt::format("{}: the name '{}' is already used by a component of type {}", table.list_name, name,
-                                taken->second));
+      // A new component needs its connections: the solve has nothing to
+      // attach it to otherwise.
+      const bool one_bus = type == "GENERATOR" || type == "LOAD" || type == "STORAGE_UNIT" || type == "STORE";
+      const bool two_buses = type == "LINE" || type == "LINK";
+      if ((one_bus && !bus) || (two_buses && (!bus0 || !bus1)))
+        return fail(fmt::format("{}: '{}' has no {}; every {} needs one", table.list_name, table.names[row],
+                                one_bus ? "bus" : !bus0 ? "bus0" : "bus1", kind_of_list(table.list_name)));
       TRY(insert_component_->execute(network_id_, type, name, lon, lat, carrier, bus, bus0, bus1).map_error(sql_text));
       ids[row] = db_.last_insert_rowid();
       component_ids_[{type, name}] = ids[row];
       names_taken_[name] = type;
+      made_from_list_[name] = table.list_name;
       if (is_bus) TRY(add_unmet_load_companion(ids[row], name));
     }
-    report_.imported.emplace_back(table.list_name, table.names.size());
+    report_.imported.emplace_back(table.written_as ? table.list_name + " (as lines)" : table.list_name,
+                                  table.names.size());
 
     for (const StaticColumn& column : table.columns) TRY(write_static_column(table, type, column, ids));
     for (const SeriesTable& series : table.series) TRY(write_series(table, type, series));
@@ -449,7 +549,7 @@ class Writer {
     if (rule == nullptr) return {};
     std::vector<TimeseriesPoint> points;
     for (std::size_t i = 0; i < series.components.size(); ++i) {
-      const std::string& name = series.components[i];
+      const std::string& name = placed_name(table.list_name, series.components[i]);
       auto it = component_ids_.find({type, name});
       if (it == component_ids_.end())
         return fail(fmt::format("{}-{}: '{}' is not among the {}", table.list_name, series.attribute, name,
@@ -485,6 +585,12 @@ class Writer {
   std::map<std::pair<std::string, std::string>, std::int64_t> component_ids_;
   std::unordered_map<std::string, std::string> names_taken_;
   std::set<std::string> file_names_;
+  // Components made by this import: the list of the file each came from.
+  std::unordered_map<std::string, std::string> made_from_list_;
+  // Per list of the file, the names given to components whose own were taken.
+  std::map<std::string, std::map<std::string, std::string>> renamed_;
+  std::vector<std::string> renames_;
+  std::map<std::string, std::vector<std::string>> refused_carriers_;
   std::optional<sqlite::Statement> insert_component_, update_component_, upsert_value_, upsert_carrier_;
 };
 
@@ -507,6 +613,7 @@ std::string ImportReport::summary() const {
       sep = "; ";
     }
   }
+  for (const std::string& note : notes) out += ". " + note;
   return out;
 }
 

@@ -51,6 +51,9 @@ struct ImportReport {
   std::size_t timeseries = 0;
   // What was not imported and why, each line with its count.
   std::map<std::string, std::size_t> skipped;
+  // What was imported other than as the file had it (renames, conversions,
+  // carriers a bus cannot have, weightings, investment periods), a line each.
+  std::vector<std::string> notes;
 
   // "Imported network 1: 3 buses, 2 generators, ...; skipped: ..."
   std::string summary() const;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -37,6 +38,9 @@ struct ComponentTable {
   std::vector<std::string> names;
   std::vector<StaticColumn> columns;
   std::vector<SeriesTable> series;
+  // The component type the rows are written as when the list has none of its
+  // own (transformers converted into lines); none for the lists themselves.
+  std::optional<std::string> written_as;
 
   const StaticColumn* column(std::string_view attribute) const;
   StaticColumn& add_column(std::string attribute);  // filled with empty cells
@@ -45,7 +49,13 @@ struct ComponentTable {
 struct NetworkTables {
   std::string name;
   std::vector<DbTime> snapshots;
+  // The snapshot weightings as the file gives them ("objective", "stores",
+  // "generators", or the single "weightings"), one value per snapshot.
+  std::vector<std::pair<std::string, std::vector<double>>> weightings;
   std::vector<ComponentTable> tables;
+  // What reading or converting the file did not keep as it was, for the
+  // import's message.
+  std::vector<std::string> notes;
 
   const ComponentTable* table(std::string_view list_name) const;
   ComponentTable* table(std::string_view list_name);
@@ -63,6 +73,10 @@ struct ComponentList {
 const std::vector<ComponentList>& component_lists();
 std::optional<std::string_view> component_type_of_list(std::string_view list_name);
 std::optional<std::string_view> list_name_of_type(std::string_view component_type);
+
+// Names for a message: the first `shown` quoted, then how many more ("'a',
+// 'b', 'c' and 4 more").
+std::string listed_names(const std::vector<std::string>& names, std::size_t shown = 5);
 
 // The columns that connect a component rather than describe it: bus, bus0,
 // bus1 and carrier.

@@ -69,8 +69,10 @@ TEST(TransferJobsOverHttp, EachDialogsJobCompletesAndItsOutputOpens) {
                                {"db_path", db_path.string()}, {"network_name", "pypsa_export"}});
   ASSERT_EQ(csv["status"], "completed") << csv.dump();
   EXPECT_EQ(csv["network_id"], 1);
-  EXPECT_NE(csv["message"].get<std::string>().find("transformers (no such component type in the database) x1"),
-            std::string::npos);
+  EXPECT_NE(csv["message"].get<std::string>().find("1 transformers were converted into lines of the same per-unit "
+                                                    "impedance: 'T1'"),
+            std::string::npos)
+      << csv["message"];
 
   json::Json nc = run_queued(client, "export", "Export NetCDF: pypsa_export",
                              {{"export_type", "netcdf"}, {"db_path", db_path.string()}, {"network_id", 1},

@@ -5,8 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <thread>
 
+#include "backend/transfer/model_tables.h"
+#include "db_utils/network_database.h"
+#include "db_utils/network_model.h"
+#include "db_utils/networks.h"
+#include "db_utils/timeseries_store.h"
 #include "foundation/json/json.h"
 #include "foundation/json/text_reader.h"
 #include "support/invoke_session.h"
@@ -122,6 +128,147 @@ TEST(TransferDialogs, EachDialogsJobCompletesThroughInvokeAndItsOutputOpens) {
 
   jobs.ok("stop_backend_service", json::Json::object());
   EXPECT_EQ(session.finish(), 0);
+}
+
+// The tables of a network as the exports see them.
+db::NetworkTables network_tables(const std::filesystem::path& path) {
+  auto db = db::open_network_database(path.string());
+  EXPECT_TRUE(db.ok()) << path;
+  if (!db.ok()) return {};
+  auto model = db::load_network_model(*db, 1, std::nullopt);
+  EXPECT_TRUE(model.ok()) << path;
+  return model.ok() ? backend::tables_of_model(*model).tables : db::NetworkTables{};
+}
+
+void expect_same_tables(const db::NetworkTables& a, const db::NetworkTables& b, const std::string& what) {
+  EXPECT_EQ(a.snapshots, b.snapshots) << what;
+  EXPECT_EQ(a.weightings, b.weightings) << what;
+  ASSERT_EQ(a.tables.size(), b.tables.size()) << what;
+  for (std::size_t t = 0; t < a.tables.size(); ++t) {
+    const db::ComponentTable& x = a.tables[t];
+    const db::ComponentTable& y = b.tables[t];
+    EXPECT_EQ(x.list_name, y.list_name) << what;
+    EXPECT_EQ(x.names, y.names) << what << " " << x.list_name;
+    ASSERT_EQ(x.columns.size(), y.columns.size()) << what << " " << x.list_name;
+    for (std::size_t c = 0; c < x.columns.size(); ++c) {
+      EXPECT_EQ(x.columns[c].attribute, y.columns[c].attribute) << what << " " << x.list_name;
+      EXPECT_EQ(x.columns[c].cells, y.columns[c].cells) << what << " " << x.list_name << " " << x.columns[c].attribute;
+    }
+    ASSERT_EQ(x.series.size(), y.series.size()) << what << " " << x.list_name;
+    for (std::size_t s = 0; s < x.series.size(); ++s) {
+      EXPECT_EQ(x.series[s].attribute, y.series[s].attribute) << what << " " << x.list_name;
+      EXPECT_EQ(x.series[s].components, y.series[s].components) << what << " " << x.list_name;
+      EXPECT_EQ(x.series[s].values, y.series[s].values) << what << " " << x.list_name << " " << x.series[s].attribute;
+    }
+  }
+}
+
+// PyPSA's own example network, written by PyPSA 1.x as a CSV folder and as
+// NetCDF, imports through the dialogs' jobs; our exports of it import again
+// to the same tables, and xarray reads the NetCDF export's times and
+// weightings as PyPSA would.
+TEST(TransferDialogs, PypsaExampleNetworkImportsExportsAndReadsInXarray) {
+  const std::filesystem::path fixtures = std::filesystem::path(VOLTARYNE_SOURCE_DIR) / "tests" / "fixtures" / "pypsa";
+  test::TempHome home;
+  const auto dir = home.path();
+  test::InvokeSession session(VOLTARYNE_BINARY, home.env());
+  DialogJobs jobs(session);
+  jobs.ok("start_backend_service", json::Json::object());
+
+  const auto from_csv = dir / "from_csv.db";
+  const auto from_nc = dir / "from_nc.db";
+  const json::Json csv = jobs.run("queue_import_csv", {{"csvDirectory", (fixtures / "ac-dc-meshed").string()},
+                                                       {"dbPath", from_csv.string()}, {"networkName", "meshed"}});
+  const json::Json nc = jobs.run("queue_import_netcdf", {{"netcdfPath", (fixtures / "ac-dc-meshed.nc").string()},
+                                                         {"dbPath", from_nc.string()}, {"networkName", "meshed"}});
+  for (const json::Json* job : {&csv, &nc}) {
+    const std::string message = (*job)["message"];
+    for (const char* text :
+         {"9 buses, 6 generators, 6 loads, 7 lines, 4 links",
+          "Renamed 6 components whose names other components have: 'London' (load) as 'London (load)', "
+          "'Frankfurt' (load) as 'Frankfurt (load)', ",
+          " and 1 more", "global_constraints (no such component type in the database) x1"})
+      EXPECT_NE(message.find(text), std::string::npos) << message;
+  }
+  for (const auto& db_path : {from_csv, from_nc}) {
+    auto db = db::open_network_database(db_path.string());
+    ASSERT_TRUE(db.ok());
+    auto count = [&](const std::string& sql) {
+      auto stmt = db->prepare(sql);
+      return stmt->query_one([](const sqlite::Row& r) { return r.get<std::int64_t>(0); }).value();
+    };
+    for (const auto& [type, expected] : std::vector<std::pair<std::string, int>>{
+             {"BUS", 9}, {"GENERATOR", 6}, {"LINE", 7}, {"LINK", 4}, {"LOAD", 6}})
+      EXPECT_EQ(count("SELECT COUNT(*) FROM components WHERE component_type = '" + type + "'"), expected) << type;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM components WHERE name = 'London (load)' AND component_type = 'LOAD'"), 1);
+    auto periods = db::load_network_time_periods(*db, 1);
+    ASSERT_TRUE(periods.ok());
+    ASSERT_EQ(periods->size(), 10u);
+    EXPECT_EQ(periods->front().formatted_time, "2015-01-01 00:00:00");
+    auto stmt = db->prepare(
+        "SELECT a.timeseries_data FROM component_attributes a JOIN components c ON c.id = a.component_id "
+        "WHERE c.name = 'Manchester Wind' AND a.attribute_name = 'p_max_pu'");
+    auto blob = stmt->query_one([](const sqlite::Row& r) { return r.get<sqlite::Blob>(0); });
+    ASSERT_TRUE(blob.ok());
+    auto points = db::decode_timeseries(*blob);
+    ASSERT_TRUE(points.ok());
+    ASSERT_FALSE(points->empty());
+    EXPECT_EQ(points->front().period_index, 0);
+    EXPECT_DOUBLE_EQ(points->front().value, 0.930019875);
+  }
+  expect_same_tables(network_tables(from_csv), network_tables(from_nc), "CSV and NetCDF imports");
+
+  // Exports in the current layout, imported again.
+  jobs.run("queue_export_csv", {{"dbPath", from_csv.string()}, {"networkId", 1}, {"networkName", "meshed"},
+                                {"outputDirectory", (dir / "export_csv").string()}});
+  jobs.run("queue_export_netcdf", {{"dbPath", from_csv.string()}, {"networkId", 1}, {"networkName", "meshed"},
+                                   {"outputPath", (dir / "export.nc").string()}});
+  {
+    std::ifstream in(dir / "export_csv" / "snapshots.csv");
+    std::string header, first;
+    std::getline(in, header);
+    std::getline(in, first);
+    EXPECT_EQ(header, ",snapshot,objective,stores,generators");
+    EXPECT_EQ(first, "0,2015-01-01 00:00:00,1,1,1");
+  }
+  jobs.run("queue_import_csv", {{"csvDirectory", (dir / "export_csv").string()}, {"dbPath", (dir / "again_csv.db").string()},
+                                {"networkName", "meshed"}});
+  jobs.run("queue_import_netcdf", {{"netcdfPath", (dir / "export.nc").string()}, {"dbPath", (dir / "again_nc.db").string()},
+                                   {"networkName", "meshed"}});
+  const db::NetworkTables original = network_tables(from_csv);
+  expect_same_tables(original, network_tables(dir / "again_csv.db"), "CSV export imported again");
+  expect_same_tables(original, network_tables(dir / "again_nc.db"), "NetCDF export imported again");
+
+  // A 3-hourly network: xarray reads each period's weight as 3 hours.
+  const auto three_hourly = dir / "three_hourly";
+  std::filesystem::create_directories(three_hourly);
+  test::write_text_file(three_hourly / "snapshots.csv", "snapshot\n2030-06-01 00:00\n2030-06-01 03:00\n2030-06-01 06:00\n");
+  test::write_text_file(three_hourly / "buses.csv", "name,v_nom\nb,110\n");
+  jobs.run("queue_import_csv", {{"csvDirectory", three_hourly.string()}, {"dbPath", (dir / "three.db").string()},
+                                {"networkName", "three"}});
+  jobs.run("queue_export_netcdf", {{"dbPath", (dir / "three.db").string()}, {"networkId", 1}, {"networkName", "three"},
+                                   {"outputPath", (dir / "three.nc").string()}});
+  jobs.ok("stop_backend_service", json::Json::object());
+  EXPECT_EQ(session.finish(), 0);
+
+  const std::string peer = std::string(VOLTARYNE_SOURCE_DIR) + "/tests/interop/netcdf_peer.py";
+  auto xarray_reads = [&](const std::filesystem::path& nc, const std::string& expected) {
+    auto read = test::run_process({"/usr/bin/python3", peer, nc.string()});
+    ASSERT_EQ(read.exit_code, 0) << read.err;
+    EXPECT_EQ(read.out, expected) << nc;
+  };
+  xarray_reads(dir / "export.nc",
+               "units minutes since 2015-01-01 00:00:00\n"
+               "times 2015-01-01T00:00:00 2015-01-01T09:00:00 10\n"
+               "objective 1.0,1.0,1.0,1.0,1.0,1.0,1.0,1.0,1.0,1.0\n"
+               "stores 1.0,1.0,1.0,1.0,1.0,1.0,1.0,1.0,1.0,1.0\n"
+               "generators 1.0,1.0,1.0,1.0,1.0,1.0,1.0,1.0,1.0,1.0\n"
+               "version 0.25.0 meta {}\n");
+  xarray_reads(dir / "three.nc",
+               "units minutes since 2030-06-01 00:00:00\n"
+               "times 2030-06-01T00:00:00 2030-06-01T06:00:00 3\n"
+               "objective 3.0,3.0,3.0\nstores 3.0,3.0,3.0\ngenerators 3.0,3.0,3.0\n"
+               "version 0.25.0 meta {}\n");
 }
 
 }  // namespace

@@ -1,0 +1,37 @@
+// What PyPSA's files mean beyond their tables, shared by the CSV and NetCDF
+// readers and writers: investment periods, snapshot weightings, and the
+// conversions that make a file's lines and transformers what the database
+// holds (standard types applied, transformers as lines).
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "db_utils/network_tables.h"
+#include "foundation/result.h"
+
+namespace vt::backend {
+
+// The PyPSA version whose layout the exports write (positions as the
+// snapshots' index, the times beside them, weightings).
+inline constexpr const char* kPypsaVersionWritten = "0.25.0";
+
+// Snapshots that were (period, timestep) pairs: the timesteps become the
+// time axis when they are distinct and evenly spaced, and a note says the
+// periods were not kept; otherwise a clear error.
+Result<void> note_investment_periods(db::NetworkTables& tables, std::size_t periods);
+
+// Each snapshot's length in hours as the three weightings PyPSA writes
+// ("objective", "stores", "generators"): the weights the solve gives.
+std::vector<std::pair<std::string, std::vector<double>>> period_length_weightings(std::size_t snapshots, double hours);
+
+// Before an import: a note when the file's weightings differ from the
+// period lengths (with the first differing value); standard line types
+// applied (x and r = per-length value x length / num_parallel); transformers
+// turned into lines of the same per-unit impedance (the table
+// "transformers" written as LINE components), those with a phase shift
+// skipped. Each conversion is noted.
+void prepare_for_database(db::NetworkTables& tables);
+
+}  // namespace vt::backend
