@@ -1,8 +1,10 @@
-// PyPSA's "ac-dc-meshed" example, imported and solved: the optimum is the one
-// PyPSA's own linear model reaches on the same data without the CO2 limit
-// (objective 1,274,483.15; "Frankfurt Gas" built to 4,229.6 MW). Extendable
-// generators, lines and links, an AC and a DC sub-network joined by
-// converters, wind profiles and loads over ten hours.
+// PyPSA's "ac-dc-meshed" example, as PyPSA writes it (a CSV folder and a
+// NetCDF file), imported and solved: the optimum is the one PyPSA's own linear
+// model reaches on the same data without the CO2 limit (objective
+// 1,274,483.15; "Frankfurt Gas" built to 4,229.6 MW). Extendable generators,
+// lines and links, an AC and a DC sub-network joined by converters, wind
+// profiles and loads over ten hours; the loads share their buses' names and
+// arrive renamed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 
 #include "backend/solve/solve_job.h"
 #include "backend/transfer/csv_folder.h"
+#include "backend/transfer/netcdf_file.h"
 #include "db_utils/attributes.h"
 #include "db_utils/components.h"
 #include "db_utils/network_database.h"
@@ -20,9 +23,11 @@
 namespace vt::test {
 namespace {
 
-TEST(PypsaExample, AcDcMeshedSolvesToPypsasOptimum) {
-  const auto folder = std::filesystem::path(VOLTARYNE_SOURCE_DIR) / "tests/backend/fixtures/ac-dc-meshed-older-layout";
-  auto tables = backend::read_csv_folder(folder);
+class PypsaExample : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PypsaExample, AcDcMeshedSolvesToPypsasOptimum) {
+  const auto source = std::filesystem::path(VOLTARYNE_SOURCE_DIR) / "tests/fixtures/pypsa" / GetParam();
+  auto tables = source.extension() == ".nc" ? backend::read_netcdf_file(source) : backend::read_csv_folder(source);
   ASSERT_TRUE(tables.ok()) << tables.error();
   TempDir dir;
   const std::string path = (dir.path() / "ac-dc-meshed.db").string();
@@ -51,6 +56,11 @@ TEST(PypsaExample, AcDcMeshedSolvesToPypsasOptimum) {
   ASSERT_TRUE(built.ok() && built->is_static());
   EXPECT_NEAR(built->as_static().as_float(), 4229.6, 0.05);
 }
+
+INSTANTIATE_TEST_SUITE_P(AsPypsaWritesIt, PypsaExample, ::testing::Values("ac-dc-meshed", "ac-dc-meshed.nc"),
+                         [](const auto& info) { return std::string(info.param).find(".nc") != std::string::npos
+                                                           ? std::string("NetCdf")
+                                                           : std::string("CsvFolder"); });
 
 }  // namespace
 }  // namespace vt::test
