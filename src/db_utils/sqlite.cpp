@@ -7,10 +7,57 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 
+#include "db_utils/writer_turns.h"
 #include "foundation/text/utf8.h"
 #include "platform/path_text.h"
 
 namespace vt::sqlite {
+
+// ---- writer turns ----
+
+namespace detail {
+
+// Where a connection stands among its file's writers. Shared by the
+// connection and its statements; used by one thread at a time, as they are.
+struct WriterState {
+  sqlite3* db = nullptr;                 // null once the connection is closed
+  std::shared_ptr<WriterTurns> turns;    // null: the file has no queue
+  bool holding = false;                  // this connection has the turn
+  int pinned = 0;                        // open Transactions keeping the turn
+
+  // Whether a statement of the connection has begun and not finished,
+  // optionally only one that writes.
+  bool statement_running(bool writes_only) const {
+    for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s != nullptr; s = sqlite3_next_stmt(db, s))
+      if (sqlite3_stmt_busy(s) && !(writes_only && sqlite3_stmt_readonly(s))) return true;
+    return false;
+  }
+
+  // Before a write: waits for the turn. A connection that may hold a lock on
+  // the file already (inside a transaction, or with a read under way) only
+  // takes a free turn: waiting while holding it could keep the writer ahead
+  // from finishing. Without the turn, the write meets the others in the
+  // engine, as it would without the queue.
+  void take_for_write() {
+    if (turns == nullptr || holding || db == nullptr) return;
+    if (sqlite3_get_autocommit(db) == 0 || statement_running(false)) {
+      holding = turns->try_take();
+    } else {
+      holding = turns->take();
+    }
+  }
+
+  // Gives the turn back once the connection's write is over: no transaction
+  // open or kept, and no write statement under way.
+  void give_back_when_done() {
+    if (!holding || pinned > 0) return;
+    if (db != nullptr && (sqlite3_get_autocommit(db) == 0 || statement_running(true))) return;
+    holding = false;
+    turns->give_back();
+  }
+};
+
+}  // namespace detail
 
 namespace {
 
@@ -95,6 +142,9 @@ Result<Connection, Error> Connection::open(std::string_view path, OpenMode mode)
     return fail(std::move(error));
   }
   Connection connection(db);
+  connection.writer_ = std::make_shared<detail::WriterState>();
+  connection.writer_->db = db;
+  connection.writer_->turns = WriterTurns::of_file(name);
   // Foreign keys through the connection's configuration rather than a PRAGMA:
   // nothing runs on the file when it is opened.
   int enabled = 0;
@@ -107,15 +157,28 @@ Result<Connection, Error> Connection::open(std::string_view path, OpenMode mode)
   return connection;
 }
 
+void Connection::close() {
+  if (writer_ != nullptr) {
+    // Closing ends any transaction (the engine rolls it back).
+    writer_->pinned = 0;
+    writer_->db = nullptr;
+    writer_->give_back_when_done();
+    writer_.reset();
+  }
+  sqlite3_close_v2(db_);
+  db_ = nullptr;
+}
+
 Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
-    sqlite3_close_v2(db_);
+    close();
     db_ = std::exchange(other.db_, nullptr);
+    writer_ = std::move(other.writer_);
   }
   return *this;
 }
 
-Connection::~Connection() { sqlite3_close_v2(db_); }
+Connection::~Connection() { close(); }
 
 Result<Statement, Error> Connection::prepare(std::string_view sql) {
   sqlite3_stmt* stmt = nullptr;
@@ -124,18 +187,26 @@ Result<Statement, Error> Connection::prepare(std::string_view sql) {
     sqlite3_finalize(stmt);
     return fail(engine_error_of(db_, rc));
   }
-  return Statement(stmt);
+  return Statement(stmt, writer_);
 }
 
 Result<void, Error> Connection::execute_script(std::string_view sql) {
-  // sqlite3_exec wants a terminated string.
-  std::string text(sql);
-  char* message = nullptr;
-  int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &message);
-  if (rc != SQLITE_OK) {
-    Error error{Error::Kind::Engine, rc, message != nullptr ? message : sqlite3_errstr(rc)};
-    sqlite3_free(message);
-    return fail(std::move(error));
+  // Statement by statement through this layer, so that each write takes its turn.
+  const char* at = sql.data();
+  const char* const end = sql.data() + sql.size();
+  while (at < end) {
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v2(db_, at, static_cast<int>(end - at), &stmt, &tail);
+    if (rc != SQLITE_OK) {
+      sqlite3_finalize(stmt);
+      return fail(engine_error_of(db_, rc));
+    }
+    at = tail != nullptr ? tail : end;
+    if (stmt == nullptr) continue;  // only blanks or a comment
+    Statement statement(stmt, writer_);
+    while (TRY(statement.step())) {
+    }
   }
   return {};
 }
@@ -148,15 +219,23 @@ bool Connection::in_transaction() const { return sqlite3_get_autocommit(db_) == 
 
 // ---- Statement ----
 
+void Statement::finalize() {
+  sqlite3_finalize(stmt_);
+  stmt_ = nullptr;
+  if (writer_ != nullptr) writer_->give_back_when_done();
+  writer_.reset();
+}
+
 Statement& Statement::operator=(Statement&& other) noexcept {
   if (this != &other) {
-    sqlite3_finalize(stmt_);
+    finalize();
     stmt_ = std::exchange(other.stmt_, nullptr);
+    writer_ = std::move(other.writer_);
   }
   return *this;
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() { finalize(); }
 
 Error Statement::engine_error(int code) const { return engine_error_of(sqlite3_db_handle(stmt_), code); }
 
@@ -195,13 +274,18 @@ Result<void, Error> Statement::bind(int position, Null) {
 }
 
 Result<bool, Error> Statement::step() {
+  if (writer_ != nullptr && sqlite3_stmt_readonly(stmt_) == 0) writer_->take_for_write();
   int rc = sqlite3_step(stmt_);
+  if (writer_ != nullptr && rc != SQLITE_ROW) writer_->give_back_when_done();
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
   return fail(engine_error(rc));
 }
 
-void Statement::reset() { sqlite3_reset(stmt_); }
+void Statement::reset() {
+  sqlite3_reset(stmt_);
+  if (writer_ != nullptr) writer_->give_back_when_done();
+}
 
 void Statement::clear_bindings() { sqlite3_clear_bindings(stmt_); }
 
@@ -284,8 +368,16 @@ Result<std::int32_t, Error> narrow_int32(const Statement&, int index, std::int64
 // ---- Transaction ----
 
 Result<Transaction, Error> Transaction::begin(Connection& db) {
+  detail::WriterState* writer = db.writer_.get();
+  bool holds_turn = false;
+  if (writer != nullptr) {
+    writer->take_for_write();
+    holds_turn = writer->holding;
+    if (holds_turn) ++writer->pinned;
+  }
+  Transaction tx(db, holds_turn);  // gives the turn back should BEGIN fail
   TRY(db.execute_script("BEGIN IMMEDIATE"));
-  return Transaction(db);
+  return tx;
 }
 
 Result<std::optional<Transaction>, Error> Transaction::begin_unless_active(Connection& db) {
@@ -296,20 +388,30 @@ Result<std::optional<Transaction>, Error> Transaction::begin_unless_active(Conne
 Result<std::optional<Transaction>, Error> Transaction::begin_read_unless_active(Connection& db) {
   if (db.in_transaction()) return std::optional<Transaction>();
   TRY(db.execute_script("BEGIN DEFERRED"));
-  return std::optional<Transaction>(Transaction(db));
+  return std::optional<Transaction>(Transaction(db, false));
+}
+
+void Transaction::end_turn() {
+  detail::WriterState* writer = db_->writer_.get();
+  if (writer == nullptr) return;
+  if (std::exchange(holds_turn_, false)) --writer->pinned;
+  writer->give_back_when_done();
 }
 
 Transaction::~Transaction() {
-  if (db_ != nullptr && db_->in_transaction()) {
+  if (db_ == nullptr) return;
+  if (db_->in_transaction()) {
     // Best effort: a failed rollback leaves the engine to roll back when the
     // connection closes.
     sqlite3_exec(db_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
   }
+  end_turn();
 }
 
 Result<void, Error> Transaction::commit() {
   if (db_ == nullptr) return fail(Error{Error::Kind::Engine, SQLITE_MISUSE, "Transaction already finished"});
   TRY(db_->execute_script("COMMIT"));
+  end_turn();
   db_ = nullptr;
   return {};
 }

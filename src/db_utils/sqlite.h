@@ -60,9 +60,15 @@
 // opened without the engine's own mutex. The first open turns off the
 // engine's process-wide memory statistics (a global lock around every
 // allocation); all SQLite use in the process goes through this layer.
+//
+// Writers of this process take turns per file (writer_turns.h): a
+// Transaction waits for its turn before BEGIN IMMEDIATE, and a write
+// statement outside a transaction before it runs; the turn passes on when
+// the write is over. Reads never wait for a turn.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -117,6 +123,12 @@ enum class OpenMode {
 Result<void, Error> check_text(std::string_view text);
 
 class Statement;
+class Transaction;
+
+namespace detail {
+// A connection's place among the file's writers (defined in sqlite.cpp).
+struct WriterState;
+}  // namespace detail
 
 class Connection {
  public:
@@ -126,7 +138,8 @@ class Connection {
   // statement waits up to 5000 ms for another connection's lock.
   static Result<Connection, Error> open(std::string_view path, OpenMode mode);
 
-  Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+  Connection(Connection&& other) noexcept
+      : db_(std::exchange(other.db_, nullptr)), writer_(std::move(other.writer_)) {}
   Connection& operator=(Connection&& other) noexcept;
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -152,15 +165,19 @@ class Connection {
   sqlite3* handle() const { return db_; }
 
  private:
+  friend class Transaction;
   explicit Connection(sqlite3* db) : db_(db) {}
+  void close();
   sqlite3* db_ = nullptr;
+  std::shared_ptr<detail::WriterState> writer_;  // shared with its statements
 };
 
 class Row;
 
 class Statement {
  public:
-  Statement(Statement&& other) noexcept : stmt_(std::exchange(other.stmt_, nullptr)) {}
+  Statement(Statement&& other) noexcept
+      : stmt_(std::exchange(other.stmt_, nullptr)), writer_(std::move(other.writer_)) {}
   Statement& operator=(Statement&& other) noexcept;
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
@@ -230,9 +247,12 @@ class Statement {
 
  private:
   friend class Connection;
-  explicit Statement(sqlite3_stmt* stmt) : stmt_(stmt) {}
+  Statement(sqlite3_stmt* stmt, std::shared_ptr<detail::WriterState> writer)
+      : stmt_(stmt), writer_(std::move(writer)) {}
   Error engine_error(int code) const;
+  void finalize();
   sqlite3_stmt* stmt_ = nullptr;
+  std::shared_ptr<detail::WriterState> writer_;
 };
 
 // Column reads of the current row; see the kinds in the header comment.
@@ -247,8 +267,9 @@ class Row {
   const Statement* stmt_;
 };
 
-// BEGIN IMMEDIATE on construction; ROLLBACK on destruction unless commit()
-// succeeded. Nested use on one connection is refused by the engine.
+// BEGIN IMMEDIATE on construction, once this process's other writers of the
+// file are done; ROLLBACK on destruction unless commit() succeeded. Nested
+// use on one connection is refused by the engine.
 class Transaction {
  public:
   static Result<Transaction, Error> begin(Connection& db);
@@ -261,7 +282,8 @@ class Transaction {
   // destruction; nothing is written in it.
   static Result<std::optional<Transaction>, Error> begin_read_unless_active(Connection& db);
 
-  Transaction(Transaction&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+  Transaction(Transaction&& other) noexcept
+      : db_(std::exchange(other.db_, nullptr)), holds_turn_(std::exchange(other.holds_turn_, false)) {}
   Transaction& operator=(Transaction&&) = delete;
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
@@ -270,8 +292,10 @@ class Transaction {
   Result<void, Error> commit();
 
  private:
-  explicit Transaction(Connection& db) : db_(&db) {}
+  Transaction(Connection& db, bool holds_turn) : db_(&db), holds_turn_(holds_turn) {}
+  void end_turn();
   Connection* db_ = nullptr;
+  bool holds_turn_ = false;  // keeps the connection's writer turn until the transaction ends
 };
 
 // ---- implementation of the templates ----

@@ -25,9 +25,9 @@ constexpr WriteWords kBinary{"📝 [write_binary_file] Writing binary file: ",
 Result<void> write_checked(FileDialogs& dialogs, const std::string& path, std::string_view bytes,
                            const WriteWords& words) {
   console::print_out(std::string(words.writing) + path);
-  auto target = dialogs.write_places().check(path);
-  if (!target) return fail(std::string(words.failed) + target.error());
-  if (auto written = platform::replace_file(*target, bytes); !written)
+  auto place = dialogs.write_places().open(path);
+  if (!place) return fail(std::string(words.failed) + place.error());
+  if (auto written = platform::replace_file_in(place->folder, place->name, bytes); !written)
     return fail(std::string(words.failed) + written.error());
   console::print_out(words.written);
   return {};

@@ -25,6 +25,9 @@ namespace {
 constexpr std::string_view kFileName = "user_settings.json";
 constexpr std::uint64_t kLargestFile = 16 << 20;
 constexpr unsigned kOwnerOnly = 0600;
+// Some editors put a UTF-8 byte-order mark in front of what they save; it is
+// no part of the JSON text, and the file is written back without it.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 Result<fs::path> settings_file() {
   auto folder = platform::app_data_folder();
@@ -57,7 +60,9 @@ Result<json::Json> load(const fs::path& file) {
   auto text = platform::read_regular_file(file, kLargestFile);
   if (!text) return fail("Failed to read settings file: " + text.error());
   if (!utf8::is_valid(*text)) return fail("Failed to parse settings file: the file is not UTF-8; " + keep_aside(file));
-  auto parsed = json::parse_json(*text);
+  std::string_view json_text = *text;
+  if (json_text.starts_with(kByteOrderMark)) json_text.remove_prefix(kByteOrderMark.size());
+  auto parsed = json::parse_json(json_text);
   if (!parsed) return fail("Failed to parse settings file: " + parsed.error().to_string() + "; " + keep_aside(file));
   if (!parsed->is_object()) return fail("Settings file is not a valid JSON object; " + keep_aside(file));
   return std::move(*parsed);

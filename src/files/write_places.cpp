@@ -5,6 +5,7 @@
 
 #include "platform/app_folders.h"
 #include "platform/file_queries.h"
+#include "platform/path_text.h"
 
 namespace vt::files {
 
@@ -40,6 +41,7 @@ void WritePlaces::allow_folder(const fs::path& folder) {
 }
 
 Result<fs::path> WritePlaces::check(std::string_view text) const {
+  TRY(platform::check_path_text(text));
   const fs::path path(text);
   if (!path.is_absolute()) return fail(std::string(text) + " is not an absolute path");
   const fs::path target = TRY(platform::resolve_folder_part(path));
@@ -53,6 +55,13 @@ Result<fs::path> WritePlaces::check(std::string_view text) const {
     return target;
   return fail(std::string(text) +
               " was not chosen in a save or folder dialog, and is not in the application's data folder");
+}
+
+Result<WritePlaces::Opened> WritePlaces::open(std::string_view text) const {
+  const fs::path target = TRY(check(text));
+  // The resolved folder has no links on its way: one that is there now was
+  // put there since the check.
+  return Opened{TRY(platform::HeldFolder::open(target.parent_path())), target.filename().string()};
 }
 
 }  // namespace vt::files

@@ -6,6 +6,10 @@
 //
 // Paths are compared resolved: the folder part through its links, the last
 // name as it is. So neither ".." nor a link leads a write out of its place.
+// The folder is then opened along the resolved path without following any
+// link, and the write goes through that descriptor: a folder swapped for a
+// link between the check and the write makes the write fail, never land
+// elsewhere.
 #pragma once
 
 #include <filesystem>
@@ -14,6 +18,7 @@
 #include <vector>
 
 #include "foundation/result.h"
+#include "platform/held_folder.h"
 
 namespace vt::files {
 
@@ -27,6 +32,13 @@ class WritePlaces {
   // The resolved path to write when `path` lies in an allowed place;
   // otherwise the reason it is refused (or cannot be resolved).
   Result<std::filesystem::path> check(std::string_view path) const;
+
+  // The folder of an allowed `path`, held open, and the file's name in it.
+  struct Opened {
+    platform::HeldFolder folder;
+    std::string name;
+  };
+  Result<Opened> open(std::string_view path) const;
 
  private:
   mutable std::mutex mutex_;

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/descriptors.h"
+#include "platform/path_text.h"
 
 namespace vt::platform {
 
@@ -27,6 +28,7 @@ FolderEntry::Kind kind_of(mode_t mode) {
 }  // namespace
 
 bool entry_exists(const fs::path& path) {
+  if (!check_path_text(path.native())) return false;  // it would ask about another entry
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0;
 }
@@ -40,6 +42,7 @@ Result<fs::path> current_directory() {
 
 Result<std::vector<FolderEntry>, FolderListError> list_folder(const fs::path& folder, Links links) {
   using Stage = FolderListError::Stage;
+  if (auto checked = check_path_text(folder.native()); !checked) return fail(FolderListError{Stage::Open, {}, checked.error()});
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return fail(FolderListError{Stage::Open, {}, errno_text(errno)});
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(fd), &::closedir);

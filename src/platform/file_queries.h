@@ -15,7 +15,8 @@
 
 namespace vt::platform {
 
-// Whether the entry's metadata can be read, links followed; its kind is not looked at.
+// Whether the entry's metadata can be read, links followed; its kind is not
+// looked at. False for a path holding a NUL character.
 bool entry_exists(const std::filesystem::path& path);
 
 // The application's working folder; the error is the system's text.
@@ -40,7 +41,8 @@ struct FolderListError {
 };
 
 // The entries of a folder in the order the system gives them, "." and ".."
-// left out, each with its metadata. The first failure ends the listing.
+// left out, each with its metadata. The first failure ends the listing; a
+// path holding a NUL character fails at the opening.
 Result<std::vector<FolderEntry>, FolderListError> list_folder(const std::filesystem::path& folder, Links links);
 
 // Creates the folder and every missing folder above it; an existing folder

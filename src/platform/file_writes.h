@@ -23,6 +23,13 @@ namespace vt::platform {
 Result<void> replace_file(const std::filesystem::path& target, std::string_view bytes,
                           std::optional<unsigned> mode = std::nullopt);
 
+// As replace_file, for the entry `name` of a folder held open: the new file
+// is made and renamed within that folder, wherever its path leads by then.
+// `name` is one name, without "/".
+class HeldFolder;
+Result<void> replace_file_in(const HeldFolder& folder, std::string_view name, std::string_view bytes,
+                             std::optional<unsigned> mode = std::nullopt);
+
 // Several files replaced together, as far as a file system allows: every new
 // file is written and flushed beside its target first, and only when all are
 // complete are they renamed over their targets, in the order given. A failure

@@ -4,7 +4,12 @@
 // whole.
 #include "files/file_write_commands.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+
+#include <atomic>
 #include <sstream>
+#include <thread>
 
 #include "files/scripted_dialogs_fixture.h"
 #include "foundation/json/json.h"
@@ -97,6 +102,44 @@ TEST_F(FileWriteCommands, AFolderThatIsNotThereIsNotMade) {
   EXPECT_EQ(harness.call("write_binary_file", R"({"path":)" + test::json_text(path) + R"(,"data":[1]})").json,
             test::json_text("Failed to write binary file: No such file or directory"));
   EXPECT_FALSE(fs::exists(app_folder() / "missing"));
+}
+
+TEST_F(FileWriteCommands, APathHoldingANulIsRefusedAndWritesNothing) {
+  fs::create_directories(app_folder());
+  const std::string cut = (app_folder() / "b").string() + std::string("\0.txt", 5);
+  EXPECT_EQ(write_text(cut, "x").json, test::json_text("Failed to write file: the path contains a NUL character"));
+  EXPECT_EQ(harness.call("write_binary_file", R"({"path":)" + test::json_text(cut) + R"(,"data":[1]})").json,
+            test::json_text("Failed to write binary file: the path contains a NUL character"));
+  EXPECT_TRUE(fs::is_empty(app_folder()));
+}
+
+// A folder inside a chosen one swapped back and forth with a link to another
+// folder while the page writes into it: each write lands inside or fails,
+// never outside.
+TEST_F(FileWriteCommands, AFolderSwappedForALinkNeverLeadsAWriteOutside) {
+  const fs::path exports = dir.path() / "exports", outside = dir.path() / "outside";
+  fs::create_directories(exports / "rs2");
+  fs::create_directories(outside);
+  fs::create_directory_symlink(outside, exports / "rs2-link");
+  queue({exports.string()});
+  ASSERT_TRUE(harness.call("select_folder").ok);
+
+  std::atomic<bool> stop = false;
+  std::thread swapper([&] {
+    const std::string a = (exports / "rs2").string(), b = (exports / "rs2-link").string();
+    while (!stop) ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
+  });
+  const std::string target = (exports / "rs2" / "race.txt").string();
+  int landed = 0;
+  for (int attempt = 0; attempt < 2000 && fs::is_empty(outside); ++attempt) {
+    if (write_text(target, "inside").json == "null") ++landed;
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_TRUE(fs::is_empty(outside)) << fs::directory_iterator(outside)->path();
+  // The real folder is under one of the two names now; what landed is in it.
+  const fs::path real = fs::is_symlink(exports / "rs2") ? exports / "rs2-link" : exports / "rs2";
+  if (landed > 0) EXPECT_EQ(test::read_file(real / "race.txt"), "inside");
 }
 
 }  // namespace

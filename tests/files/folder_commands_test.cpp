@@ -55,6 +55,11 @@ TEST_F(FolderCommands, AFolderThatCannotBeListedIsNamedInTheError) {
             test::json_text("Failed to read directory '" + missing + "': No such file or directory"));
   EXPECT_EQ(call("read_directory", "path", file).json,
             test::json_text("Failed to read directory '" + file + "': Not a directory"));
+  // The system would list the folder named by the part before the NUL.
+  fs::create_directory(dir.path() / "b");
+  const std::string cut = (dir.path() / "b").string() + std::string("\0x", 2);
+  EXPECT_EQ(call("read_directory", "path", cut).json,
+            test::json_text("Failed to read directory '" + cut + "': the path contains a NUL character"));
 }
 
 TEST_F(FolderCommands, TheParentIsThePathWithoutItsLastComponent) {
@@ -87,6 +92,8 @@ TEST_F(FolderCommands, ShowingAnEntryOpensItsFolder) {
 
   const std::string missing = dir.path().string() + "/models/none.db";
   EXPECT_EQ(call("show_in_explorer", "filePath", missing).json, test::json_text("File does not exist: " + missing));
+  const std::string cut = dir.path().string() + "/models/grid.db" + std::string("\0.txt", 5);  // not grid.db
+  EXPECT_EQ(call("show_in_explorer", "filePath", cut).json, test::json_text("File does not exist: " + cut));
   EXPECT_EQ(call("show_in_explorer", "filePath", dir.path().string() + "/models/grid.db").json, "null");
   EXPECT_EQ(call("show_in_explorer", "filePath", dir.path().string() + "/models").json, "null");
   std::string opened;

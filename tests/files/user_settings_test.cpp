@@ -100,7 +100,8 @@ TEST_F(UserSettingsCommands, AFileThatIsNoSettingsObjectIsKeptAsideAndReported) 
       {R"(["an", "array"])", "get", "Settings file is not a valid JSON object; it is kept as user_settings.json.broken-"},
       {R"({"a": "b",)", "set", "Failed to parse settings file: "},
       {"", "get", "Failed to parse settings file: "},
-      {"\xEF\xBB\xBF{}", "set", "Failed to parse settings file: "},  // a byte-order mark
+      {"\xEF\xBB\xBF", "set", "Failed to parse settings file: "},  // a byte-order mark and nothing else
+      {"\xEF\xBB\xBF\xEF\xBB\xBF{}", "get", "Failed to parse settings file: "},  // one mark is all a file may start with
       {"{\"a\": \"\xFF\"}", "get", "Failed to parse settings file: the file is not UTF-8; it is kept as "},
   };
   for (const auto& c : cases) {
@@ -125,6 +126,15 @@ TEST_F(UserSettingsCommands, AFileThatIsNoSettingsObjectIsKeptAsideAndReported) 
     EXPECT_EQ(get("a").json, R"("fresh")");
     fs::remove(file());
   }
+}
+
+TEST_F(UserSettingsCommands, AByteOrderMarkAnEditorAddedIsReadAsSuchAndDroppedOnTheNextWrite) {
+  fs::create_directories(folder());
+  std::ofstream(file(), std::ios::binary) << "\xEF\xBB\xBF{\"default_solver\": \"highs\", \"last_directory\": \"/d\"}";
+  EXPECT_EQ(get("default_solver").json, R"("highs")");
+  ASSERT_EQ(set("last_directory", "/e").json, "null");
+  EXPECT_TRUE(kept_aside().empty());
+  EXPECT_EQ(test::read_file(file()), "{\n  \"default_solver\": \"highs\",\n  \"last_directory\": \"/e\"\n}");
 }
 
 TEST_F(UserSettingsCommands, AFolderInThePlaceOfTheFileCannotBeRead) {

@@ -1,15 +1,12 @@
 #include "lib/plugins/fs_plugin.h"
 
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <stdio.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <optional>
 
 #include "foundation/json/record.h"
+#include "platform/held_folder.h"
 #include "platform/known_folders.h"
 #include "platform/path_text.h"
 
@@ -88,30 +85,35 @@ Result<stdfs::path> FsScope::resolve_entry(std::string_view text) const {
 }
 
 void register_fs_plugin(CommandTable& table, FsScope scope) {
+  // Each entry is reached through its folder, opened along the resolved path
+  // without following a link: a folder swapped for a link after the check
+  // fails the call instead of leading it outside.
   table.task("remove", {"path", "options"},
              [scope](std::string path, std::optional<RemoveOptions> options) -> Result<void> {
-               auto target = TRY(scope.resolve_entry(path));
-               std::error_code ec;
-               bool recursive = options && options->recursive.value_or(false);
-               if (recursive) {
-                 if (stdfs::remove_all(target, ec) == 0 && !ec)
-                   ec = std::make_error_code(std::errc::no_such_file_or_directory);
-               } else if (!stdfs::remove(target, ec) && !ec) {
-                 ec = std::make_error_code(std::errc::no_such_file_or_directory);
-               }
-               if (ec) return fail(fmt::format("Failed to remove {}: {}", path, ec.message()));
+               const stdfs::path target = TRY(scope.resolve_entry(path));
+               auto folder = platform::HeldFolder::open(target.parent_path());
+               if (!folder) return fail(fmt::format("Failed to remove {}: {}", path, folder.error()));
+               const bool recursive = options && options->recursive.value_or(false);
+               if (auto done = folder->remove(target.filename().native(), recursive); !done)
+                 return fail(fmt::format("Failed to remove {}: {}", path, done.error()));
                return {};
              });
   table.task("rename", {"oldPath", "newPath"}, [scope](std::string from, std::string to) -> Result<void> {
-    auto source = TRY(scope.resolve_entry(from));
-    auto target = TRY(scope.resolve_entry(to));
+    const stdfs::path source = TRY(scope.resolve_entry(from));
+    const stdfs::path target = TRY(scope.resolve_entry(to));
+    auto failed = [&](const std::string& reason) {
+      return fail(fmt::format("Failed to rename {} to {}: {}", from, to, reason));
+    };
+    auto source_folder = platform::HeldFolder::open(source.parent_path());
+    if (!source_folder) return failed(source_folder.error());
+    auto target_folder = platform::HeldFolder::open(target.parent_path());
+    if (!target_folder) return failed(target_folder.error());
     // Never over an existing entry: a rename must not delete another file.
-    if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
-      int error = errno;
-      if (error == EEXIST)
-        return fail(fmt::format("Failed to rename {} to {}: an entry of that name already exists", from, to));
-      return fail(fmt::format("Failed to rename {} to {}: {}", from, to, std::strerror(error)));
-    }
+    auto renamed = source_folder->rename_without_replacing(source.filename().native(), *target_folder,
+                                                           target.filename().native());
+    if (!renamed) return failed(renamed.error());
+    if (!*renamed)
+      return fail(fmt::format("Failed to rename {} to {}: an entry of that name already exists", from, to));
     return {};
   });
 }

@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdio.h>
+
+#include <atomic>
 #include <fstream>
 #include <future>
+#include <thread>
 
 #include "foundation/json/json.h"
 #include "support/temp_dir.h"
@@ -97,16 +102,19 @@ TEST_F(FsPlugin, RenameOutOfTheScopeIsRefused) {
 }
 
 TEST_F(FsPlugin, RemoveOnlyWhatWasAskedFor) {
-  fs::create_directories(root() / "folder");
+  fs::create_directories(root() / "folder" / "deeper" / "deepest");
   write(root() / "folder" / "x.db", "x");
+  write(root() / "folder" / "deeper" / "deepest" / "y.db", "y");
   write(outside() / "keep.db", "k");
   fs::create_symlink(outside() / "keep.db", root() / "link.db");
+  fs::create_directory_symlink(outside(), root() / "folder" / "deeper" / "link-out");  // not entered
 
   // A folder with something in it goes only when asked recursively.
   EXPECT_FALSE(call("remove", {{"path", (root() / "folder").string()}}).ok);
   EXPECT_TRUE(fs::exists(root() / "folder" / "x.db"));
   EXPECT_TRUE(call("remove", {{"path", (root() / "folder").string()}, {"options", {{"recursive", true}}}}).ok);
   EXPECT_FALSE(fs::exists(root() / "folder"));
+  EXPECT_EQ(read(outside() / "keep.db"), "k");
 
   // A link is removed itself; what it points to stays.
   EXPECT_TRUE(call("remove", {{"path", (root() / "link.db").string()}}).ok);
@@ -161,6 +169,40 @@ TEST_F(FsPlugin, APathHoldingANulIsRefused) {
   EXPECT_EQ(removed.json, json::to_json("Path not allowed: the path contains a NUL character"));
   EXPECT_FALSE(call("rename", {{"oldPath", (root() / "a.db").string()}, {"newPath", cut}}).ok);
   EXPECT_EQ(read(root() / "a.db"), "a");
+}
+
+// A folder swapped back and forth with a link to another folder while the
+// page removes and renames in it: the calls act inside or fail, never on the
+// other folder's entries.
+TEST_F(FsPlugin, AFolderSwappedForALinkNeverLeadsARemoveOrRenameOutside) {
+  fs::create_directories(root() / "rs2");
+  fs::create_directory_symlink(outside(), root() / "rs2-link");
+  write(outside() / "victim.db", "v");
+  write(outside() / "old.db", "o");
+  // The real folder moves between the two names; it is reached by its descriptor.
+  const int real = ::open((root() / "rs2").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(real, 0);
+
+  std::atomic<bool> stop = false;
+  std::thread swapper([&] {
+    const std::string a = (root() / "rs2").string(), b = (root() / "rs2-link").string();
+    while (!stop) ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
+  });
+  const std::string folder = (root() / "rs2").string();
+  for (int attempt = 0; attempt < 2000 && fs::exists(outside() / "victim.db") && fs::exists(outside() / "old.db");
+       ++attempt) {
+    ::close(::openat(real, "victim.db", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    ::close(::openat(real, "old.db", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    ::unlinkat(real, "new.db", 0);
+    call("remove", {{"path", folder + "/victim.db"}});
+    call("rename", {{"oldPath", folder + "/old.db"}, {"newPath", folder + "/new.db"}});
+  }
+  stop = true;
+  swapper.join();
+  ::close(real);
+  EXPECT_EQ(read(outside() / "victim.db"), "v");
+  EXPECT_EQ(read(outside() / "old.db"), "o");
+  EXPECT_FALSE(fs::exists(outside() / "new.db"));
 }
 
 }  // namespace
