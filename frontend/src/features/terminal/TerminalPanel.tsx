@@ -4,19 +4,30 @@ import { FitAddon } from '@xterm/addon-fit';
 import { WebLinksAddon } from '@xterm/addon-web-links';
 import { Terminal } from '@xterm/xterm';
 import '@xterm/xterm/css/xterm.css';
-import { useEffect, useRef } from 'react';
+import { useEffect, useRef, type MutableRefObject } from 'react';
 import { shell } from '@/bridge';
 import { attachPtySession } from './ptySession';
 import { TERMINAL_THEMES } from './terminalTheme';
 
 export const SETTLE_MS = 100;
 
+// Lines the emulator keeps above the screen: a flood keeps only its end.
+export const SCROLLBACK_LINES = 1000;
+
+/** What the panel's header asks of the terminal. */
+export interface TerminalControls {
+  /** Clears the screen and the scroll-back; the line with the cursor (the prompt) stays. */
+  clear(): void;
+}
+
 export interface TerminalPanelProps {
   theme?: 'light' | 'dark';
   isActive?: boolean;
+  /** Set while the terminal is shown. */
+  controls?: MutableRefObject<TerminalControls | null>;
 }
 
-export function TerminalPanel({ theme = 'dark', isActive = true }: TerminalPanelProps) {
+export function TerminalPanel({ theme = 'dark', isActive = true, controls }: TerminalPanelProps) {
   const host = useRef<HTMLDivElement>(null);
   const terminal = useRef<Terminal | null>(null);
   const fit = useRef<FitAddon | null>(null);
@@ -32,7 +43,7 @@ export function TerminalPanel({ theme = 'dark', isActive = true }: TerminalPanel
       letterSpacing: 0,
       fontFamily: 'SF Mono, Monaco, Inconsolata, "Roboto Mono", Consolas, "Courier New", monospace',
       theme: TERMINAL_THEMES[themeRef.current],
-      scrollback: 1000,
+      scrollback: SCROLLBACK_LINES,
       rightClickSelectsWord: true,
       macOptionIsMeta: true,
       allowProposedApi: true,
@@ -44,6 +55,7 @@ export function TerminalPanel({ theme = 'dark', isActive = true }: TerminalPanel
     term.focus();
     terminal.current = term;
     fit.current = fitAddon;
+    if (controls) controls.current = { clear: () => term.clear() };
 
     let endSession: (() => void) | null = null;
     const ready = setTimeout(() => {
@@ -74,6 +86,7 @@ export function TerminalPanel({ theme = 'dark', isActive = true }: TerminalPanel
       if (refit) clearTimeout(refit);
       window.removeEventListener('resize', onWindowResize);
       endSession?.();
+      if (controls) controls.current = null;
       term.dispose();
       terminal.current = null;
       fit.current = null;
