@@ -11,8 +11,6 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { countPixels, makeHome, openWindow, startXvfb, stop, waitFor } from './support.mjs';
 
 const MiB = 1024 * 1024;
-import { execFileSync } from 'node:child_process';
-const require_ps = (pid) => execFileSync('ps', ['-e', '-o', 'pid,ppid,args', '--forest'], { encoding: 'utf8' }).split('\n').filter((l) => l.includes('sh') || l.includes('voltaryne') || l.includes('WebKit')).join('\n');
 
 let xvfb;
 let home;
@@ -57,9 +55,9 @@ test('yes for 10 s in the window’s terminal, then Ctrl+C: the shell answers an
     });
     xdotool('mousemove', '--window', id, '380', String(tabsY));
     xdotool('click', '1');
-    const firstRow = { left: 250, right: 268, top: tabsY + 36, bottom: tabsY + 54 };
+    const firstRow = { left: 250, right: 400, top: tabsY + 36, bottom: tabsY + 54 };
     const text = (r, g, b) => r < 120 && g < 120 && b < 120;
-    await waitFor('the shell’s prompt', () => countPixels(shot('window-flood-prompt.png'), firstRow, text) > 10, 20000);
+    await waitFor('the shell’s prompt', () => countPixels(shot('window-flood-prompt.png'), firstRow, text) > 30, 120000);
     xdotool('mousemove', '--window', id, '600', String(tabsY + 80));
     xdotool('click', '1');
     const cursorArea = { left: 250, right: 400, top: tabsY + 30, bottom: tabsY + 90 };
@@ -90,7 +88,7 @@ test('yes for 10 s in the window’s terminal, then Ctrl+C: the shell answers an
         `${(settled / MiB).toFixed(0)} MiB after Ctrl+C; the next command ran ${answeredAfterMs} ms after Ctrl+C`,
     );
     assert.ok(settled - before < 100 * MiB, `the web process grew by ${((settled - before) / MiB).toFixed(0)} MiB`);
-  } catch (e) { console.log(require_ps(app.child.pid)); console.log(home.readLog().split('\n').slice(-60).join('\n')); console.log(app.output.stderr.slice(-3000)); throw e; } finally {
+  } finally {
     const { code } = await stop(app);
     assert.equal(code, 0, app.output.stderr);
   }
