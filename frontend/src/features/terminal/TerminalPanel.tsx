@@ -55,7 +55,6 @@ export function TerminalPanel({ theme = 'dark', isActive = true, controls }: Ter
     term.focus();
     terminal.current = term;
     fit.current = fitAddon;
-    if (controls) controls.current = { clear: () => term.clear() };
 
     let endSession: (() => void) | null = null;
     const ready = setTimeout(() => {
@@ -86,12 +85,19 @@ export function TerminalPanel({ theme = 'dark', isActive = true, controls }: Ter
       if (refit) clearTimeout(refit);
       window.removeEventListener('resize', onWindowResize);
       endSession?.();
-      if (controls) controls.current = null;
       term.dispose();
       terminal.current = null;
       fit.current = null;
     };
   }, []);
+
+  useEffect(() => {
+    if (!controls) return;
+    controls.current = { clear: () => terminal.current?.clear() };
+    return () => {
+      controls.current = null;
+    };
+  }, [controls]);
 
   // The colours change in place; the session and its scroll-back stay.
   useEffect(() => {
