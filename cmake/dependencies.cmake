@@ -20,6 +20,9 @@ pkg_check_modules(ARCHIVE REQUIRED IMPORTED_TARGET libarchive)
 # The assistant's API key in the desktop keyring (Secret Service).
 pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
+# The event loop of browser mode and the D-Bus call to the file manager,
+# without GTK.
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-unix-2.0)
 # Page codecs of the Parquet timeseries blobs.
 pkg_check_modules(VT_CODECS REQUIRED IMPORTED_TARGET snappy libzstd libbrotlidec liblz4 zlib)
 # The executables' allocator: commands build and free many small JSON and

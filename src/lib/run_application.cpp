@@ -3,11 +3,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <future>
 #include <thread>
 #include <vector>
@@ -24,7 +27,6 @@
 #include "lib/page_source.h"
 #include "lib/plugins/builtin_plugins.h"
 #include "lib/plugins/dialog_plugin.h"
-#include "platform/desktop/gtk_web_host.h"
 #include "platform/desktop/http_web_host.h"
 #include "platform/desktop/main_thread.h"
 #include "platform/desktop/native_dialogs.h"
@@ -112,6 +114,18 @@ class Application : public platform::WebHostClient {
   const Bridge& bridge_;
 };
 
+// Replaces this process with the window's executable beside it, given the
+// same arguments; answers only when that failed, with the reason.
+std::string start_window_executable(int argc, char** argv, const Result<std::filesystem::path>& executable) {
+  if (!executable || !executable->has_parent_path()) return "the application's own executable is not known";
+  std::string program = (executable->parent_path() / kWindowExecutableName).string();
+  std::vector<char*> args(argv, argv + argc);
+  args[0] = program.data();
+  args.push_back(nullptr);
+  execv(program.c_str(), args.data());
+  return "cannot start " + program + ": " + std::strerror(errno);
+}
+
 bool has_display() {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
     const char* value = std::getenv(name);
@@ -159,7 +173,7 @@ Result<LaunchOptions> parse_launch_options(std::span<const std::string> args) {
   return options;
 }
 
-int run_application(int argc, char** argv, const assets::AssetTable& assets) {
+int run_application(int argc, char** argv, const assets::AssetTable& assets, const WindowHostParts* window_parts) {
   std::vector<std::string> args(argv + 1, argv + argc);
   // Named now: once an update has replaced the executable, /proc/self/exe
   // still leads to the old one, and a restart must start the new one.
@@ -177,6 +191,15 @@ int run_application(int argc, char** argv, const assets::AssetTable& assets) {
     return 1;
   }
   bool window = window_only || (options->mode == LaunchOptions::Mode::Automatic && has_display());
+  if (window && window_parts == nullptr) {
+    const std::string why = start_window_executable(argc, argv, executable);
+    if (window_only) {
+      refuse_window(why.c_str());
+      return 1;
+    }
+    std::fprintf(stderr, "voltaryne: %s; starting in browser mode instead\n", why.c_str());
+    window = false;
+  }
   // A child we start, or a page that went away, must not end the process.
   std::signal(SIGPIPE, SIG_IGN);
 
@@ -210,7 +233,7 @@ int run_application(int argc, char** argv, const assets::AssetTable& assets) {
   // The window's dialogs answer the dialog commands and the page's file inputs alike.
   std::shared_ptr<platform::NativeDialogs> window_dialogs;
   if (window) {
-    window_dialogs = platform::dialogs_or_test_script(platform::gtk_dialogs());
+    window_dialogs = platform::dialogs_or_test_script(window_parts->make_dialogs());
     platform::WindowOptions window_options{
         .title = std::string(config.window.title),
         .width = config.window.width,
@@ -223,7 +246,7 @@ int run_application(int argc, char** argv, const assets::AssetTable& assets) {
         .developer_tools = std::getenv("VOLTARYNE_DEVTOOLS") != nullptr,
         .file_inputs = window_dialogs,
     };
-    auto made = platform::make_window_host(window_options, pages);
+    auto made = window_parts->make_host(window_options, pages);
     if (made) {
       host = std::move(*made);
     } else if (window_only) {

@@ -6,6 +6,11 @@
 //   voltaryne serve [--port N]  browser mode; the first line on standard
 //                             output is the address to open
 //
+// The window is shown by `voltaryne-window`, the same application with the
+// window's GTK and WebKitGTK linked in; `voltaryne` replaces itself with it
+// (same process, same arguments) when it is to show the window, so that its
+// other starts never load the browser engine.
+//
 // The order of start-up: the log, the plugins, the managed services, the
 // dispatcher and the hooks, the compiled-in context, then the event loop.
 // When the loop ends (the window closed, or SIGINT/SIGTERM), running work
@@ -13,12 +18,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 
 #include "foundation/result.h"
 #include "lib/assets/asset_table.h"
+#include "platform/desktop/gtk_web_host.h"
 
 namespace vt {
 
@@ -30,6 +37,16 @@ struct LaunchOptions {
 // Reads the arguments after the program name.
 Result<LaunchOptions> parse_launch_options(std::span<const std::string> args);
 
-int run_application(int argc, char** argv, const assets::AssetTable& assets);
+// The window's parts, given by the executable that has them linked in.
+struct WindowHostParts {
+  Result<std::unique_ptr<platform::WebHost>> (*make_host)(platform::WindowOptions, platform::PageSource);
+  std::shared_ptr<platform::NativeDialogs> (*make_dialogs)();
+};
+
+// The name of the executable that shows the window, beside `voltaryne`.
+inline constexpr const char* kWindowExecutableName = "voltaryne-window";
+
+// `window`: null in `voltaryne`, which starts kWindowExecutableName for the window.
+int run_application(int argc, char** argv, const assets::AssetTable& assets, const WindowHostParts* window = nullptr);
 
 }  // namespace vt

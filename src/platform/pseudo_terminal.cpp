@@ -138,16 +138,28 @@ PseudoTerminal::~PseudoTerminal() {
   ::close(wake_);
 }
 
-Result<bool> PseudoTerminal::wait_for(short events) {
+Result<bool> PseudoTerminal::poll_for(short events, int timeout_ms, bool* interrupted) {
   pollfd fds[2] = {{master_, events, 0}, {wake_, POLLIN, 0}};
   while (true) {
-    if (::poll(fds, 2, -1) < 0) {
+    const int ready = ::poll(fds, 2, timeout_ms);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       return fail(errno_text(errno));
     }
-    if (fds[1].revents != 0) return false;
-    if (fds[0].revents != 0) return true;
+    *interrupted = fds[1].revents != 0;
+    return ready > 0;
   }
+}
+
+Result<bool> PseudoTerminal::wait_for(short events) {
+  bool interrupted = false;
+  TRY(poll_for(events, -1, &interrupted));
+  return !interrupted;
+}
+
+Result<bool> PseudoTerminal::readable_within(std::chrono::milliseconds patience) {
+  bool interrupted = false;
+  return TRY(poll_for(POLLIN, static_cast<int>(patience.count()), &interrupted));
 }
 
 Result<std::size_t> PseudoTerminal::read(std::span<char> buffer) {

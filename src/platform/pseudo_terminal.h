@@ -73,6 +73,10 @@ class PseudoTerminal {
   // has been read.
   Result<std::size_t> read(std::span<char> buffer);
 
+  // True once read() would not wait: output is there, the program has let go
+  // of the terminal, or interrupt() was called. False when `patience` ran out.
+  Result<bool> readable_within(std::chrono::milliseconds patience);
+
   // Writes every byte as typed input. Fails once interrupt() was called.
   Result<void> write_all(std::string_view bytes);
 
@@ -95,6 +99,8 @@ class PseudoTerminal {
   PseudoTerminal(int master, int wake, pid_t pid) : master_(master), wake_(wake), pid_(pid) {}
   // Waits until the terminal is ready for `events`; false when interrupted.
   Result<bool> wait_for(short events);
+  // Waits up to `timeout_ms` (-1: for good) for the terminal or the wake-up.
+  Result<bool> poll_for(short events, int timeout_ms, bool* interrupted);
 
   int master_;
   int wake_;  // an eventfd that interrupt() makes readable for good

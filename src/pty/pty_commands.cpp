@@ -60,6 +60,13 @@ Result<void> resize_pty(PtyManager& manager, const std::string& pty_id, std::uin
   return {};
 }
 
+Result<void> ack_pty_output(PtyManager& manager, const std::string& pty_id, std::uint64_t length) {
+  auto session = find_session(manager, pty_id);
+  if (!session) return fail(kNotFound);
+  session->acknowledge(static_cast<std::size_t>(length));
+  return {};
+}
+
 Result<void> destroy_pty(PtyManager& manager, const std::string& pty_id) {
   std::shared_ptr<PtySessionData> session;
   {
@@ -77,6 +84,7 @@ void register_pty_commands(CommandTable& table) {
   table.task("create_pty", {"appHandle", "ptyManager", "cols", "rows"}, &create_pty);
   table.task("write_to_pty", {"ptyManager", "ptyId", "data"}, &write_to_pty);
   table.task("resize_pty", {"ptyManager", "ptyId", "cols", "rows"}, &resize_pty);
+  table.task("ack_pty_output", {"ptyManager", "ptyId", "length"}, &ack_pty_output);
   table.task("destroy_pty", {"ptyManager", "ptyId"}, &destroy_pty);
 }
 

@@ -1,6 +1,6 @@
 #include "pty/pty_session.h"
 
-#include <cstring>
+#include <algorithm>
 #include <span>
 
 #include "foundation/console.h"
@@ -11,7 +11,19 @@ namespace vt::pty {
 
 namespace {
 
-constexpr std::size_t kReadSize = 1024;
+// A quiet terminal's output goes at once: a read is followed by another in
+// the same event only while more output comes within this time.
+constexpr std::chrono::milliseconds kQuietTime{1};
+
+// The length of UTF-8 text as the page counts it: UTF-16 code units.
+std::size_t page_length(std::string_view text) {
+  std::size_t length = 0;
+  for (unsigned char c : text) {
+    if ((c & 0xC0) != 0x80) ++length;
+    if (c >= 0xF0) ++length;  // a surrogate pair
+  }
+  return length;
+}
 
 }  // namespace
 
@@ -25,26 +37,33 @@ PtySessionData::PtySessionData(std::string id, platform::TerminalSize size,
 PtySessionData::~PtySessionData() { close(); }
 
 void PtySessionData::read_output() {
-  // Bytes of a sequence cut at the end of one read stay at the front of the
-  // buffer, and the next read fills only the rest: no event carries more
-  // than one read's worth.
-  char buffer[kReadSize];
-  std::size_t carried = 0;
-  while (true) {
-    auto n = terminal_->read(std::span<char>(buffer + carried, kReadSize - carried));
-    if (!n) {
-      console::print_err("Error reading from pty: " + n.error());
-      break;
+  // Bytes read and not sent yet: those of the event being gathered, and at
+  // its front the start of a UTF-8 sequence the last event had to leave.
+  std::string gathered;
+  gathered.reserve(kEventLimit);
+  // Reads what fits the event; false at the end of the output or on a failure.
+  auto read_more = [&]() -> bool {
+    const std::size_t had = gathered.size();
+    gathered.resize(kEventLimit);
+    auto n = terminal_->read(std::span<char>(gathered.data() + had, kEventLimit - had));
+    gathered.resize(had + (n ? *n : 0));
+    if (!n) console::print_err("Error reading from pty: " + n.error());
+    return n && *n > 0;
+  };
+  bool more = true;
+  while (more && wait_for_page()) {
+    more = read_more();
+    const auto gather_end = std::chrono::steady_clock::now() + kGatherTime;
+    while (more && gathered.size() < kEventLimit) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(gather_end - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      auto readable = terminal_->readable_within(std::min(left, kQuietTime));
+      if (!readable || !*readable) break;
+      more = read_more();
     }
-    if (*n == 0) {
-      if (carried > 0) (void)deliver(utf8::to_valid(std::string_view(buffer, carried)));
-      break;
-    }
-    const std::string_view got(buffer, carried + *n);
-    const std::size_t tail = utf8::unfinished_tail(got);
-    std::string text = utf8::to_valid(got.substr(0, got.size() - tail));
-    std::memmove(buffer, got.data() + got.size() - tail, tail);
-    carried = tail;
+    const std::size_t tail = more ? utf8::unfinished_tail(gathered) : 0;
+    std::string text = utf8::to_valid(std::string_view(gathered).substr(0, gathered.size() - tail));
+    gathered.erase(0, gathered.size() - tail);
     if (text.empty()) continue;
     if (auto sent = deliver(std::move(text)); !sent) {
       console::print_err("Failed to emit pty output: " + sent.error());
@@ -57,7 +76,27 @@ void PtySessionData::read_output() {
   terminal_->reap_if_ended(std::chrono::seconds(1));
 }
 
-Result<void> PtySessionData::send(const std::string& text) { return events_->emit(event_name(), json::to_json(text)); }
+bool PtySessionData::wait_for_page() {
+  std::unique_lock lock(output_mutex_);
+  page_took_output_.wait(lock, [this] {
+    return closing_ || !acknowledging_ || unacknowledged_ < kUnacknowledgedLimit;
+  });
+  return !closing_;
+}
+
+void PtySessionData::acknowledge(std::size_t length) {
+  {
+    std::lock_guard lock(output_mutex_);
+    acknowledging_ = true;
+    unacknowledged_ -= std::min(length, unacknowledged_);
+  }
+  page_took_output_.notify_all();
+}
+
+Result<void> PtySessionData::send(const std::string& text) {
+  unacknowledged_ += page_length(text);
+  return events_->emit(event_name(), json::to_json(text));
+}
 
 Result<void> PtySessionData::deliver(std::string text) {
   std::lock_guard lock(output_mutex_);
@@ -98,6 +137,11 @@ Result<void> PtySessionData::resize(platform::TerminalSize size) {
 
 void PtySessionData::close() {
   std::call_once(closed_, [this] {
+    {
+      std::lock_guard lock(output_mutex_);
+      closing_ = true;
+    }
+    page_took_output_.notify_all();
     terminal_->end();
     // The reader ends at the end of the output; a program that kept the
     // terminal open (one started in the background) does not hold it up.

@@ -1,7 +1,8 @@
 // Terminal sessions through the dispatcher: the shell's output as
 // "pty-output-{id}" events (held until the page first writes or resizes,
-// UTF-8 kept whole across reads, at most 1024 bytes an event), writes,
-// resizes, several sessions at once, and no shell left behind.
+// UTF-8 kept whole across reads, gathered into events of at most 64 KiB, and
+// paused while the page has not taken it), writes, resizes, several sessions
+// at once, and no shell left behind.
 #include "pty/pty_commands.h"
 
 #include <gtest/gtest.h>
@@ -119,7 +120,7 @@ TEST_F(PtyCommands, UnknownSessionsAreNotFound) {
   EXPECT_NE(a.json.find("invalid args `cols` for command `create_pty`"), std::string::npos) << a.json;
 }
 
-TEST_F(PtyCommands, OutputIsTextKeptWholeAcrossReadsInEventsOfAtMost1024Bytes) {
+TEST_F(PtyCommands, OutputIsTextKeptWholeAcrossReadsInEventsOfAtMost64KiB) {
   const std::string id = create();
   ASSERT_TRUE(write(id, "").ok);
   // The euro sign's three bytes in two writes, a pause between them; a byte
@@ -130,15 +131,80 @@ TEST_F(PtyCommands, OutputIsTextKeptWholeAcrossReadsInEventsOfAtMost1024Bytes) {
   std::string text = output_until(id, "E1ND\r\n");
   EXPECT_NE(text.find("A\xE2\x82\xAC" "B\xEF\xBF\xBD" "C"), std::string::npos) << text;
   EXPECT_NE(text.find(std::string(5000, 'x')), std::string::npos);
-  // One event per read of at most 1024 bytes; the one byte that is no UTF-8
-  // became the three of U+FFFD.
+  // Events of at most 64 KiB read; the one byte that is no UTF-8 became the
+  // three of U+FFFD.
   for (const auto& payload : harness.payloads("pty-output-" + id)) {
     std::string piece = json::Json::parse(payload).get<std::string>();
     std::size_t replaced = 0;
     for (auto at = piece.find("\xEF\xBF\xBD"); at != std::string::npos; at = piece.find("\xEF\xBF\xBD", at + 3)) ++replaced;
-    EXPECT_LE(piece.size() - 2 * replaced, 1024u);
+    EXPECT_LE(piece.size() - 2 * replaced, PtySessionData::kEventLimit);
     EXPECT_TRUE(utf8::is_valid(piece));
   }
+}
+
+TEST_F(PtyCommands, AFloodComesInLargeEventsAndWaitsForThePageToTakeThem) {
+  const std::string id = create();
+  const std::string event = "pty-output-" + id;
+  ASSERT_TRUE(write(id, "").ok);
+  output_until(id, "prompt> ");
+
+  // What the page has been sent, and what it has taken (the output is ASCII
+  // here: its length as the page counts it is its size).
+  std::string text;
+  std::size_t events_seen = 0, taken = 0;
+  auto catch_up = [&] {
+    const auto payloads = harness.payloads(event);
+    for (; events_seen < payloads.size(); ++events_seen) text += json::Json::parse(payloads[events_seen]).get<std::string>();
+  };
+  auto take_all = [&] {
+    catch_up();
+    Answer a = harness.call("ack_pty_output",
+                            R"({"ptyId":)" + test::json_text(id) + R"(,"length":)" + std::to_string(text.size() - taken) + "}");
+    ASSERT_EQ(a.json, "null");
+    taken = text.size();
+  };
+  take_all();  // from here on the page acknowledges what it takes
+
+  ASSERT_TRUE(write(id, "yes flood-line\n").ok);
+  // Nothing taken: the output stops once the budget is on its way.
+  for (auto give_up = std::chrono::steady_clock::now() + 20s;
+       text.size() - taken < PtySessionData::kUnacknowledgedLimit && std::chrono::steady_clock::now() < give_up;
+       std::this_thread::sleep_for(10ms))
+    catch_up();
+  ASSERT_GE(text.size() - taken, PtySessionData::kUnacknowledgedLimit);
+  std::this_thread::sleep_for(300ms);
+  catch_up();
+  EXPECT_LE(text.size() - taken, PtySessionData::kUnacknowledgedLimit + PtySessionData::kEventLimit);
+  const std::size_t paused_at = events_seen;
+  std::this_thread::sleep_for(300ms);
+  catch_up();
+  EXPECT_EQ(events_seen, paused_at);
+
+  // Taken: the flood goes on, in events larger than one read of the terminal.
+  take_all();
+  for (auto give_up = std::chrono::steady_clock::now() + 20s;
+       events_seen == paused_at && std::chrono::steady_clock::now() < give_up; std::this_thread::sleep_for(10ms))
+    catch_up();
+  EXPECT_GT(events_seen, paused_at);
+  std::size_t largest = 0;
+  for (const auto& payload : harness.payloads(event)) {
+    const std::size_t size = json::Json::parse(payload).get<std::string>().size();
+    EXPECT_LE(size, PtySessionData::kEventLimit);
+    largest = std::max(largest, size);
+  }
+  EXPECT_GT(largest, 4096u);
+
+  // Ctrl+C ends the flood and the prompt comes back, as the page keeps taking.
+  const std::size_t before_interrupt = text.size();
+  ASSERT_TRUE(write(id, "\x03").ok);
+  for (auto give_up = std::chrono::steady_clock::now() + 30s;
+       text.find("prompt> ", before_interrupt) == std::string::npos && std::chrono::steady_clock::now() < give_up;
+       std::this_thread::sleep_for(10ms))
+    take_all();
+  EXPECT_NE(text.find("prompt> ", before_interrupt), std::string::npos);
+  // Acknowledging an unknown session is refused like every other command.
+  EXPECT_EQ(harness.call("ack_pty_output", R"({"ptyId":"00000000-0000-4000-8000-000000000000","length":1})").json,
+            R"("PTY session not found")");
 }
 
 TEST_F(PtyCommands, SessionsKeepTheirOutputsApartAndNeverWaitForEachOther) {

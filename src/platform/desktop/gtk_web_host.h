@@ -1,4 +1,6 @@
 // The desktop window: GTK 3 with a WebKitGTK web view showing the page.
+// Built into vt_platform_window, which only voltaryne-window links: this
+// header is light (no GTK), the definitions are not in vt_platform_desktop.
 //
 // The page is served from the application's own URI scheme
 // (voltaryne://app/...), registered secure and CORS-enabled so the bundle

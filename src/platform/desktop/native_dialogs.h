@@ -64,7 +64,8 @@ class NativeDialogs {
   virtual Result<bool> show_message(const MessageRequest& request) = 0;
 };
 
-// GTK's dialogs, shown on the main thread over the application's window.
+// GTK's dialogs, shown on the main thread over the application's window
+// (gtk_dialogs.cpp, linked only into the window's executable).
 std::shared_ptr<NativeDialogs> gtk_dialogs();
 // Dialogs that cannot be shown: every call fails with `why`.
 std::shared_ptr<NativeDialogs> unavailable_dialogs(std::string why);

@@ -1,8 +1,26 @@
-import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installBridge, installFakeBridge, type FakeBridge } from '@/bridge/fake';
 import { dispatchWindowEvent, onWindowEvent } from '@/events';
 import { App } from '../App';
+
+// xterm.js needs a real browser (the end-to-end tests run it): the terminal
+// here is a stand-in that hands the header its controls.
+const clearTerminal = vi.fn();
+vi.mock('@/features/terminal', async () => {
+  const { useEffect } = await import('react');
+  return {
+    default: function TerminalStandIn({ controls }: { controls?: { current: { clear(): void } | null } }) {
+      useEffect(() => {
+        if (controls) controls.current = { clear: clearTerminal };
+        return () => {
+          if (controls) controls.current = null;
+        };
+      }, [controls]);
+      return <div data-testid="terminal-stand-in" />;
+    },
+  };
+});
 
 let fake: FakeBridge;
 
@@ -82,6 +100,19 @@ describe('MainLayout', () => {
     expect(document.documentElement.classList.contains('light')).toBe(false);
     await waitFor(() => expect(fake.calls('plugin:window|set_theme').map((c) => c.args.value)).toEqual(['light', 'dark']));
   });
+
+  it('the terminal tab clears its screen and opens the settings from its header', async () => {
+    render(<App />);
+    fireEvent.click(screen.getByRole('button', { name: /^Toggle Bottom Panel/ }));
+    fireEvent.click(screen.getByRole('tab', { name: /Terminal/ }));
+    const panel = screen.getByTestId('bottom-panel');
+    expect(within(panel).queryByRole('button', { name: 'Clear Completed Jobs' })).toBeNull();
+    expect(await screen.findByTestId('terminal-stand-in', {}, { timeout: 15000 })).toBeTruthy();
+    fireEvent.click(within(panel).getByRole('button', { name: 'Clear Terminal' }));
+    expect(clearTerminal).toHaveBeenCalledTimes(1);
+    fireEvent.click(within(panel).getByRole('button', { name: 'Settings' }));
+    expect(await screen.findByTestId('settings-dialog')).toBeTruthy();
+  }, 30000);
 
   it('the centre tabs load their views; the export dialog opens on its window event', async () => {
     render(<App />);

@@ -1,8 +1,8 @@
 // The main layout: the header toolbar, the left, centre, right
 // and bottom areas with their tabs in resizable panels, the status bar, the
 // keyboard shortcuts, and the dialogs opened through window events.
-import { ClipboardList, Globe, Layers as LayersIcon, Moon, Palette, Play, Search, Settings, Sun, Terminal, Trash2 } from 'lucide-react';
-import { lazy, Suspense, useCallback, useEffect, useState, type ReactNode } from 'react';
+import { ClipboardList, Eraser, Globe, Layers as LayersIcon, Moon, Palette, Play, Search, Settings, Sun, Terminal, Trash2 } from 'lucide-react';
+import { lazy, Suspense, useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { Panel, PanelGroup, PanelResizeHandle } from 'react-resizable-panels';
 import type { ComponentType } from '@/bridge';
 import { onWindowEvent } from '@/events';
@@ -13,6 +13,7 @@ import { LogsViewer, useLogBuffer } from '@/features/logs';
 import { useCurrentScenario, useNetworkManager } from '@/features/network-manager';
 import { NetworkTreePanel, type SelectedComponentGroup } from '@/features/network-tree';
 import { SettingsDialog } from '@/features/settings';
+import type { TerminalControls } from '@/features/terminal';
 import { PathPickerProvider } from '@/features/transfer-dialogs';
 import { SymbologyModal, useNetworkSymbology } from '@/features/symbology';
 import { UpdateBanner } from '@/features/updates';
@@ -92,6 +93,7 @@ function LayoutBody() {
   const [tableComponentType, setTableComponentType] = useState('bus');
   const [treeRefresh, setTreeRefresh] = useState(0);
   const [settingsOpen, setSettingsOpen] = useState(false);
+  const terminalControls = useRef<TerminalControls | null>(null);
   const [logSearchShown, setLogSearchShown] = useState(false);
   const [logSearch, setLogSearch] = useState('');
   const assistantKey = useAssistantKey();
@@ -302,6 +304,15 @@ function LayoutBody() {
               <Settings />
             </IconButton>
           </>
+        ) : bottomTab === 'terminal' ? (
+          <>
+            <IconButton label="Clear Terminal" onClick={() => terminalControls.current?.clear()}>
+              <Eraser />
+            </IconButton>
+            <IconButton label="Settings" onClick={() => setSettingsOpen(true)}>
+              <Settings />
+            </IconButton>
+          </>
         ) : bottomTab === 'logs' ? (
           <>
             <IconButton label="Search Logs" active={logSearchShown} onClick={() => setLogSearchShown((v) => !v)}>
@@ -317,7 +328,7 @@ function LayoutBody() {
       {bottomTab === 'jobs' && <JobList />}
       {bottomTab === 'terminal' && (
         <Suspense fallback={<Loading />}>
-          <TerminalPanel theme={theme} isActive={bottomShown && bottomTab === 'terminal'} />
+          <TerminalPanel theme={theme} isActive={bottomShown && bottomTab === 'terminal'} controls={terminalControls} />
         </Suspense>
       )}
       {bottomTab === 'logs' && (

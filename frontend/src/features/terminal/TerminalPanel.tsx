@@ -4,19 +4,30 @@ import { FitAddon } from '@xterm/addon-fit';
 import { WebLinksAddon } from '@xterm/addon-web-links';
 import { Terminal } from '@xterm/xterm';
 import '@xterm/xterm/css/xterm.css';
-import { useEffect, useRef } from 'react';
+import { useEffect, useRef, type MutableRefObject } from 'react';
 import { shell } from '@/bridge';
 import { attachPtySession } from './ptySession';
 import { TERMINAL_THEMES } from './terminalTheme';
 
 export const SETTLE_MS = 100;
 
+// Lines the emulator keeps above the screen: a flood keeps only its end.
+export const SCROLLBACK_LINES = 1000;
+
+/** What the panel's header asks of the terminal. */
+export interface TerminalControls {
+  /** Clears the screen and the scroll-back; the line with the cursor (the prompt) stays. */
+  clear(): void;
+}
+
 export interface TerminalPanelProps {
   theme?: 'light' | 'dark';
   isActive?: boolean;
+  /** Set while the terminal is shown. */
+  controls?: MutableRefObject<TerminalControls | null>;
 }
 
-export function TerminalPanel({ theme = 'dark', isActive = true }: TerminalPanelProps) {
+export function TerminalPanel({ theme = 'dark', isActive = true, controls }: TerminalPanelProps) {
   const host = useRef<HTMLDivElement>(null);
   const terminal = useRef<Terminal | null>(null);
   const fit = useRef<FitAddon | null>(null);
@@ -32,7 +43,7 @@ export function TerminalPanel({ theme = 'dark', isActive = true }: TerminalPanel
       letterSpacing: 0,
       fontFamily: 'SF Mono, Monaco, Inconsolata, "Roboto Mono", Consolas, "Courier New", monospace',
       theme: TERMINAL_THEMES[themeRef.current],
-      scrollback: 1000,
+      scrollback: SCROLLBACK_LINES,
       rightClickSelectsWord: true,
       macOptionIsMeta: true,
       allowProposedApi: true,
@@ -79,6 +90,14 @@ export function TerminalPanel({ theme = 'dark', isActive = true }: TerminalPanel
       fit.current = null;
     };
   }, []);
+
+  useEffect(() => {
+    if (!controls) return;
+    controls.current = { clear: () => terminal.current?.clear() };
+    return () => {
+      controls.current = null;
+    };
+  }, [controls]);
 
   // The colours change in place; the session and its scroll-back stay.
   useEffect(() => {

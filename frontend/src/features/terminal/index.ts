@@ -1,2 +1,2 @@
 // The terminal panel. Loaded only with its tab (xterm.js).
-export { TerminalPanel as default, type TerminalPanelProps } from './TerminalPanel';
+export { TerminalPanel as default, type TerminalControls, type TerminalPanelProps } from './TerminalPanel';

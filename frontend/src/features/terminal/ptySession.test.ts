@@ -7,14 +7,26 @@ function fakeEmulator() {
   let data: ((d: string) => void) | null = null;
   let resize: ((s: { cols: number; rows: number }) => void) | null = null;
   const written: string[] = [];
+  // The emulator's callbacks for written data it has not processed yet.
+  const processing: Array<() => void> = [];
   const emulator: Emulator = {
     cols: 100,
     rows: 30,
     onData: (fn) => ((data = fn), { dispose: () => (data = null) }),
     onResize: (fn) => ((resize = fn), { dispose: () => (resize = null) }),
-    write: (d) => void written.push(d),
+    write: (d, taken) => {
+      written.push(d);
+      if (taken) processing.push(taken);
+    },
   };
-  return { emulator, written, type: (d: string) => data?.(d), resize: (cols: number, rows: number) => resize?.({ cols, rows }) };
+  const process = () => processing.splice(0).forEach((taken) => taken());
+  return {
+    emulator,
+    written,
+    process,
+    type: (d: string) => data?.(d),
+    resize: (cols: number, rows: number) => resize?.({ cols, rows }),
+  };
 }
 
 const settle = () => new Promise((r) => setTimeout(r, 0));
@@ -26,6 +38,7 @@ beforeEach(() => {
   fake.handle('write_to_pty', () => null);
   fake.handle('resize_pty', () => null);
   fake.handle('destroy_pty', () => null);
+  fake.handle('ack_pty_output', () => null);
   vi.spyOn(console, 'error').mockImplementation(() => {});
 });
 afterEach(() => {
@@ -98,6 +111,41 @@ describe('a terminal session', () => {
     t.type('x');
     expect(t.written).toEqual(['$ ']);
     expect(fake.calls('write_to_pty')).toHaveLength(0);
+  });
+
+  it('acknowledges output once the emulator has taken it, one acknowledgement at a time', async () => {
+    const answers: Array<() => void> = [];
+    fake.handle('ack_pty_output', () => new Promise<null>((r) => answers.push(() => r(null))));
+    const acks = () => fake.calls('ack_pty_output').map((c) => c.args);
+    const t = fakeEmulator();
+    const end = attachPtySession(t.emulator);
+    await settle();
+    await settle();
+    fake.fire('pty-output-p1', 'y\r\n'.repeat(1000));
+    // Written, not processed yet: nothing to acknowledge.
+    expect(acks()).toEqual([]);
+    t.process();
+    await settle();
+    expect(acks()).toEqual([{ ptyId: 'p1', length: 3000 }]);
+    // While that acknowledgement is on its way, what is taken waits and goes in one.
+    fake.fire('pty-output-p1', '€😀');
+    fake.fire('pty-output-p1', 'abc');
+    t.process();
+    expect(acks()).toHaveLength(1);
+    answers[0]();
+    await settle();
+    await settle();
+    expect(acks()).toEqual([
+      { ptyId: 'p1', length: 3000 },
+      { ptyId: 'p1', length: 6 }, // the page's own count: € one code unit, the emoji two
+    ]);
+    // Taken after the panel went: not acknowledged.
+    fake.fire('pty-output-p1', 'late');
+    end();
+    answers[1]();
+    t.process();
+    await settle();
+    expect(acks()).toHaveLength(2);
   });
 
   it('a session that answers after the panel went is destroyed at once and never subscribed', async () => {

@@ -8,6 +8,13 @@
 // before the session is first written to or resized, which is when the
 // native side starts sending what the shell has printed so far, so no early
 // output (the prompt) is lost.
+//
+// The page acknowledges the output once the emulator has taken it (its write
+// callback): the native side stops reading the terminal while too much is on
+// its way unacknowledged, so a flood (`yes`) slows the program down instead of
+// piling up in the page, and Ctrl+C and the next prompt come through. One
+// acknowledgement is on its way at a time; what is taken meanwhile goes with
+// the next.
 import { command, errorMessage, listen, ptyOutputEvent, type UnlistenFn } from '@/bridge';
 
 export interface Disposable {
@@ -20,7 +27,8 @@ export interface Emulator {
   readonly rows: number;
   onData(listener: (data: string) => void): Disposable;
   onResize(listener: (size: { cols: number; rows: number }) => void): Disposable;
-  write(data: string): void;
+  /** `taken` is called once the emulator has processed the data. */
+  write(data: string, taken?: () => void): void;
 }
 
 /** Starts the session; answers the function that ends it. */
@@ -31,6 +39,22 @@ export function attachPtySession(emulator: Emulator): () => void {
   // Typed and not sent yet: before the session answers, and while a write is on its way.
   let typed = '';
   let writing = false;
+  // Output taken by the emulator and not acknowledged yet (UTF-16 code units).
+  let taken = 0;
+  let acknowledging = false;
+
+  const acknowledge = () => {
+    if (ptyId === null || acknowledging || taken === 0) return;
+    const length = taken;
+    taken = 0;
+    acknowledging = true;
+    command('ack_pty_output', { ptyId, length })
+      .catch((error) => console.error('Failed to acknowledge terminal output:', error))
+      .finally(() => {
+        acknowledging = false;
+        acknowledge();
+      });
+  };
 
   const flush = () => {
     if (ptyId === null || writing || !typed) return;
@@ -68,7 +92,14 @@ export function attachPtySession(emulator: Emulator): () => void {
       void command('destroy_pty', { ptyId: id }).catch((error) => console.error('Failed to destroy terminal:', error));
     if (ended) return destroy();
     try {
-      const stop = await listen<string>(ptyOutputEvent(id), (event) => emulator.write(event.payload));
+      const stop = await listen<string>(ptyOutputEvent(id), (event) => {
+        const text = event.payload;
+        emulator.write(text, () => {
+          if (ended) return;
+          taken += text.length;
+          acknowledge();
+        });
+      });
       if (ended) {
         stop();
         return destroy();
@@ -78,6 +109,7 @@ export function attachPtySession(emulator: Emulator): () => void {
       console.error('Failed to listen to terminal output:', error);
     }
     ptyId = id;
+    acknowledge();
     // Tells the session its size; from here on its output flows.
     void command('resize_pty', { ptyId: id, cols: emulator.cols || 80, rows: emulator.rows || 24 }).catch((error) =>
       console.error('Failed to resize terminal:', error),
