@@ -23,6 +23,8 @@ packages=(
   xdg-utils
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev chromium xvfb xauth minisign
+  # the peers the transfer benchmark measures the imports and exports against
+  python3-xarray python3-netcdf4 python3-pandas
   # driving and photographing the window in the front end's end-to-end tests
   xdotool x11-apps
 )
