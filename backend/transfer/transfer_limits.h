@@ -25,7 +25,10 @@ inline constexpr std::size_t kMaxComponents = 1'000'000;
 // more than its size) and at most 2 GiB. Every size a file declares is
 // checked against it before anything of that size is allocated.
 inline constexpr std::uint64_t kReadMemoryPerFileByte = 16;
-inline constexpr std::uint64_t kMinReadMemoryBytes = 256ull << 20;
+#ifndef VOLTARYNE_MIN_READ_MEMORY_MIB
+#define VOLTARYNE_MIN_READ_MEMORY_MIB 256  // the fuzz targets take less, to reach the bound quickly
+#endif
+inline constexpr std::uint64_t kMinReadMemoryBytes = std::uint64_t{VOLTARYNE_MIN_READ_MEMORY_MIB} << 20;
 inline constexpr std::uint64_t kMaxReadMemoryBytes = 2ull << 30;
 
 inline std::uint64_t read_memory_budget(std::uint64_t file_bytes) {
