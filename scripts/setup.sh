@@ -23,8 +23,9 @@ packages=(
   xdg-utils
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev chromium xvfb xauth minisign
-  # the peer that reads our NetCDF exports as PyPSA would (xarray)
-  python3-xarray python3-netcdf4
+  # peers: xarray reads our NetCDF exports as PyPSA would; the transfer
+  # benchmark measures the imports and exports against xarray and pandas
+  python3-xarray python3-netcdf4 python3-pandas
   # driving and photographing the window in the front end's end-to-end tests
   xdotool x11-apps
 )

@@ -3,7 +3,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <optional>
 #include <set>
 
 #include "backend/transfer/pypsa_layout.h"
@@ -17,18 +20,32 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Result<std::vector<std::vector<std::string>>> read_csv_file(const fs::path& path) {
+Result<CsvRows> read_csv_file(const fs::path& path) {
   std::string text = TRY(platform::read_regular_file(path, kMaxCsvFileBytes).map_error([&](std::string e) {
     return fmt::format("Cannot read {}: {}", path.string(), e);
   }));
   if (text.find('\0') != std::string::npos)
     return fail(fmt::format("{} is not a CSV file: it holds binary data", path.string()));
-  return parse_csv(text).map_error([&](std::string e) { return fmt::format("{} is not valid CSV: {}", path.string(), e); });
+  return parse_csv(std::move(text)).map_error([&](std::string e) { return fmt::format("{} is not valid CSV: {}", path.string(), e); });
 }
 
-db::TableCell cell_of(std::string text) {
+db::TableCell cell_of(std::string_view text) {
   if (text.empty()) return std::monostate{};
-  return text;
+  return std::string(text);
+}
+
+// A number as the files write it ("0.5", "1e-3", "inf"); what the quick
+// reader does not take goes to strtod, which also takes a leading "+" or
+// hexadecimal.
+std::optional<double> number_of(std::string_view text) {
+  double v = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (error == std::errc() && end == text.data() + text.size()) return v;
+  const std::string copy(text);
+  char* copy_end = nullptr;
+  v = std::strtod(copy.c_str(), &copy_end);
+  if (copy_end == copy.c_str() || *copy_end != '\0') return std::nullopt;
+  return v;
 }
 
 // How snapshots.csv says the other files index their rows: by position (the
@@ -52,18 +69,22 @@ Result<db::SeriesTable> read_series_file(const fs::path& path, std::string attri
   series.attribute = std::move(attribute);
   const auto& header = rows.front();
   const std::size_t first = header.size() >= 2 && header[0] == "period" && header[1] == "timestep" ? 2 : 1;
-  for (std::size_t c = first; c < header.size(); ++c) series.components.push_back(header[c]);
-  series.values.assign(series.components.size(), std::vector<double>());
+  if (header.size() > first && header.size() - first > kMaxComponents)
+    return fail(fmt::format("{} has {} columns of components; at most {} are supported", path.string(),
+                            header.size() - first, kMaxComponents));
+  for (std::size_t c = first; c < header.size(); ++c) series.components.emplace_back(header[c]);
   if (rows.size() - 1 != snapshots.size())
     return fail(fmt::format("{} has {} rows of values for {} snapshots", path.string(), rows.size() - 1,
                             snapshots.size()));
+  series.values.assign(series.components.size(), std::vector<double>());
+  for (auto& values : series.values) values.reserve(snapshots.size());
   for (std::size_t r = 1; r < rows.size(); ++r) {
     const auto& row = rows[r];
     if (row.size() != header.size())
       return fail(fmt::format("{} line {}: {} fields where the header has {}", path.string(), r + 1, row.size(),
                               header.size()));
     if (!layout.positions) {
-      const std::string& time = row[first - 1];
+      const std::string_view time = row[first - 1];
       const db::DbTime t = TRY(parse_snapshot(time).map_error([&](std::string e) {
         return fmt::format("{} line {}: snapshot '{}': {}", path.string(), r + 1, time, e);
       }));
@@ -74,10 +95,9 @@ Result<db::SeriesTable> read_series_file(const fs::path& path, std::string attri
     for (std::size_t c = first; c < row.size(); ++c) {
       double v = NAN;
       if (!row[c].empty()) {
-        char* end = nullptr;
-        v = std::strtod(row[c].c_str(), &end);
-        if (end == row[c].c_str() || *end != '\0')
-          return fail(fmt::format("{} line {}: '{}' is not a number", path.string(), r + 1, row[c]));
+        const auto number = number_of(row[c]);
+        if (!number) return fail(fmt::format("{} line {}: '{}' is not a number", path.string(), r + 1, row[c]));
+        v = *number;
       }
       series.values[c - first].push_back(v);
     }
@@ -114,7 +134,7 @@ Result<SnapshotLayout> read_snapshots(const fs::path& folder, db::NetworkTables&
   layout.positions = column > 0 && header[0].empty();
   layout.index_columns = !layout.positions && multi_period ? 2 : 1;
   for (std::size_t c : weightings) tables.weightings.emplace_back(header[c], std::vector<double>());
-  std::set<std::string> periods;
+  std::set<std::string, std::less<>> periods;
   for (std::size_t r = 1; r < rows.size(); ++r) {
     const auto& row = rows[r];
     if (row.size() != header.size())
@@ -123,14 +143,13 @@ Result<SnapshotLayout> read_snapshots(const fs::path& folder, db::NetworkTables&
     tables.snapshots.push_back(TRY(parse_snapshot(row[column]).map_error([&](std::string e) {
       return fmt::format("{} line {}: snapshot '{}': {}", path.string(), r + 1, row[column], e);
     })));
-    if (multi_period) periods.insert(row[*period]);
+    if (multi_period) periods.emplace(row[*period]);
     for (std::size_t w = 0; w < weightings.size(); ++w) {
-      const std::string& text = row[weightings[w]];
-      char* end = nullptr;
-      const double v = text.empty() ? NAN : std::strtod(text.c_str(), &end);
-      if (!text.empty() && (end == text.c_str() || *end != '\0'))
+      const std::string_view text = row[weightings[w]];
+      const auto number = text.empty() ? std::optional<double>(NAN) : number_of(text);
+      if (!number)
         return fail(fmt::format("{} line {}: weighting '{}' is not a number", path.string(), r + 1, text));
-      tables.weightings[w].second.push_back(v);
+      tables.weightings[w].second.push_back(*number);
     }
   }
   if (multi_period) TRY(note_investment_periods(tables, periods.size()).map_error([&](std::string e) {
@@ -165,62 +184,68 @@ std::string csv_cell_text(const db::TableCell& cell) {
 
 }  // namespace
 
-Result<std::vector<std::vector<std::string>>> parse_csv(std::string_view text) {
-  std::vector<std::vector<std::string>> rows;
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  std::vector<std::string> row;
-  std::string field;
-  std::size_t i = 0, line = 1;
-  bool row_started = false;
-  while (i < text.size()) {
-    char c = text[i];
-    if (c == '"' && field.empty()) {
-      ++i;
-      const std::size_t opened = line;
-      for (;;) {
-        if (i >= text.size()) return fail(fmt::format("line {}: a quoted field is never closed", opened));
-        if (text[i] == '"') {
-          if (i + 1 < text.size() && text[i + 1] == '"') {
-            field += '"';
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        if (text[i] == '\n') ++line;
-        field += text[i++];
-      }
-      if (i < text.size() && text[i] != ',' && text[i] != '\n' && text[i] != '\r')
-        return fail(fmt::format("line {}: text after a closing quote", line));
-      row_started = true;
+Result<CsvRows> parse_csv(std::string text) {
+  if (text.size() > UINT32_MAX) return fail(fmt::format("{} bytes are more than a CSV text may hold", text.size()));
+  CsvRows rows;
+  rows.text_ = std::move(text);
+  std::string& t = rows.text_;
+  const std::size_t n = t.size();
+  // Every field but a row's last ends at a comma and every row at a line
+  // break: reserving that many keeps the vectors from growing past the need.
+  const auto breaks = static_cast<std::size_t>(std::count(t.begin(), t.end(), '\n'));
+  rows.fields_.reserve(static_cast<std::size_t>(std::count(t.begin(), t.end(), ',')) + breaks + 1);
+  rows.row_ends_.reserve(breaks + 1);
+  auto add = [&](std::size_t start, std::size_t length) {
+    rows.fields_.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(length)});
+  };
+  std::size_t i = t.starts_with("\xEF\xBB\xBF") ? 3 : 0, line = 1;
+  while (i < n) {
+    if (t[i] == '\r' || t[i] == '\n') {  // an empty line is no row
+      i += t[i] == '\r' && i + 1 < n && t[i + 1] == '\n' ? 2 : 1;
+      ++line;
       continue;
     }
-    if (c == ',') {
-      row.push_back(std::move(field));
-      field.clear();
-      row_started = true;
-      ++i;
-    } else if (c == '\r' || c == '\n') {
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      ++i;
-      ++line;
-      if (row_started || !field.empty()) {
-        row.push_back(std::move(field));
-        rows.push_back(std::move(row));
+    for (;;) {
+      const std::size_t start = i;
+      if (i < n && t[i] == '"') {
+        // Unquoted in place: the text written never passes the text read.
+        std::size_t w = start;
+        const std::size_t opened = line;
+        ++i;
+        for (;;) {
+          if (i >= n) return fail(fmt::format("line {}: a quoted field is never closed", opened));
+          const char c = t[i];
+          if (c == '"') {
+            if (i + 1 < n && t[i + 1] == '"') {
+              t[w++] = '"';
+              i += 2;
+              continue;
+            }
+            ++i;
+            break;
+          }
+          if (c == '\n') ++line;
+          t[w++] = c;
+          ++i;
+        }
+        if (i < n && t[i] != ',' && t[i] != '\n' && t[i] != '\r')
+          return fail(fmt::format("line {}: text after a closing quote", line));
+        add(start, w - start);
+      } else {
+        while (i < n && t[i] != ',' && t[i] != '\n' && t[i] != '\r') ++i;
+        add(start, i - start);
       }
-      row.clear();
-      field.clear();
-      row_started = false;
-    } else {
-      field += c;
-      row_started = true;
-      ++i;
+      if (i < n && t[i] == ',') {
+        ++i;
+        continue;
+      }
+      break;
     }
-  }
-  if (row_started || !field.empty()) {
-    row.push_back(std::move(field));
-    rows.push_back(std::move(row));
+    rows.row_ends_.push_back(rows.fields_.size());
+    if (i < n) {  // the line break
+      i += t[i] == '\r' && i + 1 < n && t[i + 1] == '\n' ? 2 : 1;
+      ++line;
+    }
   }
   return rows;
 }
@@ -261,16 +286,23 @@ Result<db::NetworkTables> read_csv_folder(const fs::path& folder) {
     auto rows = TRY(read_csv_file(path));
     db::ComponentTable& table = tables.add_table(list);
     if (rows.empty()) continue;
-    const auto& header = rows.front();
+    const auto header = rows.front();
+    if (rows.size() - 1 > kMaxComponents)
+      return fail(fmt::format("{} lists {} components; at most {} are supported", path.string(), rows.size() - 1,
+                              kMaxComponents));
+    // Each value becomes a table cell, much larger than an empty field.
+    if (saturating_product(rows.fields(), sizeof(db::TableCell)) > read_memory_budget(rows.bytes()))
+      return fail(fmt::format("{} has {} fields, more than {} bytes of memory hold", path.string(), rows.fields(),
+                              read_memory_budget(rows.bytes())));
     for (std::size_t r = 1; r < rows.size(); ++r) {
       if (rows[r].size() != header.size())
         return fail(fmt::format("{} line {}: {} fields where the header has {}", path.string(), r + 1, rows[r].size(),
                                 header.size()));
-      table.names.push_back(rows[r][0]);
+      table.names.emplace_back(rows[r][0]);
     }
     for (std::size_t c = 1; c < header.size(); ++c) {
-      db::StaticColumn& column = table.add_column(header[c]);
-      for (std::size_t r = 1; r < rows.size(); ++r) column.cells[r - 1] = cell_of(std::move(rows[r][c]));
+      db::StaticColumn& column = table.add_column(std::string(header[c]));
+      for (std::size_t r = 1; r < rows.size(); ++r) column.cells[r - 1] = cell_of(rows[r][c]);
     }
   }
   for (const std::string& entry : entries) {

@@ -9,7 +9,11 @@
 // and report them.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "db_utils/network_tables.h"
 #include "foundation/result.h"
@@ -23,10 +27,51 @@ Result<db::NetworkTables> read_csv_folder(const std::filesystem::path& folder);
 // Writes the files into `folder`, which must exist and be empty.
 Result<void> write_csv_folder(const db::NetworkTables& tables, const std::filesystem::path& folder);
 
-// One CSV text as rows of fields (RFC 4180: quoted fields may hold commas,
-// quotes doubled, line breaks). Fails on an unterminated quote or text after
-// a closing quote.
-Result<std::vector<std::vector<std::string>>> parse_csv(std::string_view text);
+// The rows of one CSV text, each field a view of the text (quoted fields are
+// unquoted in place, which only ever shortens them): 8 bytes a field beside
+// the text itself, rather than a string per field.
+class CsvRows {
+ public:
+  class Row {
+   public:
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    std::string_view operator[](std::size_t c) const { return rows_->field(first_ + c); }
+
+   private:
+    friend class CsvRows;
+    Row(const CsvRows* rows, std::size_t first, std::size_t count) : rows_(rows), first_(first), count_(count) {}
+    const CsvRows* rows_;
+    std::size_t first_, count_;
+  };
+
+  std::size_t size() const { return row_ends_.size(); }
+  bool empty() const { return row_ends_.empty(); }
+  Row operator[](std::size_t r) const {
+    const std::size_t first = r == 0 ? 0 : row_ends_[r - 1];
+    return Row(this, first, row_ends_[r] - first);
+  }
+  Row front() const { return (*this)[0]; }
+  // Fields in all rows, and the text's size.
+  std::size_t fields() const { return fields_.size(); }
+  std::size_t bytes() const { return text_.size(); }
+
+ private:
+  friend Result<CsvRows> parse_csv(std::string text);
+  struct Field {
+    std::uint32_t start, length;
+  };
+  std::string_view field(std::size_t i) const { return std::string_view(text_).substr(fields_[i].start, fields_[i].length); }
+
+  std::string text_;
+  std::vector<Field> fields_;
+  std::vector<std::size_t> row_ends_;  // past each row's last field
+};
+
+// One CSV text (of at most 4 GiB) as rows of fields (RFC 4180: quoted fields
+// may hold commas, quotes doubled, line breaks). Fails on an unterminated
+// quote or text after a closing quote.
+Result<CsvRows> parse_csv(std::string text);
 
 // Parses a snapshot as the files write it: "YYYY-MM-DD", "YYYY-MM-DD HH:MM",
 // "YYYY-MM-DD HH:MM:SS" (or with "T"), with fractions of a second, a closing

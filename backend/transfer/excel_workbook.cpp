@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -165,7 +167,27 @@ Result<void> write_workbook(const WorkbookNetwork& network, const fs::path& path
 
 namespace {
 
-using SheetRows = std::vector<std::vector<db::TableCell>>;
+// A row holds the cells it has, by column: a row of one cell at the last
+// column is one cell, not 16,384.
+struct SheetRow {
+  std::vector<std::pair<std::size_t, db::TableCell>> cells;  // ascending columns
+  std::size_t size() const { return cells.empty() ? 0 : cells.back().first + 1; }
+  void set(std::size_t column, db::TableCell cell) {
+    if (cells.empty() || cells.back().first < column) {
+      cells.emplace_back(column, std::move(cell));
+      return;
+    }
+    auto it = std::lower_bound(cells.begin(), cells.end(), column, [](const auto& c, std::size_t col) { return c.first < col; });
+    if (it != cells.end() && it->first == column) it->second = std::move(cell);
+    else cells.emplace(it, column, std::move(cell));
+  }
+};
+using SheetRows = std::vector<SheetRow>;
+
+// A part's or a cell's memory beyond what the workbook may take.
+std::string too_large(const ReadMemory& memory) {
+  return fmt::format("it holds more than the {} bytes of memory a workbook of its size may take", memory.total());
+}
 
 // The parts of an open zip archive, size-checked as they are unpacked.
 class Archive {
@@ -178,8 +200,9 @@ class Archive {
 
   bool has_part(const std::string& name) { return unzLocateFile(zip_, name.c_str(), 1) == UNZ_OK; }
 
-  // The part's bytes; none when the archive does not hold it.
-  Result<std::optional<std::string>> part(const std::string& name) {
+  // The part's bytes; none when the archive does not hold it. Its size is
+  // taken from `memory`; give it back once the part is done with.
+  Result<std::optional<std::string>> part(const std::string& name, ReadMemory& memory) {
     if (unzLocateFile(zip_, name.c_str(), 1) != UNZ_OK) return std::optional<std::string>();
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
@@ -187,6 +210,9 @@ class Archive {
     if (info.uncompressed_size > kMaxWorkbookPartBytes)
       return fail(fmt::format("{}: the part {} unpacks to {} bytes; at most {} are read", path_.string(), name,
                               info.uncompressed_size, kMaxWorkbookPartBytes));
+    if (!memory.take(info.uncompressed_size))
+      return fail(fmt::format("{}: the part {} unpacks to {} bytes: {}", path_.string(), name, info.uncompressed_size,
+                              too_large(memory)));
     if (unzOpenCurrentFile(zip_) != UNZ_OK) return fail(fmt::format("{}: the part {} cannot be opened", path_.string(), name));
     std::string bytes;
     bytes.reserve(info.uncompressed_size);
@@ -199,10 +225,11 @@ class Archive {
       }
       if (n == 0) break;
       bytes.append(buffer, static_cast<std::size_t>(n));
-      if (bytes.size() > kMaxWorkbookPartBytes) {
+      // The declared size was taken; bytes beyond it are not read.
+      if (bytes.size() > info.uncompressed_size) {
         unzCloseCurrentFile(zip_);
-        return fail(fmt::format("{}: the part {} unpacks to more than {} bytes", path_.string(), name,
-                                kMaxWorkbookPartBytes));
+        return fail(fmt::format("{}: the part {} unpacks to more than the {} bytes it declares", path_.string(), name,
+                                info.uncompressed_size));
       }
     }
     if (unzCloseCurrentFile(zip_) != UNZ_OK) return fail(fmt::format("{}: the part {} is damaged", path_.string(), name));
@@ -226,23 +253,53 @@ const XML_Char* attribute(const XML_Char** attrs, std::string_view name) {
   return nullptr;
 }
 
+// One parse: the handler, and why it stopped the parser.
+template <class Handler>
+struct XmlParse {
+  Handler* handler;
+  XML_Parser parser;
+  std::string stopped;
+
+  // Runs a callback of the handler. Nothing may unwind through the parser's
+  // C frames: a failed allocation stops the parse, as does a handler that
+  // met a problem (a cell beyond the memory the workbook may take).
+  template <class F>
+  static void call(void* data, F&& f) {
+    auto* p = static_cast<XmlParse*>(data);
+    if (!p->stopped.empty()) return;
+    try {
+      f(*p->handler);
+    } catch (const std::bad_alloc&) {
+      p->stopped = "out of memory";
+    }
+    if constexpr (requires { p->handler->problem; })
+      if (p->stopped.empty() && !p->handler->problem.empty()) p->stopped = p->handler->problem;
+    if (!p->stopped.empty()) XML_StopParser(p->parser, XML_FALSE);
+  }
+};
+
 // Parses XML with the handler's start, end and text callbacks.
 template <class Handler>
 Result<void> parse_xml(const std::string& xml, Handler& handler) {
+  if (xml.size() > static_cast<std::size_t>(INT_MAX)) return fail("the part is too large to parse");
   XML_Parser parser = XML_ParserCreate(nullptr);
   if (parser == nullptr) return fail("out of memory");
-  XML_SetUserData(parser, &handler);
+  XmlParse<Handler> parse{&handler, parser, {}};
+  XML_SetUserData(parser, &parse);
   XML_SetElementHandler(
       parser,
-      [](void* h, const XML_Char* name, const XML_Char** attrs) { static_cast<Handler*>(h)->start(local_name(name), attrs); },
-      [](void* h, const XML_Char* name) { static_cast<Handler*>(h)->end(local_name(name)); });
-  XML_SetCharacterDataHandler(parser, [](void* h, const XML_Char* s, int len) {
-    static_cast<Handler*>(h)->text(std::string_view(s, static_cast<std::size_t>(len)));
+      [](void* p, const XML_Char* name, const XML_Char** attrs) {
+        XmlParse<Handler>::call(p, [&](Handler& h) { h.start(local_name(name), attrs); });
+      },
+      [](void* p, const XML_Char* name) { XmlParse<Handler>::call(p, [&](Handler& h) { h.end(local_name(name)); }); });
+  XML_SetCharacterDataHandler(parser, [](void* p, const XML_Char* s, int len) {
+    XmlParse<Handler>::call(p, [&](Handler& h) { h.text(std::string_view(s, static_cast<std::size_t>(len))); });
   });
   const bool ok = XML_Parse(parser, xml.data(), static_cast<int>(xml.size()), 1) == XML_STATUS_OK;
   std::string error = ok ? "" : fmt::format("{} at line {}", XML_ErrorString(XML_GetErrorCode(parser)),
                                             XML_GetCurrentLineNumber(parser));
   XML_ParserFree(parser);
+  if (!parse.stopped.empty()) return fail(parse.stopped);
   if (!ok) return fail(error);
   return {};
 }
@@ -301,6 +358,7 @@ std::optional<std::size_t> column_of(const char* ref) {
 
 struct SheetReader {
   const std::vector<std::string>* shared = nullptr;
+  ReadMemory* memory = nullptr;
   SheetRows rows;
   std::string type, value;
   std::size_t column = 0, next_column = 0;
@@ -309,6 +367,7 @@ struct SheetReader {
 
   void start(std::string_view name, const XML_Char** attrs) {
     if (name == "row") {
+      if (!memory->take(sizeof(SheetRow))) problem = too_large(*memory);
       rows.emplace_back();
       next_column = 0;
     } else if (name == "c") {
@@ -347,9 +406,12 @@ struct SheetReader {
       if (*end != '\0') problem = fmt::format("'{}' is not a number", value);
       cell = d;
     }
-    auto& row = rows.back();
-    if (row.size() <= column) row.resize(column + 1);
-    row[column] = std::move(cell);
+    const auto* text = std::get_if<std::string>(&cell);
+    if (!memory->take(saturating_sum(sizeof(std::pair<std::size_t, db::TableCell>), text ? text->size() : 0))) {
+      problem = too_large(*memory);
+      return;
+    }
+    rows.back().set(column, std::move(cell));
   }
   void text(std::string_view s) {
     if (in_value) value += s;
@@ -363,9 +425,10 @@ std::string cell_text(const db::TableCell& c) {
   return "";
 }
 
-const db::TableCell& at(const std::vector<db::TableCell>& row, std::size_t i) {
+const db::TableCell& at(const SheetRow& row, std::size_t i) {
   static const db::TableCell empty;
-  return i < row.size() ? row[i] : empty;
+  auto it = std::lower_bound(row.cells.begin(), row.cells.end(), i, [](const auto& c, std::size_t col) { return c.first < col; });
+  return it != row.cells.end() && it->first == i ? it->second : empty;
 }
 
 Result<std::vector<db::DbTime>> snapshots_of_settings(const std::map<std::string, std::string>& settings) {
@@ -410,30 +473,35 @@ Result<WorkbookNetwork> read_workbook(const fs::path& path) {
   Archive zip(path);
   if (!zip.open()) return fail(fmt::format("{} is not a readable zip archive", path.string()));
   auto bad = [&](const std::string& what) { return fmt::format("{}: {}", path.string(), what); };
+  ReadMemory memory(read_memory_budget(size));
 
-  const auto workbook_xml = TRY(zip.part("xl/workbook.xml"));
+  const auto workbook_xml = TRY(zip.part("xl/workbook.xml", memory));
   if (!workbook_xml) return fail(bad("it holds no workbook (xl/workbook.xml is missing)"));
   SheetList list;
   TRY(parse_xml(*workbook_xml, list).map_error([&](std::string e) { return bad("xl/workbook.xml: " + e); }));
   Relationships rels;
-  if (auto rels_xml = TRY(zip.part("xl/_rels/workbook.xml.rels")))
+  if (auto rels_xml = TRY(zip.part("xl/_rels/workbook.xml.rels", memory)))
     TRY(parse_xml(*rels_xml, rels).map_error([&](std::string e) { return bad("xl/_rels/workbook.xml.rels: " + e); }));
+  // The shared texts take no more than their part's size, which stays taken.
   SharedStrings shared;
-  if (auto strings_xml = TRY(zip.part("xl/sharedStrings.xml")))
+  if (auto strings_xml = TRY(zip.part("xl/sharedStrings.xml", memory)))
     TRY(parse_xml(*strings_xml, shared).map_error([&](std::string e) { return bad("xl/sharedStrings.xml: " + e); }));
 
   std::map<std::string, SheetRows> sheets;
-  for (const auto& [name, id] : list.sheets) {
-    auto target = rels.targets.find(id);
+  for (const auto& sheet : list.sheets) {
+    const std::string& name = sheet.first;  // not a structured binding: a lambda below captures it
+    auto target = rels.targets.find(sheet.second);
     if (target == rels.targets.end()) return fail(bad(fmt::format("the sheet '{}' has no part", name)));
     std::string part = target->second;
     part = part.starts_with("/") ? part.substr(1) : "xl/" + part;
     if (part.find("..") != std::string::npos) return fail(bad(fmt::format("the sheet '{}' names the part {}", name, part)));
-    auto xml = TRY(zip.part(part));
+    auto xml = TRY(zip.part(part, memory));
     if (!xml) return fail(bad(fmt::format("the part {} of the sheet '{}' is missing", part, name)));
     SheetReader reader;
     reader.shared = &shared.strings;
+    reader.memory = &memory;
     TRY(parse_xml(*xml, reader).map_error([&](std::string e) { return bad(fmt::format("sheet '{}': {}", name, e)); }));
+    memory.give(xml->size());
     if (!reader.problem.empty()) return fail(bad(fmt::format("sheet '{}': {}", name, reader.problem)));
     sheets[name] = std::move(reader.rows);
   }
@@ -458,9 +526,14 @@ Result<WorkbookNetwork> read_workbook(const fs::path& path) {
       if (name.empty()) continue;
       table.names.push_back(std::move(name));
     }
+    // Every column of the table gets a cell per component.
+    if (!memory.take(saturating_product(saturating_product(rows[0].cells.size(), table.names.size()),
+                                        sizeof(db::TableCell))))
+      return fail(bad(fmt::format("sheet '{}': {}", sheet_name, too_large(memory))));
     std::size_t row_index = 0;
-    for (std::size_t c = 1; c < rows[0].size(); ++c) {
-      const std::string attribute = cell_text(rows[0][c]);
+    for (const auto& [c, header_cell] : rows[0].cells) {
+      if (c == 0) continue;
+      const std::string attribute = cell_text(header_cell);
       if (attribute.empty()) continue;
       db::StaticColumn& column = table.add_column(attribute);
       row_index = 0;
@@ -476,9 +549,14 @@ Result<WorkbookNetwork> read_workbook(const fs::path& path) {
       if (series_rows.size() - 2 != out.tables.snapshots.size())
         return fail(bad(fmt::format("sheet '{}' has {} rows of values for the {} periods of the Overview's time axis",
                                     name, series_rows.size() - 2, out.tables.snapshots.size())));
+      // Every column gets a value per period.
+      if (!memory.take(saturating_product(saturating_product(series_rows[0].cells.size(), out.tables.snapshots.size()),
+                                          sizeof(double))))
+        return fail(bad(fmt::format("sheet '{}': {}", name, too_large(memory))));
       std::map<std::string, std::size_t> by_attribute;
-      for (std::size_t c = 1; c < series_rows[0].size(); ++c) {
-        const std::string attribute = cell_text(series_rows[0][c]);
+      for (const auto& [c, header_cell] : series_rows[0].cells) {
+        if (c == 0) continue;
+        const std::string attribute = cell_text(header_cell);
         const std::string component = cell_text(at(series_rows[1], c));
         if (attribute.empty() || component.empty()) continue;
         auto [it, added] = by_attribute.try_emplace(attribute, table.series.size());
@@ -486,6 +564,7 @@ Result<WorkbookNetwork> read_workbook(const fs::path& path) {
         db::SeriesTable& s = table.series[it->second];
         s.components.push_back(component);
         std::vector<double>& values = s.values.emplace_back();
+        values.reserve(series_rows.size() - 2);
         for (std::size_t p = 2; p < series_rows.size(); ++p) {
           const db::TableCell& cell = at(series_rows[p], c);
           if (const auto* d = std::get_if<double>(&cell)) values.push_back(*d);

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "backend/transfer/csv_folder.h"
@@ -53,6 +54,9 @@ void quiet_hdf5() {
   (void)quiet;
 }
 
+// A text attribute (units, a name) longer than this is not one of ours.
+constexpr std::size_t kMaxTextAttributeBytes = 1 << 20;
+
 struct Variable {
   int id = 0;
   std::string name;
@@ -64,6 +68,7 @@ struct Variable {
 Result<std::string> text_attribute(int nc, int var, const char* name) {
   std::size_t length = 0;
   if (nc_inq_attlen(nc, var, name, &length) != NC_NOERR) return fail("missing");
+  if (length > kMaxTextAttributeBytes) return fail("too long");
   nc_type type = NC_NAT;
   nc_inq_atttype(nc, var, name, &type);
   if (type == NC_CHAR) {
@@ -94,7 +99,7 @@ Result<std::vector<std::string>> read_strings(int nc, const Variable& v) {
     return out;
   }
   if (v.type == NC_CHAR && v.dims.size() == 2) {
-    std::string chars(v.lengths[0] * v.lengths[1], '\0');
+    std::string chars(v.lengths[0] * v.lengths[1], '\0');  // within the sizes checked on opening
     if (int s = nc_get_var_text(nc, v.id, chars.data()); s != NC_NOERR) return fail(nc_text(s));
     for (std::size_t i = 0; i < v.lengths[0]; ++i) {
       std::string item = chars.substr(i * v.lengths[1], v.lengths[1]);
@@ -139,8 +144,28 @@ Result<std::pair<std::int64_t, db::DbTime>> time_units(std::string_view units) {
   return std::pair{seconds, origin};
 }
 
+// The times a network may hold: those of four-digit years.
+constexpr db::DbTime kFirstTime = std::chrono::sys_days(std::chrono::year(1) / 1 / 1);
+constexpr db::DbTime kLastTime = std::chrono::sys_days(std::chrono::year(9999) / 12 / 31) + std::chrono::hours(24) -
+                                 std::chrono::seconds(1);
+
+// The time `count` units after the origin (`per` seconds a unit, or a unit of
+// 1/-per seconds), checked to lie within four-digit years before it is
+// converted, as the count may be any number the file holds.
+Result<db::DbTime> time_after(db::DbTime origin, long double count, std::int64_t per, std::string_view units) {
+  if (!std::isfinite(count)) return fail("a time is missing");
+  const long double seconds = std::roundl(per > 0 ? count * per : count / -per);
+  const long double earliest = static_cast<long double>((kFirstTime - origin).count());
+  const long double latest = static_cast<long double>((kLastTime - origin).count());
+  if (seconds < earliest || seconds > latest)
+    return fail(fmt::format("the time {} {} lies outside the years 1 to 9999", static_cast<double>(count), units));
+  return origin + std::chrono::seconds(static_cast<std::int64_t>(seconds));
+}
+
 Result<std::vector<db::DbTime>> read_snapshots(int nc, const Variable& v) {
   if (v.dims.size() != 1 || v.dims[0] != "snapshots") return fail("it is not a list over the dimension snapshots");
+  if (v.lengths[0] > kMaxSnapshots)
+    return fail(fmt::format("{} snapshots; at most {} are supported", v.lengths[0], kMaxSnapshots));
   std::vector<db::DbTime> out;
   if (v.type == NC_STRING || v.type == NC_CHAR) {
     for (const std::string& s : TRY(read_strings(nc, v))) out.push_back(TRY(parse_snapshot(s)));
@@ -151,6 +176,7 @@ Result<std::vector<db::DbTime>> read_snapshots(int nc, const Variable& v) {
     return std::string("it has no units attribute naming the time origin");
   }));
   const auto [per, origin] = TRY(time_units(units));
+  if (origin < kFirstTime || origin > kLastTime) return fail(fmt::format("the origin of '{}' is out of range", units));
   std::vector<long long> integers(v.lengths[0]);
   std::vector<double> numbers;
   if (is_integer(v.type)) {
@@ -158,15 +184,16 @@ Result<std::vector<db::DbTime>> read_snapshots(int nc, const Variable& v) {
   } else {
     numbers = TRY(read_numbers(nc, v));
   }
+  out.reserve(v.lengths[0]);
   for (std::size_t i = 0; i < v.lengths[0]; ++i) {
-    std::int64_t offset = 0;
     if (is_integer(v.type)) {
-      offset = per > 0 ? integers[i] * per : integers[i] / -per;
+      // Exact in integers once the time is known to be in range.
+      const long long count = integers[i];
+      TRY(time_after(origin, static_cast<long double>(count), per, units));
+      out.push_back(origin + std::chrono::seconds(per > 0 ? count * per : count / -per));
     } else {
-      if (!std::isfinite(numbers[i])) return fail("a time is missing");
-      offset = static_cast<std::int64_t>(std::llround(per > 0 ? numbers[i] * per : numbers[i] / -per));
+      out.push_back(TRY(time_after(origin, numbers[i], per, units)));
     }
-    out.push_back(origin + std::chrono::seconds(offset));
   }
   return out;
 }
@@ -190,6 +217,126 @@ Result<std::vector<db::TableCell>> read_cells(int nc, const Variable& v) {
   return cells;
 }
 
+// Checks the sizes the variables declare, before any is read: the
+// snapshots and component lists against their limits, and what reading every
+// variable takes (the values as read, then as table cells or strings)
+// against the memory a file of this size may take. A small file may declare
+// huge dimensions (a classic file's record count, a NetCDF-4 file's unwritten
+// variables): nothing is allocated from them unchecked.
+Result<void> check_declared_sizes(const std::map<std::string, Variable>& vars, std::uint64_t file_bytes) {
+  std::uint64_t bytes = 0;
+  for (const auto& [name, v] : vars) {
+    std::uint64_t cells = 1;
+    for (std::size_t d = 0; d < v.dims.size(); ++d) {
+      const std::size_t length = v.lengths[d];
+      if (v.dims[d] == "snapshots" && length > kMaxSnapshots)
+        return fail(fmt::format("{} snapshots; at most {} are supported", length, kMaxSnapshots));
+      if (v.dims[d].ends_with("_i") && length > kMaxComponents)
+        return fail(fmt::format("{} declares {} components; at most {} are supported", v.dims[d], length,
+                                kMaxComponents));
+      cells = saturating_product(cells, length);
+    }
+    std::uint64_t per_cell = 8 + (v.dims.size() == 1 ? sizeof(db::TableCell) : 8);
+    if (v.type == NC_STRING) per_cell = sizeof(char*) + 2 * sizeof(std::string);
+    if (v.type == NC_CHAR) {
+      per_cell = 2;
+      if (!v.lengths.empty()) bytes = saturating_sum(bytes, saturating_product(v.lengths[0], 2 * sizeof(std::string)));
+    }
+    bytes = saturating_sum(bytes, saturating_product(cells, per_cell));
+  }
+  const std::uint64_t budget = read_memory_budget(file_bytes);
+  if (bytes > budget)
+    return fail(fmt::format("its variables declare values that take more than {} bytes of memory; a file of {} bytes "
+                            "may take at most {}",
+                            bytes == UINT64_MAX ? std::string("2^64") : std::to_string(bytes), file_bytes, budget));
+  return {};
+}
+
+// The header of a classic NetCDF file (CDF-1, CDF-2 or CDF-5), walked before
+// the library opens it: the library allocates by the counts a header declares
+// (dimensions, variables, attributes, values), so each count must fit in the
+// bytes of the header that follow it.
+class ClassicHeader {
+ public:
+  explicit ClassicHeader(std::string_view bytes)
+      : h_(bytes), count_(bytes[3] == 5 ? 8 : 4), offset_(bytes[3] == 1 ? 4 : 8) {}
+
+  bool valid() {
+    pos_ = 4;
+    return number(count_) && dimensions() && attributes() && variables();
+  }
+
+ private:
+  std::optional<std::uint64_t> number(std::size_t bytes) {
+    if (h_.size() - pos_ < bytes) return std::nullopt;
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < bytes; ++i) v = v << 8 | static_cast<unsigned char>(h_[pos_ + i]);
+    pos_ += bytes;
+    return v;
+  }
+  bool skip(std::uint64_t bytes) {
+    const std::uint64_t padded = saturating_sum(bytes, 3) / 4 * 4;
+    if (padded > h_.size() - pos_) return false;
+    pos_ += padded;
+    return true;
+  }
+  bool name() {
+    const auto length = number(count_);
+    return length && skip(*length);
+  }
+  // A list's count, if the list is there and its entries of at least
+  // `entry_bytes` each fit in what is left.
+  std::optional<std::uint64_t> list(std::uint32_t tag, std::size_t entry_bytes) {
+    const auto kind = number(4);
+    const auto count = number(count_);
+    if (!kind || !count || (*kind != 0 && *kind != tag) || (*kind == 0 && *count != 0)) return std::nullopt;
+    if (*count > (h_.size() - pos_) / entry_bytes) return std::nullopt;
+    return count;
+  }
+  static std::size_t type_size(std::uint64_t type) {
+    switch (type) {
+      case 1: case 2: case 7: return 1;
+      case 3: case 8: return 2;
+      case 4: case 5: case 9: return 4;
+      case 6: case 10: case 11: return 8;
+      default: return 0;
+    }
+  }
+  bool dimensions() {
+    const auto count = list(10, 2 * count_);
+    for (std::uint64_t i = 0; count && i < *count; ++i)
+      if (!name() || !number(count_)) return false;
+    return count.has_value();
+  }
+  bool attributes() {
+    const auto count = list(12, 2 * count_ + 4);
+    for (std::uint64_t i = 0; count && i < *count; ++i) {
+      if (!name()) return false;
+      const auto type = number(4);
+      const auto values = number(count_);
+      if (!type || !values || type_size(*type) == 0 || !skip(saturating_product(*values, type_size(*type)))) return false;
+    }
+    return count.has_value();
+  }
+  bool variables() {
+    const auto count = list(11, 3 * count_ + 4 + 8 + offset_);
+    for (std::uint64_t i = 0; count && i < *count; ++i) {
+      if (!name()) return false;
+      const auto dims = number(count_);
+      if (!dims || saturating_product(*dims, count_) > h_.size() - pos_) return false;
+      pos_ += *dims * count_;
+      if (!attributes() || !number(4) || !number(count_) || !number(offset_)) return false;
+    }
+    return count.has_value();
+  }
+
+  std::string_view h_;
+  std::size_t count_, offset_, pos_ = 0;
+};
+
+// Headers are small; a classic file's is read up to this much to be checked.
+constexpr std::uint64_t kMaxClassicHeaderBytes = 64ull << 20;
+
 Result<void> check_file(const fs::path& path) {
   if (platform::entry_kind(path) != platform::EntryKind::File)
     return fail(fmt::format("{} is not a file", path.string()));
@@ -202,6 +349,14 @@ Result<void> check_file(const fs::path& path) {
     return fmt::format("Cannot read {}: {}", path.string(), e);
   }));
   if (!looks_like_netcdf(head)) return fail(fmt::format("{} is not a NetCDF file", path.string()));
+  if (head.starts_with("CDF")) {
+    const std::string header = TRY(platform::file_head(path, std::min(size, kMaxClassicHeaderBytes)).map_error([&](std::string e) {
+      return fmt::format("Cannot read {}: {}", path.string(), e);
+    }));
+    if (!ClassicHeader(header).valid())
+      return fail(fmt::format("{} cannot be read as NetCDF: its header is cut short or declares more than it holds",
+                              path.string()));
+  }
   return {};
 }
 
@@ -245,12 +400,14 @@ Result<db::NetworkTables> read_netcdf_file(const fs::path& path) {
     for (int d = 0; d < ndims; ++d) {
       char dim[NC_MAX_NAME + 1] = {};
       std::size_t length = 0;
-      nc_inq_dim(id, dimids[d], dim, &length);
+      if (int s = nc_inq_dim(id, dimids[d], dim, &length); s != NC_NOERR) return fail(bad(nc_text(s)));
       var.dims.push_back(dim);
       var.lengths.push_back(length);
     }
     vars.emplace(var.name, std::move(var));
   }
+  const std::uint64_t file_bytes = TRY(platform::file_size(path).map_error(bad));
+  TRY(check_declared_sizes(vars, file_bytes).map_error(bad));
 
   db::NetworkTables tables;
   if (auto name = text_attribute(id, NC_GLOBAL, "network_name")) tables.name = *name;
@@ -290,7 +447,9 @@ Result<db::NetworkTables> read_netcdf_file(const fs::path& path) {
 
   // Component lists: the coordinates "{list}_i" (not those of timeseries).
   std::map<std::string, std::size_t> list_index;
-  for (const auto& [name, var] : vars) {
+  for (const auto& entry : vars) {
+    const std::string& name = entry.first;  // not a structured binding: lambdas below capture it
+    const Variable& var = entry.second;
     if (!name.ends_with("_i") || name.find("_t_") != std::string::npos) continue;
     if (var.dims.size() != (var.type == NC_CHAR ? 2u : 1u) || var.dims[0] != name) continue;
     db::ComponentTable& table = tables.add_table(name.substr(0, name.size() - 2));
@@ -299,7 +458,9 @@ Result<db::NetworkTables> read_netcdf_file(const fs::path& path) {
   }
   for (std::size_t i = 0; i < tables.tables.size(); ++i) list_index[tables.tables[i].list_name] = i;
 
-  for (const auto& [name, var] : vars) {
+  for (const auto& entry : vars) {
+    const std::string& name = entry.first;  // not a structured binding: lambdas below capture it
+    const Variable& var = entry.second;
     if (var.dims.empty()) continue;
     // A timeseries: "{list}_t_{attribute}" over snapshots and its own names.
     if (var.dims.size() == 2 && var.dims[0] == "snapshots" && var.dims[1] == name + "_i") {

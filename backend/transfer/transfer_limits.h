@@ -1,6 +1,7 @@
 // The limits every model file read is checked against before use.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -18,5 +19,53 @@ inline constexpr std::uint64_t kMaxWorkbookPartBytes = 1ull << 30;
 inline constexpr std::size_t kMaxSnapshots = 350'640;
 // Components of one list.
 inline constexpr std::size_t kMaxComponents = 1'000'000;
+
+// The memory a read may take for what it holds of one file: 16 times the
+// file's size, at least 256 MiB (a compressed NetCDF file or workbook holds
+// more than its size) and at most 2 GiB. Every size a file declares is
+// checked against it before anything of that size is allocated.
+inline constexpr std::uint64_t kReadMemoryPerFileByte = 16;
+#ifndef VOLTARYNE_MIN_READ_MEMORY_MIB
+#define VOLTARYNE_MIN_READ_MEMORY_MIB 256  // the fuzz targets take less, to reach the bound quickly
+#endif
+inline constexpr std::uint64_t kMinReadMemoryBytes = std::uint64_t{VOLTARYNE_MIN_READ_MEMORY_MIB} << 20;
+inline constexpr std::uint64_t kMaxReadMemoryBytes = 2ull << 30;
+
+inline std::uint64_t read_memory_budget(std::uint64_t file_bytes) {
+  const std::uint64_t scaled =
+      file_bytes > kMaxReadMemoryBytes / kReadMemoryPerFileByte ? kMaxReadMemoryBytes : file_bytes * kReadMemoryPerFileByte;
+  return std::clamp(scaled, kMinReadMemoryBytes, kMaxReadMemoryBytes);
+}
+
+// a * b, or the largest value where that overflows: declared sizes are
+// multiplied this way before they are compared with a limit.
+inline std::uint64_t saturating_product(std::uint64_t a, std::uint64_t b) {
+  std::uint64_t out = 0;
+  return __builtin_mul_overflow(a, b, &out) ? UINT64_MAX : out;
+}
+
+inline std::uint64_t saturating_sum(std::uint64_t a, std::uint64_t b) {
+  std::uint64_t out = 0;
+  return __builtin_add_overflow(a, b, &out) ? UINT64_MAX : out;
+}
+
+// What a read may still allocate for one file's contents: each allocation
+// sized by the file takes its share first, and fails the read when the
+// budget cannot cover it.
+class ReadMemory {
+ public:
+  explicit ReadMemory(std::uint64_t bytes) : total_(bytes), left_(bytes) {}
+  bool take(std::uint64_t bytes) {
+    if (bytes > left_) return false;
+    left_ -= bytes;
+    return true;
+  }
+  // Memory given back (a part read and done with).
+  void give(std::uint64_t bytes) { left_ = std::min(total_, saturating_sum(left_, bytes)); }
+  std::uint64_t total() const { return total_; }
+
+ private:
+  std::uint64_t total_, left_;
+};
 
 }  // namespace vt::backend

@@ -4,9 +4,24 @@
 // (p_set): export to and import from each format, as the backend runs them.
 //
 //   build/bin/voltaryne_bench --benchmark_filter=Transfer
+//
+// BM_TransferPeers measures, in one run, our import and export beside the
+// peers a user would pick instead on the same file (xarray with netCDF4 for
+// NetCDF, pandas for CSV; bench/backend/transfer_peer.py, Debian's
+// python3-xarray, python3-netcdf4 and python3-pandas): medians of 3 runs each,
+// and the ratios ours / peer as counters.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
 
 #include "backend/jobs/job_kinds.h"
 #include "backend/transfer/transfer_jobs.h"
@@ -112,6 +127,76 @@ void BM_TransferImport(benchmark::State& state) {
   state.SetLabel(f.name);
 }
 
+// The median seconds of three runs of `work`.
+template <class F>
+double median_seconds(F&& work) {
+  std::vector<double> samples;
+  for (int i = 0; i < 3; ++i) {
+    const auto started = std::chrono::steady_clock::now();
+    work();
+    samples.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+  }
+  std::sort(samples.begin(), samples.end());
+  return samples[1];
+}
+
+// The peer's median read and write seconds on `path`.
+std::pair<double, double> peer_seconds(const char* kind, const fs::path& path) {
+  const fs::path folder = transfer_network().net.folder;
+  const std::string out = (folder / "peer_out").string(), log = (folder / "peer.json").string();
+  const std::string script = std::string(VOLTARYNE_SOURCE_DIR) + "/bench/backend/transfer_peer.py";
+  // Debian's Python, which the peers' packages install into.
+  std::vector<std::string> args = {"/usr/bin/python3", script, kind, path.string(), out};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    throw std::runtime_error(fmt::format("the peer failed on {} (python3-xarray, python3-netcdf4, python3-pandas)",
+                                         path.string()));
+  std::ifstream in(log);
+  std::stringstream text;
+  text << in.rdbuf();
+  const json::Json report = json::Json::parse(text.str());
+  return {report.at("read").get<double>(), report.at("write").get<double>()};
+}
+
+void BM_TransferPeers(benchmark::State& state) {
+  const Format& f = kFormats[state.range(0)];
+  const fs::path folder = transfer_network().net.folder;
+  int n = 0;
+  for (auto _ : state) {
+    const double our_export = median_seconds([&] {
+      std::error_code ec;
+      fs::remove_all(target_of(f), ec);
+      export_once(f);
+    });
+    const double our_import = median_seconds([&] {
+      const fs::path db = folder / fmt::format("peer_{}_{}.db", f.name, n++);
+      auto done = run({"import", f.name}, {{"import_type", f.name}, {f.source_key, target_of(f).string()},
+                                           {"db_path", db.string()}, {"network_name", "imported"}});
+      if (!done) throw std::runtime_error(done.error());
+      std::error_code ec;
+      fs::remove(db, ec);
+    });
+    const auto [peer_read, peer_write] = peer_seconds(f.name, target_of(f));
+    state.counters["import_s"] = our_import;
+    state.counters["peer_read_s"] = peer_read;
+    state.counters["import_ratio"] = our_import / peer_read;
+    state.counters["export_s"] = our_export;
+    state.counters["peer_write_s"] = peer_write;
+    state.counters["export_ratio"] = our_export / peer_write;
+  }
+  state.SetLabel(fmt::format("{} vs {}", f.name, f.name == std::string("csv") ? "pandas" : "xarray + netCDF4"));
+}
+
+BENCHMARK(BM_TransferPeers)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_TransferExport)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TransferImport)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 

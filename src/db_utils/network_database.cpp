@@ -11,6 +11,12 @@ namespace vt::db {
 Result<sqlite::Connection, DbError> open_network_database(const std::string& path) {
   auto db = sqlite::Connection::open(path, sqlite::OpenMode::ExistingFile);
   if (!db) return fail(DbError::connection_failed(fmt::format("Failed to open database at {}: {}", path, db.error().message)));
+  // A write of many rows in one transaction (an import, a solve's results)
+  // keeps a statement journal per statement; in memory rather than in a
+  // temporary file, those cost no disk writes. The setting lives as long as
+  // this connection.
+  if (auto memory = db->execute_script("PRAGMA temp_store = MEMORY"); !memory)
+    return fail(DbError::connection_failed(fmt::format("Failed to open database at {}: {}", path, memory.error().message)));
   return std::move(*db);
 }
 
