@@ -45,8 +45,10 @@ int run_backend(int argc, char** argv) {
   const int signal = platform::wait_for_termination_signal();
   log::info("voltaryne_backend", "Stopping on signal {}: cancelling running jobs", signal);
   server.stop();
-  serving.join();
+  // Before the connections are waited for: an Excel transfer's request waits
+  // for its job, which the queue's stop cancels.
   queue.stop();
+  serving.join();
   log::flush();
   return 0;
 }

@@ -29,6 +29,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -42,6 +44,25 @@ namespace vt::backend {
 // The text of a job that stopped because it was asked to.
 inline constexpr std::string_view kJobCancelledText = "Job cancelled";
 
+// A job's turn to write to one database file: held from write_turn() until
+// it goes. The backend's own writes to a file take turns, so a finished
+// solve waits for the others' writes instead of meeting SQLite's lock.
+class WriteTurn {
+ public:
+  WriteTurn() = default;
+  explicit WriteTurn(std::shared_ptr<std::mutex> file) : file_(std::move(file)), held_(*file_) {}
+  WriteTurn(WriteTurn&&) noexcept = default;
+  WriteTurn& operator=(WriteTurn&& other) noexcept {
+    held_ = std::move(other.held_);  // gives up our own turn first
+    file_ = std::move(other.file_);
+    return *this;
+  }
+
+ private:
+  std::shared_ptr<std::mutex> file_;  // declared first: outlives the lock
+  std::unique_lock<std::mutex> held_;
+};
+
 // What a running job may tell and ask of the queue.
 class JobContext {
  public:
@@ -52,6 +73,13 @@ class JobContext {
   virtual bool cancel_requested() const = 0;
   // Names the network the job made or changed (an import's).
   virtual void set_network_id(std::int64_t network_id) { (void)network_id; }
+  // Waits until no other job of this backend writes to the database file at
+  // `path` (however it is spelled), and holds that turn while the answer
+  // lives. Take it around the write only, never around reading or solving.
+  virtual WriteTurn write_turn(const std::string& path) {
+    (void)path;
+    return {};
+  }
 
   // Fails with kJobCancelledText once a cancel was asked for.
   Result<void> check_cancelled() const;

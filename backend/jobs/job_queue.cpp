@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 
 #include "foundation/log.h"
 #include "platform/loopback_guard.h"
@@ -44,15 +45,22 @@ class JobQueue::Context final : public JobContext {
     std::lock_guard lock(queue_.mutex_);
     job_.record.network_id = network_id;
   }
+  WriteTurn write_turn(const std::string& path) override { return queue_.write_turn(path); }
 
  private:
   JobQueue& queue_;
   Job& job_;
 };
 
-JobQueue::JobQueue(std::size_t workers, std::size_t finished_kept) : finished_kept_(finished_kept) {
-  workers = std::max<std::size_t>(workers, 1);
-  for (std::size_t i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
+JobQueue::JobQueue(std::size_t workers, std::size_t finished_kept, std::size_t direct_workers)
+    : finished_kept_(finished_kept) {
+  start_workers(queued_, workers);
+  start_workers(direct_, direct_workers);
+}
+
+void JobQueue::start_workers(Lane& lane, std::size_t count) {
+  count = std::max<std::size_t>(count, 1);
+  for (std::size_t i = 0; i < count; ++i) lane.workers.emplace_back([this, &lane] { work(lane); });
 }
 
 JobQueue::~JobQueue() { stop(); }
@@ -76,39 +84,33 @@ JobRecord JobQueue::submit(const JobKindEntry& entry, std::string type, std::str
     job->record.status = JobStatus::Cancelled;
     job->record.message = std::string(kJobCancelledText);
     job->record.completed_at = seconds_now();
-  } else if (start == Start::Queued) {
-    pending_.push_back(job);
-    work_ready_.notify_one();
   } else {
-    reap_direct_threads_locked();
-    direct_.emplace_back(std::thread([this, job] { run(job); }), job);
+    Lane& lane = start == Start::Queued ? queued_ : direct_;
+    lane.pending.push_back(job);
+    lane.ready.notify_one();
   }
   return job->record;
 }
 
-void JobQueue::work() {
+void JobQueue::work(Lane& lane) {
   for (;;) {
     std::shared_ptr<Job> job;
     {
       std::unique_lock lock(mutex_);
-      work_ready_.wait(lock, [&] { return stopping_ || !pending_.empty(); });
+      lane.ready.wait(lock, [&] { return stopping_ || !lane.pending.empty(); });
       if (stopping_) return;
-      job = std::move(pending_.front());
-      pending_.pop_front();
+      job = std::move(lane.pending.front());
+      lane.pending.pop_front();
       if (job->record.status != JobStatus::Pending) continue;  // cancelled while waiting
+      job->record.status = JobStatus::Running;
+      job->record.started_at = seconds_now();
+      job->record.message = "Running";
     }
     run(job);
   }
 }
 
 void JobQueue::run(const std::shared_ptr<Job>& job) {
-  {
-    std::lock_guard lock(mutex_);
-    if (job->record.status != JobStatus::Pending) return;
-    job->record.status = JobStatus::Running;
-    job->record.started_at = seconds_now();
-    job->record.message = "Running";
-  }
   log::info(kLogTarget, "Job {} running: {}", job->record.job_id, job->record.name);
 
   Context context(*this, *job);
@@ -225,10 +227,9 @@ std::optional<JobRecord> JobQueue::wait_until_finished(std::string_view job_id) 
 
 void JobQueue::stop() {
   std::vector<std::thread> workers;
-  std::vector<std::pair<std::thread, std::shared_ptr<Job>>> direct;
   {
     std::lock_guard lock(mutex_);
-    if (stopping_ && workers_.empty() && direct_.empty()) return;
+    if (stopping_ && queued_.workers.empty() && direct_.workers.empty()) return;
     stopping_ = true;
     for (const auto& job : jobs_) {
       job->cancel = true;
@@ -238,14 +239,16 @@ void JobQueue::stop() {
         job->record.completed_at = seconds_now();
       }
     }
-    pending_.clear();
-    workers.swap(workers_);
-    direct.swap(direct_);
+    for (Lane* lane : {&queued_, &direct_}) {
+      lane->pending.clear();
+      for (auto& worker : lane->workers) workers.push_back(std::move(worker));
+      lane->workers.clear();
+    }
   }
-  work_ready_.notify_all();
+  queued_.ready.notify_all();
+  direct_.ready.notify_all();
   job_finished_.notify_all();
   for (auto& worker : workers) worker.join();
-  for (auto& [thread, job] : direct) thread.join();
 }
 
 void JobQueue::forget_old_finished_locked() {
@@ -262,15 +265,19 @@ void JobQueue::forget_old_finished_locked() {
   }
 }
 
-void JobQueue::reap_direct_threads_locked() {
-  for (auto it = direct_.begin(); it != direct_.end();) {
-    if (!is_active(it->second->record.status)) {
-      it->first.join();  // past its last update: returns at once
-      it = direct_.erase(it);
-    } else {
-      ++it;
-    }
+WriteTurn JobQueue::write_turn(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ec);
+  std::string key = ec ? path : resolved.string();
+  std::shared_ptr<std::mutex> file;
+  {
+    std::lock_guard lock(files_mutex_);
+    std::erase_if(files_, [](const auto& entry) { return entry.second.expired(); });
+    std::weak_ptr<std::mutex>& slot = files_[key];
+    file = slot.lock();
+    if (!file) slot = file = std::make_shared<std::mutex>();
   }
+  return WriteTurn(std::move(file));  // waits here, holding no lock of the queue's
 }
 
 }  // namespace vt::backend

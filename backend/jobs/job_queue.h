@@ -2,16 +2,25 @@
 // made, and the workers that run them.
 //
 // Queued jobs wait in line for a fixed number of workers (one by default: a
-// solve holds its whole model in memory) and start in the order queued. A
-// job started at once gets a thread of its own and waits for nobody. A
+// solve holds its whole model in memory) and start in the order queued. Jobs
+// started at once have workers of their own (four by default), so they never
+// wait for the queue; past that many they wait as pending jobs, in the order
+// started, rather than each taking a thread and its model's memory. A
 // pending job is cancelled at once; a running one is asked to stop and stops
 // at its runner's next check. Nothing survives the process: the list lives in
 // memory, and only the newest finished jobs are kept.
+//
+// The jobs' writes to one database file take turns (JobContext::write_turn):
+// a finished solve waits for the others' writes as long as they take.
+//
+// No thread ever waits for another, or for a job, while holding the queue's
+// lock: the jobs take that lock to report progress.
 #pragma once
 
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -34,8 +43,10 @@ class JobQueue {
   enum class CancelOutcome { Cancelled, Requested, NotFound, Finished };
 
   static constexpr std::size_t kDefaultFinishedKept = 1000;
+  static constexpr std::size_t kDefaultDirectWorkers = 4;
 
-  explicit JobQueue(std::size_t workers, std::size_t finished_kept = kDefaultFinishedKept);
+  explicit JobQueue(std::size_t workers, std::size_t finished_kept = kDefaultFinishedKept,
+                    std::size_t direct_workers = kDefaultDirectWorkers);
   ~JobQueue();
   JobQueue(const JobQueue&) = delete;
   JobQueue& operator=(const JobQueue&) = delete;
@@ -69,22 +80,32 @@ class JobQueue {
  private:
   struct Job;
   class Context;
+  // Pending jobs and the workers that take them in order.
+  struct Lane {
+    std::deque<std::shared_ptr<Job>> pending;
+    std::vector<std::thread> workers;
+    std::condition_variable ready;
+  };
 
-  void work();
+  void start_workers(Lane& lane, std::size_t count);
+  void work(Lane& lane);
   void run(const std::shared_ptr<Job>& job);
   std::shared_ptr<Job> find_locked(std::string_view job_id) const;
   void forget_old_finished_locked();
-  void reap_direct_threads_locked();
+  WriteTurn write_turn(const std::string& path);
 
   const std::size_t finished_kept_;
   mutable std::mutex mutex_;
-  std::condition_variable work_ready_;
   std::condition_variable job_finished_;
-  std::vector<std::shared_ptr<Job>> jobs_;     // in the order made
-  std::deque<std::shared_ptr<Job>> pending_;   // queued, not yet started
-  std::vector<std::thread> workers_;
-  std::vector<std::pair<std::thread, std::shared_ptr<Job>>> direct_;
+  std::vector<std::shared_ptr<Job>> jobs_;  // in the order made
+  Lane queued_;
+  Lane direct_;
   bool stopping_ = false;
+
+  // One mutex per database file a job writes to, by its resolved path;
+  // behind a lock of its own, never the queue's.
+  std::mutex files_mutex_;
+  std::map<std::string, std::weak_ptr<std::mutex>> files_;
 };
 
 }  // namespace vt::backend

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "backend/jobs/excel_requests.h"
+#include "backend/server/bounded_server.h"
 #include "foundation/json/json.h"
 #include "foundation/json/record.h"
 #include "foundation/json/text_reader.h"
@@ -139,38 +140,62 @@ std::optional<std::string_view> header(const httplib::Request& request, const ch
   return std::string_view(request.headers.find(name)->second);
 }
 
+// The text of a 413: the HTTP library reads a form-encoded body of at most
+// CPPHTTPLIB_FORM_URL_ENCODED_PAYLOAD_MAX_LENGTH bytes, any other of at most
+// kMaxBodyBytes.
+std::string too_large(const httplib::Request& request) {
+  const std::string type = request.get_header_value("Content-Type");
+  if (type.starts_with("application/x-www-form-urlencoded"))
+    return fmt::format("The form-encoded body is larger than {} bytes: send the request as JSON",
+                       CPPHTTPLIB_FORM_URL_ENCODED_PAYLOAD_MAX_LENGTH);
+  return fmt::format("The body is larger than {} bytes", kMaxBodyBytes);
+}
+
 }  // namespace
+
+std::optional<platform::Refusal> refuse_foreign_request(const ServerOptions& options, std::uint16_t port,
+                                                       std::string_view host_header,
+                                                       std::optional<std::string_view> origin_header) {
+  const bool own_host = platform::is_own_host(port, host_header) ||
+                        host_header == fmt::format("{}:{}", options.host, port) ||
+                        (options.host == "::1" && host_header == fmt::format("[::1]:{}", port));
+  if (!own_host) return platform::Refusal{403, "Forbidden: this server answers only to its own address"};
+  if (origin_header && !is_allowed_origin(options, *origin_header))
+    return platform::Refusal{403, "Forbidden: requests from other sites are refused"};
+  return std::nullopt;
+}
 
 std::optional<platform::Refusal> admit_request(const ServerOptions& options, std::uint16_t port,
                                                std::string_view host_header,
                                                std::optional<std::string_view> origin_header,
                                                std::optional<std::string_view> token_header) {
-  const bool own_host = platform::is_own_host(port, host_header) ||
-                        host_header == fmt::format("{}:{}", options.host, port) ||
-                        (options.host == "::1" && host_header == fmt::format("[::1]:{}", port));
-  if (!own_host) return platform::Refusal{403, "Forbidden: this server answers only to its own address"};
-  bool page = false;
-  if (origin_header) {
-    for (const std::string& allowed : options.allowed_origins) page = page || allowed == *origin_header;
-    if (!page) return platform::Refusal{403, "Forbidden: requests from other sites are refused"};
-  }
-  if (options.token && !page && !(token_header && platform::equal_in_constant_time(*token_header, *options.token)))
+  if (auto refusal = refuse_foreign_request(options, port, host_header, origin_header)) return refusal;
+  // Whatever Origin and Host say, only the token admits: any program of this
+  // machine can send those headers.
+  if (options.token && !(token_header && platform::equal_in_constant_time(*token_header, *options.token)))
     return platform::Refusal{401, fmt::format("Unauthorized: the {} header is missing or wrong", kTokenHeader)};
   return std::nullopt;
+}
+
+bool is_allowed_origin(const ServerOptions& options, std::string_view origin) {
+  for (const std::string& allowed : options.allowed_origins)
+    if (allowed == origin) return true;
+  return false;
 }
 
 struct BackendServer::Impl {
   ServerOptions options;
   const JobKinds& kinds;
   JobQueue& queue;
-  httplib::Server server;
+  BoundedServer server;
   std::uint16_t port = 0;
   std::mutex serve_mutex;
   bool stop_requested = false;
   bool serving = false;
   std::atomic<bool> served{false};
 
-  Impl(ServerOptions o, const JobKinds& k, JobQueue& q) : options(std::move(o)), kinds(k), queue(q) {}
+  Impl(ServerOptions o, const JobKinds& k, JobQueue& q)
+      : options(std::move(o)), kinds(k), queue(q), server(options.limits) {}
 
   // ---- submissions ----
 
@@ -301,6 +326,7 @@ struct BackendServer::Impl {
   template <class F>
   httplib::Server::Handler handler(F f) {
     return [f = std::move(f)](const httplib::Request& request, httplib::Response& response) {
+      BoundedServer::handling_started();
       Outcome outcome = f(request);
       if (outcome) {
         response.status = outcome->status;
@@ -319,19 +345,18 @@ struct BackendServer::Impl {
     };
   }
 
-  bool allowed_origin(std::optional<std::string_view> origin) const {
-    if (!origin) return false;
-    for (const std::string& allowed : options.allowed_origins)
-      if (allowed == *origin) return true;
-    return false;
-  }
-
   void routes() {
     server.set_payload_max_length(kMaxBodyBytes);
-    server.set_keep_alive_timeout(2);
     server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
-      if (auto refusal = admit_request(options, port, header(request, "Host").value_or(""), header(request, "Origin"),
-                                       header(request, std::string(kTokenHeader).c_str()))) {
+      BoundedServer::header_received();
+      const std::string_view host = header(request, "Host").value_or("");
+      const auto origin = header(request, "Origin");
+      // A preflight carries no token (the browser sends none) and runs
+      // nothing: it only tells the page which methods and headers it may use.
+      const bool preflight = request.method == "OPTIONS" && origin && request.has_header("Access-Control-Request-Method");
+      auto refusal = preflight ? refuse_foreign_request(options, port, host, origin)
+                               : admit_request(options, port, host, origin, header(request, std::string(kTokenHeader).c_str()));
+      if (refusal) {
         response.status = refusal->status;
         response.set_content(refusal->text, kPlainText);
         return httplib::Server::HandlerResponse::Handled;
@@ -346,8 +371,9 @@ struct BackendServer::Impl {
       return httplib::Server::HandlerResponse::Unhandled;
     });
     server.set_post_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+      BoundedServer::answer_started();
       auto origin = header(request, "Origin");
-      if (allowed_origin(origin)) {
+      if (origin && is_allowed_origin(options, *origin)) {
         response.set_header("Access-Control-Allow-Origin", std::string(*origin));
         response.set_header("Vary", "Origin");
       }
@@ -357,7 +383,7 @@ struct BackendServer::Impl {
                                                                      httplib::Response& response) {
       if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
       std::string text = response.status == 404 ? fmt::format("Not found: {} {}", request.method, request.path)
-                         : response.status == 413 ? fmt::format("The body is larger than {} bytes", kMaxBodyBytes)
+                         : response.status == 413 ? too_large(request)
                                                    : fmt::format("Request refused ({})", response.status);
       response.set_content(text, kPlainText);
       return httplib::Server::HandlerResponse::Handled;

@@ -25,8 +25,10 @@
 // Admission, before any route: the Host header must name our own address
 // (a rebound DNS name of another site is refused), a request that names an
 // Origin must name one of the application's own, and with a token set every
-// request not from such an origin must carry it (server_options.h). Answers
-// to an allowed origin carry the CORS headers; so do its preflights.
+// request must carry it, the page's too (server_options.h): Host and Origin
+// only ever refuse. Answers to an allowed origin carry the CORS headers; so
+// do its preflights, the one kind of request answered without the token, as
+// browsers send none with them and they run nothing.
 #pragma once
 
 #include <cstdint>
@@ -61,10 +63,21 @@ class BackendServer {
   std::unique_ptr<Impl> impl_;
 };
 
-// The admission rule of one request; none when it may proceed.
+// Host and Origin: a request that names another address than ours, or an
+// Origin other than the application's own, is refused. These checks only
+// refuse; they never admit.
+std::optional<platform::Refusal> refuse_foreign_request(const ServerOptions& options, std::uint16_t port,
+                                                       std::string_view host_header,
+                                                       std::optional<std::string_view> origin_header);
+
+// The admission rule of one request; none when it may proceed. Past the
+// checks above, the token (when the backend has one) is required of every
+// caller, the page included.
 std::optional<platform::Refusal> admit_request(const ServerOptions& options, std::uint16_t port,
                                                std::string_view host_header,
                                                std::optional<std::string_view> origin_header,
                                                std::optional<std::string_view> token_header);
+
+bool is_allowed_origin(const ServerOptions& options, std::string_view origin);
 
 }  // namespace vt::backend

@@ -10,12 +10,15 @@
 // requests are answered across origins (the page of browser mode,
 // "http://127.0.0.1:PORT"); the window's page, "voltaryne://app", always is.
 //
-// When the environment holds VOLTARYNE_BACKEND_TOKEN, every request that does
-// not come from the page of an allowed origin must carry that token in the
-// header X-Voltaryne-Token. The token goes through the environment, not the
-// command line, which other users of the machine can read.
+// When the environment holds VOLTARYNE_BACKEND_TOKEN, every request must
+// carry that token in the header X-Voltaryne-Token, the page's included (it
+// gets the token from the application, never from a URL); an allowed Origin
+// only lets the page read the answers. The token goes through the
+// environment, not the command line, which other users of the machine can
+// read.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -31,12 +34,28 @@ inline constexpr std::string_view kPageOrigin = "voltaryne://app";
 inline constexpr std::string_view kTokenVariable = "VOLTARYNE_BACKEND_TOKEN";
 inline constexpr std::string_view kTokenHeader = "X-Voltaryne-Token";
 
+// The bounds of each connection (bounded_server.h), as browser mode's server
+// has them.
+struct ConnectionLimits {
+  // The request line and headers must arrive within this.
+  std::chrono::milliseconds header_timeout{10'000};
+  // The body within this of the header, and an answer be taken within it.
+  std::chrono::milliseconds body_timeout{60'000};
+  // A connection idle this long between two requests is closed.
+  std::chrono::milliseconds idle_timeout{2'000};
+  // Connections beyond this many are closed as soon as they are accepted.
+  std::size_t max_connections = 128;
+  // Requests served on one connection before it is closed.
+  std::size_t max_requests_per_connection = 100;
+};
+
 struct ServerOptions {
   std::string host = "127.0.0.1";
   std::uint16_t port = 8000;
   std::size_t workers = 1;
   std::vector<std::string> allowed_origins{std::string(kPageOrigin)};
   std::optional<std::string> token;
+  ConnectionLimits limits;
 };
 
 // Reads the arguments (after the program name) and the token; a refusal is

@@ -106,6 +106,7 @@ Result<SolveReport> solve_network(const SolveMetadata& metadata, JobContext& con
   facts.read_seconds = report.read_seconds;
   facts.build_seconds = report.build_seconds;
   const db::SolveOutputs outputs = make_solve_outputs(model, network, lp, solution, dispatch, facts);
+  const WriteTurn turn = context.write_turn(metadata.db_path);  // after this backend's other writes to the file
   TRY(db::write_solve_outputs(db, outputs, [&]() -> Result<void, db::DbError> {
         if (context.cancel_requested()) return fail(db::DbError::validation(std::string(kJobCancelledText)));
         return {};

@@ -112,7 +112,7 @@ bool is_weighting_column(std::string_view name) {
 // snapshots.csv into the tables' snapshots, weightings and notes.
 Result<SnapshotLayout> read_snapshots(const fs::path& folder, db::NetworkTables& tables) {
   const fs::path path = folder / "snapshots.csv";
-  if (platform::entry_kind(path) != platform::EntryKind::File)
+  if (platform::input_kind(path) != platform::EntryKind::File)
     return fail(fmt::format("{} is missing: a PyPSA CSV folder lists its snapshots there", path.string()));
   auto rows = TRY(read_csv_file(path));
   if (rows.empty()) return fail(fmt::format("{} is empty", path.string()));
@@ -262,7 +262,7 @@ Result<db::DbTime> parse_snapshot(std::string_view text) {
 }
 
 Result<db::NetworkTables> read_csv_folder(const fs::path& folder) {
-  if (platform::entry_kind(folder) != platform::EntryKind::Folder)
+  if (platform::input_kind(folder) != platform::EntryKind::Folder)
     return fail(fmt::format("{} is not a folder", folder.string()));
   db::NetworkTables tables;
   const SnapshotLayout layout = TRY(read_snapshots(folder, tables));
@@ -270,7 +270,7 @@ Result<db::NetworkTables> read_csv_folder(const fs::path& folder) {
   const std::vector<std::string> entries = TRY(platform::folder_entries(folder).map_error([&](std::string e) {
     return fmt::format("Cannot list {}: {}", folder.string(), e);
   }));
-  if (platform::entry_kind(folder / "network.csv") == platform::EntryKind::File) {
+  if (platform::input_kind(folder / "network.csv") == platform::EntryKind::File) {
     auto rows = TRY(read_csv_file(folder / "network.csv"));
     if (rows.size() >= 2)
       for (std::size_t c = 0; c < rows[0].size() && c < rows[1].size(); ++c)
@@ -282,7 +282,7 @@ Result<db::NetworkTables> read_csv_folder(const fs::path& folder) {
     const std::string list = entry.substr(0, entry.size() - 4);
     if (list == "snapshots" || list == "network" || list == "investment_periods") continue;
     const fs::path path = folder / entry;
-    if (platform::entry_kind(path) != platform::EntryKind::File) continue;
+    if (platform::input_kind(path) != platform::EntryKind::File) continue;
     auto rows = TRY(read_csv_file(path));
     db::ComponentTable& table = tables.add_table(list);
     if (rows.empty()) continue;
@@ -311,7 +311,7 @@ Result<db::NetworkTables> read_csv_folder(const fs::path& folder) {
     const std::string list = entry.substr(0, dash);
     const std::string attribute = entry.substr(dash + 1, entry.size() - 4 - dash - 1);
     const fs::path path = folder / entry;
-    if (platform::entry_kind(path) != platform::EntryKind::File) continue;
+    if (platform::input_kind(path) != platform::EntryKind::File) continue;
     db::SeriesTable series = TRY(read_series_file(path, attribute, tables.snapshots, layout));
     db::ComponentTable* known = tables.table(list);
     db::ComponentTable& table = known ? *known : tables.add_table(list);

@@ -27,13 +27,14 @@ Result<std::string> run_excel_export(const ExcelExportRequest& m, JobContext& co
   workbook.settings["time_end"] = model.network.end_time.value_or("");
   workbook.settings["time_interval"] = model.network.time_resolution.value_or("");
   if (m.scenario_id) workbook.settings["scenario_id"] = std::to_string(*m.scenario_id);
+  const std::string summary = model.summary();  // counted before the tables move into the workbook
   workbook.tables = std::move(model.tables);
   platform::CreatedFolders folders = TRY(platform::CreatedFolders::create(target.parent_path()));
   platform::StagedFile staged = TRY(platform::StagedFile::create_beside(target, ".xlsx"));
   TRY(write_workbook(workbook, staged.path()));
   TRY(staged.replace_target().map_error([&](std::string e) { return fmt::format("Cannot write {}: {}", m.output_path, e); }));
   folders.keep();
-  return fmt::format("Exported network '{}' to {}: {}", workbook.settings["name"], m.output_path, model.summary());
+  return fmt::format("Exported network '{}' to {}: {}", workbook.settings["name"], m.output_path, summary);
 }
 
 Result<std::string> run_excel_import(const ExcelImportRequest& m, JobContext& context) {
@@ -51,7 +52,9 @@ Result<std::string> run_excel_import(const ExcelImportRequest& m, JobContext& co
   // A network just made for the import (the create mode of the dialog) is
   // filled rather than joined by a second one.
   options.fill_empty_network_of_same_name = true;
-  db::ImportReport report = TRY(db::import_network_tables_into_file(database_path(m.db_path), workbook.tables, options));
+  const std::string target = database_path(m.db_path);
+  const WriteTurn turn = context.write_turn(target);
+  db::ImportReport report = TRY(db::import_network_tables_into_file(target, workbook.tables, options));
   for (const std::string& sheet : workbook.other_sheets) report.skipped[fmt::format("sheet '{}' (not a sheet of this layout)", sheet)] += 1;
   context.set_network_id(report.network_id);
   return report.summary();

@@ -462,13 +462,13 @@ bool is_workbook_file(const fs::path& path) {
 }
 
 Result<WorkbookNetwork> read_workbook(const fs::path& path) {
-  if (platform::entry_kind(path) != platform::EntryKind::File) return fail(fmt::format("{} is not a file", path.string()));
+  if (platform::input_kind(path) != platform::EntryKind::File) return fail(fmt::format("{} is not a file", path.string()));
   const std::uint64_t size = TRY(platform::file_size(path).map_error([&](std::string e) {
     return fmt::format("Cannot read {}: {}", path.string(), e);
   }));
   if (size > kMaxWorkbookBytes)
     return fail(fmt::format("{} is {} bytes; at most {} are read", path.string(), size, kMaxWorkbookBytes));
-  const std::string head = TRY(platform::file_head(path, 4));
+  const std::string head = TRY(platform::file_head(platform::resolved_input(path), 4));
   if (!head.starts_with("PK\x03\x04")) return fail(fmt::format("{} is not an Excel workbook (.xlsx)", path.string()));
   Archive zip(path);
   if (!zip.open()) return fail(fmt::format("{} is not a readable zip archive", path.string()));

@@ -34,7 +34,7 @@ VT_RECORD(CsvExportMetadata, db_path, network_id, output_directory)
 Result<ModelTables> read_model_tables(const std::string& db_path, std::int64_t network_id,
                                       std::optional<std::int64_t> scenario_id, JobContext& context) {
   context.progress(5, "Reading the network");
-  if (platform::entry_kind(db_path) != platform::EntryKind::File)
+  if (platform::input_kind(db_path) != platform::EntryKind::File)
     return fail(fmt::format("The database {} does not exist", db_path));
   auto db = TRY(db::open_network_database(db_path).map_error(db::display_db_error));
   TRY(db::check_required_tables(db).map_error(db::display_db_error));

@@ -38,7 +38,9 @@ Result<std::string> write_import(db::NetworkTables tables, const std::string& db
   db::ImportOptions options;
   options.network_name = name.empty() ? tables.name : name;
   options.network_description = description;
-  const db::ImportReport report = TRY(db::import_network_tables_into_file(database_path(db_path), tables, options));
+  const std::string target = database_path(db_path);
+  const WriteTurn turn = context.write_turn(target);
+  const db::ImportReport report = TRY(db::import_network_tables_into_file(target, tables, options));
   context.set_network_id(report.network_id);
   return report.summary();
 }

@@ -1,19 +1,25 @@
 // Reading and writing PyPSA NetCDF files with libnetcdf.
 #include "backend/transfer/netcdf_file.h"
 
+#include <fcntl.h>
 #include <hdf5.h>
 #include <netcdf.h>
+#include <netcdf_mem.h>
+#include <unistd.h>
 
 #include <fmt/format.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 
 #include "backend/transfer/csv_folder.h"
 #include "backend/transfer/pypsa_layout.h"
 #include "backend/transfer/transfer_limits.h"
+#include "platform/descriptors.h"
 #include "platform/transfer_files.h"
 
 namespace vt::backend {
@@ -35,6 +41,13 @@ class Dataset {
   // Closes it, reporting a failure (a write that cannot be finished).
   int close() {
     int status = nc_close(id_);
+    id_ = -1;
+    return status;
+  }
+  // Closes a data set made with nc_create_mem, handing over its bytes
+  // (malloc'd: the caller frees them).
+  int close_to_memory(NC_memio& image) {
+    int status = nc_close_memio(id_, &image);
     id_ = -1;
     return status;
   }
@@ -338,14 +351,14 @@ class ClassicHeader {
 constexpr std::uint64_t kMaxClassicHeaderBytes = 64ull << 20;
 
 Result<void> check_file(const fs::path& path) {
-  if (platform::entry_kind(path) != platform::EntryKind::File)
+  if (platform::input_kind(path) != platform::EntryKind::File)
     return fail(fmt::format("{} is not a file", path.string()));
   const std::uint64_t size = TRY(platform::file_size(path).map_error([&](std::string e) {
     return fmt::format("Cannot read {}: {}", path.string(), e);
   }));
   if (size > kMaxNetcdfFileBytes)
     return fail(fmt::format("{} is {} bytes; at most {} are read", path.string(), size, kMaxNetcdfFileBytes));
-  const std::string head = TRY(platform::file_head(path, 8).map_error([&](std::string e) {
+  const std::string head = TRY(platform::file_head(platform::resolved_input(path), 8).map_error([&](std::string e) {
     return fmt::format("Cannot read {}: {}", path.string(), e);
   }));
   if (!looks_like_netcdf(head)) return fail(fmt::format("{} is not a NetCDF file", path.string()));
@@ -564,10 +577,31 @@ ColumnKind kind_of(const db::StaticColumn& column) {
 
 }  // namespace
 
+namespace {
+
+// Writes the bytes over the file at `path`, closing it on every path; the
+// error names the system's reason ("No space left on device").
+Result<void> write_bytes(const fs::path& path, std::string_view bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return fail(fmt::format("Cannot create {}: {}", path.string(), platform::errno_text(errno)));
+  Result<void> written = platform::write_all(fd, bytes);
+  if (written && ::fsync(fd) != 0 && errno != EINVAL) written = fail(platform::errno_text(errno));
+  if (::close(fd) != 0 && written && errno != EINTR) written = fail(platform::errno_text(errno));
+  if (!written) return fail(fmt::format("Cannot write {}: {}", path.string(), written.error()));
+  return {};
+}
+
+}  // namespace
+
 Result<void> write_netcdf_file(const db::NetworkTables& tables, const fs::path& path) {
   quiet_hdf5();
+  // The file is built in memory and written out whole with plain system
+  // calls: HDF5 reports a full disk only as "NetCDF: HDF error" and keeps a
+  // file whose writes failed open (its space taken until the process ends,
+  // after the partial file is removed); written here, the error names the
+  // cause and the descriptor is closed on every path.
   int id = -1;
-  if (int s = nc_create(path.c_str(), NC_CLOBBER | NC_NETCDF4, &id); s != NC_NOERR)
+  if (int s = nc_create_mem(path.c_str(), NC_NETCDF4, std::size_t{1} << 20, &id); s != NC_NOERR)
     return fail(fmt::format("Cannot create {}: {}", path.string(), nc_text(s)));
   Dataset file(id);
   NetcdfWriter w(id, path);
@@ -668,8 +702,11 @@ Result<void> write_netcdf_file(const db::NetworkTables& tables, const fs::path& 
       }
     }
   }
-  if (int s = file.close(); s != NC_NOERR) return fail(fmt::format("Cannot finish {}: {}", path.string(), nc_text(s)));
-  return {};
+  NC_memio image{};
+  if (int s = file.close_to_memory(image); s != NC_NOERR)
+    return fail(fmt::format("Cannot finish {}: {}", path.string(), nc_text(s)));
+  const std::unique_ptr<void, void (*)(void*)> owned(image.memory, &std::free);
+  return write_bytes(path, std::string_view(static_cast<const char*>(image.memory), image.size));
 }
 
 }  // namespace vt::backend

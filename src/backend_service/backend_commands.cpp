@@ -21,6 +21,11 @@ Result<bool> backend_health_check(BackendService& service) { return backend_serv
 
 std::string get_backend_base_url(BackendService& service) { return backend_service_base_url(service); }
 
+std::string get_backend_token(BackendService& service) {
+  std::lock_guard lock(service.shared()->mutex);
+  return service.shared()->token;
+}
+
 std::string cleanup_backend_processes(BackendService& service) {
   cleanup_orphaned_backend_processes(service);
   return "Backend processes cleaned up";
@@ -32,6 +37,7 @@ void register_backend_commands(CommandTable& table) {
   table.task("get_backend_service_status", {"service"}, &get_backend_service_status);
   table.task("backend_health_check", {"service"}, &backend_health_check);
   table.task("get_backend_base_url", {"service"}, &get_backend_base_url);
+  table.task("get_backend_token", {"service"}, &get_backend_token);
   table.task("cleanup_backend_processes", {"service"}, &cleanup_backend_processes);
 }
 

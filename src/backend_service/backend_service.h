@@ -38,7 +38,8 @@ namespace vt::backend_service {
 inline constexpr std::string_view kBackendName = "voltaryne-backend";
 // Each start gives the backend a fresh token in its environment; every
 // request of ours carries it, so that other programs of this machine cannot
-// drive the backend. The page of an allowed origin needs none.
+// drive the backend. The page carries it too: it asks for it with the
+// command get_backend_token.
 inline constexpr std::string_view kTokenVariable = "VOLTARYNE_BACKEND_TOKEN";
 inline constexpr std::string_view kTokenHeader = "X-Voltaryne-Token";
 

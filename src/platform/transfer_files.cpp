@@ -36,6 +36,14 @@ EntryKind entry_kind(const fs::path& path) {
   return EntryKind::Other;
 }
 
+fs::path resolved_input(const fs::path& path) {
+  std::error_code ec;
+  fs::path real = fs::canonical(path, ec);
+  return ec ? path : real;
+}
+
+EntryKind input_kind(const fs::path& path) { return entry_kind(resolved_input(path)); }
+
 Result<std::vector<std::string>> folder_entries(const fs::path& folder) {
   std::error_code ec;
   std::vector<std::string> names;

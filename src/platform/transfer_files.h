@@ -21,6 +21,13 @@ enum class EntryKind { None, File, Folder, Other };
 // Other).
 EntryKind entry_kind(const std::filesystem::path& path);
 
+// Inputs the user chose are read through symbolic links (a link to a model
+// file or folder is that file or folder), as a database is; outputs never
+// are (entry_kind). The input's path with every link resolved (the path as
+// given when it cannot be), and what it names.
+std::filesystem::path resolved_input(const std::filesystem::path& path);
+EntryKind input_kind(const std::filesystem::path& path);
+
 // The names of the entries of a folder, sorted. The error is the system's
 // reason.
 Result<std::vector<std::string>> folder_entries(const std::filesystem::path& folder);

@@ -6,6 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -51,6 +58,7 @@ class BackendHttpTest : public ::testing::Test {
     serving_ = std::thread([this] { server_->serve(); });
     client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->port());
     client_->set_read_timeout(10, 0);
+    client_->set_connection_timeout(10, 0);
   }
   void stop() {
     release();
@@ -157,6 +165,11 @@ TEST_F(BackendHttpTest, BadRequestsAreRefusedWithAStatusAndAText) {
     EXPECT_TRUE(r->body.starts_with(c.text)) << c.method << " " << c.path << ": " << r->body;
     if (r->status >= 400) EXPECT_TRUE(r->get_header_value("Content-Type").starts_with("text/plain"));
   }
+  // The HTTP library reads a form-encoded body of 8 KB at most: the text says so.
+  auto form = client_->Post("/api/jobs", std::string(9000, 'a'), "application/x-www-form-urlencoded");
+  ASSERT_TRUE(form);
+  EXPECT_EQ(form->status, 413);
+  EXPECT_EQ(form->body, "The form-encoded body is larger than 8192 bytes: send the request as JSON");
   EXPECT_EQ(json_of(send("GET", "/api/jobs")), json::Json::parse(R"({"jobs":[]})")) << "no refused body made a job";
 }
 
@@ -252,15 +265,140 @@ TEST_F(BackendHttpTest, OnlyTheApplicationsPageGetsCrossOriginAnswers) {
   EXPECT_FALSE(plain->has_header("Access-Control-Allow-Origin"));
 }
 
-TEST_F(BackendHttpTest, WithATokenOnlyThePageAndTheTokenHolderAreServed) {
+TEST_F(BackendHttpTest, WithATokenEveryCallerNeedsItThePageToo) {
   stop();
   ServerOptions options;
   options.token = "launch-token";
   start(options);
+  const httplib::Headers page = {{"Origin", "voltaryne://app"}};
   EXPECT_EQ(send("GET", "/api/jobs")->status, 401);
   EXPECT_EQ(send("GET", "/api/jobs", "", {{"X-Voltaryne-Token", "wrong"}})->status, 401);
   EXPECT_EQ(send("GET", "/api/jobs", "", {{"X-Voltaryne-Token", "launch-token"}})->status, 200);
-  EXPECT_EQ(send("GET", "/api/jobs", "", {{"Origin", "voltaryne://app"}})->status, 200);
+  EXPECT_EQ(send("GET", "/api/jobs", "", page)->status, 401) << "an allowed Origin is no token";
+  EXPECT_EQ(send("POST", "/api/excel/export", R"({"db_path":"a.db","network_id":1,"output_path":"/tmp/x.xlsx"})", page)->status,
+            401);
+  auto with_token = send("GET", "/api/jobs", "", {{"Origin", "voltaryne://app"}, {"X-Voltaryne-Token", "launch-token"}});
+  EXPECT_EQ(with_token->status, 200);
+  EXPECT_EQ(with_token->get_header_value("Access-Control-Allow-Origin"), "voltaryne://app");
+
+  // The browser's preflight carries no token and runs nothing: the page's
+  // own origin gets its answer, no other.
+  auto preflight = send("OPTIONS", "/api/jobs", "",
+                        {{"Origin", "voltaryne://app"}, {"Access-Control-Request-Method", "GET"},
+                         {"Access-Control-Request-Headers", "x-voltaryne-token"}});
+  EXPECT_EQ(preflight->status, 204);
+  EXPECT_NE(preflight->get_header_value("Access-Control-Allow-Headers").find("X-Voltaryne-Token"), std::string::npos);
+  EXPECT_EQ(send("OPTIONS", "/api/jobs", "", {{"Origin", "http://evil.example"}, {"Access-Control-Request-Method", "GET"}})
+                ->status,
+            403);
+  EXPECT_EQ(send("OPTIONS", "/api/jobs")->status, 401) << "an OPTIONS request that is no preflight needs the token";
+}
+
+// A raw connection to the server, for callers that send slowly or not at all.
+class RawConnection {
+ public:
+  explicit RawConnection(std::uint16_t port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  }
+  ~RawConnection() { ::close(fd_); }
+  bool connected() const { return connected_; }
+  bool send(std::string_view text) { return ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == ssize_t(text.size()); }
+  // Reads what came within `wait`; false once the server has closed the connection.
+  bool read_for(std::chrono::milliseconds wait) {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(wait.count())) <= 0) return true;
+    char buf[4096];
+    const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+    if (n > 0) received.append(buf, static_cast<std::size_t>(n));
+    return n > 0;
+  }
+  // Keeps sending `line` between reads until the server closes the
+  // connection; false when it is still open after `limit`.
+  bool trickle_until_closed(std::string_view line, std::chrono::seconds limit) {
+    for (auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
+      if (!read_for(100ms) || !send(line)) return true;
+    }
+    return false;
+  }
+  std::string received;
+
+ private:
+  int fd_;
+  bool connected_ = false;
+};
+
+TEST_F(BackendHttpTest, HealthAnswersWhileSlowCallersTrickleAndTheyAreCutOff) {
+  stop();
+  ServerOptions options;
+  options.limits.header_timeout = 5s;
+  options.limits.body_timeout = 2s;
+  start(options);
+  constexpr int kSlow = 64;
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(server_->port()) + "\r\n";
+  std::atomic<int> started{0}, cut_off{0};
+  std::vector<std::thread> slow;
+  for (int i = 0; i < kSlow; ++i)
+    slow.emplace_back([&, i] {
+      RawConnection c(server_->port());
+      if (!c.connected() || !c.send("GET /api/jobs HTTP/1.1\r\n")) return;
+      ++started;
+      // One header line at a time, never the end of the header; half of
+      // them then send a body the same way.
+      if (i % 2 == 0) {
+        if (c.trickle_until_closed("X-Slow: 1\r\n", 120s)) ++cut_off;
+      } else if (c.send(host + "Content-Length: 1000\r\nContent-Type: application/json\r\n\r\n")) {
+        if (c.trickle_until_closed(" ", 120s)) ++cut_off;
+      }
+    });
+  for (auto until = std::chrono::steady_clock::now() + 60s; started < kSlow && std::chrono::steady_clock::now() < until;)
+    std::this_thread::sleep_for(10ms);
+  for (int i = 0; i < 10; ++i) {
+    auto health = send("GET", "/health");
+    ASSERT_TRUE(health) << "no answer to /health while " << kSlow << " callers trickle";
+    EXPECT_EQ(health->status, 200);
+  }
+  for (auto& t : slow) t.join();
+  EXPECT_EQ(started.load(), kSlow);
+  EXPECT_EQ(cut_off.load(), kSlow) << "every slow caller is cut off, however steadily it sends";
+  EXPECT_EQ(json_of(send("GET", "/api/jobs")), json::Json::parse(R"({"jobs":[]})"));
+}
+
+TEST_F(BackendHttpTest, IdleConnectionsAreClosedAndThoseBeyondTheCapAtOnce) {
+  stop();
+  ServerOptions options;
+  options.limits.header_timeout = 120s;  // only the cap closes the connections below
+  options.limits.idle_timeout = 200ms;
+  options.limits.max_connections = 4;
+  start(options);
+
+  {
+    RawConnection c(server_->port());
+    ASSERT_TRUE(c.send("GET /health HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server_->port()) + "\r\n\r\n"));
+    bool open = true;
+    for (auto until = std::chrono::steady_clock::now() + 60s; open && std::chrono::steady_clock::now() < until;)
+      open = c.read_for(100ms);
+    EXPECT_NE(c.received.find("\"healthy\""), std::string::npos) << c.received;
+    EXPECT_FALSE(open) << "an idle connection stays open";
+  }
+
+  std::vector<std::unique_ptr<RawConnection>> silent;
+  for (int i = 0; i < 4; ++i) silent.push_back(std::make_unique<RawConnection>(server_->port()));
+  RawConnection beyond(server_->port());
+  bool open = true;
+  for (auto until = std::chrono::steady_clock::now() + 60s; open && std::chrono::steady_clock::now() < until;)
+    open = beyond.read_for(100ms);
+  EXPECT_FALSE(open) << "a connection beyond the cap is served";
+  EXPECT_TRUE(beyond.received.empty());
+
+  silent.clear();
+  int health = 0;
+  for (auto until = std::chrono::steady_clock::now() + 60s; health == 0 && std::chrono::steady_clock::now() < until;)
+    if (auto r = send("GET", "/health")) health = r->status;
+  EXPECT_EQ(health, 200) << "the silent connections' places are not given back";
 }
 
 }  // namespace

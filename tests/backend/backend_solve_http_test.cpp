@@ -4,6 +4,8 @@
 // one bus over 24 hourly periods.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -125,6 +127,79 @@ TEST_F(BackendSolveHttp, TheDirectSolveStartsAtOnceAndFailuresReachTheJobList) {
 
   auto refused = post("/api/jobs", {{"job_type", "solve"}, {"name", "x"}, {"metadata", {{"network_id", 1}}}}, 400);
   EXPECT_EQ(refused, "Invalid metadata for a solve job: missing field `db_path`");
+}
+
+// Many direct solves of one database at once: they wait for a worker as
+// pending jobs, and their result writes take turns, so none is lost.
+TEST_F(BackendSolveHttp, ManyDirectSolvesOfOneDatabaseAllWriteTheirResults) {
+  constexpr int kClients = 8, kEach = 4;
+  std::vector<std::string> ids(kClients * kEach);
+  std::vector<std::thread> clients;
+  for (int c = 0; c < kClients; ++c)
+    clients.emplace_back([&, c] {
+      auto client = backend.client();
+      client.set_read_timeout(60, 0);
+      json::Json body = {{"db_path", n.path}, {"network_id", 1}, {"solver_name", "highs"}};
+      for (int i = 0; i < kEach; ++i) {
+        auto r = client.Post("/api/network/solve", body.dump(), "application/json");
+        if (r && r->status == 200) ids[c * kEach + i] = json::Json::parse(r->body)["job_id"];
+      }
+    });
+  for (auto& t : clients) t.join();
+  for (const std::string& id : ids) {
+    ASSERT_FALSE(id.empty()) << "a solve was not started";
+    auto job = finished(id);
+    EXPECT_EQ(job["status"], "completed") << job.dump();
+  }
+  auto results = invoke_json("get_solve_results", {{"dbPath", n.path}, {"networkId", 1}});
+  EXPECT_EQ(results["objective_value"], 48000.0) << results.dump();
+}
+
+// Submitting a direct solve, cancelling it at once and submitting again, from
+// eight clients while every core is busy, never wedges the backend: /health
+// answers afterwards and SIGTERM ends it.
+TEST_F(BackendSolveHttp, SubmitAndCancelInALoopUnderLoadLeavesTheBackendServing) {
+  std::atomic<bool> burning{true};
+  std::vector<std::thread> burners;
+  for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
+    burners.emplace_back([&] {
+      volatile unsigned long x = 0;
+      while (burning.load(std::memory_order_relaxed)) x = x + 1;
+    });
+  constexpr int kClients = 8, kCycles = 2000;
+  std::atomic<int> unanswered{0};
+  std::vector<std::thread> clients;
+  for (int c = 0; c < kClients; ++c)
+    clients.emplace_back([&] {
+      auto client = backend.client();
+      client.set_keep_alive(true);
+      client.set_tcp_nodelay(true);
+      client.set_connection_timeout(30, 0);
+      client.set_read_timeout(30, 0);
+      // A database that is not there: each job that starts ends at once, so
+      // the loop is all starting and cancelling.
+      const std::string body = json::Json{{"db_path", n.path + ".missing"}, {"network_id", 1}}.dump();
+      for (int i = 0; i < kCycles && unanswered == 0; ++i) {
+        auto started = client.Post("/api/network/solve", body, "application/json");
+        if (!started || started->status != 200) {
+          if (unanswered++ == 0)
+            ADD_FAILURE() << "cycle " << i << ": "
+                          << (started ? std::to_string(started->status) + " " + started->body : httplib::to_string(started.error()));
+          break;
+        }
+        const std::string id = json::Json::parse(started->body)["job_id"];
+        auto cancelled = client.Post(("/api/jobs/" + id + "/cancel").c_str());
+        if (!cancelled && unanswered++ == 0) ADD_FAILURE() << "cycle " << i << ": " << httplib::to_string(cancelled.error());
+      }
+    });
+  for (auto& t : clients) t.join();
+  burning = false;
+  for (auto& t : burners) t.join();
+  EXPECT_EQ(unanswered.load(), 0) << "requests went unanswered";
+  auto health = backend.client().Get("/health");
+  ASSERT_TRUE(health) << "/health does not answer";
+  EXPECT_EQ(health->status, 200);
+  EXPECT_EQ(backend.terminate(), 0);
 }
 
 // A week of a ring of buses, each with a cyclic battery: enough work for

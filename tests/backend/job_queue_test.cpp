@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+
+#include <unistd.h>
 
 namespace vt::backend {
 namespace {
@@ -22,8 +27,9 @@ struct TestMetadata {
   std::optional<std::string> error;
   std::optional<bool> wait;   // wait for the gate (or a cancel) before ending
   std::optional<bool> raise;  // throw instead of answering
+  std::optional<std::string> turn;  // first take the write turn of this database path
 };
-VT_RECORD(TestMetadata, label, error, wait, raise)
+VT_RECORD(TestMetadata, label, error, wait, raise, turn)
 
 // A gate that waiting jobs pass once it opens, and a log of what ran.
 struct Bench {
@@ -31,10 +37,17 @@ struct Bench {
   std::condition_variable changed;
   bool open = false;
   std::vector<std::string> ran;
+  std::vector<std::string> turns;  // who got the write turn, in order
   int running = 0;
   int most_running = 0;
 
   Result<std::string> run(const TestMetadata& m, JobContext& context) {
+    WriteTurn turn;
+    if (m.turn) {
+      turn = context.write_turn(*m.turn);
+      std::lock_guard lock(mutex);
+      turns.push_back(m.label);
+    }
     {
       std::lock_guard lock(mutex);
       ran.push_back(m.label);
@@ -203,6 +216,57 @@ TEST_F(JobQueueTest, JobsStartedAtOnceDoNotWaitForTheQueue) {
   EXPECT_EQ(finished->status, JobStatus::Completed);
   EXPECT_EQ(queue.job(queued.job_id)->status, JobStatus::Running);
   bench.release();
+}
+
+TEST_F(JobQueueTest, JobsStartedAtOnceBeyondTheirWorkersWaitAsPendingJobs) {
+  JobQueue queue(1, JobQueue::kDefaultFinishedKept, 2);
+  auto first = submit(queue, {{"label", "first"}, {"wait", true}}, JobQueue::Start::AtOnce);
+  auto second = submit(queue, {{"label", "second"}, {"wait", true}}, JobQueue::Start::AtOnce);
+  auto third = submit(queue, {{"label", "third"}}, JobQueue::Start::AtOnce);
+  auto fourth = submit(queue, {{"label", "fourth"}}, JobQueue::Start::AtOnce);
+  await_status(queue, first.job_id, JobStatus::Running);
+  await_status(queue, second.job_id, JobStatus::Running);
+  EXPECT_EQ(queue.job(third.job_id)->status, JobStatus::Pending);
+  EXPECT_EQ(queue.cancel(third.job_id), JobQueue::CancelOutcome::Cancelled);
+  bench.release();
+  EXPECT_EQ(queue.wait_until_finished(fourth.job_id)->status, JobStatus::Completed);
+  EXPECT_EQ(queue.job(third.job_id)->status, JobStatus::Cancelled);
+  queue.wait_until_finished(first.job_id);
+  queue.wait_until_finished(second.job_id);
+  std::lock_guard lock(bench.mutex);
+  std::sort(bench.ran.begin(), bench.ran.end());
+  EXPECT_EQ(bench.ran, (std::vector<std::string>{"first", "fourth", "second"})) << "the cancelled one never ran";
+  EXPECT_LE(bench.most_running, 2);
+}
+
+TEST_F(JobQueueTest, WritesToOneDatabaseFileTakeTurnsHoweverItIsSpelled) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("turns-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  { std::ofstream(dir / "model.db") << "a database"; }
+  std::filesystem::create_symlink(dir / "model.db", dir / "alias.db");
+  JobQueue queue(1);
+  auto writing = submit(queue, {{"label", "writing"}, {"wait", true}, {"turn", (dir / "model.db").string()}},
+                        JobQueue::Start::AtOnce);
+  for (auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;) {
+    std::lock_guard lock(bench.mutex);
+    if (!bench.turns.empty()) break;
+  }
+  auto waiting = submit(queue, {{"label", "aliased"}, {"turn", (dir / "." / "alias.db").string()}},
+                        JobQueue::Start::AtOnce);
+  auto other = submit(queue, {{"label", "other file"}, {"turn", (dir / "other.db").string()}}, JobQueue::Start::AtOnce);
+  EXPECT_EQ(queue.wait_until_finished(other.job_id)->status, JobStatus::Completed) << "another file has its own turns";
+  await_status(queue, waiting.job_id, JobStatus::Running);
+  {
+    std::lock_guard lock(bench.mutex);
+    EXPECT_EQ(bench.turns, (std::vector<std::string>{"writing", "other file"}));
+  }
+  bench.release();
+  EXPECT_EQ(queue.wait_until_finished(waiting.job_id)->status, JobStatus::Completed);
+  {
+    std::lock_guard lock(bench.mutex);
+    EXPECT_EQ(bench.turns, (std::vector<std::string>{"writing", "other file", "aliased"}));
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(JobQueueTest, StopCancelsWhatIsLeftAndWaitsForTheRunningJobs) {

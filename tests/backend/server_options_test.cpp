@@ -56,12 +56,12 @@ TEST(BackendOptions, LoopbackHostsOnlyAndTheApplicationsOwnOrigins) {
   EXPECT_FALSE(parse_server_options({}, std::string())->token) << "an empty token is no token";
 }
 
-TEST(BackendAdmission, OwnHostTheApplicationsOriginsAndTheToken) {
+TEST(BackendAdmission, OnlyTheTokenAdmitsHostAndOriginOnlyRefuse) {
   constexpr std::uint16_t kPort = 8123;
-  ServerOptions open;  // no token: the loopback callers of this user are trusted
-  ServerOptions guarded;
+  ServerOptions guarded;  // as the application starts it
   guarded.token = "0123abcd";
   guarded.allowed_origins.push_back("http://127.0.0.1:9000");
+  ServerOptions open;  // started by hand without a token
   using O = std::optional<std::string_view>;
   struct Case {
     const ServerOptions* options;
@@ -70,28 +70,37 @@ TEST(BackendAdmission, OwnHostTheApplicationsOriginsAndTheToken) {
     O token;
     int status;  // 0: admitted
   } cases[] = {
+      {&guarded, "127.0.0.1:8123", {}, O("0123abcd"), 0},
+      {&guarded, "localhost:8123", {}, O("0123abcd"), 0},
+      {&guarded, "127.0.0.1:8123", O("voltaryne://app"), O("0123abcd"), 0},
+      {&guarded, "127.0.0.1:8123", O("http://127.0.0.1:9000"), O("0123abcd"), 0},
+      // An allowed Origin or our own Host never stands in for the token.
+      {&guarded, "127.0.0.1:8123", {}, {}, 401},
+      {&guarded, "127.0.0.1:8123", O("voltaryne://app"), {}, 401},
+      {&guarded, "127.0.0.1:8123", O("http://127.0.0.1:9000"), {}, 401},
+      {&guarded, "127.0.0.1:8123", O("voltaryne://app"), O("0123abce"), 401},
+      {&guarded, "127.0.0.1:8123", {}, O("0123abcd0"), 401},
+      {&guarded, "127.0.0.1:8123", {}, O(""), 401},
+      // The token does not make a foreign Host or Origin acceptable.
+      {&guarded, "127.0.0.1:8123", O("http://127.0.0.1:9001"), O("0123abcd"), 403},
+      {&guarded, "127.0.0.1:8123", O("http://evil.example"), O("0123abcd"), 403},
+      {&guarded, "127.0.0.1:8123", O("null"), O("0123abcd"), 403},
+      {&guarded, "evil.example:8123", O("voltaryne://app"), O("0123abcd"), 403},  // a rebound DNS name
+      {&guarded, "127.0.0.1:8124", {}, O("0123abcd"), 403},
+      {&guarded, "", {}, O("0123abcd"), 403},
+      {&guarded, "evil.example:8123", {}, {}, 403},
+      // Without a token (a backend started by hand) Host and Origin still refuse.
       {&open, "127.0.0.1:8123", {}, {}, 0},
-      {&open, "localhost:8123", {}, {}, 0},
       {&open, "127.0.0.1:8123", O("voltaryne://app"), {}, 0},
       {&open, "127.0.0.1:8123", O("http://127.0.0.1:9000"), {}, 403},  // not allowed on this launch
       {&open, "127.0.0.1:8123", O("http://evil.example"), {}, 403},
-      {&open, "127.0.0.1:8123", O("null"), {}, 403},
-      {&open, "evil.example:8123", {}, {}, 403},  // a rebound DNS name
-      {&open, "127.0.0.1:8124", {}, {}, 403},
-      {&open, "", {}, {}, 403},
-      {&guarded, "127.0.0.1:8123", {}, O("0123abcd"), 0},
-      {&guarded, "127.0.0.1:8123", {}, {}, 401},
-      {&guarded, "127.0.0.1:8123", {}, O("0123abce"), 401},
-      {&guarded, "127.0.0.1:8123", {}, O("0123abcd0"), 401},
-      {&guarded, "127.0.0.1:8123", O("voltaryne://app"), {}, 0},  // the page needs no token
-      {&guarded, "127.0.0.1:8123", O("http://127.0.0.1:9000"), {}, 0},
-      {&guarded, "127.0.0.1:8123", O("http://127.0.0.1:9001"), O("0123abcd"), 403},
-      {&guarded, "evil.example:8123", O("voltaryne://app"), O("0123abcd"), 403},
+      {&open, "evil.example:8123", {}, {}, 403},
   };
   for (const auto& c : cases) {
     auto refusal = admit_request(*c.options, kPort, c.host, c.origin, c.token);
-    EXPECT_EQ(refusal ? refusal->status : 0, c.status)
-        << c.host << " origin=" << c.origin.value_or("-") << " token=" << c.token.value_or("-");
+    const int status = refusal ? refusal->status : 0;
+    EXPECT_EQ(status, c.status) << c.host << " origin=" << c.origin.value_or("-") << " token=" << c.token.value_or("-");
+    if (status == 0 && c.options->token) EXPECT_EQ(c.token, O(*c.options->token)) << "admitted without the token";
   }
 }
 

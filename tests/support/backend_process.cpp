@@ -32,9 +32,15 @@ BackendProcess::BackendProcess(std::vector<std::string> extra_args, std::map<std
     return;
   }
   port_ = static_cast<std::uint16_t>(std::stoi(match[1]));
+  // Its log keeps coming: read it as it comes, or a full pipe stops it.
+  draining_ = true;
+  drain_ = std::thread([this] {
+    while (draining_) read_available(100);
+  });
 }
 
 BackendProcess::~BackendProcess() {
+  stop_draining();
   if (pid_ > 0) terminate();
   if (out_fd_ >= 0) close(out_fd_);
 }
@@ -55,7 +61,13 @@ void BackendProcess::read_available(int timeout_ms) {
   if (n > 0) output_.append(buf, static_cast<std::size_t>(n));
 }
 
+void BackendProcess::stop_draining() {
+  draining_ = false;
+  if (drain_.joinable()) drain_.join();
+}
+
 int BackendProcess::terminate() {
+  stop_draining();
   if (pid_ <= 0) return -1;
   kill(pid_, SIGTERM);
   int status = 0;

@@ -5,10 +5,12 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vt::test {
@@ -28,16 +30,19 @@ class BackendProcess {
 
   // Sends SIGTERM and waits; answers the exit status (128 + signal when killed).
   int terminate();
-  // What it wrote on standard output so far (after terminate: all of it).
+  // What it wrote on standard output (read after terminate: all of it).
   const std::string& output() const { return output_; }
 
  private:
   void read_available(int timeout_ms);
+  void stop_draining();
 
   int pid_ = -1;
   int out_fd_ = -1;
   std::uint16_t port_ = 0;
   std::string output_;
+  std::atomic<bool> draining_{false};
+  std::thread drain_;  // reads standard output from the listening line until terminate
 };
 
 }  // namespace vt::test

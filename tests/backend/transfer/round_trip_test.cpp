@@ -15,31 +15,15 @@
 #include "foundation/json/json.h"
 #include "support/pypsa_csv_fixture.h"
 #include "support/temp_dir.h"
+#include "transfer_job_runner.h"
 
 namespace vt::backend {
 namespace {
 
 using test::TempDir;
 
-class QuietContext : public JobContext {
- public:
-  void progress(int, std::string_view) override {}
-  bool cancel_requested() const override { return false; }
-};
-
-// Runs a registered job kind as the queue would.
-Result<std::string> run_job(const JobKind& kind, const json::Json& metadata) {
-  JobKinds kinds;
-  register_import_jobs(kinds);
-  register_export_jobs(kinds);
-  register_excel_jobs(kinds);
-  register_time_axis_job(kinds);
-  const JobKindEntry* entry = kinds.find(kind);
-  if (entry == nullptr) return fail("no runner");
-  TRY(entry->check(metadata));
-  QuietContext context;
-  return entry->run(metadata, context);
-}
+using test::QuietContext;
+using test::run_job;
 
 // A table's cells by component name and attribute, as text, for comparison
 // whatever the column and row order.
@@ -219,6 +203,9 @@ TEST(TransferRoundTrip, ExcelExportImportedAgainGivesTheSameValues) {
   auto exported = run_job({"export", "excel"}, {{"export_type", "excel"}, {"db_path", (dir.path() / "model.db").string()},
                                                 {"network_id", 1}, {"output_path", (dir.path() / "model.xlsx").string()}});
   ASSERT_TRUE(exported.ok()) << exported.error();
+  EXPECT_TRUE(exported->starts_with(fmt::format("Exported network 'three buses' to {}: 3 buses, 3 generators, 2 loads",
+                                                (dir.path() / "model.xlsx").string())))
+      << *exported;
 
   // Into a new file, then as a second network of the same file.
   for (const char* db : {"copy.db", "model.db"}) {

@@ -8,6 +8,8 @@ export type HttpMethod = 'GET' | 'POST' | 'PUT' | 'DELETE';
 export interface BackendCommands {
   /** The loopback URL of the backend ("http://127.0.0.1:8000" before any start). */
   get_backend_base_url: { args: void; result: string };
+  /** The running backend's token, sent in X-Voltaryne-Token on the page's own requests ("" before any start). */
+  get_backend_token: { args: void; result: string };
   queue_solve_network: {
     args: { dbPath: string; networkId: Id; networkName: string; scenarioId: Id | null; solverName: string | null };
     result: JobSubmitResponse;

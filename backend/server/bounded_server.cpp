@@ -1,0 +1,221 @@
+// Deadlines and a connection cap for cpp-httplib's server: each connection
+// runs on a thread of its own over a stream whose every wait ends at the
+// connection's current deadline.
+#include "backend/server/bounded_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace vt::backend {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often a wait looks whether the server is stopping.
+constexpr auto kStopCheck = std::chrono::milliseconds(200);
+
+// One connection: its socket and its deadline, read through a small buffer
+// (httplib reads a header one byte at a time).
+class Connection final : public httplib::Stream {
+ public:
+  Connection(int fd, const std::atomic<socket_t>& listener) : fd_(fd), listener_(listener) {}
+
+  Clock::time_point deadline = Clock::time_point::max();
+
+  // Waits until the socket is ready for `events`; false when the time is up,
+  // the server stops or the wait fails.
+  bool wait(short events, Clock::time_point until) const {
+    for (;;) {
+      if (listener_.load() == INVALID_SOCKET) return false;
+      const auto now = Clock::now();
+      if (now >= until) return false;
+      const auto slice = std::min<Clock::duration>(until - now, kStopCheck);
+      pollfd p{fd_, events, 0};
+      const int ready = ::poll(&p, 1, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(slice).count()));
+      if (ready > 0) return true;  // an error or hang-up shows in the read or write that follows
+      if (ready < 0 && errno != EINTR) return false;
+    }
+  }
+  bool has_buffered() const { return begin_ < end_; }
+
+  bool is_readable() const override { return has_buffered() || wait(POLLIN, deadline); }
+  bool is_writable() const override { return wait(POLLOUT, deadline); }
+
+  ssize_t read(char* ptr, size_t size) override {
+    if (!has_buffered()) {
+      if (!wait(POLLIN, deadline)) return -1;
+      ssize_t n;
+      do n = ::recv(fd_, buffer_, sizeof buffer_, 0);
+      while (n < 0 && errno == EINTR);
+      if (n <= 0) return n;
+      begin_ = 0;
+      end_ = static_cast<std::size_t>(n);
+    }
+    const std::size_t n = std::min(size, end_ - begin_);
+    std::memcpy(ptr, buffer_ + begin_, n);
+    begin_ += n;
+    return static_cast<ssize_t>(n);
+  }
+
+  ssize_t write(const char* ptr, size_t size) override {
+    if (!wait(POLLOUT, deadline)) return -1;
+    ssize_t n;
+    do n = ::send(fd_, ptr, size, MSG_NOSIGNAL);
+    while (n < 0 && errno == EINTR);
+    return n;
+  }
+
+  void get_remote_ip_and_port(std::string& ip, int& port) const override { address(::getpeername, ip, port); }
+  void get_local_ip_and_port(std::string& ip, int& port) const override { address(::getsockname, ip, port); }
+  socket_t socket() const override { return fd_; }
+
+ private:
+  template <class Get>
+  void address(Get get, std::string& ip, int& port) const {
+    sockaddr_storage addr{};
+    socklen_t length = sizeof addr;
+    ip.clear();
+    port = 0;
+    if (get(fd_, reinterpret_cast<sockaddr*>(&addr), &length) != 0) return;
+    char text[INET6_ADDRSTRLEN] = {};
+    if (addr.ss_family == AF_INET) {
+      const auto* in = reinterpret_cast<const sockaddr_in*>(&addr);
+      ::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
+      port = ntohs(in->sin_port);
+    } else if (addr.ss_family == AF_INET6) {
+      const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&addr);
+      ::inet_ntop(AF_INET6, &in6->sin6_addr, text, sizeof text);
+      port = ntohs(in6->sin6_port);
+    }
+    ip = text;
+  }
+
+  int fd_;
+  const std::atomic<socket_t>& listener_;
+  char buffer_[4096];
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+};
+
+// The connection this thread serves and its server's limits, for the
+// handlers' phase changes.
+thread_local Connection* current_connection = nullptr;
+thread_local const ConnectionLimits* current_limits = nullptr;
+// Set while a connection beyond the cap is handed over to be closed.
+thread_local bool refuse_connection = false;
+
+// A thread for each connection, up to the cap; a connection beyond it is
+// closed at once on the accepting thread.
+class ConnectionThreads final : public httplib::TaskQueue {
+ public:
+  explicit ConnectionThreads(std::size_t cap) : cap_(cap) {}
+
+  void enqueue(std::function<void()> fn) override {
+    auto task = std::make_shared<std::function<void()>>(std::move(fn));
+    {
+      std::lock_guard lock(mutex_);
+      if (active_ < cap_) {
+        ++active_;
+        try {
+          std::thread([this, task]() mutable {
+            (*task)();
+            task.reset();
+            std::lock_guard lock(mutex_);
+            --active_;
+            ended_.notify_all();  // under the lock: the pool outlives this line
+          }).detach();
+          return;
+        } catch (const std::system_error&) {
+          --active_;
+        }
+      }
+    }
+    refuse_connection = true;
+    (*task)();
+    refuse_connection = false;
+  }
+
+  void shutdown() override {
+    std::unique_lock lock(mutex_);
+    ended_.wait(lock, [&] { return active_ == 0; });
+  }
+
+ private:
+  const std::size_t cap_;
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  std::size_t active_ = 0;
+};
+
+void close_socket(int fd) {
+  ::shutdown(fd, SHUT_RDWR);
+  ::close(fd);
+}
+
+}  // namespace
+
+BoundedServer::BoundedServer(ConnectionLimits limits) : limits_(limits) {
+  new_task_queue = [cap = limits_.max_connections] { return new ConnectionThreads(cap); };
+  keep_alive_max_count_ = limits_.max_requests_per_connection;
+  // What the Keep-Alive header of each answer tells the caller.
+  keep_alive_timeout_sec_ = std::max<time_t>(1, std::chrono::duration_cast<std::chrono::seconds>(limits_.idle_timeout).count());
+}
+
+void BoundedServer::header_received() {
+  if (current_connection) current_connection->deadline = Clock::now() + current_limits->body_timeout;
+}
+
+void BoundedServer::handling_started() {
+  if (current_connection) current_connection->deadline = Clock::time_point::max();
+}
+
+void BoundedServer::answer_started() {
+  if (current_connection) current_connection->deadline = Clock::now() + current_limits->body_timeout;
+}
+
+bool BoundedServer::process_and_close_socket(socket_t sock) {
+  if (refuse_connection) {
+    close_socket(sock);
+    return false;
+  }
+  // Answers go out in several writes (header, body): without this each
+  // waits for the caller's delayed acknowledgement.
+  const int on = 1;
+  ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  Connection connection(sock, svr_sock_);
+  current_connection = &connection;
+  current_limits = &limits_;
+  bool served = false;
+  // The first header is due within the header time-out of the connection's
+  // start; each later one within the idle time-out and then the header's.
+  Clock::time_point header_due = Clock::now() + limits_.header_timeout;
+  for (std::size_t count = 1; count <= limits_.max_requests_per_connection; ++count) {
+    if (!connection.has_buffered() && !connection.wait(POLLIN, header_due)) break;
+    if (count > 1) header_due = Clock::now() + limits_.header_timeout;
+    connection.deadline = header_due;
+    bool closed = false;
+    served = process_request(connection, count == limits_.max_requests_per_connection, closed, nullptr);
+    if (!served || closed) break;
+    header_due = Clock::now() + limits_.idle_timeout;
+  }
+  current_connection = nullptr;
+  current_limits = nullptr;
+  close_socket(sock);
+  return served;
+}
+
+}  // namespace vt::backend
