@@ -57,7 +57,7 @@ export default tseslint.config(
   },
   {
     // Node scripts; the end-to-end tests also hold code that runs in the page.
-    files: ['e2e/**/*.mjs', 'eslint-rules/**/*.js', '*.config.{js,ts}'],
+    files: ['e2e/**/*.mjs', 'scripts/**/*.mjs', 'eslint-rules/**/*.js', '*.config.{js,ts}'],
     languageOptions: { globals: { ...globals.node, ...globals.browser } },
   },
 );

@@ -39,7 +39,8 @@ class StderrEventSink : public EventSink {
   std::mutex mutex_;
 };
 
-constexpr const char* kUsage = "usage: voltaryne invoke NAME [ARGS_JSON]\n       voltaryne invoke --session\n";
+constexpr const char* kUsage =
+    "usage: voltaryne invoke NAME [ARGS_JSON]\n       voltaryne invoke --session\n       voltaryne invoke --describe\n";
 
 int usage(const char* message) {
   std::fprintf(stderr, "voltaryne invoke: %s\n%s", message, kUsage);
@@ -138,8 +139,19 @@ int run_session() {
 
 }  // namespace
 
+// Every registered command, its argument keys and types, its answer's type
+// and the records they name, as one JSON document. Nothing is started.
+int run_describe() {
+  std::string text = build_command_table().describe();
+  text += '\n';
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+  return 0;
+}
+
 int run_invoke(int argc, char** argv) {
   if (argc == 3 && std::string_view(argv[2]) == "--session") return run_session();
+  if (argc == 3 && std::string_view(argv[2]) == "--describe") return run_describe();
   if (argc < 3 || argc > 4) return usage("expected a command name and at most one JSON argument");
   Payload payload;
   if (argc == 4) {

@@ -31,7 +31,7 @@ Answer run_body(const CommandBody& body, const Invocation& invocation) {
 
 }  // namespace
 
-void CommandTable::add(std::string name, CommandMode mode, CommandBody body) {
+void CommandTable::add(std::string name, CommandMode mode, CommandBody body, CommandSignature signature) {
   bool well_formed = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
     return (c >= 'a' && c <= 'z') || c == '_';
   });
@@ -39,7 +39,7 @@ void CommandTable::add(std::string name, CommandMode mode, CommandBody body) {
     std::fprintf(stderr, "command table: bad or repeated command name '%s'\n", name.c_str());
     std::abort();
   }
-  entries_.emplace(std::move(name), Entry{mode, std::move(body)});
+  entries_.emplace(std::move(name), Entry{mode, std::move(body), std::move(signature)});
 }
 
 const CommandTable::Entry* CommandTable::find(std::string_view name) const {
@@ -53,6 +53,28 @@ std::vector<std::string> CommandTable::names() const {
   for (const auto& [name, entry] : entries_) out.push_back(name);
   std::sort(out.begin(), out.end());
   return out;
+}
+
+std::string CommandTable::describe() const {
+  json::TypeCatalogue types;
+  json::JsonWriter w;
+  w.begin_object();
+  w.key("commands");
+  w.begin_object();
+  for (const std::string& name : names()) {
+    const Entry& entry = entries_.at(name);
+    w.key(name);
+    w.begin_object();
+    w.key("mode");
+    w.string(entry.mode == CommandMode::Task ? "task" : "sync");
+    if (entry.signature) entry.signature(w, types);
+    w.end_object();
+  }
+  w.end_object();
+  w.key("records");
+  types.write_records(w);
+  w.end_object();
+  return w.take();
 }
 
 bool command_dispatcher(const CommandTable& table, Invocation&& invocation) {

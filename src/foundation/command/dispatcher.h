@@ -24,6 +24,7 @@
 
 #include "foundation/app_handle.h"
 #include "foundation/command/arguments.h"
+#include "foundation/command/describe.h"
 
 namespace vt {
 
@@ -57,14 +58,17 @@ struct callable_traits : callable_traits<decltype(&T::operator())> {};
 template <class R, class... A>
 struct callable_traits<R (*)(A...)> {
   using args = std::tuple<A...>;
+  using result = R;
 };
 template <class C, class R, class... A>
 struct callable_traits<R (C::*)(A...) const> {
   using args = std::tuple<A...>;
+  using result = R;
 };
 template <class C, class R, class... A>
 struct callable_traits<R (C::*)(A...)> {
   using args = std::tuple<A...>;
+  using result = R;
 };
 
 template <class T>
@@ -108,6 +112,22 @@ struct ArgSlot<T&> {
     return true;
   }
   T& get() { return *state; }
+};
+
+// True for a parameter the shell supplies (AppHandle, a managed service).
+template <class P>
+constexpr bool supplied_by_shell =
+    std::is_same_v<std::decay_t<P>, AppHandle> ||
+    (std::is_lvalue_reference_v<P> && ManagedStateType<std::remove_reference_t<P>>);
+
+// The JSON type of what a body answers: the value of a Result, null for void.
+template <class R>
+struct answer_type {
+  using type = R;
+};
+template <class T, class E>
+struct answer_type<Result<T, E>> {
+  using type = T;
 };
 
 template <class E>
@@ -161,27 +181,69 @@ CommandBody bind_command(std::initializer_list<std::string_view> keys, Fn fn) {
   };
 }
 
+// Writes a command's signature, {"args": [...], "result": T}, from its
+// parameter and result types; the records they name go to the catalogue.
+using CommandSignature = std::function<void(json::JsonWriter&, json::TypeCatalogue&)>;
+
+template <class Fn>
+CommandSignature signature_of(std::initializer_list<std::string_view> keys) {
+  using Traits = detail::callable_traits<Fn>;
+  using Args = typename Traits::args;
+  std::vector<std::string> key_list(keys.begin(), keys.end());
+  return [key_list = std::move(key_list)](json::JsonWriter& w, json::TypeCatalogue& types) {
+    w.key("args");
+    w.begin_array();
+    [&]<class... P>(std::tuple<P...>*) {
+      std::size_t i = 0;
+      (([&] {
+         w.begin_object();
+         w.key("key");
+         w.string(key_list[i++]);
+         w.key("type");
+         if constexpr (detail::supplied_by_shell<P>)
+           w.null();
+         else
+           types.write_type<P>(w);
+         w.key("supplied");
+         w.boolean(detail::supplied_by_shell<P>);
+         w.end_object();
+       }()),
+       ...);
+    }(static_cast<Args*>(nullptr));
+    w.end_array();
+    w.key("result");
+    types.write_type<typename detail::answer_type<std::decay_t<typename Traits::result>>::type>(w);
+  };
+}
+
 class CommandTable {
  public:
   struct Entry {
     CommandMode mode;
     CommandBody body;
+    CommandSignature signature;  // empty for a body added without one
   };
 
   // Names are unique, lower-case ASCII letters and underscores.
-  void add(std::string name, CommandMode mode, CommandBody body);
+  void add(std::string name, CommandMode mode, CommandBody body, CommandSignature signature = {});
 
   template <class Fn>
   void task(std::string name, std::initializer_list<std::string_view> keys, Fn fn) {
-    add(std::move(name), CommandMode::Task, bind_command(keys, std::move(fn)));
+    CommandSignature signature = signature_of<Fn>(keys);
+    add(std::move(name), CommandMode::Task, bind_command(keys, std::move(fn)), std::move(signature));
   }
   template <class Fn>
   void sync(std::string name, std::initializer_list<std::string_view> keys, Fn fn) {
-    add(std::move(name), CommandMode::Synchronous, bind_command(keys, std::move(fn)));
+    CommandSignature signature = signature_of<Fn>(keys);
+    add(std::move(name), CommandMode::Synchronous, bind_command(keys, std::move(fn)), std::move(signature));
   }
 
   const Entry* find(std::string_view name) const;
   std::vector<std::string> names() const;
+
+  // Every command in name order with its mode and signature, then every
+  // record the signatures name: {"commands": {...}, "records": {...}}.
+  std::string describe() const;
 
  private:
   std::unordered_map<std::string, Entry> entries_;

@@ -158,5 +158,34 @@ TEST_F(DispatcherTest, TaskCommandsRunOnWorkers) {
   EXPECT_NE(f.get(), std::this_thread::get_id());
 }
 
+// The description is derived from the parameter and result types: keys the
+// shell supplies are marked and carry no type, Result<void> answers null, a
+// record is named and its fields listed once however often it is used.
+TEST_F(DispatcherTest, DescriptionFollowsTheRegisteredTypes) {
+  table.sync("typed_for_description", {"ids", "byName", "pair", "again"},
+             [](std::vector<std::int64_t>, std::map<std::string, std::optional<bool>>,
+                std::pair<std::string, double>, std::optional<ListNetworksRequest>) {
+               return std::vector<ListNetworksRequest>{};
+             });
+  auto described = json::Json::parse(table.describe());
+  const auto& commands = described["commands"];
+  EXPECT_EQ(commands.size(), 7u);
+  EXPECT_EQ(commands["list_networks_for_test"].dump(),
+            R"({"args":[{"key":"request","supplied":false,"type":{"record":"ListNetworksRequest"}},)"
+            R"({"key":"appHandle","supplied":true,"type":null}],"mode":"task","result":"string"})");
+  EXPECT_EQ(commands["count_service_calls"]["args"][0]["supplied"], true);
+  EXPECT_EQ(commands["count_service_calls"]["result"], "integer");
+  EXPECT_EQ(commands["nothing_to_return"].dump(), R"({"args":[],"mode":"task","result":"null"})");
+  EXPECT_EQ(commands["synchronous_echo"].dump(),
+            R"({"args":[{"key":"value","supplied":false,"type":{"nullable":"number"}}],"mode":"sync","result":{"nullable":"number"}})");
+  EXPECT_EQ(commands["typed_for_description"]["args"].dump(),
+            R"([{"key":"ids","supplied":false,"type":{"array":"integer"}},)"
+            R"({"key":"byName","supplied":false,"type":{"map":{"nullable":"boolean"}}},)"
+            R"({"key":"pair","supplied":false,"type":{"tuple":["string","number"]}},)"
+            R"({"key":"again","supplied":false,"type":{"nullable":{"record":"ListNetworksRequest"}}}])");
+  EXPECT_EQ(described["records"].dump(),
+            R"({"ListNetworksRequest":{"fields":[{"key":"db_path","optional":false,"type":"string"}]}})");
+}
+
 }  // namespace
 }  // namespace vt

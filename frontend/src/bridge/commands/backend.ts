@@ -1,6 +1,7 @@
 // The analysis backend's queued jobs, Excel transfers and the HTTP proxy
 //. The backend itself is followed over HTTP by the job queue
 // (src/bridge/backend-http.ts).
+import type { GeneratedCommands } from './generated';
 import type { CancelJobResponse, Id, JobSubmitResponse } from './records';
 
 export type HttpMethod = 'GET' | 'POST' | 'PUT' | 'DELETE';
@@ -11,7 +12,7 @@ export interface BackendCommands {
   /** The running backend's token, sent in X-Voltaryne-Token on the page's own requests ("" before any start). */
   get_backend_token: { args: void; result: string };
   queue_solve_network: {
-    args: { dbPath: string; networkId: Id; networkName: string; scenarioId: Id | null; solverName: string | null };
+    args: GeneratedCommands['queue_solve_network']['args'];
     result: JobSubmitResponse;
   };
   queue_import_netcdf: {

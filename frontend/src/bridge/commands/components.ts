@@ -1,19 +1,9 @@
 // Components: listing, reading with attributes, creating, changing, deleting.
+import type { CreateComponentRequest as NativeCreateComponentRequest } from './generated';
 import type { Component, ComponentType, ComponentWithAttributes, Id, ValidationRule } from './records';
 
-export interface CreateComponentRequest {
-  db_path: string;
-  network_id: Id;
-  component_type: ComponentType;
-  name: string;
-  description: string | null;
-  longitude: number | null;
-  latitude: number | null;
-  carrier_id: Id | null;
-  bus_id: Id | null;
-  bus0_id: Id | null;
-  bus1_id: Id | null;
-}
+/** The native record, with the component type as the page knows it. */
+export type CreateComponentRequest = Omit<NativeCreateComponentRequest, 'component_type'> & { component_type: ComponentType };
 
 /** A null (or absent) field is left unchanged. */
 export interface UpdateComponentRequest {

@@ -1,6 +1,8 @@
-// The typed catalogue of every native command the page uses: one entry per
-// command, its arguments and its result declared once, in the module of the
-// native side that owns it. Panels call commands only through `command`:
+// The typed catalogue of every native command: generated.ts holds every
+// registered command as the native side describes it (scripts/commands.mjs);
+// the modules beside this file refine the ones the page uses with the exact
+// types it relies on (string unions, variants), and are checked against the
+// generated ones (contract.ts). Panels call commands only through `command`:
 //
 //   import { command } from '@/bridge';
 //   const networks = await command('list_networks', { request: { db_path } });
@@ -14,6 +16,7 @@ import type { BackendCommands } from './backend';
 import type { CarrierCommands } from './carriers';
 import type { ComponentCommands } from './components';
 import type { FileCommands } from './files';
+import type { GeneratedCommands } from './generated';
 import type { GeoJsonCommands } from './geojson';
 import type { NetworkCommands } from './networks';
 import type { ResultCommands } from './results';
@@ -21,7 +24,8 @@ import type { ScenarioCommands } from './scenarios';
 import type { SettingsCommands } from './settings';
 import type { TerminalCommands } from './terminal';
 
-export interface Commands
+/** The hand-written entries. */
+export interface TypedCommands
   extends NetworkCommands,
     ComponentCommands,
     AttributeCommands,
@@ -34,6 +38,9 @@ export interface Commands
     SettingsCommands,
     TerminalCommands,
     AssistantCommands {}
+
+/** Every registered command: its hand-written entry where there is one, else the generated one. */
+export interface Commands extends TypedCommands, Omit<GeneratedCommands, keyof TypedCommands> {}
 
 export type CommandName = keyof Commands;
 export type CommandArgs<C extends CommandName> = Commands[C]['args'];

@@ -1,0 +1,84 @@
+// The drift check between the native command table and the page's generated
+// command types: each kind of change is named, and the types follow the
+// description.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { compare, generate } from './commands.mjs';
+
+const fixture = () => ({
+  commands: {
+    create_component: {
+      mode: 'task',
+      args: [
+        { key: 'app', type: null, supplied: true },
+        { key: 'request', type: { record: 'CreateComponentRequest' }, supplied: false },
+      ],
+      result: 'integer',
+    },
+    get_component: {
+      mode: 'task',
+      args: [
+        { key: 'dbPath', type: 'string', supplied: false },
+        { key: 'scenarioId', type: { nullable: 'integer' }, supplied: false },
+      ],
+      result: { array: { nullable: 'number' } },
+    },
+  },
+  records: {
+    CreateComponentRequest: {
+      fields: [
+        { key: 'db_path', type: 'string', optional: false },
+        { key: 'description', type: { nullable: 'string' }, optional: true },
+      ],
+    },
+  },
+});
+
+test('an unchanged description has no differences', () => {
+  assert.deepEqual(compare(fixture(), fixture()), []);
+});
+
+test('each change on the native side is named', () => {
+  const cases = [
+    [
+      'a renamed key',
+      (d) => (d.commands.get_component.args[0].key = 'db_path'),
+      ['get_component: key renamed: `dbPath` -> `db_path`'],
+    ],
+    [
+      'a renamed record field',
+      (d) => (d.records.CreateComponentRequest.fields[0].key = 'path'),
+      ['record CreateComponentRequest: field renamed: `db_path` -> `path`'],
+    ],
+    [
+      'a changed key type',
+      (d) => (d.commands.get_component.args[1].type = 'string'),
+      ['get_component: key `scenarioId` type changed: number | null -> string'],
+    ],
+    [
+      'an added command',
+      (d) => (d.commands.delete_component = { mode: 'task', args: [], result: 'null' }),
+      ['command added: delete_component'],
+    ],
+    ['a removed command', (d) => delete d.commands.get_component, ['command removed: get_component']],
+    [
+      'an added key',
+      (d) => d.commands.get_component.args.push({ key: 'networkId', type: 'integer', supplied: false }),
+      ['get_component: key added: `networkId`'],
+    ],
+    ['a changed result', (d) => (d.commands.create_component.result = 'string'), ['create_component: result type changed: number -> string']],
+    ['a changed mode', (d) => (d.commands.create_component.mode = 'sync'), ['create_component: mode changed: task -> sync']],
+  ];
+  for (const [what, change, expected] of cases) {
+    const actual = fixture();
+    change(actual);
+    assert.deepEqual(compare(fixture(), actual), expected, what);
+  }
+});
+
+test('the generated types leave out what the application supplies and mark nullable keys optional', () => {
+  const text = generate(fixture());
+  assert.match(text, /create_component: \{ args: \{ request: CreateComponentRequest; \}; result: number \};/);
+  assert.match(text, /get_component: \{ args: \{ dbPath: string; scenarioId\?: number \| null; \}; result: \(number \| null\)\[\] \};/);
+  assert.match(text, /export interface CreateComponentRequest \{\n {2}db_path: string;\n {2}description\?: string \| null;\n\}/);
+});
