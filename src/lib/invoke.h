@@ -24,4 +24,8 @@ namespace vt {
 
 int run_invoke(int argc, char** argv);
 
+// `voltaryne invoke --describe`: every registered command, its argument keys
+// and types, its answer's type and the records they name, as one JSON document.
+int run_describe();
+
 }  // namespace vt
