@@ -83,3 +83,25 @@ describe('renaming a scenario from the tree', () => {
     expect(actions(11)).toEqual(['Rename Scenario', 'Delete Scenario']);
   });
 });
+
+describe("the network row's Network Settings", () => {
+  it("opens the network's settings for its current scenario", async () => {
+    fake.handle('get_network_config', () => ({
+      unmet_load_active: true,
+      discount_rate: 0.05,
+      solver_name: 'highs',
+      investment_periods: null,
+      currency: JSON.stringify('EUR'),
+    }));
+    fake.handle('get_network_notes', () => []);
+    await renderWithNetwork(fake, <NetworkTreePanel />, { scenarioId: 11 });
+    fireEvent.contextMenu(await screen.findByText('Grid'));
+    fireEvent.click(await screen.findByRole('menuitem', { name: 'Network Settings' }));
+    await waitFor(() =>
+      expect(fake.calls('get_network_config')[0]?.args).toEqual({ request: { db_path: '/models/grid.db', network_id: 1, scenario_id: 11 } }),
+    );
+    expect(await screen.findByDisplayValue('0.05')).toBeTruthy();
+    expect(screen.getByRole('dialog', { name: 'Network Settings' })).toBeTruthy();
+    expect(document.body.textContent).not.toMatch(/not built/i);
+  });
+});

@@ -37,9 +37,10 @@ import {
   Input,
 } from '@/components/ui';
 import { dispatchWindowEvent, eventBus, onWindowEvent } from '@/events';
+import { NetworkConfigPanel } from '@/features/network-dialogs';
 import { ComponentService, useNetworkManager, type LoadedNetwork } from '@/features/network-manager';
 import { queryKeys } from '@/lib/query';
-import { NetworkSettingsNotice, ScenarioCreateDialog, ScenarioDeleteDialog, type ScenarioTarget } from './ScenarioDialogs';
+import { ScenarioCreateDialog, ScenarioDeleteDialog, type ScenarioTarget } from './ScenarioDialogs';
 import { TreeRow, type TreeAction } from './TreeRow';
 import {
   childKey,
@@ -558,7 +559,16 @@ export function NetworkTreePanel({ setSelectedComponentGroup, onOpenTable, refre
         onClose={() => setDeleteTarget(null)}
         onDelete={(t) => manager.deleteScenario(t.networkKey, t.scenarioId)}
       />
-      <NetworkSettingsNotice network={settingsTarget} onClose={() => setSettingsTarget(null)} />
+      {settingsTarget && (
+        <NetworkConfigPanel
+          isOpen
+          onClose={() => setSettingsTarget(null)}
+          dbPath={settingsTarget.dbPath}
+          networkId={settingsTarget.networkInfo.id}
+          networkName={settingsTarget.networkInfo.name}
+          scenarioId={manager.getCurrentScenario(settingsTarget.key)?.id ?? null}
+        />
+      )}
     </section>
   );
 }
