@@ -14,6 +14,7 @@ import { useCurrentScenario, useNetworkManager } from '@/features/network-manage
 import { NetworkTreePanel, type SelectedComponentGroup } from '@/features/network-tree';
 import { SettingsDialog } from '@/features/settings';
 import { PathPickerProvider } from '@/features/transfer-dialogs';
+import { DeleteConfirmationDialog } from '@/features/component-deletion';
 import { SymbologyModal, useNetworkSymbology } from '@/features/symbology';
 import { UpdateBanner } from '@/features/updates';
 import { useSelection } from '@/state/selection';
@@ -64,6 +65,7 @@ export function MainLayout() {
     <QueueJobManagerProvider>
       <PathPickerProvider>
         <LayoutBody />
+        <DeleteConfirmationDialog />
       </PathPickerProvider>
     </QueueJobManagerProvider>
   );
