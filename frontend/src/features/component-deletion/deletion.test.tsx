@@ -1,5 +1,6 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { Component, ComponentType } from '@/bridge';
 import { installBridge, installFakeBridge, type FakeBridge } from '@/bridge/fake';
 import { DeleteConfirmationDialog } from './DeleteConfirmationDialog';
 import {
@@ -13,7 +14,7 @@ import {
 } from './deletion';
 
 let fake: FakeBridge;
-const onBus = (name: string, type = 'GENERATOR') => ({
+const onBus = (name: string, type: ComponentType = 'GENERATOR'): Component => ({
   id: 9,
   network_id: 1,
   component_type: type,

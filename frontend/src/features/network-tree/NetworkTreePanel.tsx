@@ -39,6 +39,7 @@ import {
 import { dispatchWindowEvent, eventBus, onWindowEvent } from '@/events';
 import { NetworkConfigPanel } from '@/features/network-dialogs';
 import { ComponentService, useNetworkManager, type LoadedNetwork } from '@/features/network-manager';
+import { choosePath } from '@/lib/file-dialogs';
 import { queryKeys } from '@/lib/query';
 import { ScenarioCreateDialog, ScenarioDeleteDialog, type ScenarioTarget } from './ScenarioDialogs';
 import { TreeRow, type TreeAction } from './TreeRow';
@@ -288,7 +289,11 @@ export function NetworkTreePanel({ setSelectedComponentGroup, onOpenTable, refre
 
   const addLayer = async (network: LoadedNetwork) => {
     try {
-      const path = await command('open_file_dialog', { title: 'Add GeoJSON Layer', filters: [['GeoJSON', ['geojson', 'json']]] });
+      const path = await choosePath({
+        kind: 'open',
+        title: 'Select GeoJSON File',
+        filters: [{ name: 'GeoJSON Files', extensions: ['geojson', 'json'] }],
+      });
       if (!path) return;
       const base = path.split(/[\\/]/).pop() ?? path;
       await command('import_geojson_file', {
