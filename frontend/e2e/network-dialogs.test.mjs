@@ -67,10 +67,10 @@ async function typePath(value) {
   await dialog.waitFor({ state: 'detached' });
 }
 
-/** Opens a database file as "Open Database…" does, its path from the scripted answer. */
+/** Opens a database file as "Open Database…" does, its path typed in the page's path dialog. */
 async function openDatabase(dbPath, networkName) {
-  writeFileSync(dialogAnswers, `${JSON.stringify(dbPath)}\n`);
   await menu(/^Open Database…/);
+  await typePath(dbPath);
   await page.getByTestId('status-network').filter({ hasText: networkName }).waitFor({ timeout: 30000 });
 }
 
