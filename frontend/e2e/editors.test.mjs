@@ -5,7 +5,7 @@
 // edits a constraint and recolours a carrier; every change is read back
 // through the commands, and each step leaves a screenshot.
 import assert from 'node:assert/strict';
-import { appendFileSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';

@@ -10,7 +10,7 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
-import { answerPathDialog, CHROMIUM_FLAGS, createModel, invoke, makeHome, SCREENSHOTS, serve, stop, waitFor } from './support.mjs';
+import { answerPathDialog, CHROMIUM_FLAGS, createModel, fileMenu, invoke, makeHome, SCREENSHOTS, serve, stop, waitFor } from './support.mjs';
 
 let home;
 let env;
@@ -57,14 +57,7 @@ const nativeAsked = () =>
     .filter((line) => line !== '' && ['open', 'save'].includes(JSON.parse(line).dialog))
     .join('\n');
 
-async function menu(...items) {
-  await page.getByRole('button', { name: 'File Operations' }).click();
-  for (const [i, item] of items.entries()) {
-    const entry = page.getByRole('menuitem', { name: item, exact: true });
-    if (i < items.length - 1) await entry.hover();
-    else await entry.click();
-  }
-}
+const menu = (...items) => fileMenu(page, ...items);
 
 const treeNode = (key) => page.locator(`[role="treeitem"][data-node-key=${JSON.stringify(key)}]`);
 

@@ -7,7 +7,7 @@
 // solved flows, the drawing held against the legend. Screenshots land in
 // e2e/screenshots/map-*.png.
 import assert from 'node:assert/strict';
-import { appendFileSync, mkdirSync } from 'node:fs';
+import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';

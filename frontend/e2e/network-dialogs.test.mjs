@@ -10,7 +10,7 @@ import { existsSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
-import { CHROMIUM_FLAGS, invoke, makeHome, SCREENSHOTS, serve, stop } from './support.mjs';
+import { answerPathDialog, CHROMIUM_FLAGS, fileMenu, invoke, makeHome, SCREENSHOTS, serve, stop } from './support.mjs';
 
 let home;
 let env;
@@ -49,23 +49,10 @@ after(async () => {
 
 const shot = (name) => page.screenshot({ path: path.join(SCREENSHOTS, name) });
 
-async function menu(...items) {
-  await page.getByRole('button', { name: 'File Operations' }).click();
-  for (const [i, item] of items.entries()) {
-    const entry = page.getByRole('menuitem', { name: item, exact: true });
-    if (i < items.length - 1) await entry.hover();
-    else await entry.click();
-  }
-}
+const menu = (...items) => fileMenu(page, ...items);
 
 /** Answers the page's own path dialog. */
-async function typePath(value) {
-  const dialog = page.getByTestId('typed-path-dialog');
-  await dialog.waitFor();
-  await dialog.getByLabel('Path').fill(value);
-  await dialog.getByRole('button', { name: 'Choose' }).click();
-  await dialog.waitFor({ state: 'detached' });
-}
+const typePath = (value) => answerPathDialog(page, value);
 
 /** Opens a database file as "Open Database…" does, its path typed in the page's path dialog. */
 async function openDatabase(dbPath, networkName) {

@@ -531,3 +531,13 @@ export async function openDatabaseInPage(page, dbPath) {
   await page.keyboard.press('Control+O');
   await answerPathDialog(page, dbPath);
 }
+
+/** Chooses an entry of the header's File Operations menu, through its submenus ("Import", "CSV Folder"). */
+export async function fileMenu(page, ...items) {
+  await page.getByRole('button', { name: 'File Operations' }).click();
+  for (const [i, item] of items.entries()) {
+    const entry = page.getByRole('menuitem', { name: item, exact: true });
+    if (i < items.length - 1) await entry.hover();
+    else await entry.click();
+  }
+}
