@@ -1,7 +1,7 @@
 // Browser mode end to end: `voltaryne serve` in a temporary HOME, Debian's
 // Chromium driven by playwright-core, the real page, commands and events.
 import assert from 'node:assert/strict';
-import { appendFileSync, existsSync, mkdirSync, readFileSync } from 'node:fs';
+import { appendFileSync, mkdirSync, readFileSync } from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
@@ -483,8 +483,11 @@ test('a tab says when its server is gone and when the address is stale, and take
   await page.waitForFunction(() => !document.querySelector('[data-testid="connection-banner"]'));
   assert.equal(await banner(), null);
   // The tab calls with the new token now.
-  await page.evaluate(() => window.alert('Connected again'));
-  await waitFor('the message dialog', () => existsSync(`${dialogAnswers}.asked`) && readFileSync(`${dialogAnswers}.asked`, 'utf8').includes('Connected again'));
+  const folder = path.join(home.path, 'reconnected');
+  mkdirSync(folder, { recursive: true });
+  const model = createModel(env, folder);
+  await openDatabaseInPage(page, model.dbPath);
+  await page.waitForFunction(() => document.querySelector('[data-testid="status-network"]')?.textContent?.includes('Northern Grid'));
   assert.deepEqual(failures, []);
   await page.close();
   await stop(second.started);

@@ -130,7 +130,9 @@ test('a network with a year of hourly periods is created from the menu; the prev
 
   await modal.getByRole('button', { name: 'Create Network' }).click();
   const picker = page.getByTestId('typed-path-dialog');
-  assert.equal(await picker.getByLabel('Path').inputValue(), 'nordic_grid.db');
+  // Proposed in the folder the Directory panel shows.
+  const shown = await page.getByTestId('current-folder').textContent();
+  assert.equal(await picker.getByLabel('Path').inputValue(), path.join(shown, 'nordic_grid.db'));
   await typePath(gridPath());
   await modal.waitFor({ state: 'detached' });
   await page.getByTestId('status-network').filter({ hasText: 'Nordic Grid' }).waitFor({ timeout: 30000 });
