@@ -213,7 +213,8 @@ test('the network is exported to NetCDF, CSV and Excel; each job is followed to 
   await menu('Export', 'Excel Workbook');
   dialog = page.getByTestId('excel-export-dialog');
   await dialog.getByRole('button', { name: 'Browse' }).click();
-  assert.match(await page.getByTestId('typed-path-dialog').getByLabel('Path').inputValue(), /^Nordic Grid_export_\d{4}-\d{2}-\d{2}\.xlsx$/);
+  // Proposed in the folder the Directory panel shows.
+  assert.match(await page.getByTestId('typed-path-dialog').getByLabel('Path').inputValue(), /^\/.*\/Nordic Grid_export_\d{4}-\d{2}-\d{2}\.xlsx$/);
   await typePath(path.join(models, 'nordic.xlsx'));
   await dialog.getByRole('button', { name: 'Export', exact: true }).click();
   await dialog.locator('[data-testid="excel-done"], [role="alert"]').first().waitFor({ timeout: 60000 });
