@@ -1,6 +1,7 @@
 import { act, cleanup, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installBridge, installFakeBridge, type FakeBridge } from '@/bridge/fake';
+import { onWindowEvent } from '@/events';
 import { KEY, renderWithNetwork } from '@/test/network';
 import { NetworkTreePanel } from './NetworkTreePanel';
 
@@ -85,23 +86,14 @@ describe('renaming a scenario from the tree', () => {
 });
 
 describe("the network row's Network Settings", () => {
-  it("opens the network's settings for its current scenario", async () => {
-    fake.handle('get_network_config', () => ({
-      unmet_load_active: true,
-      discount_rate: 0.05,
-      solver_name: 'highs',
-      investment_periods: null,
-      currency: JSON.stringify('EUR'),
-    }));
-    fake.handle('get_network_notes', () => []);
+  it("asks the layout for the network's settings in its current scenario", async () => {
+    const asked = vi.fn();
+    const stop = onWindowEvent('network-settings-requested', asked);
     await renderWithNetwork(fake, <NetworkTreePanel />, { scenarioId: 11 });
     fireEvent.contextMenu(await screen.findByText('Grid'));
     fireEvent.click(await screen.findByRole('menuitem', { name: 'Network Settings' }));
-    await waitFor(() =>
-      expect(fake.calls('get_network_config')[0]?.args).toEqual({ request: { db_path: '/models/grid.db', network_id: 1, scenario_id: 11 } }),
-    );
-    expect(await screen.findByDisplayValue('0.05')).toBeTruthy();
-    expect(screen.getByRole('dialog', { name: 'Network Settings' })).toBeTruthy();
+    expect(asked).toHaveBeenCalledWith({ dbPath: '/models/grid.db', networkId: 1, networkName: 'Grid', scenarioId: 11 });
     expect(document.body.textContent).not.toMatch(/not built/i);
+    stop();
   });
 });

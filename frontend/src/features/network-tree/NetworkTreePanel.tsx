@@ -37,7 +37,6 @@ import {
   Input,
 } from '@/components/ui';
 import { dispatchWindowEvent, eventBus, onWindowEvent } from '@/events';
-import { NetworkConfigPanel } from '@/features/network-dialogs';
 import { ComponentService, useNetworkManager, type LoadedNetwork } from '@/features/network-manager';
 import { choosePath } from '@/lib/file-dialogs';
 import { queryKeys } from '@/lib/query';
@@ -92,7 +91,6 @@ export function NetworkTreePanel({ setSelectedComponentGroup, onOpenTable, refre
   const [editing, setEditing] = useState<{ key: string; scenarioId?: number; text: string } | null>(null);
   const [createTarget, setCreateTarget] = useState<string | null>(null);
   const [deleteTarget, setDeleteTarget] = useState<ScenarioTarget | null>(null);
-  const [settingsTarget, setSettingsTarget] = useState<LoadedNetwork | null>(null);
 
   // The two caches: read for every network whose node is expanded; a cached
   // entry is used as it is; a failure gives an empty result, not cached.
@@ -375,7 +373,19 @@ export function NetworkTreePanel({ setSelectedComponentGroup, onOpenTable, refre
           >
             Edit Time Axis
           </ContextMenuItem>
-          <ContextMenuItem onSelect={() => setSettingsTarget(network)}>Network Settings</ContextMenuItem>
+          <ContextMenuItem
+            onSelect={() =>
+              // The layout opens the network's settings dialog, as for the File Operations menu.
+              dispatchWindowEvent('network-settings-requested', {
+                dbPath: network.dbPath,
+                networkId: info.id,
+                networkName: info.name,
+                scenarioId: manager.getCurrentScenario(key)?.id ?? null,
+              })
+            }
+          >
+            Network Settings
+          </ContextMenuItem>
           <ContextMenuSeparator />
           <ContextMenuItem
             onSelect={() =>
@@ -564,16 +574,6 @@ export function NetworkTreePanel({ setSelectedComponentGroup, onOpenTable, refre
         onClose={() => setDeleteTarget(null)}
         onDelete={(t) => manager.deleteScenario(t.networkKey, t.scenarioId)}
       />
-      {settingsTarget && (
-        <NetworkConfigPanel
-          isOpen
-          onClose={() => setSettingsTarget(null)}
-          dbPath={settingsTarget.dbPath}
-          networkId={settingsTarget.networkInfo.id}
-          networkName={settingsTarget.networkInfo.name}
-          scenarioId={manager.getCurrentScenario(settingsTarget.key)?.id ?? null}
-        />
-      )}
     </section>
   );
 }
