@@ -6,6 +6,11 @@ import globals from 'globals';
 import tseslint from 'typescript-eslint';
 import voltaryne from './eslint-rules/boundaries.js';
 
+// Saves and opens go through lib/file-dialogs, which alone knows whether the
+// system's dialogs exist (window) or the browser must do it (browser mode).
+const FILE_DIALOGS_MESSAGE = 'Saves and opens go through @/lib/file-dialogs (saveFile, choosePath), which knows whether native dialogs exist.';
+const NATIVE_FILE_DIALOGS = '/^(save_file_dialog|save_csv_file_dialog|save_png_file_dialog|open_file_dialog|select_folder)$/';
+
 // The heavy libraries live in the views that load with their tab.
 const HEAVY_LIBRARIES = ['maplibre-gl', '@maptiler/*', 'recharts', 'html-to-image', 'xterm', '@xterm/*'];
 
@@ -41,9 +46,21 @@ export default tseslint.config(
       ],
       'no-restricted-imports': [
         'error',
-        { patterns: [{ group: HEAVY_LIBRARIES, message: 'Heavy libraries are imported only inside the views that load with their tab.' }] },
+        {
+          paths: [{ name: '@/bridge', importNames: ['dialog', 'hasNativeDialogs'], message: FILE_DIALOGS_MESSAGE }],
+          patterns: [{ group: HEAVY_LIBRARIES, message: 'Heavy libraries are imported only inside the views that load with their tab.' }],
+        },
+      ],
+      'no-restricted-syntax': [
+        'error',
+        { selector: `CallExpression[callee.name='command'][arguments.0.value=${NATIVE_FILE_DIALOGS}]`, message: FILE_DIALOGS_MESSAGE },
       ],
     },
+  },
+  {
+    // The one module that knows whether the system's file dialogs exist.
+    files: ['src/lib/file-dialogs.ts'],
+    rules: { 'no-restricted-imports': 'off', 'no-restricted-syntax': 'off' },
   },
   {
     // The bridge is where the transports live.
@@ -53,7 +70,7 @@ export default tseslint.config(
   {
     // The views that load with their tab may use their heavy libraries.
     files: ['src/features/map/**', 'src/features/results/**', 'src/features/terminal/**', 'src/components/ui/chart*.{ts,tsx}'],
-    rules: { 'no-restricted-imports': 'off' },
+    rules: { 'no-restricted-imports': ['error', { paths: [{ name: '@/bridge', importNames: ['dialog', 'hasNativeDialogs'], message: FILE_DIALOGS_MESSAGE }] }] },
   },
   {
     // Node scripts; the end-to-end tests also hold code that runs in the page.

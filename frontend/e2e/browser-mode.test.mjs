@@ -1,12 +1,12 @@
 // Browser mode end to end: `voltaryne serve` in a temporary HOME, Debian's
 // Chromium driven by playwright-core, the real page, commands and events.
 import assert from 'node:assert/strict';
-import { appendFileSync, existsSync, mkdirSync, readFileSync } from 'node:fs';
+import { appendFileSync, mkdirSync, readFileSync } from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
-import { CHROMIUM_FLAGS, createModel, createSolvableModel, LOG_LINE, makeHome, SCREENSHOTS, servedAddress, start, stop, waitFor } from './support.mjs';
+import { CHROMIUM_FLAGS, createModel, createSolvableModel, LOG_LINE, makeHome, openDatabaseInPage, SCREENSHOTS, servedAddress, start, stop, waitFor } from './support.mjs';
 
 
 let home;
@@ -278,9 +278,8 @@ test('the layout opens on a database made through the commands; switching scenar
   await page.waitForFunction(() => document.querySelector('[data-testid="job-indicator"]')?.textContent === 'Ready');
   assert.ok(await page.waitForSelector('[data-testid="map-canvas"]'), 'the map tab holds the map');
 
-  // Open Database… (Ctrl+O): the native open dialog answers the file.
-  appendFileSync(dialogAnswers, `${JSON.stringify(model.dbPath)}\n`);
-  await page.keyboard.press('Control+O');
+  // Open Database… (Ctrl+O): the page's own path dialog asks for the file.
+  await openDatabaseInPage(page, model.dbPath);
   await page.waitForFunction(() => document.querySelector('[data-testid="status-network"]')?.textContent?.includes('Northern Grid'));
   assert.equal(await statusText(page), 'northern-grid / Northern Grid');
   assert.deepEqual(await scenarioChip(page), ['Main', 'true']);
@@ -365,8 +364,7 @@ test('a solve queued through the backend appears in the job list, runs, complete
   page.on('request', (r) => r.url().endsWith('/bridge/invoke') && invoked.push(JSON.parse(r.postData() ?? '{}').cmd));
   await page.goto(address.url);
   await page.waitForFunction(() => document.querySelector('[data-testid="job-indicator"]')?.textContent === 'Ready');
-  appendFileSync(dialogAnswers, `${JSON.stringify(model.dbPath)}\n`);
-  await page.keyboard.press('Control+O');
+  await openDatabaseInPage(page, model.dbPath);
   await page.waitForFunction(() => document.querySelector('[data-testid="status-network"]')?.textContent?.includes('Solvable Grid'));
   await page.click('[data-testid="job-indicator"]');
   await page.waitForSelector('[data-testid="job-list-empty"]');
@@ -485,9 +483,11 @@ test('a tab says when its server is gone and when the address is stale, and take
   await page.waitForFunction(() => !document.querySelector('[data-testid="connection-banner"]'));
   assert.equal(await banner(), null);
   // The tab calls with the new token now.
-  appendFileSync(dialogAnswers, 'null\n');
-  await page.keyboard.press('Control+O');
-  await waitFor('the open dialog', () => existsSync(`${dialogAnswers}.asked`) && readFileSync(`${dialogAnswers}.asked`, 'utf8').includes('"open"'));
+  const folder = path.join(home.path, 'reconnected');
+  mkdirSync(folder, { recursive: true });
+  const model = createModel(env, folder);
+  await openDatabaseInPage(page, model.dbPath);
+  await page.waitForFunction(() => document.querySelector('[data-testid="status-network"]')?.textContent?.includes('Northern Grid'));
   assert.deepEqual(failures, []);
   await page.close();
   await stop(second.started);

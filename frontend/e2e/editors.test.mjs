@@ -5,11 +5,11 @@
 // edits a constraint and recolours a carrier; every change is read back
 // through the commands, and each step leaves a screenshot.
 import assert from 'node:assert/strict';
-import { appendFileSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
-import { createModel, invoke, makeHome, revealInGrid, SCREENSHOTS, start, stop, waitFor } from './support.mjs';
+import { createModel, invoke, makeHome, openDatabaseInPage, revealInGrid, SCREENSHOTS, start, stop, waitFor } from './support.mjs';
 
 const CHROMIUM_FLAGS = ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-sync'];
 
@@ -43,8 +43,7 @@ before(async () => {
   mkdirSync(SCREENSHOTS, { recursive: true });
   await page.goto(url);
   await page.waitForSelector('[data-testid="main-layout"]');
-  appendFileSync(answers, `${JSON.stringify(model.dbPath)}\n`);
-  await page.keyboard.press('Control+O');
+  await openDatabaseInPage(page, model.dbPath);
   await page.waitForFunction(() => document.querySelector('[data-testid="status-network"]')?.textContent?.includes('Northern Grid'));
 });
 

@@ -7,12 +7,12 @@
 // solved flows, the drawing held against the legend. Screenshots land in
 // e2e/screenshots/map-*.png.
 import assert from 'node:assert/strict';
-import { appendFileSync, mkdirSync } from 'node:fs';
+import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
 import { createMapModel, rampColourAt, usageOf, WEBGL_FLAGS } from './map-model.mjs';
-import { makeHome, SCREENSHOTS, start, stop, waitFor } from './support.mjs';
+import { makeHome, openDatabaseInPage, SCREENSHOTS, start, stop, waitFor } from './support.mjs';
 
 let home;
 let env;
@@ -48,8 +48,7 @@ after(async () => {
 });
 
 async function openModel(page, dbPath) {
-  appendFileSync(answers, `${JSON.stringify(dbPath)}\n`);
-  await page.keyboard.press('Control+O');
+  await openDatabaseInPage(page, dbPath);
   await page.waitForFunction(() => window.__voltaryneMap?.onMap, null, { timeout: 30000 });
   await waitForSymbology(page, 0);
 }

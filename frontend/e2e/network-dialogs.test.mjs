@@ -10,7 +10,7 @@ import { existsSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
-import { CHROMIUM_FLAGS, invoke, makeHome, SCREENSHOTS, serve, stop } from './support.mjs';
+import { answerPathDialog, CHROMIUM_FLAGS, fileMenu, invoke, makeHome, SCREENSHOTS, serve, stop } from './support.mjs';
 
 let home;
 let env;
@@ -49,28 +49,15 @@ after(async () => {
 
 const shot = (name) => page.screenshot({ path: path.join(SCREENSHOTS, name) });
 
-async function menu(...items) {
-  await page.getByRole('button', { name: 'File Operations' }).click();
-  for (const [i, item] of items.entries()) {
-    const entry = page.getByRole('menuitem', { name: item, exact: true });
-    if (i < items.length - 1) await entry.hover();
-    else await entry.click();
-  }
-}
+const menu = (...items) => fileMenu(page, ...items);
 
 /** Answers the page's own path dialog. */
-async function typePath(value) {
-  const dialog = page.getByTestId('typed-path-dialog');
-  await dialog.waitFor();
-  await dialog.getByLabel('Path').fill(value);
-  await dialog.getByRole('button', { name: 'Choose' }).click();
-  await dialog.waitFor({ state: 'detached' });
-}
+const typePath = (value) => answerPathDialog(page, value);
 
-/** Opens a database file as "Open Database…" does, its path from the scripted answer. */
+/** Opens a database file as "Open Database…" does, its path typed in the page's path dialog. */
 async function openDatabase(dbPath, networkName) {
-  writeFileSync(dialogAnswers, `${JSON.stringify(dbPath)}\n`);
   await menu(/^Open Database…/);
+  await typePath(dbPath);
   await page.getByTestId('status-network').filter({ hasText: networkName }).waitFor({ timeout: 30000 });
 }
 
@@ -143,7 +130,9 @@ test('a network with a year of hourly periods is created from the menu; the prev
 
   await modal.getByRole('button', { name: 'Create Network' }).click();
   const picker = page.getByTestId('typed-path-dialog');
-  assert.equal(await picker.getByLabel('Path').inputValue(), 'nordic_grid.db');
+  // Proposed in the folder the Directory panel shows.
+  const shown = await page.getByTestId('current-folder').textContent();
+  assert.equal(await picker.getByLabel('Path').inputValue(), path.join(shown, 'nordic_grid.db'));
   await typePath(gridPath());
   await modal.waitFor({ state: 'detached' });
   await page.getByTestId('status-network').filter({ hasText: 'Nordic Grid' }).waitFor({ timeout: 30000 });
@@ -224,7 +213,8 @@ test('the network is exported to NetCDF, CSV and Excel; each job is followed to 
   await menu('Export', 'Excel Workbook');
   dialog = page.getByTestId('excel-export-dialog');
   await dialog.getByRole('button', { name: 'Browse' }).click();
-  assert.match(await page.getByTestId('typed-path-dialog').getByLabel('Path').inputValue(), /^Nordic Grid_export_\d{4}-\d{2}-\d{2}\.xlsx$/);
+  // Proposed in the folder the Directory panel shows.
+  assert.match(await page.getByTestId('typed-path-dialog').getByLabel('Path').inputValue(), /^\/.*\/Nordic Grid_export_\d{4}-\d{2}-\d{2}\.xlsx$/);
   await typePath(path.join(models, 'nordic.xlsx'));
   await dialog.getByRole('button', { name: 'Export', exact: true }).click();
   await dialog.locator('[data-testid="excel-done"], [role="alert"]').first().waitFor({ timeout: 60000 });

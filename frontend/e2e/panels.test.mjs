@@ -5,11 +5,11 @@
 // answers a question about the model with the figures read from its file (the
 // language model is a loopback stand-in that quotes the facts it was sent).
 import assert from 'node:assert/strict';
-import { appendFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
 import {
+  answerPathDialog,
   CHROMIUM_FLAGS,
   createModel,
   invoke,
@@ -63,10 +63,10 @@ test('file browser, network tree, settings, terminal and assistant on one databa
   await page.goto(address);
   await page.waitForSelector('[data-testid="main-layout"]');
 
-  // The file browser goes to the model's folder (the native folder dialog
+  // The file browser goes to the model's folder (the page's path dialog
   // answers it) and loads the database from its context menu.
-  appendFileSync(dialogAnswers, `${JSON.stringify(home.path)}\n`);
   await page.getByRole('button', { name: 'Open folder' }).click();
+  await answerPathDialog(page, home.path);
   await page.waitForFunction((folder) => document.querySelector('[data-testid="current-folder"]')?.textContent === folder, home.path);
   const entry = page.locator(`[data-entry="${path.basename(model.dbPath)}"]`);
   await entry.click({ button: 'right' });

@@ -6,11 +6,11 @@
 // series; each chart is saved as PNG (a real image) and CSV (the values the
 // commands answer). A network over two years shows each year.
 import assert from 'node:assert/strict';
-import { appendFileSync, copyFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
-import { CHROMIUM_FLAGS, invoke, makeHome, SCREENSHOTS, start, stop, waitFor, writeResultsCsvFolder } from './support.mjs';
+import { CHROMIUM_FLAGS, invoke, makeHome, openDatabaseInPage, SCREENSHOTS, start, stop, waitFor, writeResultsCsvFolder } from './support.mjs';
 
 let home;
 let env;
@@ -87,8 +87,7 @@ async function importAndOpen(page, folder, name) {
   const dbPath = path.join(home.path, `${name}.db`);
   const { job_id: jobId } = await pageCommand(page, 'queue_import_csv', { csvDirectory: folder, dbPath, networkName: name });
   await jobDone(page, jobId);
-  appendFileSync(answers, `${JSON.stringify(dbPath)}\n`);
-  await page.keyboard.press('Control+O');
+  await openDatabaseInPage(page, dbPath);
   await page.waitForFunction((n) => document.querySelector('[data-testid="status-network"]')?.textContent?.includes(n), name);
   return dbPath;
 }
@@ -135,16 +134,18 @@ async function chooseChart(page, title) {
   await page.waitForFunction((t) => document.querySelector('[data-testid="chart-type"]')?.textContent === t, title);
 }
 
-// Saves the shown chart through its buttons and the save dialogs; answers the PNG's size and the CSV's lines.
+// Saves the shown chart through its buttons: in browser mode each is a
+// download, no native dialog asked. Answers the PNG's size and the CSV's lines.
 async function exportShownChart(page, name) {
   const png = path.join(home.path, `${name}.png`);
   const csv = path.join(home.path, `${name}.csv`);
-  appendFileSync(answers, `${JSON.stringify(png)}\n`);
-  await page.click('button:has-text("Export PNG")');
-  await waitFor(`${name}.png`, () => existsSync(png) && readFileSync(png).length > 0, 20000);
-  appendFileSync(answers, `${JSON.stringify(csv)}\n`);
-  await page.click('button:has-text("Export CSV")');
-  await waitFor(`${name}.csv`, () => existsSync(csv) && readFileSync(csv, 'utf8').length > 0, 20000);
+  const [pngDownload] = await Promise.all([page.waitForEvent('download', { timeout: 30000 }), page.click('button:has-text("Export PNG")')]);
+  assert.match(pngDownload.suggestedFilename(), /\.png$/);
+  await pngDownload.saveAs(png);
+  const [csvDownload] = await Promise.all([page.waitForEvent('download', { timeout: 30000 }), page.click('button:has-text("Export CSV")')]);
+  assert.match(csvDownload.suggestedFilename(), /\.csv$/);
+  await csvDownload.saveAs(csv);
+  assert.ok(!existsSync(`${answers}.asked`) || !readFileSync(`${answers}.asked`, 'utf8').includes('"save"'), 'no native save dialog asked');
   const bytes = readFileSync(png);
   assert.deepEqual([...bytes.subarray(0, 8)], [137, 80, 78, 71, 13, 10, 26, 10], `${name}.png is a PNG`);
   assert.equal(bytes.toString('ascii', 12, 16), 'IHDR');

@@ -510,3 +510,34 @@ export async function openWindowAndPage(windowHome, display, windowEnv, pageEnv)
     },
   };
 }
+
+/**
+ * Answers the page's own path dialog (browser mode): waits for it, types the
+ * path and chooses it. Answers the dialog's text and the proposed path.
+ */
+export async function answerPathDialog(page, filePath) {
+  const dialog = page.locator('[data-testid="typed-path-dialog"]');
+  await dialog.waitFor();
+  const proposed = await page.inputValue('#typed-path');
+  const text = await dialog.textContent();
+  await page.fill('#typed-path', filePath);
+  await dialog.getByRole('button', { name: 'Choose' }).click();
+  await dialog.waitFor({ state: 'detached' });
+  return { text, proposed };
+}
+
+/** "Open Database…" (Ctrl+O) in browser mode: the page's path dialog answers the file. */
+export async function openDatabaseInPage(page, dbPath) {
+  await page.keyboard.press('Control+O');
+  await answerPathDialog(page, dbPath);
+}
+
+/** Chooses an entry of the header's File Operations menu, through its submenus ("Import", "CSV Folder"). */
+export async function fileMenu(page, ...items) {
+  await page.getByRole('button', { name: 'File Operations' }).click();
+  for (const [i, item] of items.entries()) {
+    const entry = page.getByRole('menuitem', { name: item, exact: true });
+    if (i < items.length - 1) await entry.hover();
+    else await entry.click();
+  }
+}

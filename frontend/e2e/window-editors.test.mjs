@@ -11,7 +11,7 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
-import { afterWindowChange, createModel, invoke, makeHome, photograph, SCREENSHOTS, start, startXvfb, stop, waitFor, writePng } from './support.mjs';
+import { afterWindowChange, answerPathDialog, createModel, invoke, makeHome, photograph, SCREENSHOTS, start, startXvfb, stop, waitFor, writePng } from './support.mjs';
 
 const WIDTH = 1200;
 const HEIGHT = 800;
@@ -120,11 +120,11 @@ async function openBoth(name) {
       server = null;
     }
   };
-  return { page, app, id, xdotool, winEnv, winModel, winFolder, winAnswers, close };
+  return { page, app, id, xdotool, winEnv, winModel, winFolder, winAnswers, brModel, close };
 }
 
 test('in the window: a p_nom edit in the table, a generator with a p_max_pu profile from the form, a constraint and a carrier colour', { timeout: 240000 }, async () => {
-  const { page, id, xdotool, winEnv, winModel, winAnswers, close } = await openBoth('first');
+  const { page, id, xdotool, winEnv, winModel, winAnswers, brModel, close } = await openBoth('first');
   mkdirSync(SCREENSHOTS, { recursive: true });
   const shot = (name) => {
     const image = photograph(display, id);
@@ -175,10 +175,12 @@ test('in the window: a p_nom edit in the table, a generator with a p_max_pu prof
   };
 
   try {
-    // Open the model (Ctrl+O, the native dialog answered from the script) and the table tab.
+    // Open the model (Ctrl+O: in the window the native dialog answered from
+    // the script, in the page its own path dialog) and the table tab.
     xdotool('mousemove', '--window', id, '700', '300');
     xdotool('click', '1');
     await key('ctrl+o', 'Control+O');
+    await answerPathDialog(page, brModel.dbPath);
     await waitFor('the open dialog', () => existsSync(`${winAnswers}.asked`) && readFileSync(`${winAnswers}.asked`, 'utf8').includes('"open"'), 20000);
     await page.waitForFunction(() => document.querySelector('[data-testid="status-network"]')?.textContent?.includes('Northern Grid'));
     await sleep(1500);
@@ -263,7 +265,7 @@ test('in the window: a p_nom edit in the table, a generator with a p_max_pu prof
 });
 
 test('in the window: a p_max_pu profile imported from CSV through the open dialog, exported through the save dialog and stored', { timeout: 120000 }, async () => {
-  const { page, id, xdotool, winEnv, winModel, winFolder, winAnswers, close } = await openBoth('csv');
+  const { page, id, xdotool, winEnv, winModel, winFolder, winAnswers, brModel, close } = await openBoth('csv');
   const call = (name, args) => invoke(winEnv, name, args);
   const db = winModel.dbPath;
   const shot = (name) => {
@@ -305,6 +307,7 @@ test('in the window: a p_max_pu profile imported from CSV through the open dialo
     xdotool('mousemove', '--window', id, '700', '300');
     xdotool('click', '1');
     await page.keyboard.press('Control+O');
+    await answerPathDialog(page, brModel.dbPath);
     await inWindow('the network opened in the window', () => xdotool('key', 'ctrl+o'));
     await waitFor('the open dialog', () => askedOf('open').length === 1, 20000);
     await page.waitForFunction(() => document.querySelector('[data-testid="status-network"]')?.textContent?.includes('Northern Grid'));

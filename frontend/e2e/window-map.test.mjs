@@ -11,7 +11,7 @@
 // for the picture to change and settle. Screenshots:
 // e2e/screenshots/window-map-*.png.
 import assert from 'node:assert/strict';
-import { appendFileSync, copyFileSync, existsSync, readFileSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
@@ -20,6 +20,7 @@ import {
   afterWindowChange,
   countPixels,
   makeHome,
+  openDatabaseInPage,
   openWindow,
   photograph,
   regionOfBox,
@@ -231,9 +232,8 @@ test('in the window: a bus added by right-click, moved, copied and deleted; the 
 
   try {
     // Open the model in both. The window draws it on the offline base map: its land (#f8f8f6) and the buses' blue (#3B82F6).
-    appendFileSync(brAnswers, `${JSON.stringify(mirror)}\n`);
     const pageOpened = (async () => {
-      await page.keyboard.press('Control+O');
+      await openDatabaseInPage(page, mirror);
       await page.waitForFunction(() => window.__voltaryneMap?.onMap, null, { timeout: 30000 });
       await pagePass(0);
     })();

@@ -17,6 +17,7 @@ import { after, before, describe, test } from 'node:test';
 import { chromium } from 'playwright-core';
 import {
   afterWindowChange,
+  answerPathDialog,
   CHROMIUM_FLAGS,
   countPixels,
   invoke,
@@ -189,13 +190,13 @@ describe('the network dialogs in the window', () => {
   // pixels of this blue; another network's row has its icon's 50 or so).
   const blue = (r, g, b) => r < 60 && g > 90 && g < 170 && b > 200;
   // Opens a database file in the page and in the window ("Open Database…",
-  // its path asked by the page's prompt and the window's scripted dialog) and
+  // its path asked by the page's path dialog and the window's scripted dialog) and
   // waits until the window's tree marks the file's network as the current
   // one, at the row where the page's tree shows it by name.
   async function openInTree(windowPath, pagePath, name, screenshot) {
     answerNext(windowPath);
-    page.once('dialog', (dialog) => void dialog.accept(pagePath));
     await menu([/^Open Database…/]);
+    await answerPathDialog(page, pagePath);
     const [network] = invoke(winEnv, 'list_networks', { request: { db_path: windowPath } });
     assert.equal(network.name, name);
     // In the page the network is listed first and made current a moment later.

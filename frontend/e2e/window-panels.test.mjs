@@ -13,6 +13,7 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
+  answerPathDialog,
   countPixels,
   createModel,
   invoke,
@@ -270,6 +271,8 @@ describe('the file browser, the scenarios and the assistant in the window', () =
     const asked = () => (existsSync(`${winEnv.VOLTARYNE_DIALOG_ANSWERS}.asked`) ? readFileSync(`${winEnv.VOLTARYNE_DIALOG_ANSWERS}.asked`, 'utf8') : '');
     shot('window-files-start.png');
     await click(page.getByRole('button', { name: 'Open folder' }));
+    // The page asks in its own path dialog, the window in the system's (answered from the script).
+    await answerPathDialog(page, path.join(browserHome.path, 'models'));
     await waitFor('the folder dialog', () => asked().includes('"directory":true'), 20000);
     await page.waitForFunction((f) => document.querySelector('[data-testid="current-folder"]')?.textContent === f, path.join(browserHome.path, 'models'));
     const names = await page.locator('[data-entry]').evaluateAll((rows) => rows.map((r) => r.dataset.entry));

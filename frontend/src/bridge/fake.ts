@@ -45,7 +45,8 @@ const PLUGIN_DEFAULTS: Record<string, (args: InvokeArgs) => unknown> = {
   'plugin:updater|check': () => null,
 };
 
-export function createFakeBridge(): FakeBridge {
+/** kind: the transport it stands for; "webkit" makes it the desktop window's (native dialogs exist). */
+export function createFakeBridge(options: { kind?: Transport['kind'] } = {}): FakeBridge {
   const handlers = new Map<string, (args: InvokeArgs) => unknown>(Object.entries(PLUGIN_DEFAULTS));
   const log: FakeCall[] = [];
   const opened: string[] = [];
@@ -53,7 +54,7 @@ export function createFakeBridge(): FakeBridge {
   const pending: Array<[string, unknown]> = [];
 
   const transport: Transport = {
-    kind: 'http',
+    kind: options.kind ?? 'http',
     async invoke(cmd, args) {
       log.push({ cmd, args });
       const handler = handlers.get(cmd);
@@ -92,8 +93,8 @@ export function createFakeBridge(): FakeBridge {
 }
 
 /** Makes a fake bridge the page's bridge for the rest of the test. */
-export function installFakeBridge(): FakeBridge {
-  const fake = createFakeBridge();
+export function installFakeBridge(options: { kind?: Transport['kind'] } = {}): FakeBridge {
+  const fake = createFakeBridge(options);
   installBridge(fake.bridge);
   return fake;
 }

@@ -14,7 +14,8 @@ import {
   Sun,
 } from 'lucide-react';
 import { shell } from '@/bridge';
-import { askWindow, dispatchWindowEvent } from '@/events';
+import { dispatchWindowEvent } from '@/events';
+import { currentFolder } from '@/lib/file-dialogs';
 import {
   DropdownMenu,
   DropdownMenuContent,
@@ -42,12 +43,6 @@ const STARTER_MODELS: Array<[string, string[]]> = [
   ['North America', ['Canada', 'USA']],
   ['South America', ['Brazil']],
 ];
-
-/** Algorithms 3: the file browser's folder, or "" when nobody answers within 100 ms. */
-async function currentDirectory(): Promise<string> {
-  const answer = await askWindow('get-current-directory', 'current-directory-response', 100);
-  return answer?.currentPath ?? '';
-}
 
 export interface HeaderToolbarProps {
   leftShown: boolean;
@@ -82,12 +77,12 @@ export function HeaderToolbar(props: HeaderToolbarProps) {
               <DropdownMenuSubTrigger>Import</DropdownMenuSubTrigger>
               <DropdownMenuSubContent>
                 <DropdownMenuItem
-                  onSelect={() => void currentDirectory().then((currentPath) => dispatchWindowEvent('netcdf-import-requested', { currentPath }))}
+                  onSelect={() => void currentFolder().then((currentPath) => dispatchWindowEvent('netcdf-import-requested', { currentPath }))}
                 >
                   PyPSA NetCDF
                 </DropdownMenuItem>
                 <DropdownMenuItem
-                  onSelect={() => void currentDirectory().then((currentPath) => dispatchWindowEvent('csv-import-requested', { currentPath }))}
+                  onSelect={() => void currentFolder().then((currentPath) => dispatchWindowEvent('csv-import-requested', { currentPath }))}
                 >
                   CSV Folder
                 </DropdownMenuItem>

@@ -15,6 +15,7 @@ import { NetworkTreePanel, type SelectedComponentGroup } from '@/features/networ
 import { SettingsDialog } from '@/features/settings';
 import type { TerminalControls } from '@/features/terminal';
 import { PathPickerProvider } from '@/features/transfer-dialogs';
+import { DeleteConfirmationDialog } from '@/features/component-deletion';
 import { SymbologyModal, useNetworkSymbology } from '@/features/symbology';
 import { UpdateBanner } from '@/features/updates';
 import { useSelection } from '@/state/selection';
@@ -65,6 +66,7 @@ export function MainLayout() {
     <QueueJobManagerProvider>
       <PathPickerProvider>
         <LayoutBody />
+        <DeleteConfirmationDialog />
       </PathPickerProvider>
     </QueueJobManagerProvider>
   );

@@ -1,22 +1,22 @@
-// "Open Database…": the native open dialog for a ".db" file, then the window
-// event "file-selected" that the network manager answers. Where
-// no native dialog is available (browser mode), the path is asked for.
+// "Open Database…": asks for a ".db" file (the native open dialog in the
+// window, the page's path dialog in browser mode), then sends the window
+// event "file-selected" that the network manager answers.
 import { useCallback } from 'react';
-import { dialog, errorMessage } from '@/bridge';
 import { dispatchWindowEvent } from '@/events';
+import { choosePath } from '@/lib/file-dialogs';
 
 export function useOpenDatabase(): () => Promise<void> {
   return useCallback(async () => {
     let path: string | null;
     try {
-      const chosen = await dialog.open({
+      path = await choosePath({
+        kind: 'open',
         title: 'Open Network Database',
         filters: [{ name: 'Network database', extensions: ['db'] }],
       });
-      path = Array.isArray(chosen) ? (chosen[0] ?? null) : chosen;
     } catch (error) {
-      console.warn('⚠️ [MainLayout] No native open dialog:', errorMessage(error));
-      path = window.prompt('Path of the network database file (.db):')?.trim() || null;
+      console.error('❌ [MainLayout] Failed to ask for the database file:', error);
+      return;
     }
     if (path) dispatchWindowEvent('file-selected', { filePath: path });
   }, []);

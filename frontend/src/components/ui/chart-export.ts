@@ -1,14 +1,15 @@
 // Saving a chart: its drawn plot as a PNG image (html-to-image) and its
-// data as a CSV file, each through the native save dialog and a file write.
-// Shared by the kit's ChartCard and the result charts. Exports never throw:
-// a failure ends in an alert, a cancelled dialog ends silently.
+// data as a CSV file, each through saveFile (the native save dialog in the
+// window, a download in browser mode). Shared by the kit's ChartCard and the
+// result charts. Exports never throw: a failure ends in an alert, a
+// cancelled dialog ends silently.
 import { toPng } from 'html-to-image';
-import { command } from '@/bridge';
+import { saveFile } from '@/lib/file-dialogs';
 
 /** The bytes of a data address's base64 part (after its first comma). */
-export function dataUrlBytes(dataUrl: string): number[] {
+export function dataUrlBytes(dataUrl: string): Uint8Array {
   const binary = atob(dataUrl.slice(dataUrl.indexOf(',') + 1));
-  const bytes = new Array<number>(binary.length);
+  const bytes = new Uint8Array(binary.length);
   for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
   return bytes;
 }
@@ -21,23 +22,27 @@ export async function exportChartPng(element: HTMLElement | null, exportFilename
     return;
   }
   try {
-    const path = await command('save_png_file_dialog', { defaultName: `${exportFilename}.png` });
-    if (!path) {
-      console.log('ℹ️ User cancelled file save dialog');
-      return;
-    }
-    const dataUrl = await toPng(element, {
-      quality: 1,
-      pixelRatio: 2,
-      backgroundColor: '#ffffff',
-      width: element.offsetWidth,
-      height: element.offsetHeight,
-      // The page's fonts are the system's: nothing to fetch and embed.
-      skipFonts: true,
-      style: { fontFamily: getComputedStyle(element).fontFamily },
+    const where = await saveFile({
+      title: 'Save Chart as PNG',
+      defaultName: `${exportFilename}.png`,
+      filters: [{ name: 'PNG Images', extensions: ['png'] }],
+      mimeType: 'image/png',
+      content: async () => {
+        const dataUrl = await toPng(element, {
+          quality: 1,
+          pixelRatio: 2,
+          backgroundColor: '#ffffff',
+          width: element.offsetWidth,
+          height: element.offsetHeight,
+          // The page's fonts are the system's: nothing to fetch and embed.
+          skipFonts: true,
+          style: { fontFamily: getComputedStyle(element).fontFamily },
+        });
+        return dataUrlBytes(dataUrl);
+      },
     });
-    await command('write_binary_file', { path, data: dataUrlBytes(dataUrl) });
-    console.log('💾 Image saved to:', path);
+    if (where === null) console.log('ℹ️ User cancelled file save dialog');
+    else console.log('💾 Image saved to:', where);
   } catch (error) {
     console.error('❌ Failed to save chart as image:', error);
     window.alert('Failed to save chart as image. Please try again.');
@@ -52,13 +57,15 @@ export async function exportChartCsv(hasData: boolean, makeCsv: () => string, ex
     return;
   }
   try {
-    const path = await command('save_csv_file_dialog', { defaultName: `${exportFilename}.csv` });
-    if (!path) {
-      console.log('ℹ️ User cancelled file save dialog');
-      return;
-    }
-    await command('write_text_file', { path, content: makeCsv() });
-    console.log('💾 CSV saved to:', path);
+    const where = await saveFile({
+      title: 'Save Chart Data as CSV',
+      defaultName: `${exportFilename}.csv`,
+      filters: [{ name: 'CSV Files', extensions: ['csv'] }],
+      mimeType: 'text/csv;charset=utf-8',
+      content: makeCsv,
+    });
+    if (where === null) console.log('ℹ️ User cancelled file save dialog');
+    else console.log('💾 CSV saved to:', where);
   } catch (error) {
     console.error('❌ Failed to save CSV:', error);
     window.alert('Failed to save CSV. Please try again.');

@@ -9,13 +9,15 @@ export interface DialogProps {
   open: boolean;
   onOpenChange?: (open: boolean) => void;
   children: ReactNode;
+  /** Classes added to the overlay (its stacking level, its shade). */
+  overlayClassName?: string;
 }
 
-export function Dialog({ open, onOpenChange, children }: DialogProps) {
+export function Dialog({ open, onOpenChange, children, overlayClassName }: DialogProps) {
   if (!open) return null;
   return createPortal(
     <>
-      <div data-testid="dialog-overlay" className="fixed inset-0 z-50 bg-black/80" onClick={() => onOpenChange?.(false)} />
+      <div data-testid="dialog-overlay" className={cn('fixed inset-0 z-50 bg-black/80', overlayClassName)} onClick={() => onOpenChange?.(false)} />
       {children}
     </>,
     document.body,

@@ -1,4 +1,4 @@
-import { cleanup, fireEvent, screen, waitFor } from '@testing-library/react';
+import { cleanup, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installBridge, installFakeBridge, type FakeBridge } from '@/bridge/fake';
 import { DB, renderWithNetwork } from '@/test/network';
@@ -82,5 +82,60 @@ describe('ComponentForm', () => {
       'Components can only be created in the master scenario. Please switch to the master scenario to add components.',
     );
     expect(fake.calls('create_component')).toEqual([]);
+  });
+});
+
+/** Ticks the store's e_cyclic box on the shown tab and waits for its save. */
+async function toggleCyclic() {
+  const before = fake.calls('set_boolean_attribute').length;
+  fireEvent.click(within(screen.getByTestId('field-e_cyclic')).getByRole('checkbox'));
+  await waitFor(() => expect(fake.calls('set_boolean_attribute')).toHaveLength(before + 1));
+}
+
+describe('ComponentForm keeps what the user was doing', () => {
+  beforeEach(() => {
+    fake.handle('list_validation_rules', () => [
+      rule('p_nom', 'float', { default_value_string: '0', group_name: 'power' }),
+      rule('e_cyclic', 'boolean', { default_value_string: 'false', group_name: 'power' }),
+    ]);
+    fake.handle('set_boolean_attribute', () => null);
+  });
+
+  it('stays on its tab after a saved field', async () => {
+    await renderWithNetwork(fake, form());
+    await screen.findByText('Create Store - Store 30');
+    const tabs = screen.getAllByRole('tab');
+    const power = tabs.find((t) => t.textContent === 'Power')!;
+    expect(tabs[0].getAttribute('aria-selected')).toBe('true');
+    fireEvent.click(power);
+    await toggleCyclic();
+    await waitFor(() => expect(power.getAttribute('aria-selected')).toBe('true'));
+    expect(screen.getByTestId('field-e_cyclic')).toBeTruthy();
+  });
+
+  it.each([
+    { case: 'an untouched draft closes at once', edit: false, answer: null, closed: true },
+    { case: 'an edited draft asks and stays when the user says no', edit: true, answer: false, closed: false },
+    { case: 'an edited draft asks and is discarded when the user says yes', edit: true, answer: true, closed: true },
+  ])('a click on the backdrop: $case', async ({ edit, answer, closed }) => {
+    const asked: string[] = [];
+    vi.spyOn(window, 'confirm').mockImplementation((question) => {
+      asked.push(String(question));
+      return Boolean(answer);
+    });
+    const onClose = vi.fn();
+    await renderWithNetwork(fake, form(onClose));
+    await screen.findByText('Create Store - Store 30');
+    if (edit) {
+      fireEvent.click(screen.getAllByRole('tab').find((t) => t.textContent === 'Power')!);
+      await toggleCyclic();
+    }
+    fireEvent.click(screen.getByTestId('dialog-overlay'));
+    if (closed) await waitFor(() => expect(onClose).toHaveBeenCalled());
+    else await waitFor(() => expect(asked).toHaveLength(1));
+    expect(asked).toEqual(edit ? ['Discard the new store?'] : []);
+    expect(fake.calls('delete_component')).toHaveLength(closed ? 1 : 0);
+    expect(onClose).toHaveBeenCalledTimes(closed ? 1 : 0);
+    if (!closed) expect(screen.getByTestId('component-form')).toBeTruthy();
   });
 });

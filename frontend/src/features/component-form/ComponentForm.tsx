@@ -81,18 +81,22 @@ export function ComponentForm({
   const [tab, setTab] = useState('basic');
   const started = useRef(false);
   const draftId = useRef<number | null>(null);
+  // A field of the new component was changed: closing by accident would lose it.
+  const edited = useRef(false);
   const type = componentType.toLowerCase();
   const label = typeLabel(type);
 
   const reset = () => {
     started.current = false;
     draftId.current = null;
+    edited.current = false;
     setRecord(null);
     setError(null);
     setRules([]);
     setCarriers([]);
     setBuses([]);
     setTab('basic');
+    tabChosenFor.current = null;
   };
 
   useEffect(() => {
@@ -159,10 +163,15 @@ export function ComponentForm({
   const groups = useMemo(() => getOrderedGroups(type, Object.keys(grouped)).filter((g) => grouped[g]?.length), [type, grouped]);
   const byName = useMemo(() => rulesByName(rules), [rules]);
 
+  // The first group becomes active when the set of columns changes (a new
+  // component or new rules), not when a saved field gives a new record.
+  const columnSet = useMemo(() => columns.map((c) => `${c.groupName}:${c.accessorKey}`).join('|'), [columns]);
+  const tabChosenFor = useRef<string | null>(null);
   useEffect(() => {
-    if (groups.length > 0) setTab(groups[0]);
-    // The first group becomes active whenever the columns change.
-  }, [groups]);
+    if (groups.length === 0 || tabChosenFor.current === columnSet) return;
+    tabChosenFor.current = columnSet;
+    setTab(groups[0]);
+  }, [groups, columnSet]);
 
   const close = useCallback(async () => {
     const id = draftId.current;
@@ -178,14 +187,25 @@ export function ComponentForm({
     onClose();
   }, [dbPath, onClose]);
 
+  /** A stray backdrop click or Escape: an edited new component is discarded only when the user says so. */
+  const dismiss = useCallback(async () => {
+    if (!editMode && draftId.current !== null && edited.current) {
+      const question = `Discard the new ${label.toLowerCase()}?`;
+      // The page's confirm may answer asynchronously (the native dialog).
+      if (!(await Promise.resolve(window.confirm(question) as unknown as boolean | Promise<boolean>))) return;
+    }
+    await close();
+  }, [editMode, label, close]);
+
   useEffect(() => {
     if (!isOpen) return;
-    const onKey = (e: KeyboardEvent) => e.key === 'Escape' && void close();
+    const onKey = (e: KeyboardEvent) => e.key === 'Escape' && void dismiss();
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);
-  }, [isOpen, close]);
+  }, [isOpen, dismiss]);
 
   const save = async (componentId: number, key: string, value: unknown) => {
+    edited.current = true;
     try {
       await saveComponentField({ dbPath, rules: byName, scenarioId: null }, componentId, key, value);
     } catch (e) {
@@ -193,7 +213,10 @@ export function ComponentForm({
       throw e;
     }
   };
-  const setKey = (key: string) => (value: unknown) => setRecord((r) => (r ? { ...r, [key]: value } : r));
+  const setKey = (key: string) => (value: unknown) => {
+    edited.current = true;
+    setRecord((r) => (r ? { ...r, [key]: value } : r));
+  };
 
   const carrierOptions: IdOption[] = carriers.map((c) => ({ id: c.id, name: c.name, displayName: c.nice_name || c.name }));
   const busOptions: IdOption[] = buses.map((b) => ({ id: b.id, name: b.name }));
@@ -258,7 +281,7 @@ export function ComponentForm({
       : `${editMode ? 'Edit' : 'Create'} ${label}`;
 
   return (
-    <Dialog open={isOpen} onOpenChange={(open) => !open && void close()}>
+    <Dialog open={isOpen} onOpenChange={(open) => !open && void dismiss()}>
       <DialogContent data-testid="component-form" className="flex max-h-[80vh] max-w-[56rem] flex-col">
         <DialogHeader>
           <DialogTitle>{title}</DialogTitle>

@@ -40,7 +40,7 @@ import { cn } from '@/lib/utils';
 import { useSelection, type SelectionState } from '@/state/selection';
 import { CarrierColorCell, CarrierDialog } from './CarrierCells';
 import { columnWindow, useHorizontalView } from './columnWindow';
-import { deleteComponentsWithConfirmation } from './deletion';
+import { deleteComponentsWithConfirmation } from '@/features/component-deletion';
 import { loadTableData, type TableData } from './loadTable';
 import { carrierColours, carrierColumns, carrierField, componentColumns, isTableType, pluralOf, usageList, type Row, type TableType } from './rows';
 import { TableToolbar } from './TableToolbar';

@@ -27,6 +27,7 @@ import {
   Input,
 } from '@/components/ui';
 import { dispatchWindowEvent, eventBus, onWindowEvent } from '@/events';
+import { choosePath } from '@/lib/file-dialogs';
 import { queryKeys } from '@/lib/query';
 import { cn } from '@/lib/utils';
 import { databaseInJobMessage, extensionOf, fileKind, folderOf, joinPath, orderEntries, sizeText } from './files';
@@ -182,7 +183,7 @@ export function DirectoryWidget() {
   };
   const chooseFolder = async () => {
     try {
-      const chosen = await command('select_folder');
+      const chosen = await choosePath({ kind: 'folder', title: 'Open Folder' });
       if (chosen) setFolder(chosen);
     } catch (error) {
       console.error('Failed to select folder:', error);

@@ -1,4 +1,5 @@
-// The job list of the bottom area's "jobs" tab.
+// The job list of the bottom area's "jobs" tab. A failed job shows why
+// under its name, where the user looks.
 import { Ban, CheckCircle2, Trash2 } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { capitalise } from '@/lib/utils';
@@ -42,8 +43,15 @@ export function JobList() {
                 <td className="pl-3">
                   <span className="inline-block h-2 w-2 rounded-full" style={{ background: dotColour(job.status) }} />
                 </td>
-                <td className="max-w-[280px] truncate px-2 py-1" title={job.name}>
-                  {job.name}
+                <td className="max-w-[280px] px-2 py-1">
+                  <div className="truncate" title={job.name}>
+                    {job.name}
+                  </div>
+                  {job.status === 'failed' && job.error && (
+                    <div data-testid="job-error" className="line-clamp-3 whitespace-pre-wrap break-words text-xs text-destructive" title={job.error}>
+                      {job.error}
+                    </div>
+                  )}
                 </td>
                 <td className="px-2 py-1" data-testid="job-type">
                   {jobTypeLabel(job.type)}

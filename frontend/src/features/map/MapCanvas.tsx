@@ -48,7 +48,7 @@ import {
   type LayerRegistry,
   type NetworkFeatures,
 } from './layers';
-import { DeleteConfirmationDialog, MapContextMenu, MapTilerKeyDialog, type AddKind } from './MapDialogs';
+import { MapContextMenu, MapTilerKeyDialog, type AddKind } from './MapDialogs';
 import { MapLayerManager, type MapAsset, type MapLayerCallbacks, type MapPoint } from './MapLayerManager';
 import { MapLegend } from './MapLegend';
 import { redrawAfterResize } from './redrawAfterResize';
@@ -641,7 +641,6 @@ export function MapCanvas(props: MapCanvasProps) {
       {climateAt && (
         <ClimateDataDialog isOpen latitude={climateAt.latitude} longitude={climateAt.longitude} onClose={() => setClimateAt(null)} />
       )}
-      <DeleteConfirmationDialog />
       {keyPrompt && (
         <>
           <div className="fixed inset-0 z-50 bg-black/80" onClick={() => setKeyPrompt(false)} />

@@ -18,14 +18,8 @@ import {
   Zap,
   type LucideIcon,
 } from 'lucide-react';
-import { useEffect, useRef, useState, useSyncExternalStore, type FormEvent } from 'react';
-import { Button, DialogContent, DialogFooter, DialogHeader, DialogTitle, Input, cn } from '@/components/ui';
-import {
-  cancelDeletion,
-  confirmDeletion,
-  currentDeleteConfirmation,
-  subscribeDeleteConfirmation,
-} from './editing';
+import { useEffect, useRef, useState, type FormEvent } from 'react';
+import { Button, Input, cn } from '@/components/ui';
 import type { MapAsset } from './MapLayerManager';
 
 // ---------------------------------------------------------------------------
@@ -82,47 +76,6 @@ export function MapTilerKeyDialog({ onSave, onClose }: { onSave(key: string): Pr
         </div>
       </form>
     </div>
-  );
-}
-
-// ---------------------------------------------------------------------------
-
-export function DeleteConfirmationDialog() {
-  const data = useSyncExternalStore(subscribeDeleteConfirmation, currentDeleteConfirmation);
-  if (!data) return null;
-  const connected = data.connectedComponents ?? [];
-  return (
-    <>
-      <div className="fixed inset-0 z-50 bg-black/80" onClick={cancelDeletion} />
-      <DialogContent data-testid="delete-confirmation">
-        <DialogHeader>
-          <DialogTitle>Delete {data.isMultiple ? `${data.componentCount} components` : data.componentType.toLowerCase()}?</DialogTitle>
-        </DialogHeader>
-        <p className="text-sm">
-          &quot;{data.componentName}&quot; will be deleted from the network database. This cannot be undone.
-        </p>
-        {connected.length > 0 && (
-          <div className="text-sm">
-            <p className="font-medium">These connected components are deleted with it:</p>
-            <ul className="mt-1 max-h-40 list-disc overflow-y-auto pl-5 text-muted-foreground">
-              {connected.map((c, i) => (
-                <li key={i}>
-                  {c.name} ({c.component_type.toLowerCase()})
-                </li>
-              ))}
-            </ul>
-          </div>
-        )}
-        <DialogFooter>
-          <Button variant="outline" onClick={cancelDeletion}>
-            Cancel
-          </Button>
-          <Button variant="destructive" onClick={confirmDeletion}>
-            Delete
-          </Button>
-        </DialogFooter>
-      </DialogContent>
-    </>
   );
 }
 

@@ -1,7 +1,7 @@
-// Map editing helpers: the copy of a component (its name and data), and the
-// deletion routines with their confirmation request, shared with the
-// component tables.
-import { command, errorMessage, type AttributeValue, type Component, type ComponentType } from '@/bridge';
+// Map editing helpers: the copy of a component (its name and data); the
+// deletion routines with their confirmation are shared with the component
+// tables and re-exported here.
+import { command, type AttributeValue, type Component, type ComponentType } from '@/bridge';
 
 // ---------------------------------------------------------------------------
 // Copying.
@@ -73,121 +73,16 @@ export function prepareCopyData(source: CopySource, name: string, at: { latitude
   return { ...rest, name, latitude: at.latitude, longitude: at.longitude };
 }
 
-// ---------------------------------------------------------------------------
-// Deletion confirmation: one pending request at a time.
-
-export interface DeleteConfirmationRequest {
-  componentId: number;
-  componentName: string;
-  componentType: string;
-  connectedComponents?: Array<{ component_type: string; name: string }>;
-  isMultiple?: boolean;
-  componentCount?: number;
-}
-
-export interface DeletionResult {
-  success: boolean;
-  message: string;
-  deletedCount?: number;
-  errorCount?: number;
-}
-
-const confirmation = {
-  data: null as DeleteConfirmationRequest | null,
-  answer: null as ((ok: boolean) => void) | null,
-  subscribers: new Set<() => void>(),
-  openHook: null as (() => void) | null,
-};
-
-const notify = () => confirmation.subscribers.forEach((f) => f());
-
-export function requestDeleteConfirmation(request: DeleteConfirmationRequest): Promise<boolean> {
-  return new Promise((resolve) => {
-    confirmation.data = request;
-    confirmation.answer = resolve;
-    confirmation.openHook?.();
-    notify();
-  });
-}
-
-function answer(ok: boolean) {
-  const reply = confirmation.answer;
-  confirmation.data = null;
-  confirmation.answer = null;
-  notify();
-  reply?.(ok);
-}
-
-export const confirmDeletion = () => answer(true);
-export const cancelDeletion = () => answer(false);
-export function setDeleteConfirmationOpenHook(hook: (() => void) | null): void {
-  confirmation.openHook = hook;
-}
-export function subscribeDeleteConfirmation(subscriber: () => void): () => void {
-  confirmation.subscribers.add(subscriber);
-  return () => confirmation.subscribers.delete(subscriber);
-}
-export function currentDeleteConfirmation(): DeleteConfirmationRequest | null {
-  return confirmation.data;
-}
-
-// ---------------------------------------------------------------------------
-// Deletion.
-
-export async function performComponentDeletion(
-  componentId: number,
-  name: string,
-  type: string,
-  dbPath: string,
-  networkId?: number,
-): Promise<DeletionResult> {
-  const upper = type.toUpperCase();
-  const lower = type.toLowerCase();
-  const deleteOne = () => command('delete_component', { request: { db_path: dbPath, component_id: componentId } });
-  try {
-    if (upper === 'CARRIER') {
-      if (networkId === undefined) return { success: false, message: 'Network ID is required for carrier deletion' };
-      await command('delete_carrier', { request: { db_path: dbPath, network_id: networkId, carrier_id: componentId } });
-      return { success: true, message: `Successfully deleted carrier: ${name}` };
-    }
-    if (upper === 'BUS') {
-      try {
-        const connected = await command('get_components_connected_to_bus', { dbPath, busId: componentId });
-        if (connected.length > 0) {
-          await command('delete_bus_and_connected_components', { dbPath, busId: componentId });
-          return { success: true, message: `Successfully deleted bus "${name}" and ${connected.length} connected components` };
-        }
-        await deleteOne();
-        return { success: true, message: `Successfully deleted bus: ${name}` };
-      } catch (error) {
-        console.error('❌ Bus deletion failed, deleting the bus alone:', error);
-        await deleteOne();
-        return { success: true, message: `Successfully deleted bus: ${name} (fallback deletion)` };
-      }
-    }
-    await deleteOne();
-    return { success: true, message: `Successfully deleted ${lower}: ${name}` };
-  } catch (error) {
-    return { success: false, message: `Failed to delete ${lower}: ${errorMessage(error)}` };
-  }
-}
-
-export async function deleteComponentWithConfirmation(
-  componentId: number,
-  name: string,
-  type: string,
-  dbPath: string,
-  networkId?: number,
-): Promise<DeletionResult> {
-  const request: DeleteConfirmationRequest = { componentId, componentName: name, componentType: type };
-  if (type.toUpperCase() === 'BUS') {
-    try {
-      const connected = await command('get_components_connected_to_bus', { dbPath, busId: componentId });
-      if (connected.length > 0) request.connectedComponents = connected.map((c) => ({ component_type: c.component_type, name: c.name }));
-    } catch (error) {
-      console.error('❌ Failed to read the components on the bus:', error);
-    }
-  }
-  if (!(await requestDeleteConfirmation(request))) return { success: false, message: 'Deletion cancelled by user' };
-  return performComponentDeletion(componentId, name, type, dbPath, networkId);
-}
+// Deleting, with its confirmation, is shared with the component tables.
+export {
+  cancelDeletion,
+  confirmDeletion,
+  currentDeleteConfirmation,
+  deleteComponentWithConfirmation,
+  performComponentDeletion,
+  requestDeleteConfirmation,
+  setDeleteConfirmationOpenHook,
+  subscribeDeleteConfirmation,
+  type DeleteConfirmationRequest,
+  type DeletionResult,
+} from '@/features/component-deletion';

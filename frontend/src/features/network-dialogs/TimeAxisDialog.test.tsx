@@ -79,7 +79,7 @@ describe('TimeAxisDialog', () => {
     ['an end not after the start', { 'End Date & Time date': '2023-12-31' }, 'End time must be after start time'],
     ['a time that is not one', { 'Start Date & Time time': '7am' }, 'Start date or time is not valid (YYYY-MM-DD, HH:MM:SS)'],
     ['an output that is the network\'s own file', { 'Output File Location *': '/m/grid.db' }, "The new database must be another file than the network's own"],
-    ['an output without a folder', { 'Output File Location *': 'grid2.db' }, 'Output File Location: Enter a full path, starting with "/"'],
+    ['an output that climbs out of its folder', { 'Output File Location *': '../grid2.db' }, 'Output File Location: The path must not climb with ".."'],
   ])('refuses %s with an alert and queues nothing', (_what, changes, alert) => {
     renderDialog();
     for (const [label, value] of Object.entries(changes)) fireEvent.change(input(label), { target: { value } });
@@ -115,6 +115,19 @@ describe('TimeAxisDialog', () => {
       defaultPath: '/m/Grid_modified.db',
       filters: [{ name: 'Database Files', extensions: ['db'] }],
     });
+  });
+
+  it.each([
+    ['a bare name, beside the network', 'grid_3h.db', '/m/grid_3h.db'],
+    ['a full path, as typed', '/elsewhere/grid_3h.db', '/elsewhere/grid_3h.db'],
+  ])('writes %s', async (_what, typed, target) => {
+    fake.handle('queue_time_axis_modification', () => ({ job_id: 'j1', message: 'queued' }));
+    renderDialog();
+    fireEvent.change(input('Output File Location *'), { target: { value: typed } });
+    fireEvent.click(screen.getByRole('button', { name: 'Create Modified Network' }));
+    await waitFor(() => expect(fake.calls('queue_time_axis_modification')).toHaveLength(1));
+    expect(fake.calls('queue_time_axis_modification')[0].args.targetDbPath).toBe(target);
+    expect(alerts).toEqual([]);
   });
 
   it('renders nothing without network data', () => {

@@ -6,7 +6,7 @@ import { useEffect, useState } from 'react';
 import { command, errorMessage, type JobSubmitResponse } from '@/bridge';
 import { Button, Input } from '@/components/ui';
 import type { TimeAxisEditRequest } from '@/events';
-import { choosePath, folderOf, typedPathProblem, useCloseAfter, usePathPicker, type PathRequest } from '@/features/transfer-dialogs';
+import { choosePath, folderOf, resolveTypedPath, typedPathProblem, useCloseAfter, usePathPicker, type PathRequest } from '@/features/transfer-dialogs';
 import { TimeAxisInputs } from './AxisInputs';
 import { Field, ModalShell } from './ModalShell';
 import {
@@ -114,7 +114,9 @@ export function TimeAxisDialog({ isOpen, onClose, networkData, onQueued }: TimeA
   };
 
   const submit = async () => {
-    const problem = timeAxisProblem(form, networkData.dbPath);
+    // A bare name is written beside the network's database, where the proposed file lies.
+    const outputPath = resolveTypedPath(form.outputPath, folderOf(networkData.dbPath));
+    const problem = timeAxisProblem({ ...form, outputPath }, networkData.dbPath);
     if (problem) {
       window.alert(problem);
       return;
@@ -124,7 +126,7 @@ export function TimeAxisDialog({ isOpen, onClose, networkData, onQueued }: TimeA
     try {
       const job = await command('queue_time_axis_modification', {
         sourceDbPath: networkData.dbPath,
-        targetDbPath: form.outputPath,
+        targetDbPath: outputPath,
         networkId: networkData.networkId,
         networkName: form.newName.trim(),
         newStart: isoUtc(axis.startMs),
@@ -132,7 +134,7 @@ export function TimeAxisDialog({ isOpen, onClose, networkData, onQueued }: TimeA
         newResolutionMinutes: axis.minutes,
         convertTimeseries: form.convertTimeseries,
       });
-      setQueued(`Time-axis job queued: "${form.newName.trim()}" will be written to ${form.outputPath}. Follow its progress in the job list.`);
+      setQueued(`Time-axis job queued: "${form.newName.trim()}" will be written to ${outputPath}. Follow its progress in the job list.`);
       onQueued?.(job);
     } catch (error) {
       window.alert(`Failed to start time axis modification: ${errorMessage(error)}`);

@@ -1,6 +1,7 @@
 import { act, cleanup, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installBridge, installFakeBridge, type FakeBridge } from '@/bridge/fake';
+import { onWindowEvent } from '@/events';
 import { KEY, renderWithNetwork } from '@/test/network';
 import { NetworkTreePanel } from './NetworkTreePanel';
 
@@ -81,5 +82,18 @@ describe('renaming a scenario from the tree', () => {
     await waitFor(() => expect(scenarioRow(11)).not.toBeNull());
     expect(actions(10)).toEqual(['Rename Scenario']);
     expect(actions(11)).toEqual(['Rename Scenario', 'Delete Scenario']);
+  });
+});
+
+describe("the network row's Network Settings", () => {
+  it("asks the layout for the network's settings in its current scenario", async () => {
+    const asked = vi.fn();
+    const stop = onWindowEvent('network-settings-requested', asked);
+    await renderWithNetwork(fake, <NetworkTreePanel />, { scenarioId: 11 });
+    fireEvent.contextMenu(await screen.findByText('Grid'));
+    fireEvent.click(await screen.findByRole('menuitem', { name: 'Network Settings' }));
+    expect(asked).toHaveBeenCalledWith({ dbPath: '/models/grid.db', networkId: 1, networkName: 'Grid', scenarioId: 11 });
+    expect(document.body.textContent).not.toMatch(/not built/i);
+    stop();
   });
 });

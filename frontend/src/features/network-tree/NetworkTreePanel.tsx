@@ -38,8 +38,9 @@ import {
 } from '@/components/ui';
 import { dispatchWindowEvent, eventBus, onWindowEvent } from '@/events';
 import { ComponentService, useNetworkManager, type LoadedNetwork } from '@/features/network-manager';
+import { choosePath } from '@/lib/file-dialogs';
 import { queryKeys } from '@/lib/query';
-import { NetworkSettingsNotice, ScenarioCreateDialog, ScenarioDeleteDialog, type ScenarioTarget } from './ScenarioDialogs';
+import { ScenarioCreateDialog, ScenarioDeleteDialog, type ScenarioTarget } from './ScenarioDialogs';
 import { TreeRow, type TreeAction } from './TreeRow';
 import {
   childKey,
@@ -90,7 +91,6 @@ export function NetworkTreePanel({ setSelectedComponentGroup, onOpenTable, refre
   const [editing, setEditing] = useState<{ key: string; scenarioId?: number; text: string } | null>(null);
   const [createTarget, setCreateTarget] = useState<string | null>(null);
   const [deleteTarget, setDeleteTarget] = useState<ScenarioTarget | null>(null);
-  const [settingsTarget, setSettingsTarget] = useState<LoadedNetwork | null>(null);
 
   // The two caches: read for every network whose node is expanded; a cached
   // entry is used as it is; a failure gives an empty result, not cached.
@@ -287,7 +287,11 @@ export function NetworkTreePanel({ setSelectedComponentGroup, onOpenTable, refre
 
   const addLayer = async (network: LoadedNetwork) => {
     try {
-      const path = await command('open_file_dialog', { title: 'Add GeoJSON Layer', filters: [['GeoJSON', ['geojson', 'json']]] });
+      const path = await choosePath({
+        kind: 'open',
+        title: 'Select GeoJSON File',
+        filters: [{ name: 'GeoJSON Files', extensions: ['geojson', 'json'] }],
+      });
       if (!path) return;
       const base = path.split(/[\\/]/).pop() ?? path;
       await command('import_geojson_file', {
@@ -369,7 +373,19 @@ export function NetworkTreePanel({ setSelectedComponentGroup, onOpenTable, refre
           >
             Edit Time Axis
           </ContextMenuItem>
-          <ContextMenuItem onSelect={() => setSettingsTarget(network)}>Network Settings</ContextMenuItem>
+          <ContextMenuItem
+            onSelect={() =>
+              // The layout opens the network's settings dialog, as for the File Operations menu.
+              dispatchWindowEvent('network-settings-requested', {
+                dbPath: network.dbPath,
+                networkId: info.id,
+                networkName: info.name,
+                scenarioId: manager.getCurrentScenario(key)?.id ?? null,
+              })
+            }
+          >
+            Network Settings
+          </ContextMenuItem>
           <ContextMenuSeparator />
           <ContextMenuItem
             onSelect={() =>
@@ -558,7 +574,6 @@ export function NetworkTreePanel({ setSelectedComponentGroup, onOpenTable, refre
         onClose={() => setDeleteTarget(null)}
         onDelete={(t) => manager.deleteScenario(t.networkKey, t.scenarioId)}
       />
-      <NetworkSettingsNotice network={settingsTarget} onClose={() => setSettingsTarget(null)} />
     </section>
   );
 }

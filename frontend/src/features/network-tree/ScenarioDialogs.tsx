@@ -5,7 +5,6 @@ import { useEffect, useState, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import { errorMessage } from '@/bridge';
 import { Button, Input, Textarea } from '@/components/ui';
-import type { LoadedNetwork } from '@/features/network-manager';
 
 export interface ScenarioTarget {
   networkKey: string;
@@ -144,27 +143,6 @@ export function ScenarioDeleteDialog({
             onClick={() => void confirmDelete()}
           >
             {busy ? 'Deleting...' : 'Delete Scenario'}
-          </Button>
-        </div>
-      </div>
-    </Modal>
-  );
-}
-
-/** The network's settings dialog is built with the network dialogs; until then, a note of what it holds. */
-export function NetworkSettingsNotice({ network, onClose }: { network: LoadedNetwork | null; onClose(): void }) {
-  if (network === null) return null;
-  return (
-    <Modal label="Network Settings" onClose={onClose}>
-      <div className="space-y-4 p-5">
-        <h2 className="text-base font-semibold">Network Settings</h2>
-        <p className="text-sm text-muted-foreground">
-          Solver, discount rate, investment periods and unmet-load handling of {network.networkInfo.name}. This dialog
-          is not built yet in this version.
-        </p>
-        <div className="flex justify-end">
-          <Button variant="outline" onClick={onClose}>
-            Close
           </Button>
         </div>
       </div>

@@ -269,11 +269,18 @@ describe('ResultsViewer', () => {
     // Once added, the option is disabled: the same series cannot be added twice.
     expect(screen.getAllByRole('option').find((o) => o.textContent?.includes('Active Power'))?.getAttribute('aria-disabled')).toBe('true');
 
+    // Browser mode: the export is a download of the CSV.
     const written: string[] = [];
-    fake.handle('save_csv_file_dialog', () => '/out/timeseries-chart.csv');
-    fake.handle('write_text_file', ({ content }) => {
-      written.push(content);
-      return null;
+    const downloads: string[] = [];
+    URL.createObjectURL = vi.fn((blob: Blob) => {
+      const reader = new FileReader();
+      reader.onload = () => written.push(String(reader.result));
+      reader.readAsText(blob);
+      return 'blob:csv';
+    });
+    URL.revokeObjectURL = vi.fn();
+    vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(function (this: HTMLAnchorElement) {
+      downloads.push(this.download);
     });
     const exportCsv = async () => {
       fireEvent.click(screen.getByRole('button', { name: 'Export CSV' }));
@@ -283,7 +290,8 @@ describe('ResultsViewer', () => {
     await waitFor(() => expect(screen.queryByText('Generating chart data...')).toBeNull());
     const csv = await exportCsv();
     expect(csv.slice(0, 3)).toEqual(['hour,GENERATOR_7_p_main', '2030-01-01 00:00:00,0', '2030-01-01 01:00:00,1']);
-    expect(fake.calls('save_csv_file_dialog')[0].args).toEqual({ defaultName: 'timeseries-chart.csv' });
+    expect(downloads).toEqual(['timeseries-chart.csv']);
+    expect(fake.calls().filter((c) => c.cmd.includes('dialog'))).toEqual([]);
 
     fireEvent.click(screen.getByRole('button', { name: 'High demand' }));
     await waitFor(() => expect(screen.getByTestId('current').textContent).toBe('/models/grid.db:1|2'));

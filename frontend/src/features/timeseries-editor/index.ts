@@ -4,6 +4,7 @@ export { TimeseriesEditor, displayNameOf, type TimeseriesEditorProps } from './T
 export { ClimateDataDialog, type ClimateDataDialogProps } from './ClimateDataDialog';
 export { generateProfile, resolutionCode, networkRange, startYearProblem, SYNTHETIC_PATTERNS, type SyntheticPattern } from './profiles';
 export { importSeriesCsv, seriesCsv, guardCsvText, parseUtcSeconds } from './csv';
+export { saveCsvText } from './files';
 export {
   ExternalDataService,
   getGeneratorOptions,

@@ -1,43 +1,26 @@
 // Choosing a file, a folder or a place to save, for every dialog that needs
-// a path. In the desktop window the system's own dialogs answer (GTK's, via
-// the dialog plugin). In browser mode there are none, so the page asks for
-// the path itself: a small dialog with a path field, checked as
-// typedPathProblem checks it, that answers the path or nothing.
+// a path. Which dialog answers is decided in one place, lib/file-dialogs: the
+// system's own in the desktop window, the page's own in browser mode. This
+// file holds the page's own: a small dialog with a path field, checked as
+// typedPathProblem checks it, that answers the path or nothing. A relative
+// name is placed in the folder the file browser shows, and a bare proposed
+// name is shown there already.
 //
 //   const pick = usePathPicker();
 //   const path = await pick({ kind: 'save', title: 'Save Database As', defaultPath: 'grid.db',
 //                             filters: [{ name: 'Database Files', extensions: ['db'] }] });
-import { createContext, useCallback, useContext, useMemo, useRef, useState, type ReactNode } from 'react';
-import { dialog, hasNativeDialogs, type DialogFilter } from '@/bridge';
+import { createContext, useCallback, useContext, useEffect, useRef, useState, type ReactNode } from 'react';
 import { Button, Input, Label } from '@/components/ui';
-import { typedPathProblem } from './paths';
+import { askNativePath, askPagePath, choosePath as askPath, currentFolder, setPagePathDialog, type PathRequest } from '@/lib/file-dialogs';
+import { pathPlaceholder, resolveTypedPath, typedPathProblem } from './paths';
 
-export interface PathRequest {
-  /** open: an existing file; folder: a folder; save: a file to write. */
-  kind: 'open' | 'folder' | 'save';
-  title: string;
-  defaultPath?: string;
-  filters?: DialogFilter[];
-}
+export type { PathRequest };
 
 /** Answers the chosen path, or null when nothing was chosen; rejects when the dialog fails. */
 export type PickPath = (request: PathRequest) => Promise<string | null>;
 
+/** native / typed force one kind of dialog (tests); by default lib/file-dialogs decides. */
 export type PickerMode = 'native' | 'typed';
-
-async function pickNative(request: PathRequest): Promise<string | null> {
-  if (request.kind === 'save') {
-    return dialog.save({ title: request.title, defaultPath: request.defaultPath, filters: request.filters });
-  }
-  const chosen = await dialog.open({
-    title: request.title,
-    defaultPath: request.defaultPath,
-    directory: request.kind === 'folder',
-    multiple: false,
-    filters: request.filters,
-  });
-  return Array.isArray(chosen) ? (chosen[0] ?? null) : chosen;
-}
 
 /** Asks for a path; a dialog that fails is written to the console with `failureLine` and answers nothing. */
 export async function choosePath(pick: PickPath, request: PathRequest, failureLine: string): Promise<string | null> {
@@ -53,35 +36,41 @@ const PickerContext = createContext<PickPath | null>(null);
 
 interface Pending {
   request: PathRequest;
+  /** The folder the file browser showed when the question was asked ("" when unknown). */
+  folder: string;
   resolve(path: string | null): void;
 }
 
-/** Provides usePathPicker; `mode` defaults to native dialogs in the window and typed paths in browser mode. */
+/** Provides usePathPicker and is the page's own path dialog while mounted. */
 export function PathPickerProvider({ children, mode }: { children: ReactNode; mode?: PickerMode }) {
   const [pending, setPending] = useState<Pending | null>(null);
   const current = useRef<Pending | null>(null);
 
+  const askInPage = useCallback<PickPath>(async (request) => {
+    const folder = await currentFolder();
+    // A new question answers an unanswered one with nothing.
+    current.current?.resolve(null);
+    return new Promise<string | null>((resolve) => {
+      const next: Pending = {
+        request,
+        folder,
+        resolve: (path) => {
+          if (current.current === next) {
+            current.current = null;
+            setPending(null);
+          }
+          resolve(path);
+        },
+      };
+      current.current = next;
+      setPending(next);
+    });
+  }, []);
+
+  useEffect(() => setPagePathDialog(askInPage), [askInPage]);
+
   const pick = useCallback<PickPath>(
-    (request) => {
-      const native = (mode ?? (hasNativeDialogs() ? 'native' : 'typed')) === 'native';
-      if (native) return pickNative(request);
-      // A new question answers an unanswered one with nothing.
-      current.current?.resolve(null);
-      return new Promise<string | null>((resolve) => {
-        const next: Pending = {
-          request,
-          resolve: (path) => {
-            if (current.current === next) {
-              current.current = null;
-              setPending(null);
-            }
-            resolve(path);
-          },
-        };
-        current.current = next;
-        setPending(next);
-      });
-    },
+    (request) => (mode === 'native' ? askNativePath(request) : mode === 'typed' ? askPagePath(request) : askPath(request)),
     [mode],
   );
 
@@ -99,18 +88,22 @@ export function usePathPicker(): PickPath {
   return pick;
 }
 
+/** What the dialog's text says it asks for. */
+function askedFor(request: PathRequest): string {
+  if (request.kind === 'folder') return 'The folder';
+  return request.kind === 'save' ? 'The file to write' : 'The file to open';
+}
+
 function TypedPathDialog({ pending }: { pending: Pending }) {
-  const { request } = pending;
-  const [path, setPath] = useState(request.defaultPath ?? '');
+  const { request, folder } = pending;
+  const [path, setPath] = useState(() => resolveTypedPath(request.defaultPath ?? '', folder));
   const [touched, setTouched] = useState(false);
-  const problem = typedPathProblem(path, request.kind === 'folder' ? 'folder' : 'file');
-  const hint = useMemo(() => {
-    const extensions = (request.filters ?? []).flatMap((f) => f.extensions).filter((e) => e !== '*');
-    return extensions.length > 0 ? `Files: ${extensions.map((e) => `.${e}`).join(', ')}` : null;
-  }, [request.filters]);
+  const resolved = resolveTypedPath(path, folder);
+  const problem = typedPathProblem(resolved, request.kind === 'folder' ? 'folder' : 'file');
+  const extensions = (request.filters ?? []).flatMap((f) => f.extensions).filter((e) => e !== '*');
   const accept = () => {
     setTouched(true);
-    if (!problem) pending.resolve(path);
+    if (!problem) pending.resolve(resolved);
   };
 
   return (
@@ -125,8 +118,9 @@ function TypedPathDialog({ pending }: { pending: Pending }) {
       >
         <h2 className="text-base font-semibold">{request.title}</h2>
         <p className="text-xs text-muted-foreground">
-          {request.kind === 'folder' ? 'Full path of the folder' : request.kind === 'save' ? 'Full path of the file to write' : 'Full path of the file'}
-          {hint ? ` (${hint})` : ''}
+          {askedFor(request)}
+          {extensions.length > 0 ? ` (${extensions.map((e) => `.${e}`).join(', ')})` : ''}
+          {folder ? <>: a full path, or a name placed in {folder}</> : ': a full path, starting with "/"'}
         </p>
         <div className="space-y-1">
           <Label htmlFor="typed-path">Path</Label>
@@ -139,7 +133,7 @@ function TypedPathDialog({ pending }: { pending: Pending }) {
               if (event.key === 'Enter') accept();
               if (event.key === 'Escape') pending.resolve(null);
             }}
-            placeholder="/home/me/models/network.db"
+            placeholder={pathPlaceholder(request.kind === 'folder' ? 'folder' : 'file', folder, extensions[0])}
           />
           {touched && problem && (
             <p role="alert" className="text-xs text-destructive">

@@ -7,9 +7,10 @@ import { useEffect, useState } from 'react';
 import { errorMessage, type JobSubmitResponse } from '@/bridge';
 import { Button, Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle, Input, Label, Textarea } from '@/components/ui';
 import { askWindow, type AvailableNetwork } from '@/events';
+import { currentFolder } from '@/lib/file-dialogs';
 import { choosePath, usePathPicker } from './PathPicker';
 import { useCloseAfter } from './useCloseAfter';
-import { typedPathProblem } from './paths';
+import { resolveTypedPath, typedPathProblem } from './paths';
 import {
   defaultExportTarget,
   defaultImportTarget,
@@ -113,7 +114,9 @@ export function QueuedTransferDialog({ kind, isOpen, onClose, currentPath = '', 
   const prefix = info.direction === 'import' ? 'Import failed: ' : 'Export failed: ';
 
   const submit = async () => {
-    const problem = typedPathProblem(fields.target, info.targetIsFolder ? 'folder' : 'file');
+    // A relative name goes in the folder the file browser shows.
+    const target = resolveTypedPath(fields.target, currentPath || (await currentFolder()));
+    const problem = typedPathProblem(target, info.targetIsFolder ? 'folder' : 'file');
     if (problem) {
       setStatus({ kind: 'failed', text: `${info.targetLabel}: ${problem}` });
       return;
@@ -121,9 +124,10 @@ export function QueuedTransferDialog({ kind, isOpen, onClose, currentPath = '', 
     setStatus({ kind: 'busy' });
     console.log(info.startLine, fields);
     try {
-      const job = await info.queue(fields);
-      setStatus({ kind: 'queued', text: info.direction === 'import' ? IMPORT_QUEUED_TEXT : exportQueuedText(fields.target) });
-      onQueued?.(job, fields.target);
+      const job = await info.queue({ ...fields, target });
+      setFields((f) => ({ ...f, target }));
+      setStatus({ kind: 'queued', text: info.direction === 'import' ? IMPORT_QUEUED_TEXT : exportQueuedText(target) });
+      onQueued?.(job, target);
     } catch (error) {
       const text = errorMessage(error);
       setStatus({ kind: 'failed', text: prefix + (text || 'Unknown error occurred') });

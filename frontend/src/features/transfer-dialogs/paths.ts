@@ -45,3 +45,21 @@ export function typedPathProblem(path: string, kind: PathKind): string | null {
   if (path.split('/').some((part) => part === '..')) return 'The path must not climb with ".."';
   return null;
 }
+
+/**
+ * A typed path as the user means it: a relative name ("grid.db",
+ * "exports/grid.db") is placed in `folder` (the folder the file browser
+ * shows) when that folder is a full path; anything else stays as typed, for
+ * typedPathProblem to judge.
+ */
+export function resolveTypedPath(path: string, folder: string): string {
+  if (path === '' || path !== path.trim() || path.startsWith('/') || !folder.startsWith('/')) return path;
+  return placeIn(folder, path);
+}
+
+/** An example of what a path field asks for: a folder, or a file with the wanted extension, in the given folder. */
+export function pathPlaceholder(kind: PathKind, folder: string, extension?: string): string {
+  const where = folder.startsWith('/') ? folder : '/home/me/models';
+  if (kind === 'folder') return where;
+  return placeIn(where, `network.${extension ?? 'db'}`);
+}

@@ -12,9 +12,19 @@ vi.mock('html-to-image', () => ({ toPng }));
 let fake: FakeBridge;
 let alerts: string[];
 let written: Array<{ cmd: string; args: unknown }>;
+// The window's save dialog: what it answers for a .csv and a .png.
+let saveAnswers: Record<'csv' | 'png', string | null>;
+/** The names proposed to the save dialog for one kind of file. */
+const saves = (ext: 'csv' | 'png') =>
+  fake
+    .calls('plugin:dialog|save')
+    .map((c) => (c.args.options as { defaultPath: string }).defaultPath)
+    .filter((name) => name.endsWith(`.${ext}`));
 
 beforeEach(() => {
-  fake = installFakeBridge();
+  fake = installFakeBridge({ kind: 'webkit' });
+  saveAnswers = { csv: null, png: null };
+  fake.handlePlugin('plugin:dialog|save', ({ options }) => saveAnswers[(options as { defaultPath: string }).defaultPath.endsWith('.png') ? 'png' : 'csv']);
   alerts = [];
   written = [];
   vi.spyOn(window, 'alert').mockImplementation((m) => alerts.push(String(m)));
@@ -83,8 +93,8 @@ describe('stacked dispatch', () => {
   });
 
   it('its CSV holds every row of the visible areas, and its PNG the plot at twice its size on white', async () => {
-    fake.handle('save_csv_file_dialog', () => '/out/chart.csv');
-    fake.handle('save_png_file_dialog', () => '/out/chart.png');
+    saveAnswers.csv = '/out/chart.csv';
+    saveAnswers.png = '/out/chart.png';
     render(
       <StackedDispatchChart
         data={rows}
@@ -98,7 +108,7 @@ describe('stacked dispatch', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Export CSV' }));
     await waitFor(() => expect(written).toHaveLength(1));
     expect(written[0].args).toEqual({ path: '/out/chart.csv', content: 'hour,gas,Unmet Load\nh0,10,0\nh1,12,3\nh2,8,0' });
-    expect(fake.calls('save_csv_file_dialog')[0].args).toEqual({ defaultName: 'chart.csv' });
+    expect(saves('csv')).toEqual(['chart.csv']);
 
     fireEvent.click(screen.getByRole('button', { name: 'Export PNG' }));
     await waitFor(() => expect(written).toHaveLength(2));
@@ -115,7 +125,7 @@ describe('stacked dispatch', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Export CSV' }));
     fireEvent.click(screen.getByRole('button', { name: 'Export PNG' }));
     await waitFor(() => expect(alerts).toEqual(['No data to export', 'Chart reference not found. Please try again.']));
-    expect(fake.calls('save_csv_file_dialog')).toHaveLength(0);
+    expect(saves('csv')).toHaveLength(0);
   });
 });
 
@@ -132,7 +142,7 @@ describe('bar charts', () => {
   });
 
   it('a stacked bar CSV holds the category and every series, hidden or not', async () => {
-    fake.handle('save_csv_file_dialog', () => '/out/bar-chart.csv');
+    saveAnswers.csv = '/out/bar-chart.csv';
     const data = [
       { category: '2030', gas: 1, wind: 2 },
       { category: '2040', gas: 3, wind: 4 },
@@ -141,24 +151,24 @@ describe('bar charts', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Export CSV' }));
     await waitFor(() => expect(written).toHaveLength(1));
     expect(written[0].args).toEqual({ path: '/out/bar-chart.csv', content: 'category,gas,wind\n2030,1,2\n2040,3,4' });
-    expect(fake.calls('save_csv_file_dialog')[0].args).toEqual({ defaultName: 'bar-chart.csv' });
+    expect(saves('csv')).toEqual(['bar-chart.csv']);
   });
 
   it('a cancelled save dialog writes nothing and says nothing; a failed write says so', async () => {
     const items = [{ category: 'Wind', value: 2, color: '#3498db' }];
-    fake.handle('save_csv_file_dialog', () => null);
-    fake.handle('save_png_file_dialog', () => null);
+    saveAnswers.csv = null;
+    saveAnswers.png = null;
     render(<SingleYearBarChart data={items} yAxisLabel="Capacity (MW)" />);
     fireEvent.click(screen.getByRole('button', { name: 'Export CSV' }));
     fireEvent.click(screen.getByRole('button', { name: 'Export PNG' }));
-    await waitFor(() => expect(fake.calls('save_png_file_dialog')).toHaveLength(1));
-    await waitFor(() => expect(fake.calls('save_csv_file_dialog')).toHaveLength(1));
+    await waitFor(() => expect(saves('png')).toHaveLength(1));
+    await waitFor(() => expect(saves('csv')).toHaveLength(1));
     expect(toPng).not.toHaveBeenCalled();
     expect(written).toEqual([]);
     expect(alerts).toEqual([]);
 
-    fake.handle('save_csv_file_dialog', () => '/read-only/bar-chart.csv');
-    fake.handle('save_png_file_dialog', () => '/out/bar-chart.png');
+    saveAnswers.csv = '/read-only/bar-chart.csv';
+    saveAnswers.png = '/out/bar-chart.png';
     fake.handle('write_text_file', () => {
       throw 'Permission denied';
     });
