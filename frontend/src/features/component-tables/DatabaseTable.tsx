@@ -21,6 +21,7 @@ import {
 import { AlertTriangle, ArrowUpDown, Database, Loader2 } from 'lucide-react';
 import { memo, useCallback, useEffect, useMemo, useState } from 'react';
 import { command, errorMessage } from '@/bridge';
+import { eventBus } from '@/events';
 import { Combobox, useTableState, type TableState, type TableStateStore } from '@/components/ui';
 import {
   AttributeCell,
@@ -140,13 +141,16 @@ const TableView = memo(function TableView({
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [type, sorting, globalFilter, pagination, showInputs, columnVisibility]);
 
-  const key = queryKeys.networkData(dbPath, networkId, 'table', type, scenarioId);
+  const key = useMemo(() => queryKeys.networkData(dbPath, networkId, 'table', type, scenarioId), [dbPath, networkId, type, scenarioId]);
   const query = useQuery({ queryKey: key, queryFn: () => loadTableData(type, dbPath, networkId, scenarioId), staleTime: 0 });
   const data = query.data;
+  // After a change made here (rows deleted, a component, carrier or
+  // constraint added, carriers recoloured) every view of the network reads
+  // it again, this table included.
   const reload = useCallback(() => {
     setRowSelection({});
-    void query.refetch();
-  }, [query]);
+    eventBus.emit('network-components-changed');
+  }, []);
 
   const updateSingleCell = useCallback(
     (componentId: number, field: string, value: unknown) =>
@@ -166,7 +170,7 @@ const TableView = memo(function TableView({
         if (type === 'carrier') {
           await command('update_carrier', { request: { db_path: dbPath, carrier_id: componentId, ...carrierField(field, value) } });
         } else {
-          await saveComponentField({ dbPath, rules, scenarioId }, componentId, field, value);
+          await saveComponentField({ dbPath, rules, scenarioId, shownIn: key }, componentId, field, value);
         }
         updateSingleCell(componentId, field, value);
       } catch (error) {
@@ -174,7 +178,7 @@ const TableView = memo(function TableView({
         throw error;
       }
     },
-    [type, dbPath, rules, scenarioId, updateSingleCell],
+    [type, dbPath, rules, scenarioId, key, updateSingleCell],
   );
 
   const handleEditConstraint = useCallback((id: number, initial: ConstraintInitialData) => setConstraintEdit({ id, initial }), []);
