@@ -418,6 +418,19 @@ test('a bus deleted in the Buses table is gone from the map, with what hung on i
   const view = await page.evaluate(() => ({ ...window.__voltaryneMap.map.getCenter(), zoom: window.__voltaryneMap.map.getZoom() }));
 
   await page.getByRole('tab', { name: 'Table' }).click();
+  // Scrolled sideways, the generators keep their names in sight.
+  await page.getByRole('combobox', { name: 'Table type' }).click();
+  await page.getByRole('option', { name: 'Generators' }).click();
+  await page.waitForSelector('[data-testid="database-table"][data-table-type="generator"] [data-testid="table-grid"]');
+  await page.$eval('[data-testid="table-grid"]', (t) => (t.parentElement.scrollLeft = t.parentElement.scrollWidth));
+  await page.waitForFunction(() => {
+    const name = document.querySelector('[data-testid="table-grid"] tbody td[data-pinned="left"] [data-testid="cell-name"]');
+    const box = document.querySelector('[data-testid="table-grid"]').parentElement;
+    return box.scrollLeft > 0 && name && name.getBoundingClientRect().left - box.getBoundingClientRect().left < 60;
+  });
+  await page.screenshot({ path: `${SCREENSHOTS}/table-pinned-name.png` });
+  await page.getByRole('combobox', { name: 'Table type' }).click();
+  await page.getByRole('option', { name: 'Buses' }).click();
   await page.click('[data-testid="database-table"] [aria-label="Select South"]');
   // The deletion is confirmed: by the native dialog (answered here), or by the page's own dialog.
   appendFileSync(answers, 'true\n');

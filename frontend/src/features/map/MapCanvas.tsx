@@ -10,7 +10,7 @@ import 'maplibre-gl/dist/maplibre-gl.css';
 import * as maplibregl from 'maplibre-gl';
 import type { LayerSpecification, Map as MapLibreMap } from 'maplibre-gl';
 import workerCode from 'maplibre-gl/dist/maplibre-gl-worker.mjs?raw';
-import { Layers } from 'lucide-react';
+import { CloudOff, Layers } from 'lucide-react';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { command } from '@/bridge';
 import { Button, DialogContent } from '@/components/ui';
@@ -157,6 +157,7 @@ export function MapCanvas(props: MapCanvasProps) {
   const mapRef = useRef<MapLibreMap | null>(null);
   const [mapGeneration, setMapGeneration] = useState(0);
   const [offline, setOffline] = useState(false);
+  const [offlineNoteOpen, setOfflineNoteOpen] = useState(false);
   useEffect(() => {
     if (!keyRead || !containerRef.current) return;
     let disposed = false;
@@ -550,11 +551,26 @@ export function MapCanvas(props: MapCanvasProps) {
         <div className="absolute left-3 top-3 z-10 rounded-md bg-background/80 px-2 py-1 text-xs shadow">Applying symbology...</div>
       )}
       {offline && keyRead && (
-        <div className="absolute bottom-8 left-3 z-10 flex items-center gap-2 rounded-md bg-background/80 px-2 py-1 text-xs text-muted-foreground shadow">
-          Offline base map
-          <Button size="sm" variant="link" className="h-auto p-0 text-xs" onClick={() => setKeyPrompt(true)}>
-            Add a MapTiler key
-          </Button>
+        // An icon that keeps clear of the network; the note opens from it.
+        <div className="absolute bottom-8 left-3 z-10 flex items-center gap-2 rounded-md bg-background/80 text-xs text-muted-foreground shadow" data-testid="offline-note">
+          <button
+            type="button"
+            aria-label="Offline base map"
+            title="Offline base map"
+            aria-expanded={offlineNoteOpen}
+            className="flex h-7 w-7 items-center justify-center"
+            onClick={() => setOfflineNoteOpen((open) => !open)}
+          >
+            <CloudOff className="h-4 w-4" />
+          </button>
+          {offlineNoteOpen && (
+            <span className="flex items-center gap-2 pr-2">
+              Offline base map
+              <Button size="sm" variant="link" className="h-auto p-0 text-xs" onClick={() => setKeyPrompt(true)}>
+                Add a MapTiler key
+              </Button>
+            </span>
+          )}
         </div>
       )}
       {isLayersOpen && (
