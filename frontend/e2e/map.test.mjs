@@ -431,8 +431,7 @@ test('a bus deleted in the Buses table is gone from the map, with what hung on i
   await page.getByRole('combobox', { name: 'Table type' }).click();
   await page.getByRole('option', { name: 'Buses' }).click();
   await page.click('[data-testid="database-table"] [aria-label="Select South"]');
-  // The deletion is confirmed: by the native dialog (answered here), or by the page's own dialog.
-  appendFileSync(answers, 'true\n');
+  // The deletion is confirmed in the page's own dialog.
   await page.click('button[aria-label^="Delete selected components"]');
   const dialog = page.locator('[role="alertdialog"] button:has-text("Delete"), [role="dialog"] button:has-text("Delete")');
   await waitFor('the bus deleted', async () => {

@@ -33,7 +33,7 @@ TEST(AssetTable, EveryBuiltFileDecompressesToItsBytes) {
 
 TEST(AssetTable, LookupIsByExactKey) {
   for (std::string_view key : {"index.html", "/index.html/", "/INDEX.HTML", "/", "", "/assets", "/assets/",
-                               "/favicon.svg", "/assets/map-symbols/../../index.html"})
+                               "/favicon.ico", "/assets/map-symbols/../../index.html"})
     EXPECT_FALSE(embedded_assets().read(key)) << key;
 }
 
