@@ -18,6 +18,7 @@
 #include "support/process.h"
 #include "support/pypsa_csv_fixture.h"
 #include "support/temp_dir.h"
+#include "backend/transfer/transfer_test_files.h"
 
 namespace vt::backend {
 namespace {
@@ -51,16 +52,7 @@ std::uint64_t peak_growth_bytes(F&& f) {
 
 constexpr std::uint64_t kMiB = 1 << 20;
 
-void write_zip(const fs::path& path, const std::vector<std::pair<std::string, std::string>>& parts) {
-  zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-  ASSERT_NE(zip, nullptr);
-  for (const auto& [name, bytes] : parts) {
-    ASSERT_EQ(zipOpenNewFileInZip64(zip, name.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9, 0), ZIP_OK);
-    ASSERT_EQ(zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size())), ZIP_OK);
-    ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
-  }
-  ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
-}
+using test_files::write_zip;
 
 // A workbook of an Overview (a day of hours) and a Buses sheet.
 void write_workbook_with_buses(const fs::path& path, const std::string& buses_rows, const std::string& shared = "") {

@@ -6,25 +6,14 @@
 
 #include "backend/transfer/excel_workbook.h"
 #include "support/temp_dir.h"
+#include "backend/transfer/transfer_test_files.h"
 
 namespace vt::backend {
 namespace {
 
 using test::TempDir;
 
-// A zip archive of the given parts.
-void write_zip(const std::filesystem::path& path, const std::vector<std::pair<std::string, std::string>>& parts) {
-  zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-  ASSERT_NE(zip, nullptr);
-  for (const auto& [name, bytes] : parts) {
-    ASSERT_EQ(zipOpenNewFileInZip64(zip, name.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                    Z_DEFAULT_COMPRESSION, 0),
-              ZIP_OK);
-    ASSERT_EQ(zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size())), ZIP_OK);
-    ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
-  }
-  ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
-}
+using test_files::write_zip;
 
 constexpr const char* kWorkbook =
     R"(<?xml version="1.0"?><workbook xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"

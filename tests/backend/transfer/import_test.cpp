@@ -12,6 +12,7 @@
 #include "db_utils/timeseries_store.h"
 #include "support/temp_dir.h"
 #include "support/pypsa_csv_fixture.h"
+#include "backend/transfer/transfer_test_files.h"
 
 namespace vt::backend {
 namespace {
@@ -27,14 +28,7 @@ std::string file_bytes(const std::filesystem::path& path) {
   return s.str();
 }
 
-template <class T>
-T scalar(sqlite::Connection& db, const std::string& sql) {
-  auto stmt = db.prepare(sql);
-  EXPECT_TRUE(stmt.ok()) << sql;
-  auto v = stmt->query_one([](const sqlite::Row& r) { return r.get<T>(0); });
-  EXPECT_TRUE(v.ok()) << sql;
-  return v.ok() ? *v : T{};
-}
+using test_files::scalar;
 
 db::NetworkTables fixture_tables(const TempDir& dir) {
   write_pypsa_csv_fixture(dir.path() / "csv");

@@ -17,6 +17,7 @@
 #include "support/process.h"
 #include "support/pypsa_csv_fixture.h"
 #include "support/temp_dir.h"
+#include "backend/transfer/transfer_test_files.h"
 
 namespace vt::backend {
 namespace {
@@ -164,15 +165,7 @@ TEST(PypsaFiles, NetcdfOfTheCurrentLayoutReadsTimesWeightingsTextsAndFlags) {
   }
 }
 
-template <class T>
-T scalar(sqlite::Connection& db, const std::string& sql) {
-  auto stmt = db.prepare(sql);
-  EXPECT_TRUE(stmt.ok()) << sql;
-  if (!stmt.ok()) return T{};
-  auto v = stmt->query_one([](const sqlite::Row& r) { return r.get<T>(0); });
-  EXPECT_TRUE(v.ok()) << sql;
-  return v.ok() ? *v : T{};
-}
+using test_files::scalar;
 
 double static_number(sqlite::Connection& db, const std::string& component, const std::string& attribute) {
   const std::string text = scalar<std::string>(
