@@ -3,14 +3,13 @@
 // master current).
 import { QueryClientProvider } from '@tanstack/react-query';
 import { act, render, waitFor } from '@testing-library/react';
-import { useEffect, useState, type ReactNode } from 'react';
+import type { ReactNode } from 'react';
 import { expect } from 'vitest';
 import type { NetworkInfo, Scenario } from '@/bridge';
 import type { FakeBridge } from '@/bridge/fake';
 import { TableStateProvider } from '@/components/ui';
 import { NetworkProvider, ScenarioProvider, useNetworkManager, type NetworkManager } from '@/features/network-manager';
-import { eventBus } from '@/events';
-import { connectQueryInvalidation, createQueryClient } from '@/lib/query';
+import { createQueryClient } from '@/lib/query';
 import { SelectionProvider, useSelection, type SelectionState } from '@/state/selection';
 
 export const DB = '/models/grid.db';
@@ -60,14 +59,8 @@ export async function renderWithNetwork(fake: FakeBridge, ui: ReactNode, options
     const { currentNetwork } = useNetworkManager();
     return currentNetwork?.currentScenarioId === target ? <>{children}</> : null;
   }
-  // The page's query client, invalidated by the page's events as the app's is.
-  function Queries({ children }: { children: ReactNode }) {
-    const [client] = useState(createQueryClient);
-    useEffect(() => connectQueryInvalidation(client, eventBus), [client]);
-    return <QueryClientProvider client={client}>{children}</QueryClientProvider>;
-  }
   render(
-    <Queries>
+    <QueryClientProvider client={createQueryClient()}>
       <TableStateProvider>
         <NetworkProvider>
           <ScenarioProvider>
@@ -78,7 +71,7 @@ export async function renderWithNetwork(fake: FakeBridge, ui: ReactNode, options
           </ScenarioProvider>
         </NetworkProvider>
       </TableStateProvider>
-    </Queries>,
+    </QueryClientProvider>,
   );
   await act(async () => {
     await manager!.loadNetwork(DB, networkInfo);
