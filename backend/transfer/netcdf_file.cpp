@@ -315,11 +315,16 @@ class ClassicHeader {
       default: return 0;
     }
   }
+  // A dimension of length 0 is the record dimension: there is at most one.
   bool dimensions() {
     const auto count = list(10, 2 * count_);
-    for (std::uint64_t i = 0; count && i < *count; ++i)
-      if (!name() || !number(count_)) return false;
-    return count.has_value();
+    for (std::uint64_t i = 0; count && i < *count; ++i) {
+      if (!name()) return false;
+      const auto length = number(count_);
+      if (!length) return false;
+      lengths_.push_back(*length);
+    }
+    return count.has_value() && std::count(lengths_.begin(), lengths_.end(), 0u) <= 1;
   }
   bool attributes() {
     const auto count = list(12, 2 * count_ + 4);
@@ -337,14 +342,22 @@ class ClassicHeader {
       if (!name()) return false;
       const auto dims = number(count_);
       if (!dims || saturating_product(*dims, count_) > h_.size() - pos_) return false;
-      pos_ += *dims * count_;
-      if (!attributes() || !number(4) || !number(count_) || !number(offset_)) return false;
+      // Each dimension must exist, and the record dimension may only come
+      // first: the library divides by the sizes of the others.
+      for (std::uint64_t d = 0; d < *dims; ++d) {
+        const auto id = number(count_);
+        if (!id || *id >= lengths_.size() || (d > 0 && lengths_[*id] == 0)) return false;
+      }
+      if (!attributes()) return false;
+      const auto type = number(4);
+      if (!type || type_size(*type) == 0 || !number(count_) || !number(offset_)) return false;
     }
     return count.has_value();
   }
 
   std::string_view h_;
   std::size_t count_, offset_, pos_ = 0;
+  std::vector<std::uint64_t> lengths_;
 };
 
 // Headers are small; a classic file's is read up to this much to be checked.
