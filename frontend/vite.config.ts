@@ -44,5 +44,10 @@ export default defineConfig({
     environment: 'jsdom',
     include: ['src/**/*.test.{ts,tsx}'],
     setupFiles: ['src/test/setup.ts'],
+    // Generous limits, set here once for every test: on a loaded two-core
+    // machine a test that passes alone can take several times as long.
+    // The waits of Testing Library's findBy/waitFor are set in the setup file.
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
   },
 });

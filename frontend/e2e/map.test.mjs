@@ -405,5 +405,54 @@ test('solved from the tree, then coloured by carrier and by line usage as the le
   await page.screenshot({ path: `${SCREENSHOTS}/map-line-usage.png` });
   assert.deepEqual(outside, [], 'no request leaves the machine');
   assert.deepEqual(failures, []);
+});
+
+test('a bus deleted in the Buses table is gone from the map, with what hung on it, the view kept', async () => {
+  assert.ok(model && page, 'the solved network on the map');
+  const south = model.list('BUS').find((b) => b.name === 'South');
+  const edgesDrawn = () =>
+    page.evaluate(() => [...new Set(window.__voltaryneMap.map.querySourceFeatures('network-edges').map((f) => f.properties.name))].sort());
+  assert.ok((await busesDrawn(page))[south.id], 'South is drawn');
+  assert.ok((await edgesDrawn()).includes('North-South'));
+  const view = await page.evaluate(() => ({ ...window.__voltaryneMap.map.getCenter(), zoom: window.__voltaryneMap.map.getZoom() }));
+
+  await page.getByRole('tab', { name: 'Table' }).click();
+  // Scrolled sideways, the generators keep their names in sight.
+  await page.getByRole('combobox', { name: 'Table type' }).click();
+  await page.getByRole('option', { name: 'Generators' }).click();
+  await page.waitForSelector('[data-testid="database-table"][data-table-type="generator"] [data-testid="table-grid"]');
+  await page.$eval('[data-testid="table-grid"]', (t) => (t.parentElement.scrollLeft = t.parentElement.scrollWidth));
+  await page.waitForFunction(() => {
+    const name = document.querySelector('[data-testid="table-grid"] tbody td[data-pinned="left"] [data-testid="cell-name"]');
+    const box = document.querySelector('[data-testid="table-grid"]').parentElement;
+    return box.scrollLeft > 0 && name && name.getBoundingClientRect().left - box.getBoundingClientRect().left < 60;
+  });
+  await page.screenshot({ path: `${SCREENSHOTS}/table-pinned-name.png` });
+  await page.getByRole('combobox', { name: 'Table type' }).click();
+  await page.getByRole('option', { name: 'Buses' }).click();
+  await page.click('[data-testid="database-table"] [aria-label="Select South"]');
+  // The deletion is confirmed in the page's own dialog.
+  await page.click('button[aria-label^="Delete selected components"]');
+  const dialog = page.locator('[role="alertdialog"] button:has-text("Delete"), [role="dialog"] button:has-text("Delete")');
+  await waitFor('the bus deleted', async () => {
+    if (await dialog.count()) await dialog.first().click().catch(() => {});
+    return model.list('BUS').every((b) => b.name !== 'South');
+  });
+  assert.equal(model.list('GENERATOR').find((g) => g.name === 'Wind South'), undefined, 'its generator went with it');
+  await page.waitForSelector('[data-testid="row-South"]', { state: 'detached' });
+
+  await page.getByRole('tab', { name: 'Map' }).click();
+  await page.waitForFunction((id) => {
+    const map = window.__voltaryneMap.map;
+    return map.loaded() && !map.querySourceFeatures('network-buss').some((f) => f.properties.id === id);
+  }, south.id, { timeout: 30000 });
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  const stored = new Set(model.list('BUS').map((b) => b.id));
+  assert.ok(Object.keys(await busesDrawn(page)).every((id) => stored.has(Number(id))), 'only stored buses are drawn');
+  assert.ok(!(await edgesDrawn()).includes('North-South'), 'the line to the deleted bus is gone');
+  const after = await page.evaluate(() => ({ ...window.__voltaryneMap.map.getCenter(), zoom: window.__voltaryneMap.map.getZoom() }));
+  assert.ok(Math.abs(after.zoom - view.zoom) < 1e-6 && Math.abs(after.lng - view.lng) < 1e-6, JSON.stringify({ view, after }));
+  await page.screenshot({ path: `${SCREENSHOTS}/map-after-table-delete.png` });
+  assert.deepEqual(failures, []);
   await page.close();
 });

@@ -265,6 +265,14 @@ Result<void, DbError> update_component_fields(sqlite::Connection& db, std::int64
   if (changes.bus1_id) assignments.push_back("bus1_id = ?");
 
   return atomic_write(db, [&]() -> Result<void, DbError> {
+    // A renamed bus's unmet-load companion follows it, while it still has the
+    // name derived from the bus's (one renamed by hand keeps its own).
+    std::optional<std::string> renamed_bus;
+    if (changes.name) {
+      auto before = TRY(db.prepare("SELECT name FROM components WHERE id = ?1 AND component_type = 'BUS'"));
+      TRY(before.bind_all(component_id));
+      if (TRY(before.step())) renamed_bus = TRY(before.row().get<std::string>(0));
+    }
     if (!assignments.empty()) {
       assignments.push_back("updated_at = datetime('now')");
       auto stmt = TRY(db.prepare(
@@ -283,6 +291,10 @@ Result<void, DbError> update_component_fields(sqlite::Connection& db, std::int64
       if (db.changes() == 0) return fail(DbError::component_not_found(component_id));
       TRY(check_references(db, component_id,
                            References{changes.carrier_id, changes.bus_id, changes.bus0_id, changes.bus1_id}));
+      if (renamed_bus && *renamed_bus != *changes.name)
+        TRY(db.execute("UPDATE components SET name = ?1, updated_at = datetime('now') "
+                       "WHERE bus_id = ?2 AND component_type = 'UNMET_LOAD' AND name = ?3",
+                       unmet_load_name(*changes.name), component_id, unmet_load_name(*renamed_bus)));
     }
     if (!changes.description) return {};
     if (changes.description->empty()) {

@@ -64,6 +64,8 @@ Result<void, DbError> insert_unmet_load_companion(sqlite::Connection& db, std::i
 // columns, then the description (an empty one deletes it). A missing
 // component fails with ComponentNotFound when a column was to change; a
 // carrier or bus reference that insert_component refuses is refused here too.
+// A renamed bus's unmet-load companion is renamed with it while it still has
+// the derived name ("unmet_load_" and the bus's old name).
 Result<void, DbError> update_component_fields(sqlite::Connection& db, std::int64_t component_id,
                                               const UpdateComponentRequest& changes);
 

@@ -239,6 +239,36 @@ TEST_F(Components, UpdatesChangeThePresentFieldsTogether) {
   EXPECT_EQ(snapshot(), before);
 }
 
+TEST_F(Components, ARenamedBusRenamesItsCompanionWhileItHasTheDerivedName) {
+  const std::int64_t bus_id = bus("temp_bus_1797463545664");
+  const std::int64_t other = bus("South");
+  const auto companion_of = [&](std::int64_t id) {
+    return query_text(conn(), "SELECT name FROM components WHERE component_type = 'UNMET_LOAD' AND bus_id = " +
+                                  std::to_string(id));
+  };
+  UpdateComponentRequest rename;
+  rename.name = "North";
+  ASSERT_TRUE(update_component_fields(conn(), bus_id, rename).ok());
+  EXPECT_EQ(companion_of(bus_id), "unmet_load_North");
+  EXPECT_EQ(companion_of(other), "unmet_load_South") << "another bus's companion is left alone";
+
+  // One renamed by hand keeps its name.
+  ASSERT_EQ(outcome(conn(), "UPDATE components SET name = 'North slack' WHERE component_type = 'UNMET_LOAD' AND bus_id = " +
+                                std::to_string(bus_id)),
+            "ok");
+  rename.name = "Northern";
+  ASSERT_TRUE(update_component_fields(conn(), bus_id, rename).ok());
+  EXPECT_EQ(companion_of(bus_id), "North slack");
+
+  // A companion name that is taken refuses the rename whole: the bus keeps its name too.
+  const std::int64_t west = bus("West");
+  add("GENERATOR", "unmet_load_Western", other);
+  const std::string before = snapshot();
+  rename.name = "Western";
+  EXPECT_FALSE(update_component_fields(conn(), west, rename).ok());
+  EXPECT_EQ(snapshot(), before);
+}
+
 TEST_F(Components, ConstraintDescriptionsAreReplacedAndRemoved) {
   auto constraint = request("CONSTRAINT", "Limit");
   const std::int64_t id = std::stoll(create(constraint));

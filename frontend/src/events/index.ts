@@ -74,7 +74,12 @@ export interface BusEventPayloads {
   'network-closed': { dbPath: string };
   'network-selected': Empty;
   'network-modified': { job: QueueJob; jobName: string; reason: 'solve_completed' };
-  'network-components-changed': Empty;
+  /**
+   * A component (or a network's GeoJSON layer) was added, changed or deleted.
+   * shownIn: the query of the view that made the change and already shows it
+   * (it is not read again).
+   */
+  'network-components-changed': { shownIn?: readonly unknown[] } | undefined;
   'job-started': JobPayload;
   /** previousStatus is null for a job first seen already finished. */
   'job-completed': JobPayload & { previousStatus: JobStatus | null };

@@ -8,7 +8,7 @@
 //   ['db', dbPath, 'network', networkId, what, ...params] one network's data
 //   ['directory', path]                                  a folder listing
 //   ['app', what]                                        application facts
-import { QueryClient, type QueryKey } from '@tanstack/react-query';
+import { hashKey, QueryClient, type QueryKey } from '@tanstack/react-query';
 import type { EventBus } from '@/events';
 
 export const queryKeys = {
@@ -54,7 +54,10 @@ export function connectQueryInvalidation(client: QueryClient, bus: EventBus): ()
     bus.on('refresh-all', () => invalidate(() => true)),
     bus.on('network-modified', () => invalidate(isNetworkData)),
     bus.on('database-modified', () => invalidate(isNetworkData)),
-    bus.on('network-components-changed', () => invalidate(isNetworkData)),
+    bus.on('network-components-changed', ({ payload }) => {
+      const shown = payload?.shownIn ? hashKey(payload.shownIn) : null;
+      invalidate((key) => isNetworkData(key) && hashKey(key) !== shown);
+    }),
     bus.on('import-completed', () => invalidate((key) => isDirectory(key) || isNetworkData(key))),
     bus.on('export-completed', () => invalidate(isDirectory)),
     bus.on('file-created', () => invalidate(isDirectory)),

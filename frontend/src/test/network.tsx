@@ -3,13 +3,14 @@
 // master current).
 import { QueryClientProvider } from '@tanstack/react-query';
 import { act, render, waitFor } from '@testing-library/react';
-import type { ReactNode } from 'react';
+import { useEffect, useState, type ReactNode } from 'react';
 import { expect } from 'vitest';
 import type { NetworkInfo, Scenario } from '@/bridge';
 import type { FakeBridge } from '@/bridge/fake';
 import { TableStateProvider } from '@/components/ui';
 import { NetworkProvider, ScenarioProvider, useNetworkManager, type NetworkManager } from '@/features/network-manager';
-import { createQueryClient } from '@/lib/query';
+import { eventBus } from '@/events';
+import { connectQueryInvalidation, createQueryClient } from '@/lib/query';
 import { SelectionProvider, useSelection, type SelectionState } from '@/state/selection';
 
 export const DB = '/models/grid.db';
@@ -59,8 +60,14 @@ export async function renderWithNetwork(fake: FakeBridge, ui: ReactNode, options
     const { currentNetwork } = useNetworkManager();
     return currentNetwork?.currentScenarioId === target ? <>{children}</> : null;
   }
+  // The page's query client, invalidated by the page's events as the app's is.
+  function Queries({ children }: { children: ReactNode }) {
+    const [client] = useState(createQueryClient);
+    useEffect(() => connectQueryInvalidation(client, eventBus), [client]);
+    return <QueryClientProvider client={client}>{children}</QueryClientProvider>;
+  }
   render(
-    <QueryClientProvider client={createQueryClient()}>
+    <Queries>
       <TableStateProvider>
         <NetworkProvider>
           <ScenarioProvider>
@@ -71,7 +78,7 @@ export async function renderWithNetwork(fake: FakeBridge, ui: ReactNode, options
           </ScenarioProvider>
         </NetworkProvider>
       </TableStateProvider>
-    </QueryClientProvider>,
+    </Queries>,
   );
   await act(async () => {
     await manager!.loadNetwork(DB, networkInfo);

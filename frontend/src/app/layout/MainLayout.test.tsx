@@ -1,5 +1,5 @@
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installBridge, installFakeBridge, type FakeBridge } from '@/bridge/fake';
 import { dispatchWindowEvent, onWindowEvent } from '@/events';
 import { App } from '../App';
@@ -23,6 +23,12 @@ vi.mock('@/features/terminal', async () => {
 });
 
 let fake: FakeBridge;
+
+// The views that load with their tab are compiled once before the tests
+// that wait for them, not within one test's wait.
+beforeAll(async () => {
+  await Promise.all([import('@/features/map'), import('@/features/results'), import('@/features/component-tables'), import('@/features/asset-viewer')]);
+});
 
 beforeEach(() => {
   fake = installFakeBridge();
@@ -57,7 +63,7 @@ describe('MainLayout', () => {
     expect(screen.getByText('Select a .db file from the directory explorer to view networks')).toBeTruthy();
     expect(screen.getByTestId('file-browser')).toBeTruthy();
     // The map's module (MapLibre and its worker's code) takes a few seconds to load in jsdom.
-    expect(await screen.findByTestId('map-canvas', {}, { timeout: 15000 })).toBeTruthy();
+    expect(await screen.findByTestId('map-canvas')).toBeTruthy();
     expect(screen.getByRole('tab', { name: 'Code (Coming Soon)' }).hasAttribute('disabled')).toBe(true);
     expect(screen.queryByTestId('right-panel')).toBeNull();
     expect(screen.queryByTestId('bottom-panel')).toBeNull();
@@ -117,9 +123,9 @@ describe('MainLayout', () => {
   it('the centre tabs load their views; the export dialog opens on its window event', async () => {
     render(<App />);
     fireEvent.keyDown(window, { key: '3', code: 'Digit3', altKey: true });
-    expect(await screen.findByTestId('results-viewer', {}, { timeout: 15000 })).toBeTruthy();
+    expect(await screen.findByTestId('results-viewer')).toBeTruthy();
     fireEvent.click(screen.getByRole('tab', { name: 'Table' }));
-    expect((await screen.findByTestId('table-no-network', {}, { timeout: 15000 })).textContent).toContain('No Network Selected');
+    expect((await screen.findByTestId('table-no-network')).textContent).toContain('No Network Selected');
     act(() => dispatchWindowEvent('netcdf-export-requested'));
     expect(screen.getByTestId('netcdf-export-dialog').textContent).toContain('No networks available. Please load a database file first.');
     fireEvent.click(screen.getByTestId('dialog-overlay'));

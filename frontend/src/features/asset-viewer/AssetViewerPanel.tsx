@@ -69,14 +69,17 @@ function Empty({ lines }: { lines: string[] }) {
 
 export function AssetViewerPanel() {
   const { selected } = useSelection();
-  const { currentNetwork, refreshCurrentNetwork } = useNetworkManager();
+  const { currentNetwork } = useNetworkManager();
   const scenarioId = useCurrentScenario().current?.id ?? null;
   const queryClient = useQueryClient();
   const [showInputs, setShowInputs] = useState(true);
   const dbPath = currentNetwork?.dbPath ?? null;
   const networkId = currentNetwork?.networkInfo.id ?? null;
   const enabled = !!selected && !!dbPath && networkId !== null;
-  const key = queryKeys.networkData(dbPath ?? '', networkId ?? 0, 'asset', selected?.id ?? 0, scenarioId);
+  const key = useMemo(
+    () => queryKeys.networkData(dbPath ?? '', networkId ?? 0, 'asset', selected?.id ?? 0, scenarioId),
+    [dbPath, networkId, selected?.id, scenarioId],
+  );
 
   const query = useQuery({
     queryKey: key,
@@ -118,14 +121,13 @@ export function AssetViewerPanel() {
   const save = useCallback(
     async (componentId: number, field: string, value: unknown) => {
       try {
-        await saveComponentField({ dbPath: dbPath!, rules, scenarioId }, componentId, field, value);
+        await saveComponentField({ dbPath: dbPath!, rules, scenarioId, shownIn: key }, componentId, field, value);
       } catch (e) {
         console.error('Failed to save attribute:', e);
         throw e;
       }
-      if (!['name', 'latitude', 'longitude', 'carrier_id', 'bus_id', 'bus0_id', 'bus1_id'].includes(field)) void refreshCurrentNetwork();
     },
-    [dbPath, rules, scenarioId, refreshCurrentNetwork],
+    [dbPath, rules, scenarioId, key],
   );
 
   if (!selected) return <Empty lines={['No asset selected', 'Select an asset from the map or network tree to view its details']} />;

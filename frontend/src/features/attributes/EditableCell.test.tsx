@@ -1,5 +1,5 @@
 import { act, cleanup, fireEvent, screen, waitFor } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installBridge, installFakeBridge, type FakeBridge } from '@/bridge/fake';
 import { onWindowEvent } from '@/events';
 import { DB, renderWithNetwork } from '@/test/network';
@@ -9,6 +9,11 @@ import { ScenarioCountsProvider } from './scenarioCounts';
 import { rulesByName, saveComponentField } from './save';
 
 let fake: FakeBridge;
+
+// The editor the timeseries button opens loads lazily: compiled before the tests.
+beforeAll(async () => {
+  await import('@/features/timeseries-editor');
+});
 
 beforeEach(() => {
   fake = installFakeBridge();

@@ -2,6 +2,7 @@
 // component itself (all scenarios); every other attribute is written for one
 // scenario through the setter that its validation rule calls for.
 import { command, type ValidationRule } from '@/bridge';
+import { eventBus } from '@/events';
 import { writeAttribute } from '@/features/network-manager';
 import { isIdKey, isStructuralKey } from './model';
 
@@ -28,15 +29,23 @@ export interface SaveContext {
   rules: ReadonlyMap<string, ValidationRule>;
   /** Null: the master scenario. */
   scenarioId: number | null;
+  /** The query of the view that writes, which shows the stored value itself. */
+  shownIn?: readonly unknown[];
 }
 
-/** Stores one field; resolves when stored, rejects with the reason otherwise. */
+/**
+ * Stores one field; resolves when stored, rejects with the reason otherwise.
+ * A stored field is announced, whichever view wrote it (a table's cell, the
+ * asset viewer, the component form), so that the map, the tree's counts and
+ * the other views read the network again.
+ */
 export async function saveComponentField(ctx: SaveContext, componentId: number, key: string, value: unknown): Promise<void> {
   if (isStructuralKey(key)) {
     await command('update_component', { request: { db_path: ctx.dbPath, component_id: componentId, ...structuralField(key, value) } });
-    return;
+  } else {
+    await writeAttribute(ctx.dbPath, componentId, ctx.rules.get(key), key, value, ctx.scenarioId);
   }
-  await writeAttribute(ctx.dbPath, componentId, ctx.rules.get(key), key, value, ctx.scenarioId);
+  eventBus.emit('network-components-changed', { shownIn: ctx.shownIn });
 }
 
 export const rulesByName = (rules: readonly ValidationRule[]) => new Map(rules.map((r) => [r.attribute_name, r]));

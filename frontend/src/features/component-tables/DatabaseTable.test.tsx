@@ -174,4 +174,24 @@ describe('DatabaseTable', () => {
     await waitFor(() => expect(fake.calls('update_carrier')[0]?.args).toEqual({ request: { db_path: DB, carrier_id: 20, color: '#22c55e' } }));
     await waitFor(() => expect(screen.queryByTestId('carrier-color-picker')).toBeNull());
   });
+
+  it('keeps the selection boxes and the names pinned at the left when scrolled sideways', async () => {
+    const many = Array.from({ length: 40 }, (_, i) => rule(`a${String(i).padStart(2, '0')}`, 'float', { group_name: 'power' }));
+    fake.handle('list_validation_rules', () => many);
+    await renderWithNetwork(fake, <DatabaseTable componentType="generator" />);
+    const row = await screen.findByTestId('row-Hydro');
+    expect(within(row).queryByTestId('cell-a00')).not.toBeNull();
+    const scroller = screen.getByTestId('table-grid').closest('.overflow-auto') as HTMLElement;
+    scroller.scrollLeft = 4000;
+    fireEvent.scroll(scroller);
+    await waitFor(() => expect(within(screen.getByTestId('row-Hydro')).queryByTestId('cell-a00')).toBeNull());
+    const pinned = [...screen.getByTestId('row-Hydro').querySelectorAll('td[data-pinned="left"]')] as HTMLElement[];
+    expect(pinned.map((td) => [td.style.position, td.style.left])).toEqual([
+      ['sticky', '0px'],
+      ['sticky', '36px'],
+    ]);
+    expect(within(pinned[1]).getByTestId('cell-name').textContent).toBe('Hydro');
+    const header = [...screen.getByTestId('table-grid').querySelectorAll('thead th[data-pinned="left"]')].map((th) => th.textContent);
+    expect(header[1]).toContain('Name');
+  });
 });

@@ -21,6 +21,7 @@ import {
 import { AlertTriangle, ArrowUpDown, Database, Loader2 } from 'lucide-react';
 import { memo, useCallback, useEffect, useMemo, useState } from 'react';
 import { command, errorMessage } from '@/bridge';
+import { eventBus } from '@/events';
 import { Combobox, useTableState, type TableState, type TableStateStore } from '@/components/ui';
 import {
   AttributeCell,
@@ -51,6 +52,10 @@ export interface DatabaseTableProps {
 }
 
 const FORM_TYPES = ['bus', 'generator', 'load', 'line', 'link', 'store', 'storage_unit'];
+const PINNED = { left: ['select', 'name'] };
+
+/** The place of a pinned column: held at its offset from the left while the rest scroll under it. */
+const pinnedStyle = (width: number, left: number) => ({ width, left, position: 'sticky' as const });
 
 export function DatabaseTable({ componentType = 'bus', onComponentTypeChange }: DatabaseTableProps) {
   const { currentNetwork } = useNetworkManager();
@@ -140,13 +145,16 @@ const TableView = memo(function TableView({
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [type, sorting, globalFilter, pagination, showInputs, columnVisibility]);
 
-  const key = queryKeys.networkData(dbPath, networkId, 'table', type, scenarioId);
+  const key = useMemo(() => queryKeys.networkData(dbPath, networkId, 'table', type, scenarioId), [dbPath, networkId, type, scenarioId]);
   const query = useQuery({ queryKey: key, queryFn: () => loadTableData(type, dbPath, networkId, scenarioId), staleTime: 0 });
   const data = query.data;
+  // After a change made here (rows deleted, a component, carrier or
+  // constraint added, carriers recoloured) every view of the network reads
+  // it again, this table included.
   const reload = useCallback(() => {
     setRowSelection({});
-    void query.refetch();
-  }, [query]);
+    eventBus.emit('network-components-changed');
+  }, []);
 
   const updateSingleCell = useCallback(
     (componentId: number, field: string, value: unknown) =>
@@ -166,7 +174,7 @@ const TableView = memo(function TableView({
         if (type === 'carrier') {
           await command('update_carrier', { request: { db_path: dbPath, carrier_id: componentId, ...carrierField(field, value) } });
         } else {
-          await saveComponentField({ dbPath, rules, scenarioId }, componentId, field, value);
+          await saveComponentField({ dbPath, rules, scenarioId, shownIn: key }, componentId, field, value);
         }
         updateSingleCell(componentId, field, value);
       } catch (error) {
@@ -174,7 +182,7 @@ const TableView = memo(function TableView({
         throw error;
       }
     },
-    [type, dbPath, rules, scenarioId, updateSingleCell],
+    [type, dbPath, rules, scenarioId, key, updateSingleCell],
   );
 
   const handleEditConstraint = useCallback((id: number, initial: ConstraintInitialData) => setConstraintEdit({ id, initial }), []);
@@ -286,7 +294,9 @@ const TableView = memo(function TableView({
   const table = useReactTable({
     data: rows,
     columns,
-    state: { sorting, globalFilter, pagination, columnVisibility, rowSelection },
+    // The selection boxes and the names stay at the left when the table is
+    // scrolled sideways.
+    state: { sorting, globalFilter, pagination, columnVisibility, rowSelection, columnPinning: PINNED },
     getRowId: (row) => String(row.id),
     onSortingChange: (u) => {
       setSorting(u);
@@ -384,8 +394,12 @@ const TableView = memo(function TableView({
   const selectedCount = Object.keys(rowSelection).length;
   // The scenario counts of the page's cells are read in one question once the page is drawn (carriers have none).
   const pageIds = type === 'carrier' ? [] : table.getRowModel().rows.map((r) => r.original.id);
-  const sizes = table.getVisibleLeafColumns().map((c) => c.getSize());
-  const shown = columnWindow(sizes, view.scrollLeft, view.width);
+  // The pinned columns are always drawn; the others only where in sight
+  // right of them.
+  const pinnedWidth = table.getLeftTotalSize();
+  const sizes = table.getCenterVisibleLeafColumns().map((c) => c.getSize());
+  const shown = columnWindow(sizes, view.scrollLeft, Math.max(0, view.width - pinnedWidth));
+  const pinnedCount = table.getLeftVisibleLeafColumns().length;
 
   return (
     <div data-testid="database-table" data-table-type={type} className="flex h-full flex-col">
@@ -419,8 +433,18 @@ const TableView = memo(function TableView({
               <thead className="sticky top-0 z-10 bg-background shadow-[0_1px_0_hsl(var(--border))]">
                 {table.getHeaderGroups().map((hg) => (
                   <tr key={hg.id}>
+                    {table.getLeftHeaderGroups()[0].headers.map((h) => (
+                      <th
+                        key={h.id}
+                        data-pinned="left"
+                        style={pinnedStyle(h.getSize(), h.column.getStart('left'))}
+                        className="z-20 overflow-hidden bg-background px-2 py-1.5 text-left align-bottom"
+                      >
+                        {h.isPlaceholder ? null : flexRender(h.column.columnDef.header, h.getContext())}
+                      </th>
+                    ))}
                     {shown.before > 0 && <th aria-hidden style={{ width: shown.before }} />}
-                    {hg.headers.slice(shown.from, shown.to + 1).map((h) => (
+                    {table.getCenterHeaderGroups()[0].headers.slice(shown.from, shown.to + 1).map((h) => (
                       <th key={h.id} style={{ width: h.getSize() }} className="overflow-hidden px-2 py-1.5 text-left align-bottom">
                         {h.isPlaceholder ? null : flexRender(h.column.columnDef.header, h.getContext())}
                       </th>
@@ -432,7 +456,7 @@ const TableView = memo(function TableView({
               <tbody>
                 {table.getRowModel().rows.length === 0 ? (
                   <tr>
-                    <td colSpan={shown.to - shown.from + 1 + (shown.before > 0 ? 1 : 0) + (shown.after > 0 ? 1 : 0)} className="h-24 text-center text-muted-foreground">
+                    <td colSpan={pinnedCount + shown.to - shown.from + 1 + (shown.before > 0 ? 1 : 0) + (shown.after > 0 ? 1 : 0)} className="h-24 text-center text-muted-foreground">
                       No results.
                     </td>
                   </tr>
@@ -447,9 +471,19 @@ const TableView = memo(function TableView({
                           select({ id: row.original.id, name: row.original.name, component_type: row.original.component_type as never, networkKey });
                       }}
                     >
+                      {row.getLeftVisibleCells().map((cell) => (
+                        <td
+                          key={cell.id}
+                          data-pinned="left"
+                          style={pinnedStyle(cell.column.getSize(), cell.column.getStart('left'))}
+                          className={cn('z-[1] overflow-hidden px-1 py-0.5 align-middle', row.getIsSelected() ? 'bg-muted' : 'bg-background')}
+                        >
+                          {flexRender(cell.column.columnDef.cell, cell.getContext())}
+                        </td>
+                      ))}
                       {shown.before > 0 && <td aria-hidden />}
                       {row
-                        .getVisibleCells()
+                        .getCenterVisibleCells()
                         .slice(shown.from, shown.to + 1)
                         .map((cell) => (
                           <td key={cell.id} className="overflow-hidden px-1 py-0.5 align-middle">

@@ -10,7 +10,7 @@ import 'maplibre-gl/dist/maplibre-gl.css';
 import * as maplibregl from 'maplibre-gl';
 import type { LayerSpecification, Map as MapLibreMap } from 'maplibre-gl';
 import workerCode from 'maplibre-gl/dist/maplibre-gl-worker.mjs?raw';
-import { Layers } from 'lucide-react';
+import { CloudOff, Layers } from 'lucide-react';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { command } from '@/bridge';
 import { Button, DialogContent } from '@/components/ui';
@@ -45,6 +45,7 @@ import {
   nodeBounds,
   removeNetworkLayers,
   showHoverConnections,
+  updateNetworkSources,
   type LayerRegistry,
   type NetworkFeatures,
 } from './layers';
@@ -52,6 +53,7 @@ import { MapContextMenu, MapTilerKeyDialog, type AddKind } from './MapDialogs';
 import { MapLayerManager, type MapAsset, type MapLayerCallbacks, type MapPoint } from './MapLayerManager';
 import { MapLegend } from './MapLegend';
 import { redrawAfterResize } from './redrawAfterResize';
+import { useGeoJsonLayers } from './useGeoJsonLayers';
 import { isServiceUrl, offlineStyle, serviceStyleUrl, type MapStyleKey } from './styles';
 
 // The map's worker runs as a classic worker from a blob of its code: the
@@ -90,16 +92,8 @@ interface Drawn {
   registry: LayerRegistry;
 }
 
-interface GeoJsonLayer {
-  id: number;
-  name: string;
-  data: GeoJSON.GeoJSON;
-}
-
 const DOT_CURSOR =
   "url(\"data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' width='12' height='12'%3E%3Ccircle cx='6' cy='6' r='5' fill='rgba(100,100,100,0.8)' stroke='rgba(255,255,255,0.5)' stroke-width='1'/%3E%3C/svg%3E\") 6 6, crosshair";
-
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
 export function MapCanvas(props: MapCanvasProps) {
   const { theme = 'light', isLayersOpen = false, currentMapStyle, onStyleChange, refreshKey = 0 } = props;
@@ -163,6 +157,7 @@ export function MapCanvas(props: MapCanvasProps) {
   const mapRef = useRef<MapLibreMap | null>(null);
   const [mapGeneration, setMapGeneration] = useState(0);
   const [offline, setOffline] = useState(false);
+  const [offlineNoteOpen, setOfflineNoteOpen] = useState(false);
   useEffect(() => {
     if (!keyRead || !containerRef.current) return;
     let disposed = false;
@@ -224,6 +219,7 @@ export function MapCanvas(props: MapCanvasProps) {
 
   // --- drawing the network ----------------------------------------------------
   const drawnRef = useRef<Drawn | null>(null);
+  const fittedRef = useRef<{ map: MapLibreMap; networkId: number } | null>(null);
   const [onMap, setOnMap] = useState<string | null>(null);
   const [trigger, setTrigger] = useState(0);
 
@@ -246,6 +242,7 @@ export function MapCanvas(props: MapCanvasProps) {
     if (!map || mapGeneration === 0) return;
     if (!mapData || networks.isTransitioning) {
       clearNetworkLayers();
+      fittedRef.current = null;
       return;
     }
     let cancelled = false;
@@ -256,17 +253,30 @@ export function MapCanvas(props: MapCanvasProps) {
         setTimeout(draw, 100);
         return;
       }
-      clearNetworkLayers();
       try {
         const features = buildNetworkFeatures(mapData);
-        const registry = addNetworkLayers(map, features);
-        // The layers the symbology draws with show at once, in their kinds'
-        // own looks until the pass styles them: left hidden until then, an
-        // edit would blank the network for the pass's whole run.
-        applyLayerVisibility(map, props.symbologySettings ?? createDefaultSymbologySettings(), visibility);
+        const shown = drawnRef.current;
+        let registry: LayerRegistry;
+        if (shown && shown.networkId === mapData.network_id && updateNetworkSources(map, features)) {
+          // The same network read again after a change: its sources take the
+          // new features, its layers and the view stay as they are.
+          registry = shown.registry;
+        } else {
+          clearNetworkLayers();
+          registry = addNetworkLayers(map, features);
+          // The layers the symbology draws with show at once, in their kinds'
+          // own looks until the pass styles them: left hidden until then, an
+          // edit would blank the network for the pass's whole run.
+          applyLayerVisibility(map, props.symbologySettings ?? createDefaultSymbologySettings(), visibility);
+        }
         drawnRef.current = { networkId: mapData.network_id, data: mapData, features, registry };
-        const bounds = nodeBounds(mapData);
-        if (bounds) map.fitBounds(bounds, { padding: 50, maxZoom: 15, duration: 0 });
+        // The view is fitted to a network when it is first drawn on this
+        // map, not each time it is read again.
+        if (fittedRef.current?.map !== map || fittedRef.current.networkId !== mapData.network_id) {
+          fittedRef.current = { map, networkId: mapData.network_id };
+          const bounds = nodeBounds(mapData);
+          if (bounds) map.fitBounds(bounds, { padding: 50, maxZoom: 15, duration: 0 });
+        }
         managerRef.current?.setupEventListeners();
         setTimeout(() => {
           if (cancelled) return;
@@ -307,12 +317,10 @@ export function MapCanvas(props: MapCanvasProps) {
   const refresh = useCallback(async () => {
     await props.onNetworkUpdate?.();
   }, [props]);
-  // An edit on the map changes the network's components: the tree counts
-  // them again and the cached network data are read anew.
-  const edited = useCallback(async () => {
-    eventBus.emit('network-components-changed');
-    await refresh();
-  }, [refresh]);
+  // An edit on the map changes the network's components: announced as every
+  // view announces its changes, so that the tree counts them again, the
+  // tables read them anew and the map is drawn from the network read again.
+  const edited = useCallback(() => eventBus.emit('network-components-changed'), []);
 
   const endModes = useCallback(() => {
     copyMode.current = null;
@@ -359,11 +367,7 @@ export function MapCanvas(props: MapCanvasProps) {
             await command('update_component', {
               request: { db_path: dbPath, component_id: mode.id, latitude: point.latitude, longitude: point.longitude },
             });
-            await command('get_component', { dbPath, componentId: mode.id });
-            await sleep(50);
-            await edited();
-            await sleep(100);
-            await refresh();
+            edited();
           } catch (error) {
             console.error('❌ Failed to move component:', error);
           }
@@ -374,7 +378,7 @@ export function MapCanvas(props: MapCanvasProps) {
         setPopup(asset);
       },
     }),
-    [props.onAssetClick, props.onEnsureRightPanelOpen, dbPath, networkId, endModes, refresh, edited],
+    [props.onAssetClick, props.onEnsureRightPanelOpen, dbPath, networkId, endModes, edited],
   );
 
   useEffect(() => {
@@ -469,35 +473,7 @@ export function MapCanvas(props: MapCanvasProps) {
   }, [trigger, settingsKey, networkId, dbPath, onMap, refreshKey, scenarioId]);
 
   // --- GeoJSON layers ------------------------------------------------------------
-  const [geoLayers, setGeoLayers] = useState<GeoJsonLayer[]>([]);
-  useEffect(() => {
-    if (!dbPath || networkId === null) {
-      setGeoLayers([]);
-      return;
-    }
-    let live = true;
-    (async () => {
-      try {
-        const entries = await command('list_geojson_entries', { dbPath, networkId });
-        const layers: GeoJsonLayer[] = [];
-        for (const entry of entries) {
-          try {
-            const text = await command('get_geojson_data', { dbPath, entryId: entry.id });
-            layers.push({ id: entry.id, name: entry.name, data: JSON.parse(text) });
-          } catch (error) {
-            console.error(`Failed to load GeoJSON data for entry ${entry.id}`, error);
-          }
-        }
-        if (live) setGeoLayers(layers);
-      } catch (error) {
-        console.error('❌ [MapCanvas] Failed to list GeoJSON layers:', error);
-        if (live) setGeoLayers([]);
-      }
-    })();
-    return () => {
-      live = false;
-    };
-  }, [dbPath, networkId]);
+  const geoLayers = useGeoJsonLayers(dbPath, networkId);
   useEffect(() => {
     const map = mapRef.current;
     if (!map || mapGeneration === 0) return;
@@ -575,11 +551,26 @@ export function MapCanvas(props: MapCanvasProps) {
         <div className="absolute left-3 top-3 z-10 rounded-md bg-background/80 px-2 py-1 text-xs shadow">Applying symbology...</div>
       )}
       {offline && keyRead && (
-        <div className="absolute bottom-8 left-3 z-10 flex items-center gap-2 rounded-md bg-background/80 px-2 py-1 text-xs text-muted-foreground shadow">
-          Offline base map
-          <Button size="sm" variant="link" className="h-auto p-0 text-xs" onClick={() => setKeyPrompt(true)}>
-            Add a MapTiler key
-          </Button>
+        // An icon that keeps clear of the network; the note opens from it.
+        <div className="absolute bottom-8 left-3 z-10 flex items-center gap-2 rounded-md bg-background/80 text-xs text-muted-foreground shadow" data-testid="offline-note">
+          <button
+            type="button"
+            aria-label="Offline base map"
+            title="Offline base map"
+            aria-expanded={offlineNoteOpen}
+            className="flex h-7 w-7 items-center justify-center"
+            onClick={() => setOfflineNoteOpen((open) => !open)}
+          >
+            <CloudOff className="h-4 w-4" />
+          </button>
+          {offlineNoteOpen && (
+            <span className="flex items-center gap-2 pr-2">
+              Offline base map
+              <Button size="sm" variant="link" className="h-auto p-0 text-xs" onClick={() => setKeyPrompt(true)}>
+                Add a MapTiler key
+              </Button>
+            </span>
+          )}
         </div>
       )}
       {isLayersOpen && (
@@ -619,7 +610,7 @@ export function MapCanvas(props: MapCanvasProps) {
             if (!dbPath) return;
             void deleteComponentWithConfirmation(asset.id, asset.name, asset.component_type, dbPath).then((result) => {
               setPopup(null);
-              if (result.success) void edited();
+              if (result.success) edited();
               else if (result.message !== 'Deletion cancelled by user') window.alert(`Failed to delete component: ${result.message}`);
             });
           }}
@@ -634,7 +625,7 @@ export function MapCanvas(props: MapCanvasProps) {
           position={form.position}
           copyFromData={form.copyData ?? null}
           existingComponentId={form.existingId ?? null}
-          onSubmit={() => void edited()}
+          onSubmit={edited}
           onClose={() => setForm(null)}
         />
       )}

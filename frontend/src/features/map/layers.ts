@@ -207,6 +207,19 @@ export function addNetworkLayers(map: MapLibreMap, features: NetworkFeatures): L
   };
 }
 
+/**
+ * Puts new features of the drawn network into its sources, its layers and
+ * their styling kept (no blank frame between the old and the new network).
+ * False when a source is missing: then the layers are added afresh.
+ */
+export function updateNetworkSources(map: MapLibreMap, features: NetworkFeatures): boolean {
+  const sources = [EDGES, ...POINT_KINDS.map(sourceId)].map((id) => map.getSource<GeoJSONSource>(id));
+  if (sources.some((source) => !source)) return false;
+  sources[0]!.setData(features.edges);
+  POINT_KINDS.forEach((kind, i) => sources[i + 1]!.setData(features.points[kind]));
+  return true;
+}
+
 /** Removes the layers of the registry and the network's sources that the map has. */
 export function removeNetworkLayers(map: MapLibreMap, registry: LayerRegistry): void {
   for (const id of [...registry.nodeLayers, ...registry.edgeLayers]) if (map.getLayer(id)) map.removeLayer(id);

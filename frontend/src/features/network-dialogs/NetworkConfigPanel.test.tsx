@@ -123,7 +123,7 @@ describe('NetworkConfigPanel', () => {
       content: 'Checked in May',
       noteType: 'note',
     });
-    await waitFor(() => expect(onClose).toHaveBeenCalled(), { timeout: 3000 });
+    await waitFor(() => expect(onClose).toHaveBeenCalled());
 
     cleanup();
     renderPanel();

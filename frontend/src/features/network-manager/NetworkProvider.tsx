@@ -1,7 +1,7 @@
 // The network manager: the page's store of open networks, the
 // current network and each network's current scenario. Reads go through the
 // query client, so that panels reading the same data share its cache.
-import { useQueryClient } from '@tanstack/react-query';
+import { useQuery, useQueryClient } from '@tanstack/react-query';
 import {
   createContext,
   useCallback,
@@ -84,6 +84,24 @@ export function NetworkProvider({ children }: { children: ReactNode }) {
       }),
     [queryClient],
   );
+
+  // The current network's map data follow the query cache: whatever
+  // invalidates the network's data (a component changed in any view, an
+  // import into the open file, a finished job) reads them again, and the map,
+  // the counts and the tables see the same change.
+  const current = state.currentNetworkKey ? state.loadedNetworks.get(state.currentNetworkKey) : undefined;
+  const followed = current?.mapData ? current : undefined;
+  const latestMapData = useQuery({
+    queryKey: queryKeys.mapData(followed?.dbPath ?? '', followed?.networkInfo.id ?? 0),
+    queryFn: () => ComponentService.loadNetworkMapData(followed!.dbPath, followed!.networkInfo.id, followed!.networkInfo.name),
+    enabled: followed !== undefined,
+    staleTime: Infinity,
+  }).data;
+  useEffect(() => {
+    if (!followed || !latestMapData || latestMapData === followed.mapData) return;
+    if (latestMapData.network_id !== followed.networkInfo.id) return;
+    dispatch({ type: 'MAP_DATA_CHANGED', key: followed.key, mapData: latestMapData });
+  }, [latestMapData, followed]);
 
   const loadScenarios = useCallback(
     async (key: string) => {

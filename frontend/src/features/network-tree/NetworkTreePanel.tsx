@@ -123,13 +123,11 @@ export function NetworkTreePanel({ setSelectedComponentGroup, onOpenTable, refre
     () => void queryClient.resetQueries({ predicate: (q) => isCacheKey(LAYERS)(q.queryKey) }),
     [queryClient],
   );
-  const rereadLayers = useCallback(
-    async (network: LoadedNetwork) => {
-      const list = await command('list_geojson_entries', { dbPath: network.dbPath, networkId: network.networkInfo.id });
-      queryClient.setQueryData(queryKeys.networkData(network.dbPath, network.networkInfo.id, LAYERS), list);
-    },
-    [queryClient],
-  );
+  // A layer added or deleted here is announced: the tree's list and the
+  // map's layers are read again.
+  const rereadLayers = useCallback(async (_network: LoadedNetwork) => {
+    eventBus.emit('network-components-changed');
+  }, []);
 
   // Manual refresh, and the layout's refresh counter.
   const manualRefresh = useCallback(() => {

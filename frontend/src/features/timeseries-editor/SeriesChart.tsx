@@ -11,7 +11,22 @@ export interface ChartRow {
   timestamp: number;
 }
 
-const PAD = { left: 56, right: 12, top: 12, bottom: 36 };
+const PAD = { right: 12, top: 12, bottom: 36 };
+// The y axis title is turned on its side in a band of its own at the left
+// edge; the tick labels stand right of it, ending TICK_GAP before the plot.
+// The left margin grows with the longest label (digits of 11 px text are
+// at most about 7 px wide), so that no label reaches into the title's band.
+export const TITLE_X = 14;
+export const TITLE_BAND = 20;
+export const TICK_GAP = 6;
+const DIGIT_WIDTH = 7;
+
+export const tickText = (t: number) => String(Number(t.toFixed(2)));
+
+export function leftMargin(labels: readonly string[]): number {
+  const longest = Math.max(0, ...labels.map((l) => l.length));
+  return Math.max(56, TITLE_BAND + 4 + longest * DIGIT_WIDTH + TICK_GAP);
+}
 
 function niceTicks(min: number, max: number, count = 5): number[] {
   if (min === max) return [min];
@@ -38,9 +53,11 @@ export function SeriesChart({ rows, unit, yLabel, height = 280 }: { rows: readon
   const min = Math.min(0, ...values);
   const max = values.length ? Math.max(...values) : 1;
   const top = max === min ? min + 1 : max;
-  const innerW = W - PAD.left - PAD.right;
+  const ticks = niceTicks(min, top);
+  const left = leftMargin(ticks.map(tickText));
+  const innerW = W - left - PAD.right;
   const innerH = height - PAD.top - PAD.bottom;
-  const x = (i: number) => PAD.left + (shown.length <= 1 ? innerW / 2 : (i / (shown.length - 1)) * innerW);
+  const x = (i: number) => left + (shown.length <= 1 ? innerW / 2 : (i / (shown.length - 1)) * innerW);
   const y = (v: number) => PAD.top + innerH - ((v - min) / (top - min)) * innerH;
   let path = '';
   shown.forEach((r, i) => {
@@ -60,15 +77,15 @@ export function SeriesChart({ rows, unit, yLabel, height = 280 }: { rows: readon
         onMouseMove={(e) => {
           const rect = e.currentTarget.getBoundingClientRect();
           const px = ((e.clientX - rect.left) / rect.width) * W;
-          const i = Math.round(((px - PAD.left) / innerW) * (shown.length - 1));
+          const i = Math.round(((px - left) / innerW) * (shown.length - 1));
           setHover(shown.length ? Math.min(shown.length - 1, Math.max(0, i)) : null);
         }}
       >
-        {niceTicks(min, top).map((t) => (
+        {ticks.map((t) => (
           <g key={t}>
-            <line x1={PAD.left} x2={W - PAD.right} y1={y(t)} y2={y(t)} className="stroke-border" strokeDasharray="3 3" />
-            <text x={PAD.left - 6} y={y(t) + 4} textAnchor="end" className="fill-muted-foreground text-[11px]">
-              {Number(t.toFixed(2))}
+            <line x1={left} x2={W - PAD.right} y1={y(t)} y2={y(t)} className="stroke-border" strokeDasharray="3 3" />
+            <text x={left - TICK_GAP} y={y(t) + 4} textAnchor="end" className="fill-muted-foreground text-[11px]" data-testid="y-tick">
+              {tickText(t)}
             </text>
           </g>
         ))}
@@ -78,7 +95,7 @@ export function SeriesChart({ rows, unit, yLabel, height = 280 }: { rows: readon
         )}
         {shown.length > 0 && (
           <>
-            <text x={PAD.left} y={height - 18} className="fill-muted-foreground text-[11px]">
+            <text x={left} y={height - 18} className="fill-muted-foreground text-[11px]">
               {shown[0].hour}
             </text>
             <text x={W - PAD.right} y={height - 18} textAnchor="end" className="fill-muted-foreground text-[11px]">
@@ -86,10 +103,17 @@ export function SeriesChart({ rows, unit, yLabel, height = 280 }: { rows: readon
             </text>
           </>
         )}
-        <text x={PAD.left + innerW / 2} y={height - 4} textAnchor="middle" className="fill-muted-foreground text-[11px]">
+        <text x={left + innerW / 2} y={height - 4} textAnchor="middle" className="fill-muted-foreground text-[11px]">
           Time
         </text>
-        <text x={12} y={PAD.top + innerH / 2} transform={`rotate(-90 12 ${PAD.top + innerH / 2})`} textAnchor="middle" className="fill-muted-foreground text-[11px]">
+        <text
+          x={TITLE_X}
+          y={PAD.top + innerH / 2}
+          transform={`rotate(-90 ${TITLE_X} ${PAD.top + innerH / 2})`}
+          textAnchor="middle"
+          className="fill-muted-foreground text-[11px]"
+          data-testid="y-title"
+        >
           {yLabel}
         </text>
       </svg>

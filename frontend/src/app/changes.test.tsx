@@ -1,0 +1,174 @@
+// A change to the open network, made in any view, reaches the map's data
+// (and with it the tree's counts and the tables) through the one path: the
+// view announces it, the query cache reads the network again.
+import { act, cleanup, fireEvent, screen, waitFor, within } from '@testing-library/react';
+import type { ReactNode } from 'react';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { Component, ComponentType } from '@/bridge';
+import { installBridge, installFakeBridge, type FakeBridge } from '@/bridge/fake';
+import { eventBus, type QueueJob } from '@/events';
+import { AssetViewerPanel } from '@/features/asset-viewer';
+import type { DatabaseTableProps } from '@/features/component-tables';
+import type { GeoJsonLayer } from '@/features/map';
+import { ComponentForm } from '@/features/component-form';
+import { NetworkTreePanel } from '@/features/network-tree';
+import { useNetworkManager } from '@/features/network-manager';
+import { DB, KEY, renderWithNetwork, type Mounted } from '@/test/network';
+import { rule } from '@/test/rules';
+
+let fake: FakeBridge;
+let components: Component[];
+let layers: { id: number; name: string }[];
+
+const component = (id: number, component_type: ComponentType, name: string, extra: Partial<Component> = {}): Component => ({
+  id,
+  network_id: 1,
+  component_type,
+  name,
+  latitude: 59 + id / 100,
+  longitude: 18,
+  carrier_id: null,
+  bus_id: null,
+  bus0_id: null,
+  bus1_id: null,
+  ...extra,
+});
+
+// The open network as a small store the fake commands read and change.
+function serveNetwork() {
+  components = [component(1, 'BUS', 'North'), component(2, 'BUS', 'South'), component(100, 'GENERATOR', 'Hydro', { bus_id: 1 })];
+  layers = [{ id: 5, name: 'Regions' }];
+  const ofType = (type: string | null) => components.filter((c) => c.component_type === type);
+  fake.handle('list_components', ({ request }) => ofType(request.component_type));
+  fake.handle('list_carriers', () => []);
+  fake.handle('get_valid_bus_carriers', () => []);
+  fake.handle('get_multi_scenario_attributes', () => []);
+  fake.handle('list_validation_rules', () => [rule('v_nom', 'float', { group_name: 'power' })]);
+  fake.handle('get_components_with_attributes_scenario_aware', ({ componentType }) => ofType(componentType).map((c) => ({ component: c, attributes: {} })));
+  fake.handle('get_component_with_attributes_scenario_aware_single', ({ componentId }) => ({
+    component: components.find((c) => c.id === componentId)!,
+    attributes: {},
+  }));
+  fake.handle('list_components_with_attributes', ({ request }) => ofType(request.component_type).map((c) => ({ component: c, attributes: {} })));
+  fake.handle('update_component', ({ request }) => {
+    components = components.map((c) => (c.id === request.component_id ? { ...c, ...(request.name ? { name: request.name } : {}) } : c));
+    return null;
+  });
+  fake.handle('list_geojson_entries', () => layers.map((l) => ({ ...l, network_id: 1, description: null, created_at: '', updated_at: '' })));
+  fake.handle('get_geojson_data', () => JSON.stringify({ type: 'FeatureCollection', features: [] }));
+  fake.handle('delete_geojson_entry', ({ entryId }) => {
+    layers = layers.filter((l) => l.id !== entryId);
+    return null;
+  });
+}
+
+const mapNames = (mounted: Mounted) => mounted.manager().currentNetwork?.mapData?.nodes.map((n) => n.name).sort();
+
+let mapLayers: string[] = [];
+function MapProbe() {
+  const { currentNetwork } = useNetworkManager();
+  mapLayers = useGeoJsonLayers(currentNetwork?.dbPath ?? null, currentNetwork?.networkInfo.id ?? null).map((l) => l.name);
+  return null;
+}
+
+const renameIn = async (scope: HTMLElement) => {
+  const cell = await within(scope).findByTestId('cell-name');
+  fireEvent.doubleClick(cell.querySelector('span')!);
+  const input = within(cell).getByTestId('cell-input');
+  fireEvent.change(input, { target: { value: 'Northern' } });
+  fireEvent.keyDown(input, { key: 'Enter' });
+  fireEvent.blur(input);
+};
+
+// The views that load with their tab, and the timeseries editor that loads
+// with its cell's button, compiled before the tests.
+let DatabaseTable: (props: DatabaseTableProps) => ReactNode;
+let useGeoJsonLayers: (dbPath: string | null, networkId: number | null) => GeoJsonLayer[];
+beforeAll(async () => {
+  ({ DatabaseTable } = await import('@/features/component-tables'));
+  ({ useGeoJsonLayers } = await import('@/features/map'));
+  await import('@/features/timeseries-editor');
+});
+beforeEach(() => {
+  fake = installFakeBridge();
+  serveNetwork();
+  mapLayers = [];
+  vi.spyOn(window, 'confirm').mockImplementation(() => true);
+  vi.spyOn(window, 'alert').mockImplementation(() => {});
+  for (const level of ['log', 'warn', 'error'] as const) vi.spyOn(console, level).mockImplementation(() => {});
+});
+afterEach(() => {
+  cleanup();
+  installBridge(null);
+  vi.restoreAllMocks();
+});
+
+interface Source {
+  view(): ReactNode;
+  change(mounted: Mounted): Promise<void>;
+  /** What the map shows afterwards. */
+  names?: string[];
+  layers?: string[];
+}
+
+const sources: Record<string, Source> = {
+  'a table cell': {
+    view: () => <DatabaseTable componentType="bus" />,
+    change: async () => renameIn(await screen.findByTestId('row-North')),
+    names: ['Hydro', 'Northern', 'South'],
+  },
+  'the asset viewer': {
+    view: () => <AssetViewerPanel />,
+    change: async (mounted) => {
+      act(() => mounted.selection().select({ id: 1, name: 'North', component_type: 'BUS', networkKey: KEY }));
+      await renameIn(await screen.findByTestId('asset-viewer'));
+    },
+    names: ['Hydro', 'Northern', 'South'],
+  },
+  'the component form': {
+    view: () => <ComponentForm isOpen onClose={() => {}} componentType="bus" networkId={1} dbPath={DB} existingComponentId={1} />,
+    change: async () => {
+      const field = await screen.findByTestId('field-name');
+      fireEvent.click(within(field).getByRole('button', { name: 'name' }));
+      const input = within(field).getByRole('textbox', { name: 'name' });
+      fireEvent.change(input, { target: { value: 'Northern' } });
+      fireEvent.blur(input);
+    },
+    names: ['Hydro', 'Northern', 'South'],
+  },
+  'the network tree (a GeoJSON layer deleted)': {
+    view: () => <NetworkTreePanel />,
+    change: async () => {
+      await waitFor(() => expect(mapLayers).toEqual(['Regions']));
+      fireEvent.click(await screen.findByText('Grid'));
+      fireEvent.click(await screen.findByText('GeoJSON Layers'));
+      fireEvent.click(await screen.findByRole('button', { name: 'Delete GeoJSON Layer' }));
+    },
+    layers: [],
+  },
+  'an import into the open file': {
+    view: () => null,
+    change: async () => {
+      components = [...components, component(3, 'BUS', 'Imported')];
+      const job = { job_id: 'j1', type: 'import', name: 'Import', status: 'completed' } as QueueJob;
+      act(() => eventBus.emit('import-completed', { job, jobName: job.name }));
+    },
+    names: ['Hydro', 'Imported', 'North', 'South'],
+  },
+};
+
+describe('a change from any view reaches the map', () => {
+  it.each(Object.entries(sources))('%s', async (_, source) => {
+    const mounted = await renderWithNetwork(
+      fake,
+      <>
+        <MapProbe />
+        {source.view()}
+      </>,
+    );
+    expect(mapNames(mounted)).toEqual(['Hydro', 'North', 'South']);
+    await source.change(mounted);
+    if (source.names) await waitFor(() => expect(mapNames(mounted)).toEqual(source.names));
+    if (source.layers) await waitFor(() => expect(mapLayers).toEqual(source.layers));
+  });
+});
