@@ -176,6 +176,7 @@ test('the network on the offline map; a bus added by right-click, moved, copied 
   model = createMapModel(env, home.path);
   page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
   page.on('pageerror', (error) => failures.push(String(error)));
+  page.on('response', (r) => r.status() >= 400 && failures.push(`${r.status()} ${r.url()}`));
   page.on('request', (r) => {
     const u = new URL(r.url());
     if (!['127.0.0.1', 'localhost'].includes(u.hostname) && !['blob:', 'data:'].includes(u.protocol)) outside.push(r.url());
@@ -184,6 +185,13 @@ test('the network on the offline map; a bus added by right-click, moved, copied 
   await page.waitForSelector('[data-testid="map-canvas"]');
   await page.waitForFunction(() => document.querySelector('[data-testid="job-indicator"]')?.textContent === 'Ready');
   await openModel(page, model.dbPath);
+  // The page names its icon and the icon is served (a page without one
+  // has the browser ask for a favicon.ico that is not there).
+  const icon = await page.evaluate(async () => {
+    const href = document.querySelector('link[rel="icon"]')?.getAttribute('href');
+    return href ? (await fetch(href)).status : null;
+  });
+  assert.equal(icon, 200);
   assert.equal(await page.evaluate(() => window.__voltaryneMap.offline), true, 'no key: the offline base map');
   const drawn = await page.evaluate(() => {
     const map = window.__voltaryneMap.map;
@@ -213,6 +221,18 @@ test('the network on the offline map; a bus added by right-click, moved, copied 
   await treeCounts(page, 'bus', 5);
   assert.ok(drawnAt(await busesDrawn(page), added), 'the new bus is drawn where it was stored');
   await page.screenshot({ path: `${SCREENSHOTS}/map-bus-added.png` });
+  // Its unmet-load companion carries the bus's final name, not the
+  // temporary one the form created the bus under; the delete is cancelled.
+  await menuAction(page, await pixelOf(page, added.longitude, added.latitude), 'Delete');
+  const question = page.getByTestId('delete-confirmation');
+  await question.waitFor();
+  const listed = await question.innerText();
+  assert.match(listed, /UNMET_LOAD: unmet_load_Skagerrak$/m, listed);
+  assert.doesNotMatch(listed, /temp_/, listed);
+  await page.screenshot({ path: `${SCREENSHOTS}/map-delete-bus-companion.png` });
+  await question.getByRole('button', { name: 'Cancel' }).click();
+  await question.waitFor({ state: 'detached' });
+  assert.ok(model.list('BUS').some((b) => b.id === added.id), 'a cancelled delete keeps the bus');
 
   // A bus added and then cancelled leaves nothing behind (nor its unmet-load companion).
   const stored = () => ({ buses: model.list('BUS').length, loads: model.list('LOAD').length });
@@ -425,7 +445,12 @@ test('a bus deleted in the Buses table is gone from the map, with what hung on i
   await page.waitForFunction(() => {
     const name = document.querySelector('[data-testid="table-grid"] tbody td[data-pinned="left"] [data-testid="cell-name"]');
     const box = document.querySelector('[data-testid="table-grid"]').parentElement;
-    return box.scrollLeft > 0 && name && name.getBoundingClientRect().left - box.getBoundingClientRect().left < 60;
+    if (!(box.scrollLeft > 0 && name && name.getBoundingClientRect().left - box.getBoundingClientRect().left < 60)) return false;
+    // The last columns are drawn right of the pinned name, in sight.
+    const right = name.closest('td').getBoundingClientRect().right;
+    const end = box.getBoundingClientRect().right;
+    const heads = [...document.querySelectorAll('[data-testid="table-grid"] thead th:not([data-pinned]):not([aria-hidden])')];
+    return heads.some((th) => th.textContent && th.getBoundingClientRect().left >= right - 1 && th.getBoundingClientRect().left < end);
   });
   await page.screenshot({ path: `${SCREENSHOTS}/table-pinned-name.png` });
   await page.getByRole('combobox', { name: 'Table type' }).click();

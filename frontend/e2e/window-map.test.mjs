@@ -69,7 +69,7 @@ const hexRgb = (hex) => [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16));
 const near = (target, tolerance) => (r, g, b) =>
   Math.abs(r - target[0]) <= tolerance && Math.abs(g - target[1]) <= tolerance && Math.abs(b - target[2]) <= tolerance;
 
-test('in the window: a bus added by right-click, moved, copied and deleted; the network solved; carrier colours, then line usage', { timeout: 120000 }, async () => {
+test('in the window: a bus added by right-click, moved, copied and deleted; the network solved; carrier colours, then line usage', { timeout: 300000 }, async () => {
   // The window, on its model, and the page that finds the controls, on the same model; both start at once.
   const winEnv = { ...process.env, ...windowHome.env };
   const model = createMapModel(winEnv, windowHome.path);

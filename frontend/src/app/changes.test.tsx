@@ -11,6 +11,7 @@ import { AssetViewerPanel } from '@/features/asset-viewer';
 import type { DatabaseTableProps } from '@/features/component-tables';
 import type { GeoJsonLayer } from '@/features/map';
 import { ComponentForm } from '@/features/component-form';
+import { confirmDeletion, currentDeleteConfirmation } from '@/features/component-deletion';
 import { NetworkTreePanel } from '@/features/network-tree';
 import { useNetworkManager } from '@/features/network-manager';
 import { DB, KEY, renderWithNetwork, type Mounted } from '@/test/network';
@@ -52,6 +53,21 @@ function serveNetwork() {
   fake.handle('list_components_with_attributes', ({ request }) => ofType(request.component_type).map((c) => ({ component: c, attributes: {} })));
   fake.handle('update_component', ({ request }) => {
     components = components.map((c) => (c.id === request.component_id ? { ...c, ...(request.name ? { name: request.name } : {}) } : c));
+    return null;
+  });
+  const attached = (busId: number) => components.filter((c) => c.bus_id === busId);
+  fake.handle('get_components_connected_to_bus', ({ busId }) => attached(busId));
+  fake.handle('delete_bus_and_connected_components', ({ busId }) => {
+    components = components.filter((c) => c.id !== busId && c.bus_id !== busId);
+    return null;
+  });
+  fake.handle('create_component', ({ request }) => {
+    const id = Math.max(...components.map((c) => c.id)) + 1;
+    components = [...components, component(id, request.component_type, request.name)];
+    return id;
+  });
+  fake.handle('delete_component', ({ request }) => {
+    components = components.filter((c) => c.id !== request.component_id);
     return null;
   });
   fake.handle('list_geojson_entries', () => layers.map((l) => ({ ...l, network_id: 1, description: null, created_at: '', updated_at: '' })));
@@ -109,6 +125,8 @@ interface Source {
   /** What the map shows afterwards. */
   names?: string[];
   layers?: string[];
+  /** Latitudes of components the map shows moved. */
+  moved?: Record<string, number>;
 }
 
 const sources: Record<string, Source> = {
@@ -135,6 +153,25 @@ const sources: Record<string, Source> = {
       fireEvent.blur(input);
     },
     names: ['Hydro', 'Northern', 'South'],
+  },
+  'a table delete (a bus with its generator)': {
+    view: () => <DatabaseTable componentType="bus" />,
+    change: async () => {
+      fireEvent.click(await screen.findByRole('checkbox', { name: 'Select North' }));
+      fireEvent.click(screen.getByRole('button', { name: /^Delete selected components/ }));
+      await waitFor(() => expect(currentDeleteConfirmation()).not.toBeNull());
+      act(() => confirmDeletion());
+    },
+    names: ['South'],
+  },
+  'a map edit (a bus moved, announced as the map announces it)': {
+    view: () => null,
+    change: async () => {
+      components = components.map((c) => (c.id === 2 ? { ...c, latitude: 55 } : c));
+      act(() => eventBus.emit('network-components-changed'));
+    },
+    names: ['Hydro', 'North', 'South'],
+    moved: { South: 55 },
   },
   'the network tree (a GeoJSON layer deleted)': {
     view: () => <NetworkTreePanel />,
@@ -170,5 +207,53 @@ describe('a change from any view reaches the map', () => {
     await source.change(mounted);
     if (source.names) await waitFor(() => expect(mapNames(mounted)).toEqual(source.names));
     if (source.layers) await waitFor(() => expect(mapLayers).toEqual(source.layers));
+    for (const [name, latitude] of Object.entries(source.moved ?? {}))
+      await waitFor(() => expect(mounted.manager().currentNetwork?.mapData?.nodes.find((n) => n.name === name)?.latitude).toBe(latitude));
+  });
+});
+
+// The component form's new component is a draft until Save: its fields are
+// stored as they are typed but not announced, so the map draws the new
+// component once, when it is saved, and never draws one that is cancelled.
+describe('a new component from the form', () => {
+  const openForm = async (onSubmit: () => void, onClose: () => void) => {
+    const mounted = await renderWithNetwork(
+      fake,
+      <ComponentForm isOpen onClose={onClose} onSubmit={onSubmit} componentType="bus" networkId={1} dbPath={DB} position={{ lat: 58, lng: 11 }} />,
+    );
+    const field = await screen.findByTestId('field-name');
+    fireEvent.click(within(field).getByRole('button', { name: 'name' }));
+    const input = within(field).getByRole('textbox', { name: 'name' });
+    fireEvent.change(input, { target: { value: 'Skagerrak' } });
+    fireEvent.blur(input);
+    await waitFor(() => expect(components.map((c) => c.name)).toContain('Skagerrak'));
+    return mounted;
+  };
+  const announced = () => {
+    const heard = vi.fn();
+    const off = eventBus.on('network-components-changed', heard);
+    return { heard, off };
+  };
+
+  it('is announced when saved, not while its fields are typed', async () => {
+    const { heard, off } = announced();
+    // As the map and the tables do: a saved form announces the change.
+    const mounted = await openForm(() => eventBus.emit('network-components-changed'), () => {});
+    expect(heard).not.toHaveBeenCalled();
+    expect(mapNames(mounted)).toEqual(['Hydro', 'North', 'South']);
+    fireEvent.click(screen.getByTestId('component-form-save'));
+    await waitFor(() => expect(mapNames(mounted)).toEqual(['Hydro', 'North', 'Skagerrak', 'South']));
+    off();
+  });
+
+  it('cancelled, is removed from a map that read it meanwhile', async () => {
+    const closed = vi.fn();
+    const mounted = await openForm(() => {}, closed);
+    // Another view's change makes the map read the network with the draft in it.
+    act(() => eventBus.emit('network-components-changed'));
+    await waitFor(() => expect(mapNames(mounted)).toContain('Skagerrak'));
+    fireEvent.click(screen.getByRole('button', { name: 'Cancel' }));
+    await waitFor(() => expect(closed).toHaveBeenCalled());
+    await waitFor(() => expect(mapNames(mounted)).toEqual(['Hydro', 'North', 'South']));
   });
 });

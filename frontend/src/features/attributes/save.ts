@@ -31,13 +31,18 @@ export interface SaveContext {
   scenarioId: number | null;
   /** The query of the view that writes, which shows the stored value itself. */
   shownIn?: readonly unknown[];
+  /**
+   * The component is the component form's draft, not yet saved: its fields
+   * are not announced (the form's Save, or its removal, announces it).
+   */
+  draft?: boolean;
 }
 
 /**
  * Stores one field; resolves when stored, rejects with the reason otherwise.
  * A stored field is announced, whichever view wrote it (a table's cell, the
  * asset viewer, the component form), so that the map, the tree's counts and
- * the other views read the network again.
+ * the other views read the network again; a draft's fields are not.
  */
 export async function saveComponentField(ctx: SaveContext, componentId: number, key: string, value: unknown): Promise<void> {
   if (isStructuralKey(key)) {
@@ -45,7 +50,7 @@ export async function saveComponentField(ctx: SaveContext, componentId: number, 
   } else {
     await writeAttribute(ctx.dbPath, componentId, ctx.rules.get(key), key, value, ctx.scenarioId);
   }
-  eventBus.emit('network-components-changed', { shownIn: ctx.shownIn });
+  if (!ctx.draft) eventBus.emit('network-components-changed', { shownIn: ctx.shownIn });
 }
 
 export const rulesByName = (rules: readonly ValidationRule[]) => new Map(rules.map((r) => [r.attribute_name, r]));

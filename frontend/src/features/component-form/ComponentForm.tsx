@@ -26,6 +26,7 @@ import {
   type ComponentRecord,
   type IdOption,
 } from '@/features/attributes';
+import { eventBus } from '@/events';
 import { useNetworkManager } from '@/features/network-manager';
 import { cn } from '@/lib/utils';
 import { createComponentDraft, DraftError, loadBuses, loadCarriers, typeLabel, type Position } from './createDraft';
@@ -183,6 +184,8 @@ export function ComponentForm({
       } catch (e) {
         console.error('❌ Failed to delete draft component:', e);
       }
+      // A view that read the network while the draft was open shows it.
+      eventBus.emit('network-components-changed');
     }
     onClose();
   }, [dbPath, onClose]);
@@ -207,7 +210,9 @@ export function ComponentForm({
   const save = async (componentId: number, key: string, value: unknown) => {
     edited.current = true;
     try {
-      await saveComponentField({ dbPath, rules: byName, scenarioId: null }, componentId, key, value);
+      // A draft's fields are its own until Save: the caller's onSubmit
+      // announces the new component then, drawn once with all its fields.
+      await saveComponentField({ dbPath, rules: byName, scenarioId: null, draft: draftId.current === componentId }, componentId, key, value);
     } catch (e) {
       console.error('❌ [UNIFIED] Save failed with error:', e);
       throw e;

@@ -444,13 +444,19 @@ export function MapCanvas(props: MapCanvasProps) {
 
   // --- symbology ----------------------------------------------------------------
   const applying = useRef(false);
+  const passAgain = useRef(false);
   const [applyingShown, setApplyingShown] = useState(false);
   const settingsKey = JSON.stringify(props.symbologySettings ?? null);
   useEffect(() => {
     const map = mapRef.current;
     const drawn = drawnRef.current;
     if (!map || !drawn || !props.symbologySettings || onMap === null || onMap !== String(networkId)) return;
-    if (applying.current) return;
+    // A pass asked for while one runs follows it: the running pass styles
+    // the features it started with, and would write them over newer ones.
+    if (applying.current) {
+      passAgain.current = true;
+      return;
+    }
     applying.current = true;
     setApplyingShown(true);
     const started = performance.now();
@@ -465,6 +471,10 @@ export function MapCanvas(props: MapCanvasProps) {
     }).finally(() => {
       applying.current = false;
       setApplyingShown(false);
+      if (passAgain.current) {
+        passAgain.current = false;
+        setTrigger((t) => t + 1);
+      }
       const w = window as unknown as { __voltaryneMap?: Record<string, unknown> };
       w.__voltaryneMap = { ...w.__voltaryneMap, lastSymbologyMs: performance.now() - started, symbologyPasses: ((w.__voltaryneMap?.symbologyPasses as number) ?? 0) + 1 };
     });
