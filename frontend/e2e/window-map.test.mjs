@@ -374,6 +374,34 @@ test('in the window: a bus added by right-click, moved, copied and deleted; the 
     await shows('the line and the link in their usage colours', [lineColour, linkColour], 6, () => 30);
     save('line-usage', await settled());
     save('line-usage-legend', await click('button[aria-label="Layers"]', 'the legend'));
+    await click('button[aria-label="Layers"]', 'the legend closed');
+
+    // A bus deleted in the Buses table (opened from the tree) is gone from
+    // the map with its generator and its line, once the map is shown again.
+    const south = buses().find((b) => b.name === 'South');
+    const [southAt, northAt] = [await pixelOf(south.longitude, south.latitude), await pixelOf(...(await pageBus('North')))];
+    const lineShown = (image) => pixels(image, lineColour, 6) > 30;
+    assert.ok(lineShown(picture()), 'the line to South is drawn');
+    await click('[role="tree"] [data-node-key$=":bus"] button[aria-label="Open in Table"]', 'the Buses table');
+    const southBox = '[data-testid="database-table"][data-table-type="bus"] [aria-label="Select South"]';
+    await page.locator(southBox).waitFor();
+    await settled();
+    save('table-south-selected', await click(southBox, 'South selected'));
+    await click('button[aria-label^="Delete selected components"]', 'the delete confirmation');
+    save('table-delete-confirmation', await settled());
+    const place = await middle('[data-testid="delete-confirmation"] button:has-text("Delete")');
+    clickWindow(place);
+    await Promise.all([
+      waitFor('South deleted', () => !buses().some((b) => b.id === south.id), 20000),
+      page.click('[data-testid="delete-confirmation"] button:has-text("Delete")'),
+    ]);
+    assert.ok(!model.list('GENERATOR').some((g) => g.bus_id === south.id), 'its generator went with it');
+    await page.locator('[data-testid="row-South"]').waitFor({ state: 'detached' });
+    await settled();
+    await click('[role="tab"]:has-text("Map")', 'the map shown again');
+    const shown = await drawn('the map without South', [northAt], [southAt]);
+    assert.ok(!lineShown(shown), 'the line to South is gone');
+    save('after-table-delete', shown);
   } catch (error) {
     save('failure', picture());
     console.log(windowHome.readLog().split('\n').slice(-40).join('\n'));
