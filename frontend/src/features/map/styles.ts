@@ -101,7 +101,7 @@ function geographyLayers(source: string, suffix: string, colours: Palette, zooms
       type: 'line',
       source,
       filter: ofKind('border'),
-      paint: { 'line-color': colours.border, 'line-width': 0.8, 'line-opacity': 0.8 },
+      paint: { 'line-color': colours.border, 'line-width': 0.7, 'line-opacity': 0.6 },
       ...zooms,
     },
   ];
