@@ -40,6 +40,7 @@ import {
   addNetworkLayers,
   buildNetworkFeatures,
   hideHoverConnections,
+  HOVER,
   hoverConnections,
   loadMapSymbols,
   nodeBounds,
@@ -54,7 +55,7 @@ import { MapLayerManager, type MapAsset, type MapLayerCallbacks, type MapPoint }
 import { MapLegend } from './MapLegend';
 import { redrawAfterResize } from './redrawAfterResize';
 import { useGeoJsonLayers } from './useGeoJsonLayers';
-import { isServiceUrl, offlineStyle, serviceStyleUrl, type MapStyleKey } from './styles';
+import { followDetail, isServiceUrl, keepOverlays, offlineStyle, recolourOffline, serviceStyleUrl, type MapStyleKey } from './styles';
 
 // The map's worker runs as a classic worker from a blob of its code: the
 // window serves the page on its own URI scheme, from which a module worker
@@ -68,7 +69,13 @@ function ensureWorker(): void {
   maplibregl.setWorkerCount(Math.min(4, Math.max(1, (navigator.hardwareConcurrency || 2) - 1)));
   const code = workerCode.replace(/;?export\s*\{[^}]*\};?\s*(\/\/#[^\n]*)?\s*$/, ';');
   maplibregl.setWorkerUrl(`${URL.createObjectURL(new Blob([code], { type: 'text/javascript' }))}#maplibre-gl-worker.cjs`);
+  maplibregl.prewarm();
 }
+// The workers start as the map's code loads: each reads the worker's code
+// for a good part of a second in software rendering, which would otherwise
+// come after the map is made, before the base map's first tiles (not where
+// there are no workers, as in the unit tests).
+if (typeof Worker !== 'undefined') ensureWorker();
 
 export interface MapCanvasProps {
   theme?: 'light' | 'dark';
@@ -91,6 +98,9 @@ interface Drawn {
   features: NetworkFeatures;
   registry: LayerRegistry;
 }
+
+/** The page's own sources and layers over the base map: the network, its GeoJSON layers, the hover lines. */
+const isOverlay = (id: string) => id.startsWith('network-') || id.startsWith('geojson-') || id.startsWith(HOVER);
 
 const DOT_CURSOR =
   "url(\"data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' width='12' height='12'%3E%3Ccircle cx='6' cy='6' r='5' fill='rgba(100,100,100,0.8)' stroke='rgba(255,255,255,0.5)' stroke-width='1'/%3E%3C/svg%3E\") 6 6, crosshair";
@@ -158,16 +168,23 @@ export function MapCanvas(props: MapCanvasProps) {
   const [mapGeneration, setMapGeneration] = useState(0);
   const [offline, setOffline] = useState(false);
   const [offlineNoteOpen, setOfflineNoteOpen] = useState(false);
+  // The style key the map was made with or last switched to.
+  const styleShown = useRef(styleKey);
+  const styleWanted = useRef(styleKey);
+  styleWanted.current = styleKey;
   useEffect(() => {
     if (!keyRead || !containerRef.current) return;
     let disposed = false;
     let map: MapLibreMap | null = null;
-    const fallBackOffline = async (target: MapLibreMap) => {
+    let stopDetail = () => {};
+    const fallBackOffline = (target: MapLibreMap) => {
       setOffline(true);
-      target.setStyle(await offlineStyle(styleKey));
+      styleShown.current = styleWanted.current;
+      target.setStyle(offlineStyle(styleWanted.current), { transformStyle: keepOverlays(isOverlay) });
     };
     (async () => {
-      const style = apiKey ? serviceStyleUrl(styleKey, apiKey) : await offlineStyle(styleKey);
+      styleShown.current = styleWanted.current;
+      const style = apiKey ? serviceStyleUrl(styleShown.current, apiKey) : offlineStyle(styleShown.current);
       if (disposed || !containerRef.current) return;
       setOffline(!apiKey);
       let created: MapLibreMap;
@@ -190,8 +207,11 @@ export function MapCanvas(props: MapCanvasProps) {
         return;
       }
       map = created;
+      stopDetail = followDetail(created);
       created.addControl(new maplibregl.ScaleControl({}), 'bottom-left');
       redrawAfterResize(created);
+      // The first frame with every tile of the style drawn, for the benchmarks.
+      created.once('load', () => performance.mark('voltaryne-map-drawn'));
       let styleLoaded = false;
       created.on('style.load', () => {
         styleLoaded = true;
@@ -200,7 +220,7 @@ export function MapCanvas(props: MapCanvasProps) {
       created.on('error', (event) => {
         console.error('Map error:', event.error);
         // The service's style could not be read (offline, wrong key): fall back.
-        if (!styleLoaded && apiKey) void fallBackOffline(created);
+        if (!styleLoaded && apiKey) fallBackOffline(created);
       });
       created.on('dragstart', () => setPopup(null));
       created.on('zoomstart', () => setPopup(null));
@@ -208,6 +228,7 @@ export function MapCanvas(props: MapCanvasProps) {
     })();
     return () => {
       disposed = true;
+      stopDetail();
       managerRef.current?.removeEventListeners();
       managerRef.current = null;
       drawnRef.current = null;
@@ -215,7 +236,18 @@ export function MapCanvas(props: MapCanvasProps) {
       map?.remove();
       if (mapRef.current === map) mapRef.current = null;
     };
-  }, [apiKey, styleKey, keyRead]);
+  }, [apiKey, keyRead]);
+
+  // A theme or style switch recolours the built-in style, or swaps the
+  // service's style under the network: the map, its view and what is drawn
+  // on it stay.
+  useEffect(() => {
+    const map = mapRef.current;
+    if (!map || styleShown.current === styleKey) return;
+    styleShown.current = styleKey;
+    if (recolourOffline(map, styleKey)) return;
+    if (apiKey) map.setStyle(serviceStyleUrl(styleKey, apiKey), { transformStyle: keepOverlays(isOverlay) });
+  }, [styleKey, apiKey]);
 
   // --- drawing the network ----------------------------------------------------
   const drawnRef = useRef<Drawn | null>(null);
@@ -561,8 +593,9 @@ export function MapCanvas(props: MapCanvasProps) {
         <div className="absolute left-3 top-3 z-10 rounded-md bg-background/80 px-2 py-1 text-xs shadow">Applying symbology...</div>
       )}
       {offline && keyRead && (
-        // An icon that keeps clear of the network; the note opens from it.
-        <div className="absolute bottom-8 left-3 z-10 flex items-center gap-2 rounded-md bg-background/80 text-xs text-muted-foreground shadow" data-testid="offline-note">
+        // An icon in the corner, inside the margin the network is fitted
+        // with, so it keeps clear of the network; the note opens from it.
+        <div className="absolute bottom-2 right-2 z-10 flex flex-row-reverse items-center gap-2 rounded-md bg-background/80 text-xs text-muted-foreground shadow" data-testid="offline-note">
           <button
             type="button"
             aria-label="Offline base map"
@@ -574,7 +607,7 @@ export function MapCanvas(props: MapCanvasProps) {
             <CloudOff className="h-4 w-4" />
           </button>
           {offlineNoteOpen && (
-            <span className="flex items-center gap-2 pr-2">
+            <span className="flex items-center gap-2 pl-2">
               Offline base map
               <Button size="sm" variant="link" className="h-auto p-0 text-xs" onClick={() => setKeyPrompt(true)}>
                 Add a MapTiler key

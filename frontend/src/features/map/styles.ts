@@ -1,14 +1,20 @@
 // The map's base styles. With the user's MapTiler key, the tile service's
 // styles ("light" is "dataviz", "dark" "dataviz-dark", "satellite"
 // "satellite"). Without a key, or when the service's style fails, a built-in
-// style drawn from data that ships with the page (Natural Earth land and
-// country borders at 1:50m): no glyphs, sprites or tiles are fetched from
-// anywhere, so the map works offline and sends nothing out.
-import { geoEquirectangular } from 'd3-geo';
-import { geoProject } from 'd3-geo-projection';
-import type { StyleSpecification } from 'maplibre-gl';
-import { feature, mesh } from 'topojson-client';
-import type { GeometryCollection, Topology } from 'topojson-specification';
+// style drawn from data that ships with the page (Natural Earth land,
+// coastlines and country borders): no glyphs, sprites or tiles are fetched
+// from anywhere, so the map works offline and sends nothing out.
+//
+// The built-in style draws the 1:110m atlas, bundled with the page, below
+// zoom 3, and the 1:50m atlas, a chunk of its own read the first time the map
+// comes near that zoom, above it. In software rendering (no GPU) the
+// finer set at low zoom cost seconds of tiling and drawing before the first
+// full frame, for detail a world view cannot show.
+import type { AllPaintProperties, FilterSpecification, GeoJSONSource, LayerSpecification, Map as MapLibreMap, StyleSpecification } from 'maplibre-gl';
+import type { Geography, GeographyKind } from './base-map/atlas';
+// Read as text and parsed once: JSON.parse reads text far faster than the
+// script engine reads the same data written as a literal.
+import worldText from './base-map/ne-110m.json?raw';
 
 export type MapStyleKey = 'light' | 'dark' | 'satellite';
 
@@ -42,112 +48,135 @@ const PALETTES: Record<MapStyleKey, Palette> = {
   satellite: { water: '#1f3a4d', land: '#5b6b4a', border: '#8a9474', coast: '#2f4f66' },
 };
 
-type CountriesTopology = Topology<{ countries: GeometryCollection; land: GeometryCollection }>;
+/** The zoom from which the 1:50m atlas is drawn. */
+export const DETAIL_ZOOM = 3;
 
-interface Geography {
-  land: GeoJSON.MultiPolygon;
-  coast: GeoJSON.MultiLineString;
-  borders: GeoJSON.MultiLineString;
+const WORLD = 'offline-world';
+const DETAIL = 'offline-detail';
+const EMPTY: GeoJSON.FeatureCollection = { type: 'FeatureCollection', features: [] };
+
+let world: Geography | null = null;
+let detailRead: Promise<Geography | null> | null = null;
+
+/** The 1:50m atlas, read once; null (and read again next time) when it could not be read. */
+function readDetail(): Promise<Geography | null> {
+  detailRead ??= import('./base-map/ne-50m.json?raw')
+    .then((module) => JSON.parse(module.default) as Geography)
+    .catch((error: unknown) => {
+      console.error('The detailed base map could not be read:', error);
+      detailRead = null;
+      return null;
+    });
+  return detailRead;
 }
 
-let geography: Promise<Geography> | null = null;
+const ofKind = (kind: GeographyKind): FilterSpecification => ['==', ['get', 'kind'], kind];
 
-/**
- * The atlas holds spherical polygons: a ring that crosses the 180th meridian
- * (Chukotka, Wrangel Island, Fiji) runs straight back across the whole world
- * when its longitudes are read as flat x, and Antarctica's ring closes around
- * the pole. Drawn as they come, they fill bands of land across the sea (a
- * rectangle of land over Davis Strait beside Greenland). Such rings are
- * projected onto longitude and latitude, which cuts them at the meridian and
- * closes them along it (and along the pole's edge); the few that cross are
- * found first, as projecting the whole atlas would hold up the first map.
- */
-const plateCarree = geoEquirectangular()
-  .scale(180 / Math.PI)
-  .translate([0, 0])
-  .precision(0);
-
-type Position = GeoJSON.Position;
-
-const crosses = (line: Position[]) => line.some((p, i) => i > 0 && Math.abs(p[0] - line[i - 1][0]) > 180);
-
-/** Projected y grows southwards (screen order); the map wants latitude. */
-const northUp = (line: Position[]) => line.map(([x, y]) => [x, -y]);
-
-/**
- * A land polygon with its rings cut at the meridian. Turned north up, the
- * projection's rings keep the atlas's orientation (exteriors one way, holes
- * the other), by which the map tells them apart.
- */
-function cutPolygon(rings: Position[][]): Position[][][] {
-  if (!rings.some(crosses)) return [rings];
-  const projected = geoProject({ type: 'Polygon', coordinates: rings } as GeoJSON.Polygon, plateCarree) as GeoJSON.Polygon | GeoJSON.MultiPolygon | null;
-  if (!projected) return [];
-  const polygons = projected.type === 'Polygon' ? [projected.coordinates] : projected.coordinates;
-  return polygons.map((polygon) => polygon.map(northUp));
-}
-
-function cutLines(lines: Position[][]): Position[][] {
-  return lines.flatMap((line) => {
-    if (!crosses(line)) return [line];
-    const projected = geoProject({ type: 'LineString', coordinates: line } as GeoJSON.LineString, plateCarree) as GeoJSON.LineString | GeoJSON.MultiLineString | null;
-    if (!projected) return [];
-    return (projected.type === 'LineString' ? [projected.coordinates] : projected.coordinates).map(northUp);
-  });
-}
-
-function cutLand(land: GeoJSON.FeatureCollection | GeoJSON.Feature): GeoJSON.MultiPolygon {
-  const geometries = land.type === 'FeatureCollection' ? land.features.map((f) => f.geometry) : [land.geometry];
-  const polygons: Position[][][] = [];
-  for (const g of geometries) {
-    if (g?.type === 'Polygon') polygons.push(...cutPolygon(g.coordinates));
-    if (g?.type === 'MultiPolygon') for (const rings of g.coordinates) polygons.push(...cutPolygon(rings));
-  }
-  return { type: 'MultiPolygon', coordinates: polygons };
-}
-
-/** Land, coastlines and country borders, read once from the data shipped with the page. */
-function loadGeography(): Promise<Geography> {
-  geography ??= import('world-atlas/countries-50m.json').then((module) => {
-    const topology = (module.default ?? module) as unknown as CountriesTopology;
-    return {
-      land: cutLand(feature(topology, topology.objects.land)),
-      coast: { type: 'MultiLineString', coordinates: cutLines(mesh(topology, topology.objects.land).coordinates) },
-      borders: { type: 'MultiLineString', coordinates: cutLines(mesh(topology, topology.objects.countries, (a, b) => a !== b).coordinates) },
-    };
-  });
-  return geography;
+/** The land, coast and border layers of one of the two sources, with their colours. */
+function geographyLayers(source: string, suffix: string, colours: Palette, zooms: { minzoom?: number; maxzoom?: number }): LayerSpecification[] {
+  return [
+    {
+      // Without the fill's own outline (the coast layer draws it): one shader fewer to build.
+      id: `offline-land${suffix}`,
+      type: 'fill',
+      source,
+      filter: ofKind('land'),
+      paint: { 'fill-color': colours.land, 'fill-antialias': false },
+      ...zooms,
+    },
+    {
+      // The coast from its own lines: the land's rings would also trace the
+      // cuts along the 180th meridian.
+      id: `offline-coast${suffix}`,
+      type: 'line',
+      source,
+      filter: ofKind('coast'),
+      paint: { 'line-color': colours.coast, 'line-width': 0.6 },
+      ...zooms,
+    },
+    {
+      // Solid: a dashed line is one more shader to build before the first
+      // frame, which in software rendering is dear.
+      id: `offline-borders${suffix}`,
+      type: 'line',
+      source,
+      filter: ofKind('border'),
+      paint: { 'line-color': colours.border, 'line-width': 0.7, 'line-opacity': 0.6 },
+      ...zooms,
+    },
+  ];
 }
 
 /** The built-in style for a style key. */
-export async function offlineStyle(style: MapStyleKey): Promise<StyleSpecification> {
+export function offlineStyle(style: MapStyleKey): StyleSpecification {
   const colours = PALETTES[style];
-  const { land, coast, borders } = await loadGeography();
   return {
     version: 8,
     name: `voltaryne-offline-${style}`,
     sources: {
-      'offline-land': { type: 'geojson', data: { type: 'Feature', geometry: land, properties: {} }, tolerance: 0.6 },
-      'offline-coast': { type: 'geojson', data: { type: 'Feature', geometry: coast, properties: {} }, tolerance: 0.6 },
-      'offline-borders': { type: 'geojson', data: { type: 'Feature', geometry: borders, properties: {} }, tolerance: 0.6 },
+      [WORLD]: { type: 'geojson', data: (world ??= JSON.parse(worldText) as Geography), tolerance: 0.6, maxzoom: DETAIL_ZOOM + 1 },
+      // Filled by followDetail when the map comes near DETAIL_ZOOM.
+      [DETAIL]: { type: 'geojson', data: EMPTY, tolerance: 0.6 },
     },
     layers: [
       { id: 'offline-water', type: 'background', paint: { 'background-color': colours.water } },
-      { id: 'offline-land', type: 'fill', source: 'offline-land', paint: { 'fill-color': colours.land } },
-      {
-        // The coast from its own lines: the land's rings would also trace the
-        // cuts along the 180th meridian.
-        id: 'offline-coast',
-        type: 'line',
-        source: 'offline-coast',
-        paint: { 'line-color': colours.coast, 'line-width': 0.6 },
-      },
-      {
-        id: 'offline-borders',
-        type: 'line',
-        source: 'offline-borders',
-        paint: { 'line-color': colours.border, 'line-width': 0.8, 'line-dasharray': [3, 2] },
-      },
+      ...geographyLayers(WORLD, '', colours, { maxzoom: DETAIL_ZOOM }),
+      ...geographyLayers(DETAIL, '-detail', colours, { minzoom: DETAIL_ZOOM }),
     ],
+  };
+}
+
+/**
+ * Recolours a map that shows the built-in style for another style key: its
+ * layers and sources stay, so what is drawn over it and the view are kept
+ * and nothing is tiled again. False when the map does not show the built-in
+ * style.
+ */
+export function recolourOffline(map: MapLibreMap, style: MapStyleKey): boolean {
+  if (!map.getSource(WORLD)) return false;
+  for (const layer of offlineStyle(style).layers) {
+    if (!map.getLayer(layer.id) || !('paint' in layer) || !layer.paint) continue;
+    const paint = layer.paint as Partial<AllPaintProperties>;
+    for (const property of Object.keys(paint) as Array<keyof AllPaintProperties>) map.setPaintProperty(layer.id, property, paint[property]);
+  }
+  return true;
+}
+
+/**
+ * Reads the 1:50m atlas into the built-in style the first time the map comes
+ * near the zoom that draws it (and at once when it is there already).
+ * Answers the function that stops following the map.
+ */
+const detailed = new WeakSet<GeoJSONSource>();
+export function followDetail(map: MapLibreMap): () => void {
+  const check = () => {
+    if (map.getZoom() < DETAIL_ZOOM - 0.5 || !map.getSource(DETAIL)) return;
+    void readDetail().then((data) => {
+      const source = map.getSource<GeoJSONSource>(DETAIL);
+      if (!data || !source || detailed.has(source)) return;
+      detailed.add(source);
+      source.setData(data);
+    });
+  };
+  map.on('zoomend', check);
+  map.on('style.load', check);
+  check();
+  return () => {
+    map.off('zoomend', check);
+    map.off('style.load', check);
+  };
+}
+
+/**
+ * For a change of the service's style: the layers and sources the page drew
+ * over the base map (the network, its GeoJSON layers) carried into the new
+ * style as they are.
+ */
+export function keepOverlays(isOverlay: (id: string) => boolean) {
+  return (previous: StyleSpecification | undefined, next: StyleSpecification): StyleSpecification => {
+    if (!previous) return next;
+    const layers = previous.layers.filter((layer) => isOverlay(layer.id));
+    const sources = Object.fromEntries(Object.entries(previous.sources).filter(([id]) => isOverlay(id)));
+    return { ...next, sources: { ...next.sources, ...sources }, layers: [...next.layers, ...layers] };
   };
 }
