@@ -24,10 +24,9 @@ namespace vt::db {
 // A component type in the upper case used for comparing and filtering.
 std::string upper_case_type(std::string_view component_type);
 
-// The select list of a Component, columns of the table (or alias) given, and
-// the mapping of those ten columns starting at `first`.
+// The select list of a Component (read with sqlite::record), columns of the
+// table (or alias) given.
 std::string component_columns(std::string_view table);
-Result<Component, sqlite::Error> read_component(const sqlite::Row& row, int first = 0);
 
 // One component by id; none gives ComponentNotFound.
 Result<Component, DbError> load_component(sqlite::Connection& db, std::int64_t component_id);
