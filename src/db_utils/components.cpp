@@ -197,7 +197,7 @@ Result<std::int64_t, DbError> default_carrier_for_type(sqlite::Connection& db, s
   return fail(DbError::validation(std::string(kNoCarriers)));
 }
 
-Result<std::int64_t, DbError> insert_component(sqlite::Connection& db, const CreateComponentRequest& component) {
+Result<std::int64_t, DbError> insert_component(sqlite::Connection& db, const NewComponent& component) {
   return atomic_write(db, [&]() -> Result<std::int64_t, DbError> {
     const std::string type = upper_case_type(component.component_type);
     const bool is_bus = type == "BUS";
@@ -237,7 +237,7 @@ Result<std::int64_t, DbError> insert_component(sqlite::Connection& db, const Cre
 }
 
 Result<void, DbError> update_component_fields(sqlite::Connection& db, std::int64_t component_id,
-                                              const UpdateComponentRequest& changes) {
+                                              const ComponentChanges& changes) {
   // Column names are fixed here; only values come from outside.
   std::vector<std::string> assignments;
   if (changes.name) assignments.push_back("name = ?");

@@ -47,24 +47,24 @@ Result<std::vector<Component>, DbError> load_components_on_bus(sqlite::Connectio
 Result<std::int64_t, DbError> default_carrier_for_type(sqlite::Connection& db, std::int64_t network_id,
                                                        std::string_view component_type);
 
-// Inserts the component (the request's path is not used) with its
+// Inserts the component with its
 // description and, for a bus, its unmet-load companion; returns the new id
 // (a bus's own id). A carrier of another network, and a bus reference to the
 // component itself, to a component that is not a bus or to a bus of another
 // network, are refused with Validation. Any failure leaves nothing behind.
-Result<std::int64_t, DbError> insert_component(sqlite::Connection& db, const CreateComponentRequest& component);
+Result<std::int64_t, DbError> insert_component(sqlite::Connection& db, const NewComponent& component);
 
 // Creates the unmet-load companion of a new bus ("unmet_load_" and the bus's
 // name, with its carrier), unless the bus has one already.
 Result<void, DbError> insert_unmet_load_companion(sqlite::Connection& db, std::int64_t network_id, std::int64_t bus_id,
                                                   std::string_view bus_name, std::int64_t carrier_id);
 
-// Changes the fields present in `changes` (its path and id are not used): the
+// Changes the fields present in `changes`: the
 // columns, then the description (an empty one deletes it). A missing
 // component fails with ComponentNotFound when a column was to change; a
 // carrier or bus reference that insert_component refuses is refused here too.
 Result<void, DbError> update_component_fields(sqlite::Connection& db, std::int64_t component_id,
-                                              const UpdateComponentRequest& changes);
+                                              const ComponentChanges& changes);
 
 // Deletes the component; a bus together with its unmet-load companions. A
 // bus that other components still use is refused and kept, companions too.
