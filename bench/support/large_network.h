@@ -29,6 +29,7 @@
 #include <fmt/format.h>
 
 #include "db_utils/attributes.h"
+#include "db_utils/column_reader.h"
 #include "db_utils/components.h"
 #include "db_utils/create_network_database.h"
 #include "db_utils/network_database.h"
@@ -142,9 +143,9 @@ inline void build_large_network(LargeNetwork& net, const LargeNetworkSpec& spec 
   auto db = checked(db::open_network_database(net.path), "open");
   auto tx = sqlite::Transaction::begin(db);
   if (!tx) throw std::runtime_error(tx.error().message);
-  auto count = db.prepare("SELECT COUNT(*) FROM network_time_periods WHERE network_id = 1");
+  auto count = db.prepare("SELECT COUNT(*) AS count FROM network_time_periods WHERE network_id = 1");
   if (!count) throw std::runtime_error(count.error().message);
-  auto periods = count->query_one([](const sqlite::Row& row) { return row.get<std::int64_t>(0); });
+  auto periods = count->query_one(sqlite::column<std::int64_t>("count"));
   if (!periods) throw std::runtime_error(periods.error().message);
   net.periods = static_cast<std::size_t>(*periods);
   if (auto r = db.execute("INSERT INTO scenarios (network_id, name, description) VALUES (1, 'High', 'High prices')"); !r)

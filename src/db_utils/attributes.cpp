@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "db_utils/atomic_write.h"
+#include "db_utils/column_reader.h"
 #include "db_utils/timeseries_store.h"
 #include "db_utils/validation_rules.h"
 #include "foundation/json/writer.h"
@@ -22,13 +23,12 @@ struct ComponentInfo {
   std::int64_t network_id = 0;
   std::string component_type;
 };
+VT_RECORD(ComponentInfo, network_id, component_type)
 
 Result<ComponentInfo, DbError> load_component_info(sqlite::Connection& db, std::int64_t component_id) {
   auto stmt = TRY(db.prepare("SELECT network_id, component_type FROM components WHERE id = ?1"));
   TRY(stmt.bind_all(component_id));
-  auto info = TRY(stmt.query_optional([](const sqlite::Row& row) -> Result<ComponentInfo, sqlite::Error> {
-    return ComponentInfo{TRY(row.get<std::int64_t>(0)), TRY(row.get<std::string>(1))};
-  }));
+  auto info = TRY(stmt.query_optional(sqlite::record<ComponentInfo>()));
   if (!info) return fail(DbError::component_not_found(component_id));
   return std::move(*info);
 }
@@ -66,7 +66,7 @@ ValidationRule carrier_symbology_rule(const std::string& component_type) {
 Result<std::string, DbError> load_component_type(sqlite::Connection& db, std::int64_t component_id) {
   auto stmt = TRY(db.prepare("SELECT component_type FROM components WHERE id = ?1"));
   TRY(stmt.bind_all(component_id));
-  auto type = TRY(stmt.query_optional([](const sqlite::Row& row) { return row.get<std::string>(0); }));
+  auto type = TRY(stmt.query_optional(sqlite::column<std::string>("component_type")));
   if (!type) return fail(DbError::component_not_found(component_id));
   return std::move(*type);
 }
@@ -74,7 +74,7 @@ Result<std::string, DbError> load_component_type(sqlite::Connection& db, std::in
 Result<std::int64_t, DbError> master_scenario_id(sqlite::Connection& db, std::int64_t network_id) {
   auto stmt = TRY(db.prepare("SELECT id FROM scenarios WHERE network_id = ?1 AND is_master = TRUE ORDER BY id LIMIT 1"));
   TRY(stmt.bind_all(network_id));
-  auto id = TRY(stmt.query_optional([](const sqlite::Row& row) { return row.get<std::int64_t>(0); }));
+  auto id = TRY(stmt.query_optional(sqlite::column<std::int64_t>("id")));
   if (!id) return fail(DbError::validation(fmt::format("No master scenario found for network {}", network_id)));
   return *id;
 }
@@ -83,7 +83,7 @@ Result<void, DbError> check_scenario_in_network(sqlite::Connection& db, std::int
                                                 std::int64_t network_id) {
   auto stmt = TRY(db.prepare("SELECT network_id FROM scenarios WHERE id = ?1"));
   TRY(stmt.bind_all(scenario_id));
-  auto owner = TRY(stmt.query_optional([](const sqlite::Row& row) { return row.get<std::int64_t>(0); }));
+  auto owner = TRY(stmt.query_optional(sqlite::column<std::int64_t>("network_id")));
   if (!owner) return fail(DbError::validation(fmt::format("Scenario with ID {} not found", scenario_id)));
   if (*owner != network_id)
     return fail(DbError::validation(fmt::format("Scenario {} does not belong to network {}", scenario_id, network_id)));
@@ -94,7 +94,7 @@ Result<std::int64_t, DbError> resolve_scenario_id(sqlite::Connection& db, std::i
                                                   std::optional<std::int64_t> scenario_id) {
   auto stmt = TRY(db.prepare("SELECT network_id FROM components WHERE id = ?1"));
   TRY(stmt.bind_all(component_id));
-  auto network = TRY(stmt.query_optional([](const sqlite::Row& row) { return row.get<std::int64_t>(0); }));
+  auto network = TRY(stmt.query_optional(sqlite::column<std::int64_t>("network_id")));
   if (!network) return fail(DbError::component_not_found(component_id));
   if (scenario_id) {
     TRY(check_scenario_in_network(db, *scenario_id, *network));
@@ -164,16 +164,6 @@ std::string stored_attribute_columns(std::string_view table) {
   return fmt::format("{0}.storage_type, {0}.static_value, {0}.timeseries_data, {0}.data_type, {0}.unit", table);
 }
 
-Result<StoredAttribute, sqlite::Error> read_stored_attribute(const sqlite::Row& row, int first) {
-  StoredAttribute stored;
-  stored.storage_type = TRY(row.get<std::string>(first));
-  stored.static_value = TRY(row.get<std::optional<std::string>>(first + 1));
-  stored.timeseries_data = TRY(row.get<std::optional<sqlite::Blob>>(first + 2));
-  stored.data_type = TRY(row.get<std::string>(first + 3));
-  stored.unit = TRY(row.get<std::optional<std::string>>(first + 4));
-  return stored;
-}
-
 Result<AttributeValue, DbError> attribute_value_of(const StoredAttribute& row) {
   if (row.storage_type == "timeseries") {
     if (!row.timeseries_data) return fail(DbError::validation("Timeseries attribute missing data"));
@@ -190,7 +180,7 @@ Result<AttributeValue, DbError> attribute_value_of(const StoredAttribute& row) {
 bool falls_back_to_master(sqlite::Connection& db, std::string_view component_type, std::string_view attribute_name) {
   auto stmt = db.prepare("SELECT is_input FROM attribute_validation_rules WHERE component_type = ?1 AND attribute_name = ?2");
   if (!stmt || !stmt->bind_all(component_type, attribute_name)) return true;
-  auto is_input = stmt->query_one([](const sqlite::Row& row) { return row.get<bool>(0); });
+  auto is_input = stmt->query_one(sqlite::column<bool>("is_input"));
   return !is_input || *is_input;
 }
 
@@ -258,7 +248,7 @@ Result<AttributeValue, DbError> get_attribute_value(sqlite::Connection& db, std:
   auto stmt = TRY(db.prepare(fmt::format("SELECT {} FROM component_attributes ca WHERE ca.component_id = ?1 AND "
                                          "ca.attribute_name = ?2 AND ca.scenario_id = ?3",
                                          stored_attribute_columns("ca"))));
-  auto read_row = [](const sqlite::Row& row) { return read_stored_attribute(row, 0); };
+  const auto read_row = sqlite::record<StoredAttribute>();
   TRY(stmt.bind_all(component_id, attribute_name, scope.target_scenario_id));
   auto row = TRY(stmt.query_optional(read_row));
   if (!row && scope.reads_master_when_missing()) {
@@ -283,7 +273,7 @@ Result<void, DbError> delete_attribute_value(sqlite::Connection& db, std::int64_
 Result<std::vector<std::string>, DbError> load_attribute_names(sqlite::Connection& db, std::int64_t component_id) {
   auto stmt = TRY(db.prepare("SELECT attribute_name FROM component_attributes WHERE component_id = ?1 ORDER BY attribute_name"));
   TRY(stmt.bind_all(component_id));
-  return TRY(stmt.query_all([](const sqlite::Row& row) { return row.get<std::string>(0); }));
+  return TRY(stmt.query_all(sqlite::column<std::string>("attribute_name")));
 }
 
 Result<std::vector<ValidationRule>, DbError> load_symbology_input_attributes(sqlite::Connection& db,
@@ -315,21 +305,18 @@ Result<std::int64_t, sqlite::Error> count_attribute_scenarios(sqlite::Connection
   auto stmt = TRY(db.prepare("SELECT COUNT(DISTINCT scenario_id) as scenario_count FROM component_attributes "
                              "WHERE component_id = ?1 AND attribute_name = ?2"));
   TRY(stmt.bind_all(component_id, attribute_name));
-  return stmt.query_one([](const sqlite::Row& row) { return row.get<std::int64_t>(0); });
+  return stmt.query_one(sqlite::column<std::int64_t>("scenario_count"));
 }
 
 Result<std::vector<AttributeScenarioCount>, sqlite::Error> load_multi_scenario_attributes(
     sqlite::Connection& db, const std::vector<std::int64_t>& component_ids) {
   if (component_ids.empty()) return std::vector<AttributeScenarioCount>{};
   auto stmt = TRY(db.prepare(
-      "SELECT component_id, attribute_name, COUNT(DISTINCT scenario_id) FROM component_attributes "
+      "SELECT component_id, attribute_name, COUNT(DISTINCT scenario_id) AS scenario_count FROM component_attributes "
       "WHERE component_id IN (SELECT value FROM json_each(?1)) GROUP BY component_id, attribute_name "
       "HAVING COUNT(DISTINCT scenario_id) > 1 ORDER BY component_id, attribute_name"));
   TRY(stmt.bind_all(json::to_json(component_ids)));
-  return stmt.query_all([](const sqlite::Row& row) -> Result<AttributeScenarioCount, sqlite::Error> {
-    return AttributeScenarioCount{TRY(row.get<std::int64_t>(0)), TRY(row.get<std::string>(1)),
-                                  TRY(row.get<std::int64_t>(2))};
-  });
+  return stmt.query_all(sqlite::record<AttributeScenarioCount>());
 }
 
 Result<std::vector<ScenarioAttributeInfo>, sqlite::Error> load_scenarios_for_attribute(
@@ -339,14 +326,12 @@ Result<std::vector<ScenarioAttributeInfo>, sqlite::Error> load_scenarios_for_att
       "ELSE 0 END as has_value FROM scenarios s LEFT JOIN component_attributes ca ON ( s.id = ca.scenario_id AND "
       "ca.component_id = ?1 AND ca.attribute_name = ?2 ) WHERE s.network_id = ?3 ORDER BY s.is_master DESC, s.name ASC"));
   TRY(stmt.bind_all(component_id, attribute_name, network_id));
-  return stmt.query_all([](const sqlite::Row& row) -> Result<ScenarioAttributeInfo, sqlite::Error> {
-    ScenarioAttributeInfo info;
-    info.scenario_id = TRY(row.get<std::int64_t>(0));
-    info.scenario_name = TRY(row.get<std::string>(1));
-    info.is_master = TRY(row.get<bool>(2));
-    info.has_value = TRY(row.get<std::int64_t>(3)) == 1;
-    return info;
-  });
+  return stmt.query_all(
+      sqlite::columns<std::int64_t, std::string, bool, std::int64_t>("scenario_id", "scenario_name", "is_master",
+                                                                     "has_value")
+          .then([](std::int64_t scenario_id, std::string scenario_name, bool is_master, std::int64_t has_value) {
+            return ScenarioAttributeInfo{scenario_id, std::move(scenario_name), is_master, has_value == 1};
+          }));
 }
 
 }  // namespace vt::db

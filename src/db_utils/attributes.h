@@ -138,11 +138,11 @@ struct StoredAttribute {
   std::string data_type;
   std::optional<std::string> unit;
 };
+VT_RECORD(StoredAttribute, storage_type, static_value, timeseries_data, data_type, unit)
 
-// The select list of a StoredAttribute, columns of the table (or alias) given.
+// The select list of a StoredAttribute (read with sqlite::record), columns of
+// the table (or alias) given.
 std::string stored_attribute_columns(std::string_view table);
-// Reads a StoredAttribute from the five columns starting at `first`.
-Result<StoredAttribute, sqlite::Error> read_stored_attribute(const sqlite::Row& row, int first);
 
 // Turns a stored row into its value, with get_attribute_value's errors; a
 // timeseries becomes TimeseriesLazy (its points are counted, not returned).

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "db_utils/carriers.h"
+#include "db_utils/column_reader.h"
 #include "db_utils/components_with_attributes.h"
 #include "db_utils/networks.h"
 
@@ -224,24 +225,13 @@ Result<CarrierDispatchTable, DbError> carrier_dispatch_all_periods(sqlite::Conne
   return carrier_dispatch(db, network_id, scenario_id, [](const TimePeriod&) { return true; });
 }
 
-Result<ComponentCarrierColor, sqlite::Error> carrier_color_row_mapper(const sqlite::Row& row) {
-  ComponentCarrierColor c;
-  c.id = TRY(row.get<std::int64_t>(0));
-  c.name = TRY(row.get<std::string>(1));
-  c.component_type = TRY(row.get<std::string>(2));
-  c.carrier_id = TRY(row.get<std::optional<std::int64_t>>(3));
-  c.carrier_color = TRY(row.get<std::optional<std::string>>(4));
-  c.carrier_name = TRY(row.get<std::optional<std::string>>(5));
-  return c;
-}
-
 Result<std::vector<ComponentCarrierColor>, StagedError> query_components_with_carrier_colors(sqlite::Connection& db,
                                                                                           std::int64_t network_id) {
   return staged_query_all(db,
                           "SELECT c.id, c.name, c.component_type, c.carrier_id, carr.color, carr.name AS carrier_name "
                           "FROM components c LEFT JOIN carriers carr ON c.carrier_id = carr.id "
                           "WHERE c.network_id = ?1 ORDER BY c.id",
-                          carrier_color_row_mapper, network_id);
+                          sqlite::record<ComponentCarrierColor>().renamed("carrier_color", "color"), network_id);
 }
 
 }  // namespace vt::db

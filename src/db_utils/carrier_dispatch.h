@@ -86,9 +86,6 @@ struct ComponentCarrierColor {
 };
 VT_RECORD(ComponentCarrierColor, carrier_color, carrier_id, carrier_name, component_type, id, name)
 
-// Columns: component id, name, type, carrier id, carrier colour, carrier name.
-Result<ComponentCarrierColor, sqlite::Error> carrier_color_row_mapper(const sqlite::Row& row);
-
 // Every component of the network by ascending id, with its carrier's name and
 // colour.
 Result<std::vector<ComponentCarrierColor>, StagedError> query_components_with_carrier_colors(sqlite::Connection& db,

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "db_utils/column_reader.h"
+
 namespace vt::db {
 
 namespace {
@@ -14,21 +16,8 @@ constexpr const char* kCarrierColumns =
 
 }  // namespace
 
-Result<Carrier, sqlite::Error> carrier_row_mapper(const sqlite::Row& row) {
-  Carrier c;
-  c.id = TRY(row.get<std::int64_t>(0));
-  c.network_id = TRY(row.get<std::int64_t>(1));
-  c.name = TRY(row.get<std::string>(2));
-  c.nice_name = TRY(row.get<std::optional<std::string>>(3));
-  c.color = TRY(row.get<std::optional<std::string>>(4));
-  c.co2_emissions = TRY(row.get<std::optional<double>>(5));
-  c.max_growth = TRY(row.get<std::optional<double>>(6));
-  c.max_relative_growth = TRY(row.get<std::optional<double>>(7));
-  return c;
-}
-
 Result<std::vector<Carrier>, StagedError> query_network_carriers(sqlite::Connection& db, std::int64_t network_id) {
-  return staged_query_all(db, fmt::format("{}WHERE network_id = ?1 ORDER BY name", kCarrierColumns), carrier_row_mapper,
+  return staged_query_all(db, fmt::format("{}WHERE network_id = ?1 ORDER BY name", kCarrierColumns), sqlite::record<Carrier>(),
                           network_id);
 }
 
@@ -48,31 +37,30 @@ Result<std::vector<Carrier>, StagedError> query_valid_carriers(sqlite::Connectio
           ? "WHERE network_id = ?1 AND name IN ('AC', 'DC', 'heat', 'gas') "
             "ORDER BY CASE name WHEN 'AC' THEN 1 WHEN 'DC' THEN 2 WHEN 'heat' THEN 3 WHEN 'gas' THEN 4 END"
           : "WHERE network_id = ?1 AND name = 'AC' ORDER BY name";
-  return staged_query_all(db, fmt::format("{}{}", kCarrierColumns, condition), carrier_row_mapper, network_id);
+  return staged_query_all(db, fmt::format("{}{}", kCarrierColumns, condition), sqlite::record<Carrier>(), network_id);
 }
 
 Result<bool, StagedError> carrier_in_network(sqlite::Connection& db, std::int64_t carrier_id,
                                              std::int64_t network_id) {
-  auto count = TRY(staged_query_one(db, "SELECT COUNT(*) FROM carriers WHERE id = ?1 AND network_id = ?2",
-                                    [](const sqlite::Row& row) { return row.get<std::int64_t>(0); }, carrier_id,
-                                    network_id));
+  auto count = TRY(staged_query_one(db, "SELECT COUNT(*) AS count FROM carriers WHERE id = ?1 AND network_id = ?2",
+                                    sqlite::column<std::int64_t>("count"), carrier_id, network_id));
   return count > 0;
 }
 
 Result<std::string, StagedError> load_carrier_name(sqlite::Connection& db, std::int64_t carrier_id,
                                                    std::int64_t network_id) {
   return staged_query_one(db, "SELECT name FROM carriers WHERE id = ?1 AND network_id = ?2",
-                          [](const sqlite::Row& row) { return row.get<std::string>(0); }, carrier_id, network_id);
+                          sqlite::column<std::string>("name"), carrier_id, network_id);
 }
 
 Result<std::map<std::string, std::int64_t>, StagedError> count_carrier_usage_by_type(sqlite::Connection& db,
                                                                                      std::int64_t carrier_id) {
   using Count = std::pair<std::string, std::int64_t>;
   auto rows = TRY(staged_query_all(
-      db, "SELECT component_type, COUNT(*) FROM components WHERE carrier_id = ?1 GROUP BY component_type",
-      [](const sqlite::Row& row) -> Result<Count, sqlite::Error> {
-        return Count{TRY(row.get<std::string>(0)), TRY(row.get<std::int64_t>(1))};
-      },
+      db, "SELECT component_type, COUNT(*) AS count FROM components WHERE carrier_id = ?1 GROUP BY component_type",
+      sqlite::columns<std::string, std::int64_t>("component_type", "count").then([](std::string type, std::int64_t n) {
+        return Count{std::move(type), n};
+      }),
       carrier_id));
   return std::map<std::string, std::int64_t>(rows.begin(), rows.end());
 }

@@ -19,11 +19,6 @@
 
 namespace vt::db {
 
-// One carrier row (id, network_id, name, nice_name, color, co2_emissions,
-// max_growth, max_relative_growth) as a Carrier; a stored integer in a number
-// column reads as a float.
-Result<Carrier, sqlite::Error> carrier_row_mapper(const sqlite::Row& row);
-
 // The network's carriers ordered by name (byte order: "AC" before "coal").
 Result<std::vector<Carrier>, StagedError> query_network_carriers(sqlite::Connection& db, std::int64_t network_id);
 // The same, for the data layer's own callers (the dispatch data).

@@ -10,6 +10,7 @@
 
 #include "db_utils/atomic_write.h"
 #include "db_utils/attributes.h"
+#include "db_utils/column_reader.h"
 #include "db_utils/validation_rules.h"
 
 namespace vt::db {
@@ -25,15 +26,15 @@ constexpr double kUnmetLoadMarginalCost = 1000000.0;
 std::string unmet_load_name(std::string_view bus_name) { return fmt::format("unmet_load_{}", bus_name); }
 
 Result<std::vector<Component>, DbError> query_components(sqlite::Statement& stmt) {
-  return TRY(stmt.query_all([](const sqlite::Row& row) { return read_component(row); }));
+  return TRY(stmt.query_all(sqlite::record<Component>()));
 }
 
 // The network's unmet-load switch as a new companion takes it: true when the
 // column is NULL or cannot be read.
 bool network_unmet_load_active(sqlite::Connection& db, std::int64_t network_id) {
-  auto stmt = db.prepare("SELECT COALESCE(unmet_load_active, 1) FROM networks WHERE id = ?1");
+  auto stmt = db.prepare("SELECT COALESCE(unmet_load_active, 1) AS unmet_load_active FROM networks WHERE id = ?1");
   if (!stmt || !stmt->bind_all(network_id)) return true;
-  auto value = stmt->query_one([](const sqlite::Row& row) { return row.get<bool>(0); });
+  auto value = stmt->query_one(sqlite::column<bool>("unmet_load_active"));
   return value ? *value : true;
 }
 
@@ -83,12 +84,12 @@ struct References {
 Result<void, DbError> check_references(sqlite::Connection& db, std::int64_t id, const References& set) {
   auto own = TRY(db.prepare("SELECT network_id FROM components WHERE id = ?1"));
   TRY(own.bind_all(id));
-  const std::int64_t network_id = TRY(own.query_one([](const sqlite::Row& row) { return row.get<std::int64_t>(0); }));
+  const std::int64_t network_id = TRY(own.query_one(sqlite::column<std::int64_t>("network_id")));
 
   if (set.carrier_id) {
     auto carrier = TRY(db.prepare("SELECT network_id FROM carriers WHERE id = ?1"));
     TRY(carrier.bind_all(*set.carrier_id));
-    auto carrier_network = TRY(carrier.query_optional([](const sqlite::Row& row) { return row.get<std::int64_t>(0); }));
+    auto carrier_network = TRY(carrier.query_optional(sqlite::column<std::int64_t>("network_id")));
     if (carrier_network && *carrier_network != network_id)
       return fail(DbError::validation(
           fmt::format("Carrier {} does not belong to network {}", *set.carrier_id, network_id)));
@@ -103,17 +104,15 @@ Result<void, DbError> check_references(sqlite::Connection& db, std::int64_t id, 
       return fail(DbError::validation(fmt::format("Component {} cannot be its own {}", id, field)));
     target.reset();
     TRY(target.bind_all(*bus));
-    struct Target {
-      std::int64_t network_id;
-      std::string type;
-    };
-    auto found = TRY(target.query_optional([](const sqlite::Row& row) -> Result<Target, sqlite::Error> {
-      return Target{TRY(row.get<std::int64_t>(0)), TRY(row.get<std::string>(1))};
-    }));
+    auto found = TRY(target.query_optional(
+        sqlite::columns<std::int64_t, std::string>("network_id", "component_type").then([](std::int64_t network, std::string type) {
+          return std::pair{network, std::move(type)};
+        })));
     if (!found) continue;
-    if (upper_case_type(found->type) != "BUS")
+    const auto& [bus_network, bus_type] = *found;
+    if (upper_case_type(bus_type) != "BUS")
       return fail(DbError::validation(fmt::format("Component {} is not a bus", *bus)));
-    if (found->network_id != network_id)
+    if (bus_network != network_id)
       return fail(DbError::validation(fmt::format("Bus {} does not belong to network {}", *bus, network_id)));
   }
   return {};
@@ -134,25 +133,10 @@ std::string component_columns(std::string_view table) {
       table);
 }
 
-Result<Component, sqlite::Error> read_component(const sqlite::Row& row, int first) {
-  Component c;
-  c.id = TRY(row.get<std::int64_t>(first));
-  c.network_id = TRY(row.get<std::int64_t>(first + 1));
-  c.component_type = TRY(row.get<std::string>(first + 2));
-  c.name = TRY(row.get<std::string>(first + 3));
-  c.longitude = TRY(row.get<std::optional<double>>(first + 4));
-  c.latitude = TRY(row.get<std::optional<double>>(first + 5));
-  c.carrier_id = TRY(row.get<std::optional<std::int64_t>>(first + 6));
-  c.bus_id = TRY(row.get<std::optional<std::int64_t>>(first + 7));
-  c.bus0_id = TRY(row.get<std::optional<std::int64_t>>(first + 8));
-  c.bus1_id = TRY(row.get<std::optional<std::int64_t>>(first + 9));
-  return c;
-}
-
 Result<Component, DbError> load_component(sqlite::Connection& db, std::int64_t component_id) {
   auto stmt = TRY(db.prepare(fmt::format("SELECT {} FROM components c WHERE c.id = ?1", component_columns("c"))));
   TRY(stmt.bind_all(component_id));
-  auto component = TRY(stmt.query_optional([](const sqlite::Row& row) { return read_component(row); }));
+  auto component = TRY(stmt.query_optional(sqlite::record<Component>()));
   if (!component) return fail(DbError::component_not_found(component_id));
   return std::move(*component);
 }
@@ -182,10 +166,10 @@ Result<std::vector<Component>, DbError> load_components_on_bus(sqlite::Connectio
 
 Result<std::int64_t, DbError> default_carrier_for_type(sqlite::Connection& db, std::int64_t network_id,
                                                        std::string_view component_type) {
-  auto count = db.prepare("SELECT COUNT(*) FROM carriers WHERE network_id = ?1");
+  auto count = db.prepare("SELECT COUNT(*) AS count FROM carriers WHERE network_id = ?1");
   std::int64_t carriers = 0;
   if (count && count->bind_all(network_id)) {
-    auto n = count->query_one([](const sqlite::Row& row) { return row.get<std::int64_t>(0); });
+    auto n = count->query_one(sqlite::column<std::int64_t>("count"));
     if (n) carriers = *n;
   }
   if (carriers == 0) return fail(DbError::validation(std::string(kNoCarriers)));
@@ -195,7 +179,7 @@ Result<std::int64_t, DbError> default_carrier_for_type(sqlite::Connection& db, s
   const std::string_view preferred = electric ? "electricity" : "AC";
 
   auto first_id = [](sqlite::Statement& stmt) -> std::optional<std::int64_t> {
-    auto id = stmt.query_one([](const sqlite::Row& row) { return row.get<std::int64_t>(0); });
+    auto id = stmt.query_one(sqlite::column<std::int64_t>("id"));
     return id ? std::optional<std::int64_t>(*id) : std::nullopt;
   };
   auto by_name = TRY(db.prepare("SELECT id FROM carriers WHERE network_id = ?1 AND name = ?2 LIMIT 1"));
@@ -213,7 +197,7 @@ Result<std::int64_t, DbError> default_carrier_for_type(sqlite::Connection& db, s
   return fail(DbError::validation(std::string(kNoCarriers)));
 }
 
-Result<std::int64_t, DbError> insert_component(sqlite::Connection& db, const CreateComponentRequest& component) {
+Result<std::int64_t, DbError> insert_component(sqlite::Connection& db, const NewComponent& component) {
   return atomic_write(db, [&]() -> Result<std::int64_t, DbError> {
     const std::string type = upper_case_type(component.component_type);
     const bool is_bus = type == "BUS";
@@ -253,7 +237,7 @@ Result<std::int64_t, DbError> insert_component(sqlite::Connection& db, const Cre
 }
 
 Result<void, DbError> update_component_fields(sqlite::Connection& db, std::int64_t component_id,
-                                              const UpdateComponentRequest& changes) {
+                                              const ComponentChanges& changes) {
   // Column names are fixed here; only values come from outside.
   std::vector<std::string> assignments;
   if (changes.name) assignments.push_back("name = ?");
@@ -315,8 +299,9 @@ Result<void, DbError> delete_component_with_unmet_load(sqlite::Connection& db, s
       auto companions = TRY(db.prepare("SELECT id FROM components WHERE bus_id = ?1 AND component_type = 'UNMET_LOAD'"));
       TRY(companions.bind_all(component_id));
       std::vector<std::int64_t> ids;
+      const auto read_id = TRY(sqlite::column<std::int64_t>("id").bind(companions));
       while (TRY(companions.step())) {
-        if (auto id = companions.row().get<std::int64_t>(0)) ids.push_back(*id);
+        if (auto id = read_id(companions.row())) ids.push_back(*id);
       }
       for (std::int64_t id : ids) TRY(remove.execute(id));
     }
@@ -337,10 +322,13 @@ Result<void, DbError> delete_bus_with_connected_components(sqlite::Connection& d
 }
 
 Result<std::map<std::string, std::int64_t>> count_components_by_type(sqlite::Connection& db, std::int64_t network_id) {
-  auto stmt = db.prepare("SELECT component_type, COUNT(*) FROM components WHERE network_id = ?1 GROUP BY component_type");
+  auto stmt =
+      db.prepare("SELECT component_type, COUNT(*) AS count FROM components WHERE network_id = ?1 GROUP BY component_type");
   if (!stmt) return fail(fmt::format("Failed to prepare component counts query: {}", stmt.error().message));
   if (auto bound = stmt->bind_all(network_id); !bound)
     return fail(fmt::format("Failed to execute component counts query: {}", bound.error().message));
+  auto read = sqlite::columns<std::string, std::int64_t>("component_type", "count").bind(*stmt);
+  if (!read) return fail(fmt::format("Failed to collect component counts: {}", read.error().message));
   std::map<std::string, std::int64_t> counts;
   for (bool first = true;; first = false) {
     auto more = stmt->step();
@@ -349,11 +337,10 @@ Result<std::map<std::string, std::int64_t>> count_components_by_type(sqlite::Con
       return fail(std::string(step) + more.error().message);
     }
     if (!*more) break;
-    auto type = stmt->row().get<std::string>(0);
-    auto count = stmt->row().get<std::int64_t>(1);
-    if (!type) return fail(fmt::format("Failed to collect component counts: {}", type.error().message));
-    if (!count) return fail(fmt::format("Failed to collect component counts: {}", count.error().message));
-    counts[*type] = *count;
+    auto row = (*read)(stmt->row());
+    if (!row) return fail(fmt::format("Failed to collect component counts: {}", row.error().message));
+    auto& [type, count] = *row;
+    counts[type] = count;
   }
   return counts;
 }

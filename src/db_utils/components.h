@@ -24,10 +24,9 @@ namespace vt::db {
 // A component type in the upper case used for comparing and filtering.
 std::string upper_case_type(std::string_view component_type);
 
-// The select list of a Component, columns of the table (or alias) given, and
-// the mapping of those ten columns starting at `first`.
+// The select list of a Component (read with sqlite::record), columns of the
+// table (or alias) given.
 std::string component_columns(std::string_view table);
-Result<Component, sqlite::Error> read_component(const sqlite::Row& row, int first = 0);
 
 // One component by id; none gives ComponentNotFound.
 Result<Component, DbError> load_component(sqlite::Connection& db, std::int64_t component_id);
@@ -48,26 +47,26 @@ Result<std::vector<Component>, DbError> load_components_on_bus(sqlite::Connectio
 Result<std::int64_t, DbError> default_carrier_for_type(sqlite::Connection& db, std::int64_t network_id,
                                                        std::string_view component_type);
 
-// Inserts the component (the request's path is not used) with its
+// Inserts the component with its
 // description and, for a bus, its unmet-load companion; returns the new id
 // (a bus's own id). A carrier of another network, and a bus reference to the
 // component itself, to a component that is not a bus or to a bus of another
 // network, are refused with Validation. Any failure leaves nothing behind.
-Result<std::int64_t, DbError> insert_component(sqlite::Connection& db, const CreateComponentRequest& component);
+Result<std::int64_t, DbError> insert_component(sqlite::Connection& db, const NewComponent& component);
 
 // Creates the unmet-load companion of a new bus ("unmet_load_" and the bus's
 // name, with its carrier), unless the bus has one already.
 Result<void, DbError> insert_unmet_load_companion(sqlite::Connection& db, std::int64_t network_id, std::int64_t bus_id,
                                                   std::string_view bus_name, std::int64_t carrier_id);
 
-// Changes the fields present in `changes` (its path and id are not used): the
+// Changes the fields present in `changes`: the
 // columns, then the description (an empty one deletes it). A missing
 // component fails with ComponentNotFound when a column was to change; a
 // carrier or bus reference that insert_component refuses is refused here too.
 // A renamed bus's unmet-load companion is renamed with it while it still has
 // the derived name ("unmet_load_" and the bus's old name).
 Result<void, DbError> update_component_fields(sqlite::Connection& db, std::int64_t component_id,
-                                              const UpdateComponentRequest& changes);
+                                              const ComponentChanges& changes);
 
 // Deletes the component; a bus together with its unmet-load companions. A
 // bus that other components still use is refused and kept, companions too.

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "db_utils/attributes.h"
+#include "db_utils/column_reader.h"
 #include "db_utils/components.h"
 #include "db_utils/timeseries_store.h"
 #include "foundation/json/writer.h"
@@ -48,7 +49,7 @@ Result<std::vector<Component>, DbError> load_filtered_components(sqlite::Connect
   auto stmt = TRY(db.prepare(fmt::format("SELECT {} FROM components c WHERE {} ORDER BY c.component_type, c.name",
                                          component_columns("c"), filter.component_conditions())));
   TRY(filter.bind(stmt, false));
-  return TRY(stmt.query_all([](const sqlite::Row& row) { return read_component(row); }));
+  return TRY(stmt.query_all(sqlite::record<Component>()));
 }
 
 std::unordered_map<std::int64_t, std::size_t> index_by_id(const std::vector<Component>& components) {
@@ -66,11 +67,14 @@ class FallbackRules {
   static Result<FallbackRules, DbError> load(sqlite::Connection& db) {
     FallbackRules rules;
     auto stmt = TRY(db.prepare("SELECT component_type, attribute_name, is_input FROM attribute_validation_rules"));
+    // A rule that does not read is skipped.
+    auto read = TRY(sqlite::columns<std::string, std::string, bool>("component_type", "attribute_name", "is_input")
+                        .bind(stmt));
     while (TRY(stmt.step())) {
-      auto type = stmt.row().get<std::string>(0);
-      auto name = stmt.row().get<std::string>(1);
-      auto is_input = stmt.row().get<bool>(2);
-      if (type && name && is_input && !*is_input) rules.outputs_.emplace(*type + '\n' + *name);
+      auto rule = read(stmt.row());
+      if (!rule) continue;
+      auto& [type, name, is_input] = *rule;
+      if (!is_input) rules.outputs_.emplace(type + '\n' + name);
     }
     return rules;
   }
@@ -82,30 +86,36 @@ class FallbackRules {
   std::unordered_set<std::string> outputs_;
 };
 
+// Which component, attribute and scenario a stored row belongs to.
+const auto kRowKey = sqlite::columns<std::int64_t, std::string, std::int64_t>("component_id", "attribute_name",
+                                                                               "scenario_id");
+
 // What the chooser reads of each stored row: the select list (columns of
-// component_attributes as ca) and the reader of those columns.
-template <class Stored>
+// component_attributes as ca) and the mapper of those columns.
+template <class Reader>
 struct StoredColumns {
   std::string select;
-  Result<Stored, sqlite::Error> (*read)(const sqlite::Row& row, int first);
+  Reader read;
 };
 
 // The whole value of a row.
-StoredColumns<StoredAttribute> stored_values() { return {stored_attribute_columns("ca"), &read_stored_attribute}; }
+auto stored_values() {
+  return StoredColumns{stored_attribute_columns("ca"), sqlite::record<StoredAttribute>()};
+}
 
 // A row without its blob: the columns before the blob in the stored record,
 // and the data type only where no blob stands before it, so that choosing
 // reads none of the blob's pages.
-StoredColumns<ChosenAttributeRow> chosen_row_heads() {
-  return {"ca.id, ca.storage_type, ca.static_value, CASE WHEN ca.storage_type = 'static' THEN ca.data_type END",
-          [](const sqlite::Row& row, int first) -> Result<ChosenAttributeRow, sqlite::Error> {
-            ChosenAttributeRow head;
-            head.row_id = TRY(row.get<std::int64_t>(first));
-            head.storage_type = TRY(row.get<std::string>(first + 1));
-            head.static_value = TRY(row.get<std::optional<std::string>>(first + 2));
-            head.data_type = TRY(row.get<std::optional<std::string>>(first + 3));
-            return head;
-          }};
+auto chosen_row_heads() {
+  return StoredColumns{
+      "ca.id, ca.storage_type, ca.static_value, CASE WHEN ca.storage_type = 'static' THEN ca.data_type END AS "
+      "data_type",
+      sqlite::columns<std::int64_t, std::string, std::optional<std::string>, std::optional<std::string>>(
+          "id", "storage_type", "static_value", "data_type")
+          .then([](std::int64_t id, std::string storage_type, std::optional<std::string> static_value,
+                   std::optional<std::string> data_type) {
+            return ChosenAttributeRow{id, std::move(storage_type), std::move(static_value), std::move(data_type)};
+          })};
 }
 
 // The stored rows of one attribute of one component: the target scenario's
@@ -123,12 +133,12 @@ struct ChosenRows {
   std::vector<std::map<std::string, Stored>> rows;
 };
 
-template <class Stored>
+template <class Reader, class Stored = typename sqlite::mapped_row_t<Reader>::value_type>
 Result<ChosenRows<Stored>, DbError> choose_rows_in_scenario(sqlite::Connection& db,
                                                             const ComponentSelection& selection,
                                                             const std::vector<std::string>& attribute_names,
                                                             std::optional<std::int64_t> scenario_id,
-                                                            const StoredColumns<Stored>& columns) {
+                                                            const StoredColumns<Reader>& columns) {
   if (scenario_id) TRY(check_scenario_in_network(db, *scenario_id, selection.network_id));
   ComponentFilter filter;
   filter.network_id = selection.network_id;
@@ -163,15 +173,15 @@ Result<ChosenRows<Stored>, DbError> choose_rows_in_scenario(sqlite::Connection& 
 
   const auto index = index_by_id(chosen.components);
   std::vector<std::map<std::string, RowPair<Stored>>> found(chosen.components.size());
+  const auto read_key = TRY(kRowKey.bind(stmt));
+  const auto read_stored = TRY(columns.read.bind(stmt));
   while (TRY(stmt.step())) {
     const sqlite::Row row = stmt.row();
-    const std::int64_t component_id = TRY(row.get<std::int64_t>(0));
-    std::string name = TRY(row.get<std::string>(1));
-    const std::int64_t scenario = TRY(row.get<std::int64_t>(2));
+    auto [component_id, name, scenario] = TRY(read_key(row));
     auto slot = index.find(component_id);
     if (slot == index.end()) continue;
     RowPair<Stored>& pair = found[slot->second][std::move(name)];
-    (scenario == target ? pair.target : pair.master) = TRY(columns.read(row, 3));
+    (scenario == target ? pair.target : pair.master) = TRY(read_stored(row));
   }
 
   for (std::size_t i = 0; i < chosen.components.size(); ++i) {
@@ -229,11 +239,12 @@ Result<std::vector<ComponentWithAttributes>, DbError> components_with_attributes
   index.reserve(result.size());
   for (std::size_t i = 0; i < result.size(); ++i) index.emplace(result[i].component.id, i);
 
+  const auto read_key = TRY(sqlite::columns<std::int64_t, std::string>("component_id", "attribute_name").bind(stmt));
+  const auto read_stored = TRY(sqlite::record<StoredAttribute>().bind(stmt));
   while (TRY(stmt.step())) {
     const sqlite::Row row = stmt.row();
-    const std::int64_t component_id = TRY(row.get<std::int64_t>(0));
-    std::string name = TRY(row.get<std::string>(1));
-    const StoredAttribute stored = TRY(read_stored_attribute(row, 2));
+    auto [component_id, name] = TRY(read_key(row));
+    const StoredAttribute stored = TRY(read_stored(row));
     auto slot = index.find(component_id);
     if (slot == index.end()) continue;
 
@@ -295,7 +306,8 @@ Result<std::optional<std::vector<TimeseriesPoint>>, DbError> TimeseriesRowReader
   statement_.reset();
   TRY(statement_.bind(1, row_id));
   std::optional<sqlite::BlobView> blob;
-  if (TRY(statement_.step())) blob = TRY(statement_.row().get<std::optional<sqlite::BlobView>>(0));
+  if (auto row = TRY(statement_.query_optional(sqlite::column<std::optional<sqlite::BlobView>>("timeseries_data"))))
+    blob = *row;
   if (!blob) {
     statement_.reset();
     return std::optional<std::vector<TimeseriesPoint>>{};

@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "db_utils/column_reader.h"
 #include "db_utils/network_database.h"
 #include "db_utils/query_stage.h"
 #include "db_utils/schema_texts.h"
@@ -100,7 +101,7 @@ Result<void, DbError> check_created(const std::string& path, std::int64_t networ
   TRY(check_required_tables(db));
   auto stmt = TRY(db.prepare("SELECT name FROM networks WHERE id = ?1"));
   TRY(stmt.bind_all(network_id));
-  auto name = TRY(stmt.query_optional([](const sqlite::Row& row) { return row.get<std::string>(0); }));
+  auto name = TRY(stmt.query_optional(sqlite::column<std::string>("name")));
   if (!name || *name != config.name) {
     return fail(DbError::validation(fmt::format("Network with ID {} not found", network_id)));
   }
@@ -135,12 +136,11 @@ Result<void> generate_time_periods(sqlite::Connection& db, std::int64_t network_
     std::string start, end, interval;
   };
   TRY(query.bind_all(network_id).map_error(prefixed("Failed to get network time config: ")));
-  Axis axis = TRY(query
-                      .query_one([](const sqlite::Row& row) -> Result<Axis, sqlite::Error> {
-                        return Axis{TRY(row.get<std::string>(0)), TRY(row.get<std::string>(1)),
-                                    TRY(row.get<std::string>(2))};
-                      })
-                      .map_error(prefixed("Failed to get network time config: ")));
+  const auto axis_row = sqlite::columns<std::string, std::string, std::string>("time_start", "time_end", "time_interval")
+                            .then([](std::string start, std::string end, std::string interval) {
+                              return Axis{std::move(start), std::move(end), std::move(interval)};
+                            });
+  Axis axis = TRY(query.query_one(axis_row).map_error(prefixed("Failed to get network time config: ")));
 
   const DbTime start = TRY(parse_db_time(axis.start).map_error(prefixed("Failed to parse start time: ")));
   const DbTime end = TRY(parse_db_time(axis.end).map_error(prefixed("Failed to parse end time: ")));

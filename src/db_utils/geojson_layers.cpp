@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "db_utils/column_reader.h"
+
 namespace vt::db {
 
 Result<std::int64_t, sqlite::Error> insert_geojson_layer(sqlite::Connection& db, std::int64_t network_id,
@@ -20,31 +22,41 @@ Result<std::int64_t, sqlite::Error> insert_geojson_layer(sqlite::Connection& db,
   return db.last_insert_rowid();
 }
 
-Result<GeoJsonEntry, sqlite::Error> geojson_entry_row_mapper(const sqlite::Row& row) {
-  GeoJsonEntry entry;
-  const std::string metadata = TRY(row.get<std::string>(2));
-  const auto parsed = nlohmann::json::parse(metadata, nullptr, /*allow_exceptions=*/false);
-  if (parsed.is_object()) {
-    auto it = parsed.find("description");
-    if (it != parsed.end() && it->is_string()) entry.description = it->get<std::string>();
-  }
-  entry.id = TRY(row.get<std::int64_t>(0));
-  entry.name = TRY(row.get<std::string>(1));
-  entry.created_at = TRY(row.get<std::string>(3));
-  entry.updated_at = TRY(row.get<std::string>(4));
-  return entry;
-}
+namespace {
+
+// A layer row: the description is the metadata's "description" when that is
+// a string, and null otherwise (metadata that is not JSON included). A NULL
+// metadata fails.
+const auto kEntryRow =
+    sqlite::columns<std::int64_t, std::string, std::string, std::string, std::string>("id", "name", "metadata",
+                                                                                    "created_at", "updated_at")
+        .then([](std::int64_t id, std::string name, std::string metadata, std::string created_at,
+                 std::string updated_at) {
+          GeoJsonEntry entry;
+          const auto parsed = nlohmann::json::parse(metadata, nullptr, /*allow_exceptions=*/false);
+          if (parsed.is_object()) {
+            auto it = parsed.find("description");
+            if (it != parsed.end() && it->is_string()) entry.description = it->get<std::string>();
+          }
+          entry.id = id;
+          entry.name = std::move(name);
+          entry.created_at = std::move(created_at);
+          entry.updated_at = std::move(updated_at);
+          return entry;
+        });
+
+}  // namespace
 
 Result<std::vector<GeoJsonEntry>, StagedError> load_geojson_entries(sqlite::Connection& db, std::int64_t network_id) {
   return staged_query_all(db,
                           "SELECT id, name, metadata, created_at, updated_at FROM network_data_store "
                           "WHERE network_id = ?1 AND category = 'geojson' ORDER BY created_at DESC",
-                          geojson_entry_row_mapper, network_id);
+                          kEntryRow, network_id);
 }
 
 Result<sqlite::Blob, StagedError> load_geojson_data(sqlite::Connection& db, std::int64_t entry_id) {
   return staged_query_one(db, "SELECT data FROM network_data_store WHERE id = ?1 AND category = 'geojson'",
-                          [](const sqlite::Row& row) { return row.get<sqlite::Blob>(0); }, entry_id);
+                          sqlite::column<sqlite::Blob>("data"), entry_id);
 }
 
 Result<bool, sqlite::Error> delete_geojson_layer(sqlite::Connection& db, std::int64_t entry_id) {

@@ -20,12 +20,9 @@ Result<std::int64_t, sqlite::Error> insert_geojson_layer(sqlite::Connection& db,
                                                          const std::string& name, std::string_view geojson_text,
                                                          const std::string& metadata_json);
 
-// A layer row (id, name, metadata, created_at, updated_at) as a GeoJsonEntry:
-// the description is the metadata's "description" when that is a string, and
-// null otherwise (metadata that is not JSON included). A NULL metadata fails.
-Result<GeoJsonEntry, sqlite::Error> geojson_entry_row_mapper(const sqlite::Row& row);
-
-// The network's layers, newest first, without their data.
+// The network's layers, newest first, without their data. An entry's
+// description is its metadata's "description" when that is a string, and null
+// otherwise (metadata that is not JSON included); a NULL metadata fails.
 Result<std::vector<GeoJsonEntry>, StagedError> load_geojson_entries(sqlite::Connection& db, std::int64_t network_id);
 
 // The stored bytes of one layer; a missing row (NoRows) or a value that is not

@@ -14,6 +14,7 @@
 
 #include "db_utils/atomic_write.h"
 #include "db_utils/attributes.h"
+#include "db_utils/column_reader.h"
 #include "db_utils/decimal_text.h"
 #include "foundation/json/writer.h"
 #include "foundation/log.h"
@@ -25,6 +26,14 @@ namespace {
 constexpr std::string_view kUnmetLoadActive = "unmet_load_active";
 constexpr std::string_view kMigrationDescription = "Enable unmet load generators (migrated from legacy column)";
 constexpr std::array<std::string_view, 5> kParamTypes = {"boolean", "real", "integer", "string", "json"};
+
+// One stored setting.
+struct ConfigParam {
+  std::string param_name;
+  std::string param_type;
+  std::string param_value;
+};
+VT_RECORD(ConfigParam, param_name, param_type, param_value)
 
 std::string lower_case(std::string_view text) {
   std::string out(text);
@@ -101,8 +110,9 @@ Result<std::vector<std::int64_t>, sqlite::Error> unmet_load_ids(sqlite::Connecti
   auto stmt = TRY(db.prepare("SELECT id FROM components WHERE network_id = ?1 AND component_type = 'UNMET_LOAD'"));
   TRY(stmt.bind_all(network_id));
   std::vector<std::int64_t> ids;
+  const auto read_id = TRY(sqlite::column<std::int64_t>("id").bind(stmt));
   while (TRY(stmt.step())) {
-    if (auto id = stmt.row().get<std::int64_t>(0)) ids.push_back(*id);
+    if (auto id = read_id(stmt.row())) ids.push_back(*id);
   }
   return ids;
 }
@@ -132,17 +142,12 @@ Result<NetworkConfigValues, DbError> load_network_config(sqlite::Connection& db,
       "SELECT param_name, param_type, param_value FROM network_config WHERE network_id = ?1 AND (scenario_id = ?2 OR "
       "scenario_id IS NULL) ORDER BY scenario_id DESC NULLS LAST, id DESC"));
   TRY(stmt.bind_all(network_id, scenario_id));
-  struct Row {
-    std::string name, type, value;
-  };
-  auto rows = TRY(stmt.query_all([](const sqlite::Row& row) -> Result<Row, sqlite::Error> {
-    return Row{TRY(row.get<std::string>(0)), TRY(row.get<std::string>(1)), TRY(row.get<std::string>(2))};
-  }));
+  auto rows = TRY(stmt.query_all(sqlite::record<ConfigParam>()));
 
   std::unordered_map<std::string, nlohmann::json> values;
-  for (const Row& row : rows) {
-    if (values.contains(row.name)) continue;  // an override, or a newer default, came first
-    values.emplace(row.name, TRY(read_param_value(row.name, row.type, row.value)));
+  for (const ConfigParam& row : rows) {
+    if (values.contains(row.param_name)) continue;  // an override, or a newer default, came first
+    values.emplace(row.param_name, TRY(read_param_value(row.param_name, row.param_type, row.param_value)));
   }
 
   NetworkConfigValues config;
@@ -152,7 +157,7 @@ Result<NetworkConfigValues, DbError> load_network_config(sqlite::Connection& db,
     auto column = TRY(db.prepare("SELECT unmet_load_active FROM networks WHERE id = ?1"));
     config.unmet_load_active = true;
     if (column.bind_all(network_id)) {
-      auto stored = column.query_optional([](const sqlite::Row& row) { return row.get<std::optional<std::int64_t>>(0); });
+      auto stored = column.query_optional(sqlite::column<std::optional<std::int64_t>>("unmet_load_active"));
       if (stored && *stored && **stored) config.unmet_load_active = ***stored != 0;
     }
   }
@@ -206,13 +211,14 @@ Result<void, DbError> set_network_config_param(sqlite::Connection& db, std::int6
 }
 
 Result<void, DbError> sync_unmet_load_active(sqlite::Connection& db, std::int64_t network_id) {
-  auto count = TRY(db.prepare("SELECT COUNT(*) FROM network_config WHERE network_id = ?1 AND param_name = 'unmet_load_active'"));
+  auto count = TRY(db.prepare(
+      "SELECT COUNT(*) AS count FROM network_config WHERE network_id = ?1 AND param_name = 'unmet_load_active'"));
   TRY(count.bind_all(network_id));
-  if (TRY(count.query_one([](const sqlite::Row& row) { return row.get<std::int64_t>(0); })) > 0) return {};
+  if (TRY(count.query_one(sqlite::column<std::int64_t>("count"))) > 0) return {};
 
   auto column = TRY(db.prepare("SELECT unmet_load_active FROM networks WHERE id = ?1"));
   TRY(column.bind_all(network_id));
-  auto stored = TRY(column.query_optional([](const sqlite::Row& row) { return row.get<std::optional<std::int64_t>>(0); }));
+  auto stored = TRY(column.query_optional(sqlite::column<std::optional<std::int64_t>>("unmet_load_active")));
   if (!stored || !*stored) return {};
   return atomic_write(db, [&]() -> Result<void, DbError> {
     return write_param_row(db, network_id, std::nullopt, kUnmetLoadActive, "boolean", **stored != 0 ? "true" : "false",
@@ -250,8 +256,9 @@ Result<void> apply_unmet_load_active(sqlite::Connection& db, std::int64_t networ
   std::vector<std::int64_t> ids;
   auto collected = [&]() -> Result<void, sqlite::Error> {
     TRY(query->bind_all(network_id));
+    const auto read_id = TRY(sqlite::column<std::int64_t>("id").bind(*query));
     while (TRY(query->step())) {
-      if (auto id = query->row().get<std::int64_t>(0)) ids.push_back(*id);
+      if (auto id = read_id(query->row())) ids.push_back(*id);
     }
     return {};
   }();

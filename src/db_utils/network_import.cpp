@@ -11,6 +11,7 @@
 
 #include "db_utils/atomic_write.h"
 #include "db_utils/attributes.h"
+#include "db_utils/column_reader.h"
 #include "db_utils/components.h"
 #include "db_utils/create_network_database.h"
 #include "db_utils/network_database.h"
@@ -35,15 +36,17 @@ using RuleKey = std::pair<std::string, std::string>;  // component type, attribu
 
 Result<std::map<RuleKey, Rule>, DbError> load_rules(sqlite::Connection& db) {
   auto stmt = TRY(db.prepare("SELECT component_type, attribute_name, data_type, unit, allowed_storage_types, "
-                             "COALESCE(is_input, 1) FROM attribute_validation_rules"));
+                             "COALESCE(is_input, 1) AS is_input FROM attribute_validation_rules"));
+  const auto rule_row =
+      sqlite::columns<std::string, std::string, std::string, std::optional<std::string>, std::string, bool>(
+          "component_type", "attribute_name", "data_type", "unit", "allowed_storage_types", "is_input")
+          .then([](std::string type, std::string attribute, std::string data_type, std::optional<std::string> unit,
+                   std::string storage, bool is_input) {
+            return std::pair{RuleKey{std::move(type), std::move(attribute)},
+                             Rule{std::move(data_type), std::move(unit), std::move(storage), is_input}};
+          });
   std::map<RuleKey, Rule> rules;
-  while (TRY(stmt.step())) {
-    sqlite::Row row = stmt.row();
-    RuleKey key{TRY(row.get<std::string>(0)), TRY(row.get<std::string>(1))};
-    Rule rule{TRY(row.get<std::string>(2)), TRY(row.get<std::optional<std::string>>(3)), TRY(row.get<std::string>(4)),
-              TRY(row.get<bool>(5))};
-    rules.emplace(std::move(key), std::move(rule));
-  }
+  for (auto& [key, rule] : TRY(stmt.query_all(rule_row))) rules.emplace(std::move(key), std::move(rule));
   return rules;
 }
 
@@ -241,7 +244,7 @@ class Writer {
                                   "(SELECT 1 FROM components c WHERE c.network_id = n.id) ORDER BY n.id DESC LIMIT 1")
                           .map_error(sql_text));
       TRY(find.bind_all(options_.network_name).map_error(sql_text));
-      auto found = TRY(find.query_optional([](const sqlite::Row& r) { return r.get<std::int64_t>(0); }).map_error(sql_text));
+      auto found = TRY(find.query_optional(sqlite::column<std::int64_t>("id")).map_error(sql_text));
       if (found) {
         network_id_ = *found;
         TRY(db_.execute("UPDATE networks SET time_start = ?1, time_end = ?2, time_interval = ?3, description = "
@@ -289,7 +292,7 @@ class Writer {
                         .map_error(sql_text));
     TRY(stmt.bind(1, network_id_).map_error(sql_text));
     if (options_.scenario_id) TRY(stmt.bind(2, *options_.scenario_id).map_error(sql_text));
-    auto found = TRY(stmt.query_optional([](const sqlite::Row& r) { return r.get<std::int64_t>(0); }).map_error(sql_text));
+    auto found = TRY(stmt.query_optional(sqlite::column<std::int64_t>("id")).map_error(sql_text));
     if (!found) {
       if (options_.scenario_id)
         return fail(fmt::format("Scenario {} does not belong to network {}", *options_.scenario_id, network_id_));
@@ -328,9 +331,9 @@ class Writer {
   Result<void> load_carrier_ids() {
     auto stmt = TRY(db_.prepare("SELECT name, id FROM carriers WHERE network_id = ?1").map_error(sql_text));
     TRY(stmt.bind_all(network_id_).map_error(sql_text));
-    while (TRY(stmt.step().map_error(sql_text)))
-      carrier_ids_[TRY(stmt.row().get<std::string>(0).map_error(sql_text))] =
-          TRY(stmt.row().get<std::int64_t>(1).map_error(sql_text));
+    for (auto& [name, id] :
+         TRY(stmt.query_all(sqlite::columns<std::string, std::int64_t>("name", "id")).map_error(sql_text)))
+      carrier_ids_[std::move(name)] = id;
     return {};
   }
 
@@ -393,11 +396,9 @@ class Writer {
     auto stmt =
         TRY(db_.prepare("SELECT component_type, name, id FROM components WHERE network_id = ?1").map_error(sql_text));
     TRY(stmt.bind_all(network_id_).map_error(sql_text));
-    while (TRY(stmt.step().map_error(sql_text))) {
-      sqlite::Row row = stmt.row();
-      std::string type = TRY(row.get<std::string>(0).map_error(sql_text));
-      std::string name = TRY(row.get<std::string>(1).map_error(sql_text));
-      const std::int64_t id = TRY(row.get<std::int64_t>(2).map_error(sql_text));
+    for (auto& [type, name, id] :
+         TRY(stmt.query_all(sqlite::columns<std::string, std::string, std::int64_t>("component_type", "name", "id"))
+                 .map_error(sql_text))) {
       component_ids_[{type, name}] = id;
       names_taken_[name] = type;
     }

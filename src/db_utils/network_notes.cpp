@@ -1,6 +1,8 @@
 // Network note rows.
 #include "db_utils/network_notes.h"
 
+#include "db_utils/column_reader.h"
+
 namespace vt::db {
 
 Result<std::vector<NetworkNote>, StagedError> load_network_notes(sqlite::Connection& db, std::int64_t network_id) {
@@ -8,25 +10,14 @@ Result<std::vector<NetworkNote>, StagedError> load_network_notes(sqlite::Connect
       db,
       "SELECT id, title, content, note_type, priority, created_at, updated_at FROM network_notes "
       "WHERE network_id = ?1 ORDER BY updated_at DESC",
-      [](const sqlite::Row& row) -> Result<NetworkNote, sqlite::Error> {
-        NetworkNote note;
-        note.id = TRY(row.get<std::int64_t>(0));
-        note.title = TRY(row.get<std::string>(1));
-        note.content = TRY(row.get<std::optional<std::string>>(2));
-        note.note_type = TRY(row.get<std::string>(3));
-        note.priority = TRY(row.get<std::int64_t>(4));
-        note.created_at = TRY(row.get<std::string>(5));
-        note.updated_at = TRY(row.get<std::string>(6));
-        return note;
-      },
-      network_id);
+      sqlite::record<NetworkNote>(), network_id);
 }
 
 Result<std::optional<std::int64_t>, sqlite::Error> find_network_note(sqlite::Connection& db, std::int64_t network_id,
                                                                      const std::string& title) {
   auto stmt = TRY(db.prepare("SELECT id FROM network_notes WHERE network_id = ?1 AND title = ?2"));
   TRY(stmt.bind_all(network_id, title));
-  return stmt.query_optional([](const sqlite::Row& row) { return row.get<std::int64_t>(0); });
+  return stmt.query_optional(sqlite::column<std::int64_t>("id"));
 }
 
 Result<void, sqlite::Error> update_network_note(sqlite::Connection& db, std::int64_t note_id,

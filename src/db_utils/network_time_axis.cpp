@@ -9,10 +9,12 @@
 #include <filesystem>
 #include <map>
 
+#include "db_utils/column_reader.h"
 #include "db_utils/network_database.h"
 #include "db_utils/networks.h"
 #include "db_utils/timeseries_store.h"
 #include "db_utils/staged_network_database.h"
+#include "foundation/records/component_records.h"
 
 namespace vt::db {
 
@@ -49,23 +51,19 @@ class AxisCopy {
 
  private:
   Result<void> copy_carriers() {
-    auto read = TRY(src_.prepare("SELECT id, name, co2_emissions, color, nice_name, max_growth, max_relative_growth "
-                                 "FROM carriers WHERE network_id = ?1 ORDER BY id")
+    auto read = TRY(src_.prepare("SELECT id, network_id, name, co2_emissions, color, nice_name, max_growth, "
+                                 "max_relative_growth FROM carriers WHERE network_id = ?1 ORDER BY id")
                         .map_error(sql_text));
     auto write = TRY(dst_.prepare("INSERT INTO carriers (network_id, name, co2_emissions, color, nice_name, max_growth, "
                                   "max_relative_growth) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)")
                          .map_error(sql_text));
     TRY(read.bind_all(change_.network_id).map_error(sql_text));
+    const auto read_carrier = TRY(sqlite::record<Carrier>().bind(read).map_error(sql_text));
     while (TRY(read.step().map_error(sql_text))) {
-      sqlite::Row r = read.row();
-      auto map = [](auto v) { return std::move(v).map_error(sql_text); };
-      const std::int64_t id = TRY(map(r.get<std::int64_t>(0)));
-      TRY(write
-              .execute(network_, TRY(map(r.get<std::string>(1))), TRY(map(r.get<std::optional<double>>(2))),
-                       TRY(map(r.get<std::optional<std::string>>(3))), TRY(map(r.get<std::optional<std::string>>(4))),
-                       TRY(map(r.get<std::optional<double>>(5))), TRY(map(r.get<std::optional<double>>(6))))
+      const Carrier c = TRY(read_carrier(read.row()).map_error(sql_text));
+      TRY(write.execute(network_, c.name, c.co2_emissions, c.color, c.nice_name, c.max_growth, c.max_relative_growth)
               .map_error(sql_text));
-      carriers_[id] = dst_.last_insert_rowid();
+      carriers_[c.id] = dst_.last_insert_rowid();
     }
     return {};
   }
@@ -73,21 +71,21 @@ class AxisCopy {
   Result<void> copy_scenarios() {
     auto master = TRY(dst_.prepare("SELECT id FROM scenarios WHERE network_id = ?1 AND is_master = 1").map_error(sql_text));
     TRY(master.bind_all(network_).map_error(sql_text));
-    const std::int64_t new_master =
-        TRY(master.query_one([](const sqlite::Row& r) { return r.get<std::int64_t>(0); }).map_error(sql_text));
-    auto read = TRY(src_.prepare("SELECT id, name, description, COALESCE(is_master, 0) FROM scenarios "
+    const std::int64_t new_master = TRY(master.query_one(sqlite::column<std::int64_t>("id")).map_error(sql_text));
+    auto read = TRY(src_.prepare("SELECT id, name, description, COALESCE(is_master, 0) AS is_master FROM scenarios "
                                  "WHERE network_id = ?1 ORDER BY id")
                         .map_error(sql_text));
     TRY(read.bind_all(change_.network_id).map_error(sql_text));
     auto write = TRY(dst_.prepare("INSERT INTO scenarios (network_id, name, description, is_master) VALUES (?1, ?2, ?3, 0)")
                          .map_error(sql_text));
     auto rename = TRY(dst_.prepare("UPDATE scenarios SET name = ?2, description = ?3 WHERE id = ?1").map_error(sql_text));
+    const auto read_scenario = TRY(sqlite::columns<std::int64_t, std::string, std::optional<std::string>, bool>(
+                                       "id", "name", "description", "is_master")
+                                       .bind(read)
+                                       .map_error(sql_text));
     while (TRY(read.step().map_error(sql_text))) {
-      sqlite::Row r = read.row();
-      const std::int64_t id = TRY(r.get<std::int64_t>(0).map_error(sql_text));
-      const std::string name = TRY(r.get<std::string>(1).map_error(sql_text));
-      const auto description = TRY(r.get<std::optional<std::string>>(2).map_error(sql_text));
-      if (TRY(r.get<bool>(3).map_error(sql_text))) {
+      const auto [id, name, description, is_master] = TRY(read_scenario(read.row()).map_error(sql_text));
+      if (is_master) {
         TRY(rename.execute(new_master, name, description).map_error(sql_text));
         scenarios_[id] = new_master;
       } else {
@@ -100,8 +98,8 @@ class AxisCopy {
 
   Result<void> copy_components() {
     // Buses first: the others point at them.
-    auto read = TRY(src_.prepare("SELECT id, component_type, name, longitude, latitude, carrier_id, bus_id, bus0_id, "
-                                 "bus1_id FROM components WHERE network_id = ?1 "
+    auto read = TRY(src_.prepare("SELECT id, network_id, component_type, name, longitude, latitude, carrier_id, "
+                                 "bus_id, bus0_id, bus1_id FROM components WHERE network_id = ?1 "
                                  "ORDER BY component_type != 'BUS', id")
                         .map_error(sql_text));
     auto write = TRY(dst_.prepare("INSERT INTO components (network_id, component_type, name, longitude, latitude, "
@@ -113,19 +111,14 @@ class AxisCopy {
       auto it = ids.find(*id);
       return it == ids.end() ? std::optional<std::int64_t>() : std::optional(it->second);
     };
+    const auto read_component = TRY(sqlite::record<Component>().bind(read).map_error(sql_text));
     while (TRY(read.step().map_error(sql_text))) {
-      sqlite::Row r = read.row();
-      auto opt_id = [&](int i) { return r.get<std::optional<std::int64_t>>(i).map_error(sql_text); };
-      const std::int64_t id = TRY(r.get<std::int64_t>(0).map_error(sql_text));
+      const Component c = TRY(read_component(read.row()).map_error(sql_text));
       TRY(write
-              .execute(network_, TRY(r.get<std::string>(1).map_error(sql_text)),
-                       TRY(r.get<std::string>(2).map_error(sql_text)),
-                       TRY(r.get<std::optional<double>>(3).map_error(sql_text)),
-                       TRY(r.get<std::optional<double>>(4).map_error(sql_text)), mapped(carriers_, TRY(opt_id(5))),
-                       mapped(components_, TRY(opt_id(6))), mapped(components_, TRY(opt_id(7))),
-                       mapped(components_, TRY(opt_id(8))))
+              .execute(network_, c.component_type, c.name, c.longitude, c.latitude, mapped(carriers_, c.carrier_id),
+                       mapped(components_, c.bus_id), mapped(components_, c.bus0_id), mapped(components_, c.bus1_id))
               .map_error(sql_text));
-      components_[id] = dst_.last_insert_rowid();
+      components_[c.id] = dst_.last_insert_rowid();
       ++report_.components;
     }
     return {};
@@ -133,7 +126,7 @@ class AxisCopy {
 
   Result<void> copy_values(const std::vector<DbTime>& old_times, const std::vector<DbTime>& new_times) {
     auto read = TRY(src_.prepare("SELECT a.component_id, a.attribute_name, a.scenario_id, a.storage_type, "
-                                 "a.static_value, a.timeseries_data, a.data_type, a.unit, COALESCE(a.is_input, 1) "
+                                 "a.static_value, a.timeseries_data, a.data_type, a.unit, COALESCE(a.is_input, 1) AS is_input "
                                  "FROM component_attributes a JOIN components c ON c.id = a.component_id "
                                  "WHERE c.network_id = ?1 ORDER BY a.id")
                         .map_error(sql_text));
@@ -143,23 +136,30 @@ class AxisCopy {
                          .map_error(sql_text));
     TRY(read.bind_all(change_.network_id).map_error(sql_text));
     const std::chrono::seconds new_step = std::chrono::minutes(change_.resolution_minutes);
+    // An output's row is left out before anything else of it is read, and
+    // the blob is read only for a timeseries.
+    const auto read_is_input = TRY(sqlite::column<bool>("is_input").bind(read).map_error(sql_text));
+    const auto read_value =
+        TRY(sqlite::columns<std::int64_t, std::string, std::int64_t, std::string, std::optional<std::string>,
+                            std::string, std::optional<std::string>>("component_id", "attribute_name", "scenario_id",
+                                                                     "storage_type", "static_value", "data_type", "unit")
+                .bind(read)
+                .map_error(sql_text));
+    const auto read_blob = TRY(sqlite::column<sqlite::BlobView>("timeseries_data").bind(read).map_error(sql_text));
     while (TRY(read.step().map_error(sql_text))) {
-      sqlite::Row r = read.row();
-      if (!TRY(r.get<bool>(8).map_error(sql_text))) {
+      const sqlite::Row r = read.row();
+      if (!TRY(read_is_input(r).map_error(sql_text))) {
         ++report_.results_left_out;
         continue;
       }
-      const std::int64_t component = components_.at(TRY(r.get<std::int64_t>(0).map_error(sql_text)));
-      const std::string attribute = TRY(r.get<std::string>(1).map_error(sql_text));
-      auto scenario = scenarios_.find(TRY(r.get<std::int64_t>(2).map_error(sql_text)));
+      const auto [component_id, attribute, scenario_id, storage, static_value, data_type, unit] =
+          TRY(read_value(r).map_error(sql_text));
+      const std::int64_t component = components_.at(component_id);
+      auto scenario = scenarios_.find(scenario_id);
       if (scenario == scenarios_.end()) continue;
-      const std::string storage = TRY(r.get<std::string>(3).map_error(sql_text));
-      const auto static_value = TRY(r.get<std::optional<std::string>>(4).map_error(sql_text));
-      const std::string data_type = TRY(r.get<std::string>(6).map_error(sql_text));
-      const auto unit = TRY(r.get<std::optional<std::string>>(7).map_error(sql_text));
       std::optional<sqlite::Blob> blob;
       if (storage == "timeseries") {
-        const auto stored = TRY(r.get<sqlite::BlobView>(5).map_error(sql_text));
+        const auto stored = TRY(read_blob(r).map_error(sql_text));
         const std::vector<TimeseriesPoint> points = TRY(decode_timeseries(stored).map_error(display));
         std::vector<double> values(old_times.size(), NAN);
         for (const TimeseriesPoint& p : points)
@@ -190,20 +190,20 @@ class AxisCopy {
                                   "param_type = excluded.param_type, param_value = excluded.param_value")
                          .map_error(sql_text));
     TRY(read.bind_all(change_.network_id).map_error(sql_text));
+    const auto read_param =
+        TRY(sqlite::columns<std::optional<std::int64_t>, std::string, std::string, std::string, std::optional<std::string>>(
+                "scenario_id", "param_name", "param_type", "param_value", "param_description")
+                .bind(read)
+                .map_error(sql_text));
     while (TRY(read.step().map_error(sql_text))) {
-      sqlite::Row r = read.row();
-      auto scenario = TRY(r.get<std::optional<std::int64_t>>(0).map_error(sql_text));
+      const auto [scenario, name, type, value, description] = TRY(read_param(read.row()).map_error(sql_text));
       std::optional<std::int64_t> new_scenario;
       if (scenario) {
         auto it = scenarios_.find(*scenario);
         if (it == scenarios_.end()) continue;
         new_scenario = it->second;
       }
-      TRY(write
-              .execute(network_, new_scenario, TRY(r.get<std::string>(1).map_error(sql_text)),
-                       TRY(r.get<std::string>(2).map_error(sql_text)), TRY(r.get<std::string>(3).map_error(sql_text)),
-                       TRY(r.get<std::optional<std::string>>(4).map_error(sql_text)))
-              .map_error(sql_text));
+      TRY(write.execute(network_, new_scenario, name, type, value, description).map_error(sql_text));
     }
     return {};
   }
@@ -212,16 +212,19 @@ class AxisCopy {
   // layers among it, results not): copied as they are, each value with the
   // storage class it has (a layer's data may be text or a blob).
   Result<void> copy_notes_and_layers() {
+    // The first column is the owner (network or component), the others pass
+    // to the INSERT's parameters in the order both statements list them.
     auto copy = [&](const char* read_sql, const char* write_sql, int columns, bool by_component) -> Result<void> {
       auto read = TRY(src_.prepare(read_sql).map_error(sql_text));
       auto write = TRY(dst_.prepare(write_sql).map_error(sql_text));
       TRY(read.bind_all(change_.network_id).map_error(sql_text));
+      const auto read_owner =
+          TRY(sqlite::column<std::int64_t>(by_component ? "component_id" : "network_id").bind(read).map_error(sql_text));
       while (TRY(read.step().map_error(sql_text))) {
-        sqlite::Row r = read.row();
         write.reset();
         std::int64_t owner = network_;
         if (by_component) {
-          auto it = components_.find(TRY(r.get<std::int64_t>(0).map_error(sql_text)));
+          auto it = components_.find(TRY(read_owner(read.row()).map_error(sql_text)));
           if (it == components_.end()) continue;
           owner = it->second;
         }
@@ -327,8 +330,7 @@ Result<TimeAxisReport> change_time_axis(const TimeAxisChange& change) {
     auto dst = TRY(open_network_database(staged.path().string()).map_error(display));
     auto tx = TRY(sqlite::Transaction::begin(dst).map_error(sql_text));
     auto first = TRY(dst.prepare("SELECT id FROM networks ORDER BY id LIMIT 1").map_error(sql_text));
-    const std::int64_t new_network =
-        TRY(first.query_one([](const sqlite::Row& r) { return r.get<std::int64_t>(0); }).map_error(sql_text));
+    const std::int64_t new_network = TRY(first.query_one(sqlite::column<std::int64_t>("id")).map_error(sql_text));
     TRY(dst.execute("UPDATE networks SET unmet_load_active = ?1 WHERE id = ?2", network.unmet_load_active, new_network)
             .map_error(sql_text));
     report = TRY(AxisCopy(src, dst, change, new_network).run(old_times));

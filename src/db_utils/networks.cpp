@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "db_utils/column_reader.h"
 #include "db_utils/network_database.h"
 #include "db_utils/time_text.h"
 
@@ -13,59 +14,53 @@ namespace vt::db {
 
 namespace {
 
+// A NetworkInfo's columns (created_by is not read), and its reader.
 constexpr const char* kNetworkColumns =
     "SELECT id, name, description, created_at, updated_at, time_interval, time_start, time_end, unmet_load_active "
     "FROM networks";
+constexpr auto kNetworkRow = sqlite::record<NetworkInfo>()
+                                 .renamed("time_resolution", "time_interval")
+                                 .renamed("start_time", "time_start")
+                                 .renamed("end_time", "time_end");
+
+// A `network_time_periods` row: the stored text read as UTC seconds, or the
+// period index when the text is not "%Y-%m-%d %H:%M:%S".
+constexpr auto kTimePeriodRow = sqlite::columns<std::string, std::int32_t>("timestamp", "period_index")
+                                    .then([](std::string text, std::int32_t period_index) {
+                                      TimePeriod p;
+                                      p.formatted_time = std::move(text);
+                                      p.period_index = period_index;
+                                      auto time = parse_db_time(p.formatted_time);
+                                      p.timestamp = time ? time->time_since_epoch().count() : std::int64_t{period_index};
+                                      return p;
+                                    });
 
 }  // namespace
 
-Result<NetworkInfo, sqlite::Error> network_row_mapper(const sqlite::Row& row) {
-  NetworkInfo n;
-  n.id = TRY(row.get<std::int64_t>(0));
-  n.name = TRY(row.get<std::string>(1));
-  n.description = TRY(row.get<std::optional<std::string>>(2));
-  n.created_at = TRY(row.get<std::string>(3));
-  n.updated_at = TRY(row.get<std::string>(4));
-  n.time_resolution = TRY(row.get<std::optional<std::string>>(5));
-  n.start_time = TRY(row.get<std::optional<std::string>>(6));
-  n.end_time = TRY(row.get<std::optional<std::string>>(7));
-  n.unmet_load_active = TRY(row.get<std::optional<bool>>(8));
-  return n;
-}
-
 Result<std::vector<NetworkInfo>, DbError> load_networks(sqlite::Connection& db) {
   auto stmt = TRY(db.prepare(fmt::format("{} ORDER BY created_at DESC", kNetworkColumns)));
-  return TRY(stmt.query_all(network_row_mapper));
+  return TRY(stmt.query_all(kNetworkRow));
 }
 
 Result<bool, DbError> network_exists(sqlite::Connection& db, std::int64_t network_id) {
-  auto stmt = TRY(db.prepare("SELECT COUNT(*) > 0 FROM networks WHERE id = ?1"));
+  auto stmt = TRY(db.prepare("SELECT COUNT(*) > 0 AS found FROM networks WHERE id = ?1"));
   TRY(stmt.bind_all(network_id));
-  return TRY(stmt.query_one([](const sqlite::Row& row) { return row.get<bool>(0); }));
+  return TRY(stmt.query_one(sqlite::column<bool>("found")));
 }
 
 Result<NetworkInfo, DbError> load_network(sqlite::Connection& db, std::int64_t network_id) {
   auto stmt = TRY(db.prepare(fmt::format("{} WHERE id = ?1", kNetworkColumns)));
   TRY(stmt.bind_all(network_id));
-  auto network = TRY(stmt.query_optional(network_row_mapper));
+  auto network = TRY(stmt.query_optional(kNetworkRow));
   if (!network) return fail(DbError::validation(fmt::format("Network with ID {} not found", network_id)));
   return std::move(*network);
-}
-
-Result<TimePeriod, sqlite::Error> time_period_row_mapper(const sqlite::Row& row) {
-  TimePeriod p;
-  p.formatted_time = TRY(row.get<std::string>(0));
-  p.period_index = TRY(row.get<std::int32_t>(1));
-  auto time = parse_db_time(p.formatted_time);
-  p.timestamp = time ? time->time_since_epoch().count() : std::int64_t{p.period_index};
-  return p;
 }
 
 Result<std::vector<TimePeriod>, DbError> load_network_time_periods(sqlite::Connection& db, std::int64_t network_id) {
   auto stmt = TRY(db.prepare(
       "SELECT timestamp, period_index FROM network_time_periods WHERE network_id = ?1 ORDER BY period_index"));
   TRY(stmt.bind_all(network_id));
-  return TRY(stmt.query_all(time_period_row_mapper));
+  return TRY(stmt.query_all(kTimePeriodRow));
 }
 
 Result<TimeseriesValidationResult, DbError> validate_timeseries_alignment_body(

@@ -14,10 +14,6 @@
 
 namespace vt::db {
 
-// One `networks` row as a NetworkInfo (time_interval -> time_resolution,
-// time_start -> start_time, time_end -> end_time; created_by is not read).
-Result<NetworkInfo, sqlite::Error> network_row_mapper(const sqlite::Row& row);
-
 // Every network of the file, newest created_at first.
 Result<std::vector<NetworkInfo>, DbError> load_networks(sqlite::Connection& db);
 
@@ -27,12 +23,9 @@ Result<bool, DbError> network_exists(sqlite::Connection& db, std::int64_t networ
 // One network; Validation "Network with ID {} not found" when there is none.
 Result<NetworkInfo, DbError> load_network(sqlite::Connection& db, std::int64_t network_id);
 
-// A `network_time_periods` row as a TimePeriod: the stored text read as UTC
-// seconds, or the period index when the text is not "%Y-%m-%d %H:%M:%S".
-Result<TimePeriod, sqlite::Error> time_period_row_mapper(const sqlite::Row& row);
-
 // The network's periods in ascending period index; empty when it has none or
-// does not exist.
+// does not exist. A period's timestamp is its stored text read as UTC seconds,
+// or the period index when the text is not "%Y-%m-%d %H:%M:%S".
 Result<std::vector<TimePeriod>, DbError> load_network_time_periods(sqlite::Connection& db, std::int64_t network_id);
 
 // Compares the period indexes of `points` with the network's periods. A

@@ -63,7 +63,7 @@ inline auto at_stage(QueryStage stage) {
 
 // The value a row mapper gives for one row.
 template <class Mapper>
-using staged_row_t = typename std::invoke_result_t<Mapper&, const sqlite::Row&>::value_type;
+using staged_row_t = typename sqlite::mapped_row_t<Mapper>::value_type;
 
 // Prepares `sql`, binds `values` from ?1 and maps every row, each failure
 // marked with its stage.

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "db_utils/column_reader.h"
 #include "db_utils/networks.h"
 
 namespace vt::db {
@@ -19,17 +20,6 @@ DbError scenario_not_found(std::int64_t scenario_id) {
 }
 
 }  // namespace
-
-Result<Scenario, sqlite::Error> scenario_row_mapper(const sqlite::Row& row) {
-  Scenario s;
-  s.id = TRY(row.get<std::int64_t>(0));
-  s.network_id = TRY(row.get<std::int64_t>(1));
-  s.name = TRY(row.get<std::string>(2));
-  s.description = TRY(row.get<std::optional<std::string>>(3));
-  s.is_master = TRY(row.get<bool>(4));
-  s.created_at = TRY(row.get<std::string>(5));
-  return s;
-}
 
 Result<std::int64_t, DbError> insert_scenario(sqlite::Connection& db, const NewScenario& scenario) {
   // The check and the insert (whose trigger demotes the old master) are one unit.
@@ -49,13 +39,13 @@ Result<std::vector<Scenario>, DbError> load_scenarios(sqlite::Connection& db, st
   auto stmt = TRY(db.prepare(
       fmt::format("{}WHERE network_id = ?1 ORDER BY is_master DESC, created_at ASC", kScenarioColumns)));
   TRY(stmt.bind_all(network_id));
-  return TRY(stmt.query_all(scenario_row_mapper));
+  return TRY(stmt.query_all(sqlite::record<Scenario>()));
 }
 
 Result<Scenario, DbError> load_scenario(sqlite::Connection& db, std::int64_t scenario_id) {
   auto stmt = TRY(db.prepare(fmt::format("{}WHERE id = ?1", kScenarioColumns)));
   TRY(stmt.bind_all(scenario_id));
-  auto scenario = TRY(stmt.query_optional(scenario_row_mapper));
+  auto scenario = TRY(stmt.query_optional(sqlite::record<Scenario>()));
   if (!scenario) return fail(scenario_not_found(scenario_id));
   return std::move(*scenario);
 }
@@ -63,7 +53,7 @@ Result<Scenario, DbError> load_scenario(sqlite::Connection& db, std::int64_t sce
 Result<Scenario, DbError> load_master_scenario(sqlite::Connection& db, std::int64_t network_id) {
   auto stmt = TRY(db.prepare(fmt::format("{}WHERE network_id = ?1 AND is_master = TRUE", kScenarioColumns)));
   TRY(stmt.bind_all(network_id));
-  auto scenario = TRY(stmt.query_optional(scenario_row_mapper));
+  auto scenario = TRY(stmt.query_optional(sqlite::record<Scenario>()));
   if (!scenario) {
     return fail(DbError::validation(fmt::format("No master scenario found for network {}", network_id)));
   }
@@ -72,7 +62,7 @@ Result<Scenario, DbError> load_master_scenario(sqlite::Connection& db, std::int6
 
 Result<std::int64_t, StagedError> load_master_scenario_id(sqlite::Connection& db, std::int64_t network_id) {
   return staged_query_one(db, "SELECT id FROM scenarios WHERE network_id = ?1 AND is_master = 1",
-                          [](const sqlite::Row& row) { return row.get<std::int64_t>(0); }, network_id);
+                          sqlite::column<std::int64_t>("id"), network_id);
 }
 
 Result<void, DbError> update_scenario_fields(sqlite::Connection& db, std::int64_t scenario_id,
@@ -111,7 +101,7 @@ Result<void, DbError> delete_scenario_row(sqlite::Connection& db, std::int64_t s
   {
     auto stmt = TRY(db.prepare("SELECT is_master FROM scenarios WHERE id = ?1"));
     TRY(stmt.bind_all(scenario_id));
-    is_master = TRY(stmt.query_optional([](const sqlite::Row& row) { return row.get<bool>(0); }));
+    is_master = TRY(stmt.query_optional(sqlite::column<bool>("is_master")));
   }
   if (!is_master) return fail(scenario_not_found(scenario_id));
   if (*is_master) return fail(DbError::validation("Cannot delete master scenario"));

@@ -32,9 +32,6 @@ struct ScenarioChange {
   std::optional<bool> is_master;
 };
 
-// One scenarios row (id, network_id, name, description, is_master, created_at).
-Result<Scenario, sqlite::Error> scenario_row_mapper(const sqlite::Row& row);
-
 // Inserts the scenario (created now) and answers its id. A master is refused
 // with Validation "Network with ID {} not found" for a network that does not
 // exist; any other scenario then fails on the foreign key.

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "db_utils/attributes.h"
+#include "db_utils/column_reader.h"
 #include "db_utils/timeseries_store.h"
 #include "db_utils/validation_rules.h"
 
@@ -30,7 +31,7 @@ Result<std::map<std::pair<std::string, std::string>, OutputRule>, DbError> outpu
     if (known == type_of.end()) {
       component.reset();
       TRY(component.bind_all(value.component_id, outputs.network_id));
-      auto type = TRY(component.query_optional([](const sqlite::Row& row) { return row.get<std::string>(0); }));
+      auto type = TRY(component.query_optional(sqlite::column<std::string>("component_type")));
       if (!type) return fail(DbError::component_not_found(value.component_id));
       known = type_of.emplace(value.component_id, std::move(*type)).first;
     }

@@ -59,11 +59,6 @@ struct OptimizationResult {
 VT_RECORD(OptimizationResult, created_at, error_message, id, network_id, objective_value, run_id, run_notes,
           solve_time_seconds, solver_name, status)
 
-// Row mappers, by the column order of the statements below.
-Result<SolveResult, sqlite::Error> solve_results_row_mapper(const sqlite::Row& row);
-Result<SolveResultByYear, sqlite::Error> solve_result_year_row_mapper(const sqlite::Row& row);
-Result<OptimizationResult, sqlite::Error> optimization_result_row_mapper(const sqlite::Row& row);
-
 // The overall result of the network in the scenario; none when not stored.
 Result<std::optional<SolveResult>, StagedError> load_solve_result(sqlite::Connection& db, std::int64_t network_id,
                                                                   std::int64_t scenario_id);

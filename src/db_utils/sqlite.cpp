@@ -298,6 +298,31 @@ std::string Statement::column_name(int index) const {
   return name != nullptr ? name : "";
 }
 
+std::string Statement::sql() const {
+  const char* text = sqlite3_sql(stmt_);
+  return text != nullptr ? text : "";
+}
+
+Result<void, Error> find_columns(const Statement& s, std::span<const std::string_view> names, std::span<int> positions) {
+  const int count = s.column_count();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    positions[i] = -1;
+    for (int c = 0; c < count; ++c) {
+      const char* name = sqlite3_column_name(s.handle(), c);
+      if (name == nullptr || names[i] != name) continue;
+      if (positions[i] >= 0) {
+        return fail(Error{Error::Kind::NoColumn, 0,
+                          fmt::format("Column \"{}\" appears twice in query: {}", names[i], s.sql())});
+      }
+      positions[i] = c;
+    }
+    if (positions[i] < 0) {
+      return fail(Error{Error::Kind::NoColumn, 0, fmt::format("No column \"{}\" in query: {}", names[i], s.sql())});
+    }
+  }
+  return {};
+}
+
 // ---- column reads ----
 
 namespace detail {

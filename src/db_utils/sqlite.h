@@ -5,6 +5,7 @@
 //   Statement    a prepared statement; finalized when it goes out of scope.
 //   Row          the current row of a stepping statement, read column by column
 //                with a fixed expected kind.
+//   (column_reader.h: mappers that read a row by column name.)
 //   Transaction  BEGIN IMMEDIATE ... COMMIT; rolled back unless committed
 //                (or BEGIN DEFERRED around a run of reads).
 //   Error        what went wrong: the engine's own message, or one of this
@@ -18,17 +19,15 @@
 //     auto stmt = TRY(db.prepare("SELECT id, name, nice_name, co2_emissions FROM carriers "
 //                                "WHERE network_id = ?1 ORDER BY name"));
 //     TRY(stmt.bind_all(network_id));
-//     return TRY(stmt.query_all([](const sqlite::Row& row) -> Result<Carrier, sqlite::Error> {
-//       Carrier c;
-//       c.id = TRY(row.get<std::int64_t>(0));
-//       c.name = TRY(row.get<std::string>(1));
-//       c.nice_name = TRY(row.get<std::optional<std::string>>(2));
-//       c.co2_emissions = TRY(row.get<std::optional<double>>(3));
-//       return c;
-//     }));
+//     return TRY(stmt.query_all(sqlite::record<Carrier>()));
 //   }
 //
-// A mapper may also return Result<T, DbError> (for checks of its own); the
+// Mappers read by column name (column_reader.h): each finds its columns among
+// the statement's result columns once, before the first step, so a column
+// added to a SELECT shifts nothing and a misspelt one fails at once, naming
+// itself and the query. A plain function of a Row (Result<T, E>(const Row&))
+// is a mapper too, reading by position: keep it to the access layer's own use.
+// A mapper may answer Result<T, DbError> (for checks of its own); the
 // query helpers then answer DbError. To tell a missing row from a failure,
 // use query_optional, or test error().is_no_rows() after query_one.
 //
@@ -100,6 +99,7 @@ struct Error {
     ColumnType,  // a column held another storage class than the read expected
     OutOfRange,  // an integer did not fit the type it was read as
     BadText,     // text to bind that is not well-formed UTF-8 (never handed to the engine)
+    NoColumn,    // a column read by name that the statement does not have (or has twice)
   };
   Kind kind = Kind::Engine;
   int code = 0;
@@ -243,6 +243,8 @@ class Statement {
 
   int column_count() const;
   std::string column_name(int index) const;
+  // The statement's SQL text, for messages.
+  std::string sql() const;
   sqlite3_stmt* handle() const { return stmt_; }
 
  private:
@@ -266,6 +268,12 @@ class Row {
  private:
   const Statement* stmt_;
 };
+
+// The position of each name among the statement's result columns (as the
+// statement names them: a column's own name, or its AS name). A name the
+// statement lacks, or has twice, fails with Error::Kind::NoColumn naming the
+// column and the query. column_reader.h builds its mappers on this.
+Result<void, Error> find_columns(const Statement& s, std::span<const std::string_view> names, std::span<int> positions);
 
 // BEGIN IMMEDIATE on construction, once this process's other writers of the
 // file are done; ROLLBACK on destruction unless commit() succeeded. Nested
@@ -339,6 +347,23 @@ Result<T, Error> read_column(const Statement& s, int index, bool optional, bool&
   }
 }
 
+// A mapper that reads by column name: bind(statement) finds its columns and
+// answers the per-row function (see column_reader.h).
+template <class F>
+concept BindsColumns = requires(const std::remove_cvref_t<F>& f, const Statement& s) {
+  { f.bind(s) };
+};
+
+template <class F>
+struct row_function {
+  using type = std::remove_cvref_t<F>;
+};
+template <BindsColumns F>
+struct row_function<F> {
+  using type = typename std::remove_cvref_t<decltype(std::declval<const std::remove_cvref_t<F>&>().bind(
+      std::declval<const Statement&>()))>::value_type;
+};
+
 template <class T>
 struct result_parts;
 template <class T, class E>
@@ -348,6 +373,10 @@ struct result_parts<Result<T, E>> {
 };
 
 }  // namespace detail
+
+// What a mapper answers for one row: Result<T, E>.
+template <class F>
+using mapped_row_t = std::invoke_result_t<typename detail::row_function<F>::type&, const Row&>;
 
 template <class T>
 Result<T, Error> Row::get(int index) const {
@@ -364,39 +393,51 @@ Result<T, Error> Row::get(int index) const {
 
 template <class F>
 auto Statement::query_all(F&& map) {
-  using R = std::invoke_result_t<F&, const Row&>;
+  using R = mapped_row_t<F>;
   using T = typename detail::result_parts<R>::value;
   using E = typename detail::result_parts<R>::error;
   using Out = Result<std::vector<T>, E>;
-  std::vector<T> rows;
-  for (;;) {
-    auto more = step();
-    if (!more) return Out(fail(E(std::move(more).error())));
-    if (!*more) break;
-    auto mapped = map(row());
-    if (!mapped) return Out(fail(std::move(mapped).error()));
-    rows.push_back(std::move(*mapped));
+  if constexpr (detail::BindsColumns<F>) {
+    auto bound = map.bind(*this);
+    if (!bound) return Out(fail(E(std::move(bound).error())));
+    return Out(query_all(*bound));
+  } else {
+    std::vector<T> rows;
+    for (;;) {
+      auto more = step();
+      if (!more) return Out(fail(E(std::move(more).error())));
+      if (!*more) break;
+      auto mapped = map(row());
+      if (!mapped) return Out(fail(std::move(mapped).error()));
+      rows.push_back(std::move(*mapped));
+    }
+    return Out(std::move(rows));
   }
-  return Out(std::move(rows));
 }
 
 template <class F>
 auto Statement::query_optional(F&& map) {
-  using R = std::invoke_result_t<F&, const Row&>;
+  using R = mapped_row_t<F>;
   using T = typename detail::result_parts<R>::value;
   using E = typename detail::result_parts<R>::error;
   using Out = Result<std::optional<T>, E>;
-  auto more = step();
-  if (!more) return Out(fail(E(std::move(more).error())));
-  if (!*more) return Out(std::optional<T>{});
-  auto mapped = map(row());
-  if (!mapped) return Out(fail(std::move(mapped).error()));
-  return Out(std::optional<T>(std::move(*mapped)));
+  if constexpr (detail::BindsColumns<F>) {
+    auto bound = map.bind(*this);
+    if (!bound) return Out(fail(E(std::move(bound).error())));
+    return Out(query_optional(*bound));
+  } else {
+    auto more = step();
+    if (!more) return Out(fail(E(std::move(more).error())));
+    if (!*more) return Out(std::optional<T>{});
+    auto mapped = map(row());
+    if (!mapped) return Out(fail(std::move(mapped).error()));
+    return Out(std::optional<T>(std::move(*mapped)));
+  }
 }
 
 template <class F>
 auto Statement::query_one(F&& map) {
-  using R = std::invoke_result_t<F&, const Row&>;
+  using R = mapped_row_t<F>;
   using T = typename detail::result_parts<R>::value;
   using E = typename detail::result_parts<R>::error;
   using Out = Result<T, E>;

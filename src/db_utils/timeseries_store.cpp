@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "db_utils/attributes.h"
+#include "db_utils/column_reader.h"
 #include "db_utils/parquet/timeseries_blob.h"
 #include "db_utils/validation_rules.h"
 
@@ -32,7 +33,7 @@ Result<std::vector<TimeseriesPoint>, DbError> load_timeseries_attribute(sqlite::
   // A static row is no timeseries: it neither answers nor stops the fallback.
   auto stmt = TRY(db.prepare("SELECT timeseries_data FROM component_attributes WHERE component_id = ?1 AND "
                              "attribute_name = ?2 AND storage_type = 'timeseries' AND scenario_id = ?3"));
-  auto read_blob = [](const sqlite::Row& row) { return row.get<sqlite::Blob>(0); };
+  const auto read_blob = sqlite::column<sqlite::Blob>("timeseries_data");
   TRY(stmt.bind_all(component_id, attribute_name, scope.target_scenario_id));
   auto blob = TRY(stmt.query_optional(read_blob));
   if (!blob && scope.reads_master_when_missing()) {

@@ -49,6 +49,20 @@ constexpr auto description_of() {
   return vt_record_description(static_cast<const T*>(nullptr));
 }
 
+// A field of a base record as a field of the record built on it.
+template <class Record, class Base, class Member>
+constexpr Field<Record, Member> field_of_derived(const Field<Base, Member>& field) {
+  return Field<Record, Member>{field.key, static_cast<Member Record::*>(field.member)};
+}
+
+// The record's own fields, then every field of its base record in order.
+template <class Record, class Base, class... Own>
+constexpr auto extend_description(std::string_view name, Own... own) {
+  return std::apply(
+      [&](const auto&... inherited) { return make_description<Record>(name, own..., field_of_derived<Record>(inherited)...); },
+      description_of<Base>().fields);
+}
+
 // "struct GetNetworkInfoRequest"
 template <class T>
 std::string record_expecting() {
@@ -185,4 +199,18 @@ void write_record(JsonWriter& w, const T& record) {
 #define VT_RECORD(Type, ...)                                                          \
   [[maybe_unused]] constexpr auto vt_record_description(const Type*) {                \
     return ::vt::json::make_description<Type>(#Type, VT_JSON_FOR_EACH(VT_JSON_FIELD, Type, __VA_ARGS__)); \
+  }
+
+// The field list of a record that adds fields of its own before those of its
+// base record (itself a record): a command's request is the data it carries
+// plus where it goes, and the base's field list is the one that names the
+// data's keys.
+//
+//   struct CreateComponentRequest : NewComponent { std::string db_path; };
+//   VT_RECORD_EXTENDING(CreateComponentRequest, NewComponent, db_path)
+//
+// Its keys: db_path, then NewComponent's in their order.
+#define VT_RECORD_EXTENDING(Type, Base, ...)                                                           \
+  [[maybe_unused]] constexpr auto vt_record_description(const Type*) {                                 \
+    return ::vt::json::extend_description<Type, Base>(#Type, VT_JSON_FOR_EACH(VT_JSON_FIELD, Type, __VA_ARGS__)); \
   }

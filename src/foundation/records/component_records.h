@@ -65,8 +65,9 @@ struct ListComponentsRequest {
 };
 VT_RECORD(ListComponentsRequest, db_path, network_id, component_type, with_attributes)
 
-struct CreateComponentRequest {
-  std::string db_path;
+// A component to add, as the data layer takes it; its keys are those of
+// create_component's request.
+struct NewComponent {
   std::int64_t network_id = 0;
   std::string component_type;
   std::string name;
@@ -78,12 +79,17 @@ struct CreateComponentRequest {
   std::optional<std::int64_t> bus0_id;
   std::optional<std::int64_t> bus1_id;
 };
-VT_RECORD(CreateComponentRequest, db_path, network_id, component_type, name, description, longitude, latitude,
-          carrier_id, bus_id, bus0_id, bus1_id)
+VT_RECORD(NewComponent, network_id, component_type, name, description, longitude, latitude, carrier_id, bus_id,
+          bus0_id, bus1_id)
 
-struct UpdateComponentRequest {
+struct CreateComponentRequest : NewComponent {
   std::string db_path;
-  std::int64_t component_id = 0;
+};
+VT_RECORD_EXTENDING(CreateComponentRequest, NewComponent, db_path)
+
+// The fields of a component to change (an absent one stays), as the data
+// layer takes them; its keys are those of update_component's request.
+struct ComponentChanges {
   std::optional<std::string> name;
   std::optional<std::string> description;
   std::optional<double> longitude;
@@ -93,8 +99,13 @@ struct UpdateComponentRequest {
   std::optional<std::int64_t> bus0_id;
   std::optional<std::int64_t> bus1_id;
 };
-VT_RECORD(UpdateComponentRequest, db_path, component_id, name, description, longitude, latitude, carrier_id,
-          bus_id, bus0_id, bus1_id)
+VT_RECORD(ComponentChanges, name, description, longitude, latitude, carrier_id, bus_id, bus0_id, bus1_id)
+
+struct UpdateComponentRequest : ComponentChanges {
+  std::string db_path;
+  std::int64_t component_id = 0;
+};
+VT_RECORD_EXTENDING(UpdateComponentRequest, ComponentChanges, db_path, component_id)
 
 struct DeleteComponentRequest {
   std::string db_path;

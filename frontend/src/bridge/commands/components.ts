@@ -1,9 +1,7 @@
 // Components: listing, reading with attributes, creating, changing, deleting.
-import type { CreateComponentRequest as NativeCreateComponentRequest } from './generated';
+// create_component is the generated entry as it stands: its keys are named
+// once, by the native record.
 import type { Component, ComponentType, ComponentWithAttributes, Id, ValidationRule } from './records';
-
-/** The native record, with the component type as the page knows it. */
-export type CreateComponentRequest = Omit<NativeCreateComponentRequest, 'component_type'> & { component_type: ComponentType };
 
 /** A null (or absent) field is left unchanged. */
 export interface UpdateComponentRequest {
@@ -43,8 +41,6 @@ export interface ComponentCommands {
     args: { dbPath: string; componentId: Id; scenarioId: Id | null };
     result: ValidationRule[];
   };
-  /** Answers the new component's id. */
-  create_component: { args: { request: CreateComponentRequest }; result: Id };
   update_component: { args: { request: UpdateComponentRequest }; result: null };
   delete_component: { args: { request: { db_path: string; component_id: Id } }; result: null };
   delete_bus_and_connected_components: { args: { dbPath: string; busId: Id }; result: null };

@@ -69,7 +69,8 @@ export function isCommandNotFound(reason: unknown, name?: string): boolean {
 }
 
 export type * from './records';
-export type { CreateComponentRequest, UpdateComponentRequest, ListComponentsRequest } from './components';
+export type { UpdateComponentRequest, ListComponentsRequest } from './components';
+export type { CreateComponentRequest } from './generated';
 export type { CreateCarrierRequest, UpdateCarrierRequest } from './carriers';
 export type { HttpMethod } from './backend';
 export type { FileFilter } from './files';
