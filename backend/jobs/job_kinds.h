@@ -21,8 +21,10 @@
 //
 //   void register_solve_job(JobKinds& kinds) { kinds.add<SolveMetadata>({"solve", ""}, &run_solve); }
 //
+// The records of the application's job kinds are declared in
+// foundation/records/job_records.h, which the application writes them from.
 // A submission whose metadata does not read as the record is refused before
-// it is queued; the runner gets the record. An error the runner returns
+// it is queued, with a text that names the field; the runner gets the record. An error the runner returns
 // fails the job with that text; after a cancel request, it cancels it.
 #pragma once
 
@@ -117,7 +119,7 @@ class JobKinds {
     JobKindEntry entry;
     entry.kind = kind;
     entry.check = [](const json::Json& metadata) -> Result<void> {
-      TRY(json::read_record<Metadata>(metadata));
+      TRY(json::read_record<Metadata>(metadata, json::FieldErrors::Named));
       return {};
     };
     entry.run = [run = std::move(run)](const json::Json& metadata, JobContext& context) -> Result<std::string> {

@@ -10,12 +10,12 @@
 
 #include <fmt/format.h>
 
-#include "backend/jobs/excel_requests.h"
 #include "backend/server/bounded_server.h"
 #include "foundation/json/json.h"
 #include "foundation/json/record.h"
 #include "foundation/json/text_reader.h"
 #include "foundation/log.h"
+#include "foundation/records/job_records.h"
 
 namespace vt::backend {
 
@@ -47,31 +47,6 @@ Answer json_answer(const T& value, int status = 200) {
 using Outcome = Result<Answer, ApiError>;
 
 // ---- what the endpoints read and answer ----
-
-struct JobSubmission {
-  std::string job_type;
-  json::Json metadata;
-  std::string name;
-};
-VT_RECORD(JobSubmission, job_type, metadata, name)
-
-struct DirectSolveRequest {
-  std::optional<json::Json> constraints_dsl;
-  std::string db_path;
-  std::int64_t network_id = 0;
-  std::optional<std::string> run_type;
-  std::optional<std::int64_t> scenario_id;
-  std::optional<std::string> solver_name;
-};
-VT_RECORD(DirectSolveRequest, constraints_dsl, db_path, network_id, run_type, scenario_id, solver_name)
-
-struct DirectNetcdfImportRequest {
-  std::string db_path;
-  std::string netcdf_path;
-  std::optional<std::string> network_description;
-  std::string network_name;
-};
-VT_RECORD(DirectNetcdfImportRequest, db_path, netcdf_path, network_description, network_name)
 
 struct SubmitAnswer {
   std::string job_id;
@@ -124,15 +99,9 @@ Result<json::Json, ApiError> body_object(const httplib::Request& request) {
 template <class T>
 Result<T, ApiError> read_body(const httplib::Request& request, std::string_view what) {
   const json::Json body = TRY(body_object(request));
-  auto record = json::read_record<T>(body);
+  auto record = json::read_record<T>(body, json::FieldErrors::Named);
   if (!record) return fail(bad_request(fmt::format("Invalid {}: {}", what, record.error())));
   return std::move(*record);
-}
-
-// Adds `key` to the metadata when the value is given (never as null).
-template <class T>
-void put(json::Json& metadata, const char* key, const std::optional<T>& value) {
-  if (value) metadata[key] = *value;
 }
 
 std::optional<std::string_view> header(const httplib::Request& request, const char* name) {
@@ -231,25 +200,18 @@ struct BackendServer::Impl {
       return fail(bad_request("constraints_dsl is not supported: this backend never runs constraint code"));
     if (r.run_type && *r.run_type != "optimization")
       return fail(bad_request(fmt::format("Unknown run_type: {} (known: optimization)", *r.run_type)));
-    json::Json metadata = json::Json::object();
-    metadata["db_path"] = r.db_path;
-    metadata["network_id"] = r.network_id;
-    metadata["solver_name"] = r.solver_name.value_or("highs");
-    put(metadata, "scenario_id", r.scenario_id);
-    JobRecord job = TRY(submit("solve", "Simple Network Solve", std::move(metadata), JobQueue::Start::AtOnce));
+    SolveMetadata metadata{std::move(r.db_path), r.network_id, std::nullopt, r.scenario_id,
+                           r.solver_name.value_or("highs")};
+    JobRecord job = TRY(submit("solve", "Simple Network Solve", job_body(metadata), JobQueue::Start::AtOnce));
     return json_answer(SubmitAnswer{job.job_id, "Solve job started", job.status});
   }
 
   Outcome direct_netcdf_import(const httplib::Request& request) {
     DirectNetcdfImportRequest r = TRY(read_body<DirectNetcdfImportRequest>(request, "NetCDF import request"));
-    json::Json metadata = json::Json::object();
-    metadata["import_type"] = "netcdf";
-    metadata["db_path"] = r.db_path;
-    metadata["netcdf_path"] = r.netcdf_path;
-    metadata["network_name"] = r.network_name;
-    put(metadata, "network_description", r.network_description);
-    JobRecord job = TRY(submit("import", fmt::format("Importing {}", r.network_name), std::move(metadata),
-                               JobQueue::Start::AtOnce));
+    std::string name = fmt::format("Importing {}", r.network_name);
+    NetcdfImportMetadata metadata{std::move(r.db_path), "netcdf", std::move(r.netcdf_path),
+                                  std::move(r.network_description), std::move(r.network_name)};
+    JobRecord job = TRY(submit("import", std::move(name), job_body(metadata), JobQueue::Start::AtOnce));
     return json_answer(SubmitAnswer{job.job_id, "NetCDF import started", job.status});
   }
 
@@ -266,26 +228,12 @@ struct BackendServer::Impl {
 
   Outcome excel_export(const httplib::Request& request) {
     ExcelExportRequest r = TRY(read_body<ExcelExportRequest>(request, "Excel export request"));
-    json::Json metadata = json::Json::object();
-    metadata["export_type"] = "excel";
-    metadata["db_path"] = r.db_path;
-    metadata["network_id"] = r.network_id;
-    metadata["output_path"] = r.output_path;
-    put(metadata, "scenario_id", r.scenario_id);
-    return run_to_end("export", "Export Excel", std::move(metadata));
+    return run_to_end("export", "Export Excel", job_body(excel_export_job(std::move(r))));
   }
 
   Outcome excel_import(const httplib::Request& request) {
     ExcelImportRequest r = TRY(read_body<ExcelImportRequest>(request, "Excel import request"));
-    json::Json metadata = json::Json::object();
-    metadata["import_type"] = "excel";
-    metadata["db_path"] = r.db_path;
-    metadata["excel_path"] = r.excel_path;
-    put(metadata, "network_description", r.network_description);
-    put(metadata, "network_id", r.network_id);
-    put(metadata, "network_name", r.network_name);
-    put(metadata, "scenario_id", r.scenario_id);
-    return run_to_end("import", "Import Excel", std::move(metadata));
+    return run_to_end("import", "Import Excel", job_body(excel_import_job(std::move(r))));
   }
 
   // ---- the job list ----

@@ -24,18 +24,11 @@
 #include <vector>
 
 #include "backend/jobs/job_kinds.h"
-#include "foundation/json/record.h"
+#include "foundation/records/job_records.h"
 
 namespace vt::backend {
 
-struct SolveMetadata {
-  std::string db_path;
-  std::int64_t network_id = 0;
-  std::optional<std::string> network_name;
-  std::optional<std::int64_t> scenario_id;
-  std::optional<std::string> solver_name;
-};
-VT_RECORD(SolveMetadata, db_path, network_id, network_name, scenario_id, solver_name)
+using ::vt::SolveMetadata;
 
 // How a solve went, for the job's message and the benchmarks.
 struct SolveReport {

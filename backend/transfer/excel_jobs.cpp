@@ -3,19 +3,19 @@
 // scenario's values.
 #include <fmt/format.h>
 
-#include "backend/jobs/excel_requests.h"
 #include "backend/transfer/excel_workbook.h"
 #include "backend/transfer/model_tables.h"
 #include "backend/transfer/output_target.h"
 #include "backend/transfer/transfer_jobs.h"
 #include "db_utils/network_import.h"
+#include "foundation/records/job_records.h"
 #include "platform/staged_file.h"
 
 namespace vt::backend {
 
 namespace {
 
-Result<std::string> run_excel_export(const ExcelExportRequest& m, JobContext& context) {
+Result<std::string> run_excel_export(const ExcelExportMetadata& m, JobContext& context) {
   const std::filesystem::path target(m.output_path);
   TRY(check_output_target(target, OutputKind::Workbook));
   ModelTables model = TRY(read_model_tables(m.db_path, m.network_id, m.scenario_id, context));
@@ -37,7 +37,7 @@ Result<std::string> run_excel_export(const ExcelExportRequest& m, JobContext& co
   return fmt::format("Exported network '{}' to {}: {}", workbook.settings["name"], m.output_path, summary);
 }
 
-Result<std::string> run_excel_import(const ExcelImportRequest& m, JobContext& context) {
+Result<std::string> run_excel_import(const ExcelImportMetadata& m, JobContext& context) {
   context.progress(5, fmt::format("Reading {}", m.excel_path));
   WorkbookNetwork workbook = TRY(read_workbook(m.excel_path));
   TRY(context.check_cancelled());
@@ -63,8 +63,8 @@ Result<std::string> run_excel_import(const ExcelImportRequest& m, JobContext& co
 }  // namespace
 
 void register_excel_jobs(JobKinds& kinds) {
-  kinds.add<ExcelExportRequest>({"export", "excel"}, &run_excel_export);
-  kinds.add<ExcelImportRequest>({"import", "excel"}, &run_excel_import);
+  kinds.add<ExcelExportMetadata>({"export", "excel"}, &run_excel_export);
+  kinds.add<ExcelImportMetadata>({"import", "excel"}, &run_excel_import);
 }
 
 }  // namespace vt::backend

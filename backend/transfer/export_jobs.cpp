@@ -8,28 +8,11 @@
 #include "backend/transfer/output_target.h"
 #include "backend/transfer/transfer_jobs.h"
 #include "db_utils/network_database.h"
+#include "foundation/records/job_records.h"
 #include "platform/staged_file.h"
 #include "platform/transfer_files.h"
 
 namespace vt::backend {
-
-namespace {
-
-struct NetcdfExportMetadata {
-  std::string db_path;
-  std::int64_t network_id = 0;
-  std::string output_path;
-};
-VT_RECORD(NetcdfExportMetadata, db_path, network_id, output_path)
-
-struct CsvExportMetadata {
-  std::string db_path;
-  std::int64_t network_id = 0;
-  std::string output_directory;
-};
-VT_RECORD(CsvExportMetadata, db_path, network_id, output_directory)
-
-}  // namespace
 
 Result<ModelTables> read_model_tables(const std::string& db_path, std::int64_t network_id,
                                       std::optional<std::int64_t> scenario_id, JobContext& context) {

@@ -9,26 +9,11 @@
 #include "backend/transfer/output_target.h"
 #include "backend/transfer/pypsa_layout.h"
 #include "db_utils/network_import.h"
+#include "foundation/records/job_records.h"
 
 namespace vt::backend {
 
 namespace {
-
-struct NetcdfImportMetadata {
-  std::string netcdf_path;
-  std::string db_path;
-  std::string network_name;
-  std::optional<std::string> network_description;
-};
-VT_RECORD(NetcdfImportMetadata, netcdf_path, db_path, network_name, network_description)
-
-struct CsvImportMetadata {
-  std::string csv_directory;
-  std::string db_path;
-  std::string network_name;
-  std::optional<std::string> network_description;
-};
-VT_RECORD(CsvImportMetadata, csv_directory, db_path, network_name, network_description)
 
 Result<std::string> write_import(db::NetworkTables tables, const std::string& db_path, const std::string& name,
                                  const std::optional<std::string>& description, JobContext& context) {

@@ -6,24 +6,12 @@
 #include "backend/transfer/output_target.h"
 #include "backend/transfer/transfer_jobs.h"
 #include "db_utils/network_time_axis.h"
+#include "foundation/records/job_records.h"
 #include "platform/transfer_files.h"
 
 namespace vt::backend {
 
 namespace {
-
-struct TimeAxisMetadata {
-  bool convert_timeseries = true;
-  std::int64_t network_id = 0;
-  std::string network_name;
-  std::string new_end;
-  std::int64_t new_resolution_minutes = 60;
-  std::string new_start;
-  std::string source_db_path;
-  std::string target_db_path;
-};
-VT_RECORD(TimeAxisMetadata, convert_timeseries, network_id, network_name, new_end, new_resolution_minutes, new_start,
-          source_db_path, target_db_path)
 
 Result<std::string> run_time_axis(const TimeAxisMetadata& m, JobContext& context) {
   const std::string target = database_path(m.target_db_path);

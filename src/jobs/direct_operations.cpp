@@ -8,6 +8,8 @@
 #include "backend_service/backend_http.h"
 #include "foundation/command/dispatcher.h"
 #include "foundation/json/json.h"
+#include "foundation/records/job_records.h"
+#include "jobs/job_commands.h"
 #include "platform/file_queries.h"
 
 namespace vt::jobs {
@@ -28,11 +30,8 @@ Result<JobSubmitResponse> solve_network_from_database(const AppHandle& app, std:
                                                       std::int64_t network_id) {
   (void)app.emit("main-log", "Starting solve for network " + std::to_string(network_id) + " in " + db_path);
   auto& service = app.state<BackendService>();
-  json::Json body = {{"constraints_dsl", nullptr},
-                     {"db_path", db_path},
-                     {"network_id", network_id},
-                     {"run_type", "optimization"},
-                     {"solver_name", "highs"}};
+  const json::Json body = job_body(DirectSolveRequest{json::Json(nullptr), db_path, network_id, "optimization",
+                                                       std::nullopt, "highs"});
   auto answer = backend_service::send_to_backend(service, "POST", "/api/network/solve", &body);
   if (!answer) return fail("Failed to send solve request: " + answer.error().to_string());
   if (!answer->success()) return fail("Backend error: " + backend_service::failure_text(*answer, "Unknown error"));
@@ -57,11 +56,8 @@ Result<JobSubmitResponse> import_netcdf_network(const AppHandle& app, ImportNetC
   }
 
   auto& service = app.state<BackendService>();
-  json::Json body = {{"db_path", db_path},
-                     {"netcdf_path", request.netcdf_path},
-                     {"network_description", request.network_description ? json::Json(*request.network_description)
-                                                                          : json::Json(nullptr)},
-                     {"network_name", request.network_name}};
+  const json::Json body =
+      job_body(DirectNetcdfImportRequest{db_path, request.netcdf_path, request.network_description, request.network_name});
   auto answer = backend_service::send_to_backend(service, "POST", "/api/network/import-netcdf", &body);
   if (!answer) return fail("Failed to connect to backend service: " + answer.error().to_string());
   if (!answer->success())
@@ -88,30 +84,25 @@ Result<json::Json> excel_transfer(BackendService& service, std::string_view path
   return std::move(*value);
 }
 
-json::Json optional_value(const std::optional<std::int64_t>& value) {
-  return value ? json::Json(*value) : json::Json(nullptr);
-}
+// The page's arguments of export_model_to_excel.
+struct ExportToExcelArguments {
+  std::string db_path;
+  std::int64_t network_id = 0;
+  std::string output_path;
+  std::optional<std::int64_t> scenario_id;
+};
+VT_RECORD(ExportToExcelArguments, db_path, network_id, output_path, scenario_id)
 
-Result<json::Json> export_model_to_excel(BackendService& service, std::string db_path, std::int64_t network_id,
-                                         std::string output_path, std::optional<std::int64_t> scenario_id) {
-  json::Json body = {{"db_path", std::move(db_path)},
-                     {"network_id", network_id},
-                     {"output_path", std::move(output_path)},
-                     {"scenario_id", optional_value(scenario_id)}};
+Result<json::Json> export_model_to_excel(BackendService& service, ExportToExcelArguments a) {
+  const json::Json body =
+      job_body(ExcelExportRequest{std::move(a.db_path), a.network_id, std::move(a.output_path), a.scenario_id});
   return excel_transfer(service, "/api/excel/export", "Excel export failed: ", body);
 }
 
-Result<json::Json> import_model_from_excel(BackendService& service, std::string db_path, std::string excel_path,
-                                           std::optional<std::int64_t> network_id,
-                                           std::optional<std::string> network_name,
-                                           std::optional<std::string> network_description,
-                                           std::optional<std::int64_t> scenario_id) {
-  json::Json body = {{"db_path", std::move(db_path)},
-                     {"excel_path", std::move(excel_path)},
-                     {"scenario_id", optional_value(scenario_id)}};
-  if (network_description) body["network_description"] = std::move(*network_description);
-  if (network_id) body["network_id"] = *network_id;
-  if (network_name) body["network_name"] = std::move(*network_name);
+Result<json::Json> import_model_from_excel(BackendService& service, ExcelImportArguments a) {
+  const json::Json body =
+      job_body(ExcelImportRequest{std::move(a.db_path), std::move(a.excel_path), std::move(a.network_description),
+                                  a.network_id, std::move(a.network_name), a.scenario_id});
   return excel_transfer(service, "/api/excel/import", "Excel import failed: ", body);
 }
 
@@ -120,11 +111,8 @@ Result<json::Json> import_model_from_excel(BackendService& service, std::string 
 void register_direct_operation_commands(CommandTable& table) {
   table.task("solve_network_from_database", {"appHandle", "dbPath", "networkId"}, &solve_network_from_database);
   table.task("import_netcdf_network", {"appHandle", "request"}, &import_netcdf_network);
-  table.task("export_model_to_excel", {"service", "dbPath", "networkId", "outputPath", "scenarioId"},
-             &export_model_to_excel);
-  table.task("import_model_from_excel",
-             {"service", "dbPath", "excelPath", "networkId", "networkName", "networkDescription", "scenarioId"},
-             &import_model_from_excel);
+  table.task("export_model_to_excel", {"service", kRecordFields}, &export_model_to_excel);
+  table.task("import_model_from_excel", {"service", kRecordFields}, &import_model_from_excel);
 }
 
 }  // namespace vt::jobs

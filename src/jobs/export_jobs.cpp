@@ -14,78 +14,67 @@ namespace vt::jobs {
 
 namespace {
 
-// The target of an export: a file ("output_path") or a folder ("output_directory").
-JobMetadata export_metadata(std::string_view format, std::string db_path, std::int64_t network_id,
-                            std::string_view target_key, std::string target) {
-  JobMetadata metadata;
-  metadata["export_type"] = std::string(format);
-  metadata["db_path"] = std::move(db_path);
-  metadata["network_id"] = network_id;
-  metadata[std::string(target_key)] = std::move(target);
-  return metadata;
-}
-
+// The page's arguments of each command: the fields are its keys (dbPath, ...).
 // The NetCDF and CSV exports take the network's identifier as a 32-bit integer.
-Result<json::Json> queue_export_netcdf(const AppHandle& app, std::string db_path, std::int32_t network_id,
-                                       std::string network_name, std::string output_path) {
-  return queue_create_job(app, "export", "Export NetCDF: " + network_name,
-                          export_metadata("netcdf", std::move(db_path), network_id, "output_path",
-                                          std::move(output_path)));
+
+struct NetcdfExportArguments {
+  std::string db_path;
+  std::int32_t network_id = 0;
+  std::string network_name;
+  std::string output_path;
+};
+VT_RECORD(NetcdfExportArguments, db_path, network_id, network_name, output_path)
+
+struct CsvExportArguments {
+  std::string db_path;
+  std::int32_t network_id = 0;
+  std::string network_name;
+  std::string output_directory;
+};
+VT_RECORD(CsvExportArguments, db_path, network_id, network_name, output_directory)
+
+struct ExcelExportArguments {
+  std::string db_path;
+  std::int64_t network_id = 0;
+  std::string network_name;
+  std::string output_path;
+  std::optional<std::int64_t> scenario_id;
+};
+VT_RECORD(ExcelExportArguments, db_path, network_id, network_name, output_path, scenario_id)
+
+Result<json::Json> queue_export_netcdf(const AppHandle& app, NetcdfExportArguments a) {
+  NetcdfExportMetadata metadata{std::move(a.db_path), "netcdf", a.network_id, std::move(a.output_path)};
+  return submit_job(app, JobStart::Queued, "export", "Export NetCDF: " + a.network_name, metadata);
 }
 
-Result<json::Json> queue_export_csv(const AppHandle& app, std::string db_path, std::int32_t network_id,
-                                    std::string network_name, std::string output_directory) {
-  return queue_create_job(app, "export", "Export CSV: " + network_name,
-                          export_metadata("csv", std::move(db_path), network_id, "output_directory",
-                                          std::move(output_directory)));
+Result<json::Json> queue_export_csv(const AppHandle& app, CsvExportArguments a) {
+  CsvExportMetadata metadata{std::move(a.db_path), "csv", a.network_id, std::move(a.output_directory)};
+  return submit_job(app, JobStart::Queued, "export", "Export CSV: " + a.network_name, metadata);
 }
 
-Result<json::Json> queue_export_excel(const AppHandle& app, std::string db_path, std::int64_t network_id,
-                                      std::string network_name, std::string output_path,
-                                      std::optional<std::int64_t> scenario_id) {
-  JobMetadata metadata =
-      export_metadata("excel", std::move(db_path), network_id, "output_path", std::move(output_path));
-  if (scenario_id) metadata["scenario_id"] = *scenario_id;
-  return queue_create_job(app, "export", "Export Excel: " + network_name, std::move(metadata));
+Result<json::Json> queue_export_excel(const AppHandle& app, ExcelExportArguments a) {
+  ExcelExportMetadata metadata{std::move(a.db_path), "excel", a.network_id, std::move(a.output_path), a.scenario_id};
+  return submit_job(app, JobStart::Queued, "export", "Export Excel: " + a.network_name, metadata);
 }
 
-Result<json::Json> queue_time_axis_modification(const AppHandle& app, std::string source_db_path,
-                                                std::string target_db_path, std::int64_t network_id,
-                                                std::string network_name, std::string new_start, std::string new_end,
-                                                std::int64_t new_resolution_minutes, bool convert_timeseries) {
+Result<json::Json> queue_time_axis_modification(const AppHandle& app, TimeAxisMetadata a) {
   const std::string announcement = fmt::format(
       "Queueing time axis modification with: source={}, target={}, network_id={}, new_name={}, start={}, end={}, "
       "resolution_minutes={}, convert_timeseries={}",
-      source_db_path, target_db_path, network_id, network_name, new_start, new_end, new_resolution_minutes,
-      convert_timeseries);
+      a.source_db_path, a.target_db_path, a.network_id, a.network_name, a.new_start, a.new_end,
+      a.new_resolution_minutes, a.convert_timeseries);
   (void)app.emit("main-log", announcement);
   log::info(log::kApiCommands, "{}", announcement);
-
-  JobMetadata metadata;
-  metadata["source_db_path"] = std::move(source_db_path);
-  metadata["target_db_path"] = std::move(target_db_path);
-  metadata["network_id"] = network_id;
-  metadata["network_name"] = network_name;
-  metadata["new_start"] = std::move(new_start);
-  metadata["new_end"] = std::move(new_end);
-  metadata["new_resolution_minutes"] = new_resolution_minutes;
-  metadata["convert_timeseries"] = convert_timeseries;
-  return queue_create_job(app, "time_axis_modification", "Modify Time Axis: " + network_name, std::move(metadata));
+  return submit_job(app, JobStart::Queued, "time_axis_modification", "Modify Time Axis: " + a.network_name, a);
 }
 
 }  // namespace
 
 void register_export_commands(CommandTable& table) {
-  table.task("queue_export_netcdf", {"appHandle", "dbPath", "networkId", "networkName", "outputPath"},
-             &queue_export_netcdf);
-  table.task("queue_export_csv", {"appHandle", "dbPath", "networkId", "networkName", "outputDirectory"},
-             &queue_export_csv);
-  table.task("queue_export_excel", {"appHandle", "dbPath", "networkId", "networkName", "outputPath", "scenarioId"},
-             &queue_export_excel);
-  table.task("queue_time_axis_modification",
-             {"appHandle", "sourceDbPath", "targetDbPath", "networkId", "networkName", "newStart", "newEnd",
-              "newResolutionMinutes", "convertTimeseries"},
-             &queue_time_axis_modification);
+  table.task("queue_export_netcdf", {"appHandle", kRecordFields}, &queue_export_netcdf);
+  table.task("queue_export_csv", {"appHandle", kRecordFields}, &queue_export_csv);
+  table.task("queue_export_excel", {"appHandle", kRecordFields}, &queue_export_excel);
+  table.task("queue_time_axis_modification", {"appHandle", kRecordFields}, &queue_time_axis_modification);
 }
 
 }  // namespace vt::jobs

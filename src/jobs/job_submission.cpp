@@ -8,40 +8,53 @@ namespace vt::jobs {
 
 namespace {
 
-Result<json::Json> submit(const AppHandle& app, std::string_view path, std::string_view refusal,
-                          std::string job_type, std::string name, JobMetadata metadata) {
+// The page's arguments of queue_create_job and simple_start_job.
+struct JobArguments {
+  std::string job_type;
+  std::string name;
+  JobMetadata metadata;
+};
+VT_RECORD(JobArguments, job_type, name, metadata)
+
+Result<json::Json> queue_job_command(const AppHandle& app, JobArguments a) {
+  return queue_create_job(app, std::move(a.job_type), std::move(a.name), std::move(a.metadata));
+}
+
+Result<json::Json> start_job_command(const AppHandle& app, JobArguments a) {
+  return simple_start_job(app, std::move(a.job_type), std::move(a.name), std::move(a.metadata));
+}
+
+}  // namespace
+
+Result<json::Json> submit_job(const AppHandle& app, JobStart start, JobSubmission submission) {
+  const bool queued = start == JobStart::Queued;
   auto& service = app.state<backend_service::BackendService>();
-  json::Json record = json::Json::object();
-  record["job_type"] = std::move(job_type);
-  record["metadata"] = json::Json(std::move(metadata));
-  record["name"] = std::move(name);
+  const json::Json body = job_body(submission);
   // Whether the backend runs is not asked: the job goes to the last address
   // the service holds, and whatever answers there decides.
-  auto answer = backend_service::send_to_backend(service, "POST", path, &record);
+  auto answer = backend_service::send_to_backend(service, "POST", queued ? "/api/jobs" : "/api/simple/start", &body);
   if (!answer) return fail(answer.error().to_string());
-  if (!answer->success()) return fail(std::string(refusal) + backend_service::failure_text(*answer, std::nullopt));
+  if (!answer->success())
+    return fail((queued ? "Failed to create job: " : "Failed to start job: ") +
+                backend_service::failure_text(*answer, std::nullopt));
   auto value = backend_service::json_body(*answer);
   if (!value) return fail(value.error().to_string());
   return std::move(*value);
 }
 
-}  // namespace
-
 Result<json::Json> queue_create_job(const AppHandle& app, std::string job_type, std::string name,
                                     JobMetadata metadata) {
-  return submit(app, "/api/jobs", "Failed to create job: ", std::move(job_type), std::move(name),
-                std::move(metadata));
+  return submit_job(app, JobStart::Queued, {std::move(job_type), json::Json(std::move(metadata)), std::move(name)});
 }
 
 Result<json::Json> simple_start_job(const AppHandle& app, std::string job_type, std::string name,
                                     JobMetadata metadata) {
-  return submit(app, "/api/simple/start", "Failed to start job: ", std::move(job_type), std::move(name),
-                std::move(metadata));
+  return submit_job(app, JobStart::AtOnce, {std::move(job_type), json::Json(std::move(metadata)), std::move(name)});
 }
 
 void register_job_submission_commands(CommandTable& table) {
-  table.task("queue_create_job", {"appHandle", "jobType", "name", "metadata"}, &queue_create_job);
-  table.task("simple_start_job", {"appHandle", "jobType", "name", "metadata"}, &simple_start_job);
+  table.task("queue_create_job", {"appHandle", kRecordFields}, &queue_job_command);
+  table.task("simple_start_job", {"appHandle", kRecordFields}, &start_job_command);
 }
 
 }  // namespace vt::jobs

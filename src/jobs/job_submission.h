@@ -1,10 +1,10 @@
 // Handing a job to the analysis backend: `queue_create_job` puts it on the
 // backend's job queue (POST /api/jobs), `simple_start_job` has it started at
 // once (POST /api/simple/start). The body is the job submission record
-// {"job_type", "metadata", "name"}, members in byte order of their names at
-// every level; the backend's answer comes back as the JSON value it holds.
-// The job commands of the other files build the kind, name and metadata and
-// submit through these two.
+// (foundation/records/job_records.h), members in byte order of their names at
+// every level, absent optional metadata left out; the backend's answer comes
+// back as the JSON value it holds. The job commands of the other files build
+// the kind, name and metadata record and submit through `submit_job`.
 #pragma once
 
 #include <map>
@@ -13,6 +13,7 @@
 #include "foundation/app_handle.h"
 #include "foundation/command/command_table_fwd.h"
 #include "foundation/json/json_fwd.h"
+#include "foundation/records/job_records.h"
 #include "foundation/result.h"
 
 namespace vt::jobs {
@@ -28,6 +29,18 @@ Result<json::Json> queue_create_job(const AppHandle& app, std::string job_type, 
 // The same with "Failed to start job: {}".
 Result<json::Json> simple_start_job(const AppHandle& app, std::string job_type, std::string name,
                                     JobMetadata metadata);
+
+enum class JobStart { Queued, AtOnce };
+
+// Submits a job whose metadata is a record of job_records.h, as
+// queue_create_job or simple_start_job do.
+Result<json::Json> submit_job(const AppHandle& app, JobStart start, JobSubmission submission);
+
+template <class Metadata>
+Result<json::Json> submit_job(const AppHandle& app, JobStart start, std::string job_type, std::string name,
+                              const Metadata& metadata) {
+  return submit_job(app, start, JobSubmission{std::move(job_type), job_body(metadata), std::move(name)});
+}
 
 void register_job_submission_commands(CommandTable& table);
 

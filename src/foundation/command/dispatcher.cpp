@@ -10,6 +10,21 @@
 
 namespace vt {
 
+std::string argument_key_of_field(std::string_view field) {
+  std::string key;
+  key.reserve(field.size());
+  bool upper = false;
+  for (char c : field) {
+    if (c == '_') {
+      upper = !key.empty();
+      continue;
+    }
+    key += upper && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    upper = false;
+  }
+  return key;
+}
+
 namespace {
 
 // Runs a body. Command bodies report failure as values; an exception that

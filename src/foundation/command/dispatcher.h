@@ -11,6 +11,16 @@
 // are supplied by the shell instead of being read (their key is listed for
 // readability only). A body returns Result<T> (T written as JSON, void as
 // null), or a plain value when it cannot fail.
+//
+// A record parameter registered with the key kRecordFields ("...") is spread
+// over the argument object: each of its fields is a key of its own, the
+// field's name in camelCase, read in field order. The record then is the one
+// place that names the command's keys:
+//
+//   struct QueueSolveArguments { std::string db_path; std::int64_t network_id = 0; };
+//   VT_RECORD(QueueSolveArguments, db_path, network_id)
+//   Result<json::Json> queue_solve_network(const AppHandle& app, QueueSolveArguments a);
+//   table.task("queue_solve_network", {"appHandle", kRecordFields}, &queue_solve_network);  // dbPath, networkId
 #pragma once
 
 #include <functional>
@@ -51,6 +61,12 @@ struct Invocation {
 // Takes the arguments, runs the body and turns its outcome into an answer.
 using CommandBody = std::function<Answer(const Invocation&)>;
 
+// The key of a record parameter whose fields are the command's keys.
+inline constexpr std::string_view kRecordFields = "...";
+
+// A record field's key in the argument object: "db_path" -> "dbPath".
+std::string argument_key_of_field(std::string_view field);
+
 namespace detail {
 
 template <class T>
@@ -82,6 +98,9 @@ struct ArgSlot {
   using V = std::decay_t<P>;
   std::optional<V> value;
   bool take(const Invocation&, const Arguments& args, std::string_view key, std::string& error) {
+    if constexpr (json::HasRecordDescription<V>) {
+      if (key == kRecordFields) return take_fields(args, error);
+    }
     auto r = args.take<V>(key);
     if (!r) {
       error = std::move(r).error();
@@ -91,6 +110,27 @@ struct ArgSlot {
     return true;
   }
   V&& get() { return std::move(*value); }
+
+ private:
+  bool take_fields(const Arguments& args, std::string& error) {
+    V record{};
+    const bool ok = std::apply(
+        [&](const auto&... field) {
+          return ([&] {
+            using M = std::remove_cvref_t<decltype(record.*(field.member))>;
+            auto r = args.take<M>(argument_key_of_field(field.key));
+            if (!r) {
+              error = std::move(r).error();
+              return false;
+            }
+            record.*(field.member) = std::move(*r);
+            return true;
+          }() && ...);
+        },
+        json::description_of<V>().fields);
+    if (ok) value.emplace(std::move(record));
+    return ok;
+  }
 };
 
 template <class P>
@@ -185,6 +225,51 @@ CommandBody bind_command(std::initializer_list<std::string_view> keys, Fn fn) {
 // parameter and result types; the records they name go to the catalogue.
 using CommandSignature = std::function<void(json::JsonWriter&, json::TypeCatalogue&)>;
 
+namespace detail {
+
+// One entry of a signature's "args".
+template <class T>
+void write_argument(json::JsonWriter& w, json::TypeCatalogue& types, std::string_view key, bool supplied) {
+  w.begin_object();
+  w.key("key");
+  w.string(key);
+  w.key("type");
+  if (supplied)
+    w.null();
+  else
+    types.write_type<T>(w);
+  w.key("supplied");
+  w.boolean(supplied);
+  w.end_object();
+}
+
+// The entries of a record parameter spread over the argument object.
+template <class V, class... F>
+void write_record_fields(json::JsonWriter& w, json::TypeCatalogue& types, const std::tuple<F...>& fields) {
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    (write_argument<std::remove_cvref_t<decltype(std::declval<V&>().*(std::get<I>(fields).member))>>(
+         w, types, argument_key_of_field(std::get<I>(fields).key), false),
+     ...);
+  }(std::index_sequence_for<F...>{});
+}
+
+template <class P>
+void write_parameter(json::JsonWriter& w, json::TypeCatalogue& types, const std::string& key) {
+  using V = std::decay_t<P>;
+  if constexpr (supplied_by_shell<P>) {
+    write_argument<V>(w, types, key, true);
+  } else if constexpr (json::HasRecordDescription<V>) {
+    if (key == kRecordFields)
+      write_record_fields<V>(w, types, json::description_of<V>().fields);
+    else
+      write_argument<V>(w, types, key, false);
+  } else {
+    write_argument<V>(w, types, key, false);
+  }
+}
+
+}  // namespace detail
+
 template <class Fn>
 CommandSignature signature_of(std::initializer_list<std::string_view> keys) {
   using Traits = detail::callable_traits<Fn>;
@@ -193,23 +278,9 @@ CommandSignature signature_of(std::initializer_list<std::string_view> keys) {
   return [key_list = std::move(key_list)](json::JsonWriter& w, json::TypeCatalogue& types) {
     w.key("args");
     w.begin_array();
-    [&]<class... P>(std::tuple<P...>*) {
-      std::size_t i = 0;
-      (([&] {
-         w.begin_object();
-         w.key("key");
-         w.string(key_list[i++]);
-         w.key("type");
-         if constexpr (detail::supplied_by_shell<P>)
-           w.null();
-         else
-           types.write_type<P>(w);
-         w.key("supplied");
-         w.boolean(detail::supplied_by_shell<P>);
-         w.end_object();
-       }()),
-       ...);
-    }(static_cast<Args*>(nullptr));
+    [&]<class... P, std::size_t... I>(std::tuple<P...>*, std::index_sequence<I...>) {
+      (detail::write_parameter<P>(w, types, key_list[I]), ...);
+    }(static_cast<Args*>(nullptr), std::make_index_sequence<std::tuple_size_v<Args>>{});
     w.end_array();
     w.key("result");
     types.write_type<typename detail::answer_type<std::decay_t<typename Traits::result>>::type>(w);

@@ -12,6 +12,10 @@
 // object (keys visited in byte order, unknown keys skipped, the first missing
 // required field reported in field order) or from a JSON array of the field
 // values in field order, and writes as an object with its keys in field order.
+//
+// The records another program reads (the analysis backend's bodies) are read
+// with FieldErrors::Named, so that a wrong type names its field, and written
+// with write_present_fields (an absent optional field is left out, not null).
 #pragma once
 
 #include <array>
@@ -76,8 +80,12 @@ std::string record_length_text() {
   return fmt::format("struct {} with {} element{}", description_of<T>().name, n, n == 1 ? "" : "s");
 }
 
+// Whether the message of a field that does not read names the field:
+// "invalid type: string \"3\", expected i64 in field `network_id`".
+enum class FieldErrors { Unnamed, Named };
+
 template <class T>
-Result<T> read_record(const Json& value) {
+Result<T> read_record(const Json& value, FieldErrors field_errors = FieldErrors::Unnamed) {
   constexpr auto desc = description_of<T>();
   constexpr std::size_t n = decltype(desc)::size;
   T out{};
@@ -95,6 +103,7 @@ Result<T> read_record(const Json& value) {
            auto r = Codec<M>::read(item);
            if (!r) {
              error = std::move(r).error();
+             if (field_errors == FieldErrors::Named) error += fmt::format(" in field `{}`", field.key);
              failed = true;
            } else {
              out.*(field.member) = std::move(*r);
@@ -134,6 +143,7 @@ Result<T> read_record(const Json& value) {
          auto r = Codec<M>::read(array_item(value, I));
          if (!r) {
            error = std::move(r).error();
+           if (field_errors == FieldErrors::Named) error += fmt::format(" in field `{}`", field.key);
            failed = true;
          } else {
            out.*(field.member) = std::move(*r);
@@ -162,6 +172,29 @@ void write_record(JsonWriter& w, const T& record) {
   std::apply(
       [&](const auto&... field) {
         ((w.key(field.key), write(w, record.*(field.member))), ...);
+      },
+      desc.fields);
+  w.end_object();
+}
+
+// The same, with an absent optional field left out instead of written as
+// null (a Nullable field is written as null).
+template <class T>
+void write_present_fields(JsonWriter& w, const T& record) {
+  constexpr auto desc = description_of<T>();
+  w.begin_object();
+  std::apply(
+      [&](const auto&... field) {
+        (([&] {
+           const auto& value = record.*(field.member);
+           using M = std::remove_cvref_t<decltype(value)>;
+           if constexpr (detail::is_optional<M>::value && !detail::is_nullable<M>::value) {
+             if (!value) return;
+           }
+           w.key(field.key);
+           write(w, value);
+         }()),
+         ...);
       },
       desc.fields);
   w.end_object();

@@ -79,6 +79,19 @@ struct Codec<std::optional<T>> {
 };
 
 template <class T>
+struct Nullable;  // writer.h
+
+template <class T>
+struct Codec<Nullable<T>> {
+  static std::string expecting() { return Codec<T>::expecting(); }
+  static Result<Nullable<T>> read(const Json& v) {
+    auto inner = Codec<std::optional<T>>::read(v);
+    if (!inner) return fail(std::move(inner).error());
+    return Nullable<T>(std::move(*inner));
+  }
+};
+
+template <class T>
 struct Codec<std::vector<T>> {
   static std::string expecting() { return "a sequence"; }
   static Result<std::vector<T>> read(const Json& v) {

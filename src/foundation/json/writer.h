@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "foundation/json/json_fwd.h"
@@ -70,11 +71,29 @@ struct is_vector : std::false_type {};
 template <class T, class A>
 struct is_vector<std::vector<T, A>> : std::true_type {};
 template <class T>
+struct is_nullable : std::false_type {};
+template <class T>
 struct is_string_map : std::false_type {};
 template <class V, class C, class A>
 struct is_string_map<std::map<std::string, V, C, A>> : std::true_type {};
 template <class V, class H, class E, class A>
 struct is_string_map<std::unordered_map<std::string, V, H, E, A>> : std::true_type {};
+}  // namespace detail
+
+// An optional field that a body always carries, as null when it holds
+// nothing: write_present_fields (record.h) leaves other absent optional
+// fields out. Read and described as any optional value.
+template <class T>
+struct Nullable : std::optional<T> {
+  Nullable() = default;
+  Nullable(std::optional<T> value) : std::optional<T>(std::move(value)) {}  // NOLINT: implicit by design
+};
+
+namespace detail {
+template <class T>
+struct is_optional<Nullable<T>> : std::true_type {};
+template <class T>
+struct is_nullable<Nullable<T>> : std::true_type {};
 }  // namespace detail
 
 void write_json_value(JsonWriter& w, const nlohmann::json& value);

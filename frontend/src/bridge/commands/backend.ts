@@ -16,49 +16,33 @@ export interface BackendCommands {
     result: JobSubmitResponse;
   };
   queue_import_netcdf: {
-    args: { netcdfPath: string; dbPath: string; networkName: string; networkDescription?: string };
+    args: GeneratedCommands['queue_import_netcdf']['args'];
     result: JobSubmitResponse;
   };
   queue_import_csv: {
-    args: { csvDirectory: string; dbPath: string; networkName: string; networkDescription?: string };
+    args: GeneratedCommands['queue_import_csv']['args'];
     result: JobSubmitResponse;
   };
   queue_export_netcdf: {
-    args: { dbPath: string; networkId: Id; networkName: string; outputPath: string };
+    args: GeneratedCommands['queue_export_netcdf']['args'];
     result: JobSubmitResponse;
   };
   queue_export_csv: {
-    args: { dbPath: string; networkId: Id; networkName: string; outputDirectory: string };
+    args: GeneratedCommands['queue_export_csv']['args'];
     result: JobSubmitResponse;
   };
   queue_time_axis_modification: {
-    args: {
-      sourceDbPath: string;
-      targetDbPath: string;
-      networkId: Id;
-      networkName: string;
-      newStart: string;
-      newEnd: string;
-      newResolutionMinutes: number;
-      convertTimeseries: boolean;
-    };
+    args: GeneratedCommands['queue_time_axis_modification']['args'];
     result: JobSubmitResponse;
   };
   cancel_job: { args: { jobId: string }; result: CancelJobResponse };
   queue_clear_completed_jobs: { args: void; result: unknown };
   import_model_from_excel: {
-    args: {
-      dbPath: string;
-      excelPath: string;
-      networkId?: Id;
-      networkName?: string;
-      networkDescription?: string;
-      scenarioId: null;
-    };
+    args: GeneratedCommands['import_model_from_excel']['args'];
     result: { network_id?: Id; [other: string]: unknown };
   };
   export_model_to_excel: {
-    args: { dbPath: string; networkId: Id; outputPath: string; scenarioId: null };
+    args: GeneratedCommands['export_model_to_excel']['args'];
     result: unknown;
   };
   /** The answer's body read as JSON. */
