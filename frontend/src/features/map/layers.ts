@@ -316,16 +316,19 @@ function symbolImage(path: string, id: string): Promise<HTMLImageElement> {
  */
 export async function loadMapSymbols(map: MapLibreMap): Promise<Set<string>> {
   const loaded = new Set<string>();
+  // Read side by side and added in one go: each image added on its own would
+  // ask the map for another frame, which in software rendering is dear.
+  const images = await Promise.allSettled(SYMBOLS.map(([id, file]) => symbolImage(`assets/map-symbols/${file}`, id)));
   try {
-    for (const [id, file] of SYMBOLS) {
-      try {
-        const image = await symbolImage(`assets/map-symbols/${file}`, id);
-        if (!map.hasImage(id)) map.addImage(id, image, { sdf: true });
-        loaded.add(id);
-      } catch (error) {
-        console.error(`❌ [MapCanvas] Symbol ${id} skipped:`, error);
+    images.forEach((image, index) => {
+      const id = SYMBOLS[index][0];
+      if (image.status === 'rejected') {
+        console.error(`❌ [MapCanvas] Symbol ${id} skipped:`, image.reason);
+        return;
       }
-    }
+      if (!map.hasImage(id)) map.addImage(id, image.value, { sdf: true });
+      loaded.add(id);
+    });
   } catch (error) {
     console.error('❌ [MapCanvas] Failed to load map symbols:', error);
     loaded.clear();

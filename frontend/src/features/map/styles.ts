@@ -114,7 +114,11 @@ export function offlineStyle(style: MapStyleKey): StyleSpecification {
     version: 8,
     name: `voltaryne-offline-${style}`,
     sources: {
-      [WORLD]: { type: 'geojson', data: (world ??= JSON.parse(worldText) as Geography), tolerance: 0.6, maxzoom: DETAIL_ZOOM + 1 },
+      // One tile for the whole world, drawn magnified up to DETAIL_ZOOM: the
+      // first full frame waits for one tile, not four or more each drawn in a
+      // frame of its own as it arrives, and the worker cuts no finer tiles.
+      // Hardly simplified, as it is magnified up to eight times.
+      [WORLD]: { type: 'geojson', data: (world ??= JSON.parse(worldText) as Geography), tolerance: 0.1, maxzoom: 0 },
       // Filled by followDetail when the map comes near DETAIL_ZOOM.
       [DETAIL]: { type: 'geojson', data: EMPTY, tolerance: 0.6 },
     },
