@@ -44,6 +44,7 @@ import {
   hoverConnections,
   loadMapSymbols,
   nodeBounds,
+  preloadMapSymbols,
   removeNetworkLayers,
   showHoverConnections,
   updateNetworkSources,
@@ -74,8 +75,12 @@ function ensureWorker(): void {
 // The workers start as the map's code loads: each reads the worker's code
 // for a good part of a second in software rendering, which would otherwise
 // come after the map is made, before the base map's first tiles (not where
-// there are no workers, as in the unit tests).
-if (typeof Worker !== 'undefined') ensureWorker();
+// there are no workers, as in the unit tests). The symbol images are read
+// alongside.
+if (typeof Worker !== 'undefined') {
+  ensureWorker();
+  void preloadMapSymbols();
+}
 
 export interface MapCanvasProps {
   theme?: 'light' | 'dark';
