@@ -76,10 +76,19 @@ function ensureWorker(): void {
 // for a good part of a second in software rendering, which would otherwise
 // come after the map is made, before the base map's first tiles (not where
 // there are no workers, as in the unit tests). The symbol images are read
-// alongside.
+// alongside, and the tile key, without which the map is not made.
+const readKey = () => command('get_user_setting', { key: 'maptiler_api_key' });
+let keyAhead: Promise<string> | null = null;
 if (typeof Worker !== 'undefined') {
   ensureWorker();
   void preloadMapSymbols();
+  keyAhead = readKey();
+  // Answered where the map reads it; not an unhandled rejection meanwhile.
+  keyAhead.catch(() => {});
+  // A key changed before the map is made is read again.
+  onWindowEvent('settings-updated', () => {
+    keyAhead = null;
+  });
 }
 
 export interface MapCanvasProps {
@@ -130,8 +139,10 @@ export function MapCanvas(props: MapCanvasProps) {
   const [keyRead, setKeyRead] = useState(false);
   const [keyPrompt, setKeyPrompt] = useState(false);
   useEffect(() => {
-    const read = (initial: boolean) =>
-      command('get_user_setting', { key: 'maptiler_api_key' })
+    const read = (initial: boolean) => {
+      const reading = (initial && keyAhead) || readKey();
+      keyAhead = null;
+      return reading
         .then((value) => {
           const key = value.trim();
           if (key) setApiKey(key);
@@ -141,6 +152,7 @@ export function MapCanvas(props: MapCanvasProps) {
           if (!initial) setApiKey('');
         })
         .finally(() => setKeyRead(true));
+    };
     void read(true);
     return onWindowEvent('settings-updated', () => void read(false));
   }, []);
