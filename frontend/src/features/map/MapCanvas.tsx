@@ -44,6 +44,7 @@ import {
   hoverConnections,
   loadMapSymbols,
   nodeBounds,
+  preloadMapSymbols,
   removeNetworkLayers,
   showHoverConnections,
   updateNetworkSources,
@@ -74,8 +75,21 @@ function ensureWorker(): void {
 // The workers start as the map's code loads: each reads the worker's code
 // for a good part of a second in software rendering, which would otherwise
 // come after the map is made, before the base map's first tiles (not where
-// there are no workers, as in the unit tests).
-if (typeof Worker !== 'undefined') ensureWorker();
+// there are no workers, as in the unit tests). The symbol images are read
+// alongside, and the tile key, without which the map is not made.
+const readKey = () => command('get_user_setting', { key: 'maptiler_api_key' });
+let keyAhead: Promise<string> | null = null;
+if (typeof Worker !== 'undefined') {
+  ensureWorker();
+  void preloadMapSymbols();
+  keyAhead = readKey();
+  // Answered where the map reads it; not an unhandled rejection meanwhile.
+  keyAhead.catch(() => {});
+  // A key changed before the map is made is read again.
+  onWindowEvent('settings-updated', () => {
+    keyAhead = null;
+  });
+}
 
 export interface MapCanvasProps {
   theme?: 'light' | 'dark';
@@ -125,8 +139,10 @@ export function MapCanvas(props: MapCanvasProps) {
   const [keyRead, setKeyRead] = useState(false);
   const [keyPrompt, setKeyPrompt] = useState(false);
   useEffect(() => {
-    const read = (initial: boolean) =>
-      command('get_user_setting', { key: 'maptiler_api_key' })
+    const read = (initial: boolean) => {
+      const reading = (initial && keyAhead) || readKey();
+      keyAhead = null;
+      return reading
         .then((value) => {
           const key = value.trim();
           if (key) setApiKey(key);
@@ -136,6 +152,7 @@ export function MapCanvas(props: MapCanvasProps) {
           if (!initial) setApiKey('');
         })
         .finally(() => setKeyRead(true));
+    };
     void read(true);
     return onWindowEvent('settings-updated', () => void read(false));
   }, []);

@@ -314,18 +314,36 @@ function symbolImage(path: string, id: string): Promise<HTMLImageElement> {
  * Loads the five symbol images onto the map as signed-distance-field images
  * (their colour set by paint). A symbol that fails is logged and skipped.
  */
+let symbolImages: Promise<Array<PromiseSettledResult<HTMLImageElement>>> | null = null;
+
+/**
+ * Starts reading the five symbol images, side by side, once: read ahead of
+ * the map, they are at hand when its style has loaded and go onto it before
+ * its first frame. An image that failed is read again next time.
+ */
+export function preloadMapSymbols(): Promise<Array<PromiseSettledResult<HTMLImageElement>>> {
+  const reading = (symbolImages ??= Promise.allSettled(SYMBOLS.map(([id, file]) => symbolImage(`assets/map-symbols/${file}`, id))));
+  void reading.then((images) => {
+    if (symbolImages === reading && images.some((image) => image.status === 'rejected')) symbolImages = null;
+  });
+  return reading;
+}
+
 export async function loadMapSymbols(map: MapLibreMap): Promise<Set<string>> {
   const loaded = new Set<string>();
+  // Added in one go: each image added on its own would ask the map for
+  // another frame, which in software rendering is dear.
+  const images = await preloadMapSymbols();
   try {
-    for (const [id, file] of SYMBOLS) {
-      try {
-        const image = await symbolImage(`assets/map-symbols/${file}`, id);
-        if (!map.hasImage(id)) map.addImage(id, image, { sdf: true });
-        loaded.add(id);
-      } catch (error) {
-        console.error(`❌ [MapCanvas] Symbol ${id} skipped:`, error);
+    images.forEach((image, index) => {
+      const id = SYMBOLS[index][0];
+      if (image.status === 'rejected') {
+        console.error(`❌ [MapCanvas] Symbol ${id} skipped:`, image.reason);
+        return;
       }
-    }
+      if (!map.hasImage(id)) map.addImage(id, image.value, { sdf: true });
+      loaded.add(id);
+    });
   } catch (error) {
     console.error('❌ [MapCanvas] Failed to load map symbols:', error);
     loaded.clear();

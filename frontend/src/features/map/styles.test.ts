@@ -5,7 +5,7 @@ import countries50m from 'world-atlas/countries-50m.json';
 import { geographyOf, type CountriesTopology, type Geography } from './base-map/atlas';
 import detailText from './base-map/ne-50m.json?raw';
 import worldText from './base-map/ne-110m.json?raw';
-import { keepOverlays, offlineStyle } from './styles';
+import { detailLayers, keepOverlays, offlineStyle } from './styles';
 
 type Position = GeoJSON.Position;
 
@@ -77,7 +77,8 @@ describe.each(SCALES)('the offline base map at %s', (_scale, text, topology) => 
 describe('the offline style', () => {
   it('draws the 1:110m atlas below the detail zoom and the 1:50m one from it, in the same colours', () => {
     const style = offlineStyle('dark');
-    const zooms = style.layers.map((l) => [l.id, 'source' in l ? l.source : null, l.minzoom ?? null, l.maxzoom ?? null]);
+    const layers = [...style.layers, ...detailLayers(style.layers)];
+    const zooms = layers.map((l) => [l.id, 'source' in l ? l.source : null, l.minzoom ?? null, l.maxzoom ?? null]);
     expect(zooms).toEqual([
       ['offline-water', null, null, null],
       ['offline-land', 'offline-world', null, 3],
@@ -87,7 +88,7 @@ describe('the offline style', () => {
       ['offline-coast-detail', 'offline-detail', 3, null],
       ['offline-borders-detail', 'offline-detail', 3, null],
     ]);
-    const paint = (id: string) => JSON.stringify(style.layers.find((l) => l.id === id)!.paint);
+    const paint = (id: string) => JSON.stringify(layers.find((l) => l.id === id)!.paint);
     for (const kind of ['land', 'coast', 'borders']) expect(paint(`offline-${kind}-detail`)).toBe(paint(`offline-${kind}`));
   });
 

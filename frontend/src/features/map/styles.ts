@@ -53,7 +53,6 @@ export const DETAIL_ZOOM = 3;
 
 const WORLD = 'offline-world';
 const DETAIL = 'offline-detail';
-const EMPTY: GeoJSON.FeatureCollection = { type: 'FeatureCollection', features: [] };
 
 let world: Geography | null = null;
 let detailRead: Promise<Geography | null> | null = null;
@@ -114,16 +113,28 @@ export function offlineStyle(style: MapStyleKey): StyleSpecification {
     version: 8,
     name: `voltaryne-offline-${style}`,
     sources: {
-      [WORLD]: { type: 'geojson', data: (world ??= JSON.parse(worldText) as Geography), tolerance: 0.6, maxzoom: DETAIL_ZOOM + 1 },
-      // Filled by followDetail when the map comes near DETAIL_ZOOM.
-      [DETAIL]: { type: 'geojson', data: EMPTY, tolerance: 0.6 },
+      // One tile for the whole world, drawn magnified up to DETAIL_ZOOM: the
+      // first full frame waits for one tile, not four or more each drawn in a
+      // frame of its own as it arrives, and the worker cuts no finer tiles.
+      // Hardly simplified, as it is magnified up to eight times.
+      [WORLD]: { type: 'geojson', data: (world ??= JSON.parse(worldText) as Geography), tolerance: 0.1, maxzoom: 0 },
+      // The 1:50m atlas's source and layers are added by followDetail when
+      // the map comes near DETAIL_ZOOM: a source in the style from the start,
+      // even an empty one, is a round to a worker and one more frame before
+      // the first full one.
     },
     layers: [
       { id: 'offline-water', type: 'background', paint: { 'background-color': colours.water } },
       ...geographyLayers(WORLD, '', colours, { maxzoom: DETAIL_ZOOM }),
-      ...geographyLayers(DETAIL, '-detail', colours, { minzoom: DETAIL_ZOOM }),
     ],
   };
+}
+
+/** The 1:50m atlas's layers for the given layers of a built-in style: the 1:110m ones' looks, from DETAIL_ZOOM on. */
+export function detailLayers(layers: LayerSpecification[]): LayerSpecification[] {
+  return layers
+    .filter((layer) => 'source' in layer && layer.source === WORLD)
+    .map(({ maxzoom: _maxzoom, ...layer }) => ({ ...layer, id: `${layer.id}-detail`, source: DETAIL, minzoom: DETAIL_ZOOM }) as LayerSpecification);
 }
 
 /**
@@ -134,7 +145,8 @@ export function offlineStyle(style: MapStyleKey): StyleSpecification {
  */
 export function recolourOffline(map: MapLibreMap, style: MapStyleKey): boolean {
   if (!map.getSource(WORLD)) return false;
-  for (const layer of offlineStyle(style).layers) {
+  const { layers } = offlineStyle(style);
+  for (const layer of [...layers, ...detailLayers(layers)]) {
     if (!map.getLayer(layer.id) || !('paint' in layer) || !layer.paint) continue;
     const paint = layer.paint as Partial<AllPaintProperties>;
     for (const property of Object.keys(paint) as Array<keyof AllPaintProperties>) map.setPaintProperty(layer.id, property, paint[property]);
@@ -150,12 +162,16 @@ export function recolourOffline(map: MapLibreMap, style: MapStyleKey): boolean {
 const detailed = new WeakSet<GeoJSONSource>();
 export function followDetail(map: MapLibreMap): () => void {
   const check = () => {
-    if (map.getZoom() < DETAIL_ZOOM - 0.5 || !map.getSource(DETAIL)) return;
+    if (map.getZoom() < DETAIL_ZOOM - 0.5 || !map.getSource(WORLD)) return;
     void readDetail().then((data) => {
-      const source = map.getSource<GeoJSONSource>(DETAIL);
-      if (!data || !source || detailed.has(source)) return;
-      detailed.add(source);
-      source.setData(data);
+      const world = map.getSource<GeoJSONSource>(WORLD);
+      if (!data || !world || detailed.has(world)) return;
+      detailed.add(world);
+      // Under the page's own layers, in the colours the base map shows now.
+      const layers = map.getStyle().layers;
+      const above = layers.find((layer) => !layer.id.startsWith('offline-'))?.id;
+      map.addSource(DETAIL, { type: 'geojson', data, tolerance: 0.6 });
+      for (const layer of detailLayers(layers)) map.addLayer(layer, above);
     });
   };
   map.on('zoomend', check);
