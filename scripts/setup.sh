@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing Voltaryne needs on Debian 12:
 # the Debian packages that are missing (one `apt-get update`, then one install),
-# and the front end's npm packages. Safe to run again; it skips what is there.
+# and the npm packages (once per clone). Safe to run again; it skips what is there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -48,11 +48,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
+# The npm packages, once per clone: installed again only when a lock file
+# changed (the same check every build runs, cmake/npm_install.cmake).
 for dir in frontend tests/interop; do
-  if [ -f "$dir/package-lock.json" ]; then
-    if [ ! -d "$dir/node_modules" ] || [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
-      echo "[setup] npm ci in $dir"
-      (cd "$dir" && npm ci --no-audit --no-fund)
-    fi
-  fi
+  cmake -DNPM=npm -DPACKAGE_DIR="$PWD/$dir" -P cmake/npm_install.cmake
 done

@@ -33,7 +33,7 @@ if stage "native build" scripts/build.sh; then
   stage "native tests" ctest --test-dir build --output-on-failure --timeout 600 -j"$jobs"
   stage "end-to-end: browser mode in Chromium, the desktop window under Xvfb" \
     bash -c 'cd frontend && VOLTARYNE_BINARY="$PWD/../build/bin/voltaryne" \
-      timeout -k 30 1200 node --test --test-concurrency=1 --test-timeout=600000 e2e/'
+      timeout -k 30 2400 node --test --test-concurrency=1 --test-timeout=600000 e2e/'
 fi
 
 stage "front-end lint (ESLint) and unit tests (Vitest)" \

@@ -161,6 +161,10 @@ test('a failed import shows its reason in its row of the job list', async () => 
   await dialog.getByRole('button', { name: 'Browse' }).click();
   await answerPathDialog(page, broken);
   await dialog.getByRole('button', { name: /^Import/ }).click();
+  // The dialog closes itself a moment after the job is queued, and would
+  // otherwise cover the job list in the pictures.
+  await dialog.getByTestId('transfer-queued').waitFor();
+  await dialog.waitFor({ state: 'detached', timeout: 30000 });
   const row = page.locator('tr[data-job-id]', { hasText: 'broken' }).first();
   await row.waitFor({ timeout: 30000 });
   await page.waitForFunction((el) => el?.getAttribute('data-status') === 'failed', await row.elementHandle(), { timeout: 120000 });

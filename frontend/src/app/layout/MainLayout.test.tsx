@@ -27,7 +27,13 @@ let fake: FakeBridge;
 // The views that load with their tab are compiled once before the tests
 // that wait for them, not within one test's wait.
 beforeAll(async () => {
-  await Promise.all([import('@/features/map'), import('@/features/results'), import('@/features/component-tables'), import('@/features/asset-viewer')]);
+  await Promise.all([
+    import('@/features/map'),
+    import('@/features/results'),
+    import('@/features/component-tables'),
+    import('@/features/asset-viewer'),
+    import('@/features/terminal'),
+  ]);
 });
 
 beforeEach(() => {
@@ -68,7 +74,7 @@ describe('MainLayout', () => {
     expect(screen.queryByTestId('right-panel')).toBeNull();
     expect(screen.queryByTestId('bottom-panel')).toBeNull();
     expect(screen.getByTestId('job-indicator').textContent).toMatch(/Starting...|Disconnected/);
-  }, 30000);
+  });
 
   it('opens a database: the network and its master scenario show in the status bar; switching scenario updates it', async () => {
     await openGrid();
@@ -113,12 +119,12 @@ describe('MainLayout', () => {
     fireEvent.click(screen.getByRole('tab', { name: /Terminal/ }));
     const panel = screen.getByTestId('bottom-panel');
     expect(within(panel).queryByRole('button', { name: 'Clear Completed Jobs' })).toBeNull();
-    expect(await screen.findByTestId('terminal-stand-in', {}, { timeout: 15000 })).toBeTruthy();
+    expect(await screen.findByTestId('terminal-stand-in')).toBeTruthy();
     fireEvent.click(within(panel).getByRole('button', { name: 'Clear Terminal' }));
     expect(clearTerminal).toHaveBeenCalledTimes(1);
     fireEvent.click(within(panel).getByRole('button', { name: 'Settings' }));
     expect(await screen.findByTestId('settings-dialog')).toBeTruthy();
-  }, 30000);
+  });
 
   it('the centre tabs load their views; the export dialog opens on its window event', async () => {
     render(<App />);
@@ -130,7 +136,7 @@ describe('MainLayout', () => {
     expect(screen.getByTestId('netcdf-export-dialog').textContent).toContain('No networks available. Please load a database file first.');
     fireEvent.click(screen.getByTestId('dialog-overlay'));
     expect(screen.queryByTestId('netcdf-export-dialog')).toBeNull();
-  }, 30000);
+  });
 
   it('the window title takes the version from get_app_version, or the shell while that command is missing', async () => {
     render(<App />);
