@@ -173,6 +173,14 @@ BoundedServer::BoundedServer(ConnectionLimits limits) : limits_(limits) {
   keep_alive_max_count_ = limits_.max_requests_per_connection;
   // What the Keep-Alive header of each answer tells the caller.
   keep_alive_timeout_sec_ = std::max<time_t>(1, std::chrono::duration_cast<std::chrono::seconds>(limits_.idle_timeout).count());
+  // The library's default sets SO_REUSEPORT, which lets a second backend
+  // listen on the same port and take half of the first one's callers.
+  // SO_REUSEADDR only lets a restart take the port while old connections
+  // linger.
+  set_socket_options([](socket_t sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
 }
 
 void BoundedServer::header_received() {

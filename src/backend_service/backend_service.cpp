@@ -136,6 +136,8 @@ Result<void> wait_until_ready(BackendService& service, const BackendProcess& chi
               " seconds. Last error: " + last_error);
 }
 
+Result<void> launch_backend(BackendService& service, const AppHandle& app, std::uint16_t port, bool& lost_port);
+
 }  // namespace
 
 BackendService::BackendService(BackendConfig config)
@@ -206,24 +208,40 @@ Result<void> backend_service_start(BackendService& service, const AppHandle& app
 
   cleanup_orphaned_backend_processes(service);
 
-  const auto port = platform::first_free_loopback_port(service.config().first_port, service.config().last_port);
-  if (!port)
-    return fail("No available ports found in range " + std::to_string(service.config().first_port) + "-" +
-                std::to_string(service.config().last_port));
+  // A port found free can be taken by another program before our child
+  // binds it; the child then exits, and the next free port is tried.
+  std::uint16_t from = service.config().first_port;
+  for (int attempt = 1;; ++attempt) {
+    const auto port = platform::first_free_loopback_port(from, service.config().last_port);
+    if (!port)
+      return fail("No available ports found in range " + std::to_string(service.config().first_port) + "-" +
+                  std::to_string(service.config().last_port));
+    bool lost_port = false;
+    auto started = launch_backend(service, app, *port, lost_port);
+    if (started || !lost_port || attempt == 3 || *port == service.config().last_port) return started;
+    print_line(stdout, "Port " + std::to_string(*port) + " was taken by another program; trying the next one");
+    from = static_cast<std::uint16_t>(*port + 1);
+  }
+}
 
+namespace {
+
+// Starts the backend on `port` and waits until it answers. `lost_port` tells
+// a child that exited while another program holds the port.
+Result<void> launch_backend(BackendService& service, const AppHandle& app, std::uint16_t port, bool& lost_port) {
   std::uint64_t generation = 0;
   const std::string token = platform::random_hex(32);
   {
     std::lock_guard lock(service.shared()->mutex);
     auto& status = service.shared()->status;
-    status.port = *port;
-    status.base_url = base_url_for(*port);
+    status.port = port;
+    status.base_url = base_url_for(port);
     status.is_running = false;
     generation = ++service.shared()->generation;
     service.shared()->token = token;
   }
 
-  print_diagnostics(*port);
+  print_diagnostics(port);
 
   auto executable = backend_executable(service);
   if (!executable) {
@@ -234,7 +252,7 @@ Result<void> backend_service_start(BackendService& service, const AppHandle& app
   }
 
   platform::ChildOptions options;
-  options.argv = {executable->string(), "--host", "127.0.0.1", "--port", std::to_string(*port)};
+  options.argv = {executable->string(), "--host", "127.0.0.1", "--port", std::to_string(port)};
   for (auto& origin : service.page_origins()) {
     options.argv.push_back("--allow-origin");
     options.argv.push_back(std::move(origin));
@@ -265,7 +283,10 @@ Result<void> backend_service_start(BackendService& service, const AppHandle& app
   auto process = BackendProcess::watch(std::move(*child), generation, shared, app.context().events, forget);
   service.set_process(process);
 
-  if (auto ready = wait_until_ready(service, *process); !ready) return ready;
+  if (auto ready = wait_until_ready(service, *process); !ready) {
+    lost_port = process->ended() && !platform::loopback_port_free(port);
+    return ready;
+  }
 
   bool stopped_meanwhile = false;
   {
@@ -276,9 +297,11 @@ Result<void> backend_service_start(BackendService& service, const AppHandle& app
       stopped_meanwhile = true;
   }
   if (stopped_meanwhile) return fail(std::string(kStoppedWhileStarting));
-  print_line(stdout, "Backend service started successfully on port " + std::to_string(*port));
+  print_line(stdout, "Backend service started successfully on port " + std::to_string(port));
   return {};
 }
+
+}  // namespace
 
 Result<void> backend_service_stop(BackendService& service) {
   auto own = service.take_process();

@@ -114,6 +114,20 @@ class BackendHttpTest : public ::testing::Test {
   bool open_ = false;
 };
 
+// A second backend of the same user on a port already served (another
+// instance, a leftover) must fail to start rather than share the port and
+// take half of the first one's callers.
+TEST_F(BackendHttpTest, ASecondBackendCannotListenOnAPortAlreadyServed) {
+  ServerOptions options;
+  options.host = "127.0.0.1";
+  options.port = server_->port();
+  BackendServer second(options, kinds_, queue_);
+  auto bound = second.bind();
+  ASSERT_FALSE(bound.ok());
+  EXPECT_NE(bound.error().find("the address is taken"), std::string::npos) << bound.error();
+  EXPECT_EQ(send("GET", "/health")->status, 200);
+}
+
 TEST_F(BackendHttpTest, BadRequestsAreRefusedWithAStatusAndAText) {
   const std::string big(2 << 20, ' ');
   struct Case {

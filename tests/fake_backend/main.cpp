@@ -93,6 +93,11 @@ int main(int argc, char** argv) {
   if (mode == "stubborn") signal(SIGTERM, SIG_IGN);
 
   httplib::Server server;
+  // One listener per port, as the real backend has it.
+  server.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   const char* token = std::getenv("VOLTARYNE_BACKEND_TOKEN");
   server.set_pre_routing_handler([token](const httplib::Request& req, httplib::Response& res) {
     if (token == nullptr || req.get_header_value("X-Voltaryne-Token") == token)

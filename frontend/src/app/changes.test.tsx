@@ -63,7 +63,7 @@ function serveNetwork() {
   });
   fake.handle('create_component', ({ request }) => {
     const id = Math.max(...components.map((c) => c.id)) + 1;
-    components = [...components, component(id, request.component_type, request.name)];
+    components = [...components, component(id, request.component_type as ComponentType, request.name)];
     return id;
   });
   fake.handle('delete_component', ({ request }) => {
