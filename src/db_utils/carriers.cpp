@@ -65,7 +65,7 @@ Result<std::map<std::string, std::int64_t>, StagedError> count_carrier_usage_by_
   return std::map<std::string, std::int64_t>(rows.begin(), rows.end());
 }
 
-Result<std::int64_t, sqlite::Error> insert_carrier(sqlite::Connection& db, const CreateCarrierRequest& carrier) {
+Result<std::int64_t, sqlite::Error> insert_carrier(sqlite::Connection& db, const NewCarrier& carrier) {
   TRY(db.execute(
       "INSERT INTO carriers (network_id, name, nice_name, color, co2_emissions, max_growth, max_relative_growth, "
       "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, datetime('now'), datetime('now'))",
@@ -74,11 +74,11 @@ Result<std::int64_t, sqlite::Error> insert_carrier(sqlite::Connection& db, const
   return db.last_insert_rowid();
 }
 
-bool has_carrier_changes(const UpdateCarrierRequest& c) {
+bool has_carrier_changes(const CarrierChanges& c) {
   return c.name || c.nice_name || c.color || c.co2_emissions || c.max_growth || c.max_relative_growth;
 }
 
-Result<bool, sqlite::Error> update_carrier_fields(sqlite::Connection& db, const UpdateCarrierRequest& change) {
+Result<bool, sqlite::Error> update_carrier_fields(sqlite::Connection& db, const CarrierChanges& change) {
   // Column names come from this fixed list only; values are bound.
   std::string assignments;
   std::vector<std::variant<std::string, double>> values;

@@ -52,13 +52,13 @@ Result<std::map<std::string, std::int64_t>, StagedError> count_carrier_usage_by_
 
 // Inserts a carrier with created and updated time now; a field not given is
 // stored as NULL (the schema's defaults do not apply). Answers the new id.
-Result<std::int64_t, sqlite::Error> insert_carrier(sqlite::Connection& db, const CreateCarrierRequest& carrier);
+Result<std::int64_t, sqlite::Error> insert_carrier(sqlite::Connection& db, const NewCarrier& carrier);
 
-// Whether the request gives any field to change.
-bool has_carrier_changes(const UpdateCarrierRequest& change);
+// Whether any field to change is given.
+bool has_carrier_changes(const CarrierChanges& change);
 // Sets the fields given (and updated_at) on the carrier; answers whether a row
 // changed. Needs at least one field.
-Result<bool, sqlite::Error> update_carrier_fields(sqlite::Connection& db, const UpdateCarrierRequest& change);
+Result<bool, sqlite::Error> update_carrier_fields(sqlite::Connection& db, const CarrierChanges& change);
 
 // Deletes the carrier of the network; answers whether a row went.
 Result<bool, sqlite::Error> delete_carrier_row(sqlite::Connection& db, std::int64_t carrier_id,

@@ -77,11 +77,11 @@ TEST_F(CarrierCommandsTest, MissingTableStopsBeforeAnyCarrierStatement) {
   EXPECT_EQ(answer(list_carriers(path, 1)), missing);
   EXPECT_EQ(answer(check_carrier_usage(path, 1, 1)), missing);
   EXPECT_EQ(answer(delete_carrier({path, 1, 1})), missing);
-  EXPECT_EQ(answer(create_carrier({path, 1, "x"})), missing);
+  EXPECT_EQ(answer(create_carrier({{1, "x"}, path})), missing);
   EXPECT_EQ(answer(validate_bus_carrier(path, 1, 1)), "Carrier with ID 1 not found in network 1");
   EXPECT_EQ(answer(get_valid_bus_carriers(path, 1)),
             "Failed to prepare valid bus carriers query: no such table: carriers");
-  EXPECT_EQ(answer(update_carrier({path, 1, "x"})), "Failed to update carrier: no such table: carriers");
+  EXPECT_EQ(answer(update_carrier({{1, "x"}, path})), "Failed to update carrier: no such table: carriers");
 }
 
 TEST_F(CarrierCommandsTest, ListingByNameWithNullsAndFloats) {
@@ -101,19 +101,19 @@ TEST_F(CarrierCommandsTest, ListingByNameWithNullsAndFloats) {
 }
 
 TEST_F(CarrierCommandsTest, CreateStoresNullsAndKeepsNamesUniquePerNetwork) {
-  EXPECT_EQ(answer(create_carrier({path, 1, "biogas"})), "19");
+  EXPECT_EQ(answer(create_carrier({{1, "biogas"}, path})), "19");
   EXPECT_EQ(text("SELECT quote(nice_name) || quote(color) || quote(co2_emissions) || quote(max_growth) || "
                  "quote(max_relative_growth) FROM carriers WHERE id = 19"),
             "NULLNULLNULLNULLNULL");
-  EXPECT_EQ(answer(create_carrier({path, 1, "biogas", "Bio", "#0f0", 0.1, 5.0, 0.5})),
+  EXPECT_EQ(answer(create_carrier({{1, "biogas", "Bio", "#0f0", 0.1, 5.0, 0.5}, path})),
             "Failed to create carrier: UNIQUE constraint failed: carriers.network_id, carriers.name");
-  EXPECT_EQ(answer(create_carrier({path, 2, "biogas", "Bio", "#0f0", 0.1, 5.0, 0.5})), "20");
-  EXPECT_EQ(answer(create_carrier({path, 404, "biogas"})), "Failed to create carrier: FOREIGN KEY constraint failed");
+  EXPECT_EQ(answer(create_carrier({{2, "biogas", "Bio", "#0f0", 0.1, 5.0, 0.5}, path})), "20");
+  EXPECT_EQ(answer(create_carrier({{404, "biogas"}, path})), "Failed to create carrier: FOREIGN KEY constraint failed");
 }
 
 TEST_F(CarrierCommandsTest, UpdateChangesOnlyTheGivenFields) {
   sql("UPDATE carriers SET updated_at = '2000-01-01 00:00:00' WHERE id = 4");
-  UpdateCarrierRequest change{path, 4};
+  UpdateCarrierRequest change{{4}, path};
   change.name = "natural gas";
   change.color = "#123456";
   EXPECT_EQ(answer(update_carrier(change)), "null");
@@ -126,13 +126,13 @@ TEST_F(CarrierCommandsTest, UpdateChangesOnlyTheGivenFields) {
     UpdateCarrierRequest request;
     std::string answer;
   };
-  UpdateCarrierRequest taken{path, 4};
+  UpdateCarrierRequest taken{{4}, path};
   taken.name = "AC";
-  UpdateCarrierRequest unknown{path, 999};
+  UpdateCarrierRequest unknown{{999}, path};
   unknown.co2_emissions = 1.0;
   const Case cases[] = {
-      {"nothing given", {path, 4}, "No fields provided to update"},
-      {"nothing given, unknown id", {path, 999}, "No fields provided to update"},
+      {"nothing given", {{4}, path}, "No fields provided to update"},
+      {"nothing given, unknown id", {{999}, path}, "No fields provided to update"},
       {"name taken in the network", taken, "Failed to update carrier: UNIQUE constraint failed: carriers.network_id, "
                                            "carriers.name"},
       {"carrier that does not exist", unknown, "Carrier not found: 999"},
@@ -141,7 +141,7 @@ TEST_F(CarrierCommandsTest, UpdateChangesOnlyTheGivenFields) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(answer(update_carrier(c.request)), c.answer);
   }
-  EXPECT_EQ(answer(update_carrier({file("none.db"), 4})).rfind("Database connection failed: ", 0), 0u);
+  EXPECT_EQ(answer(update_carrier({{4}, file("none.db")})).rfind("Database connection failed: ", 0), 0u);
 }
 
 TEST_F(CarrierCommandsTest, ValidityForBusesAndLines) {

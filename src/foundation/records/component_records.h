@@ -24,8 +24,9 @@ struct GetComponentsWithAttributesRequest {
 };
 VT_RECORD(GetComponentsWithAttributesRequest, db_path, network_id, attributes)
 
-struct CreateCarrierRequest {
-  std::string db_path;
+// A carrier to add, as the data layer takes it; its keys are those of
+// create_carrier's request.
+struct NewCarrier {
   std::int64_t network_id = 0;
   std::string name;
   std::optional<std::string> nice_name;
@@ -34,11 +35,16 @@ struct CreateCarrierRequest {
   std::optional<double> max_growth;
   std::optional<double> max_relative_growth;
 };
-VT_RECORD(CreateCarrierRequest, db_path, network_id, name, nice_name, color, co2_emissions, max_growth,
-          max_relative_growth)
+VT_RECORD(NewCarrier, network_id, name, nice_name, color, co2_emissions, max_growth, max_relative_growth)
 
-struct UpdateCarrierRequest {
+struct CreateCarrierRequest : NewCarrier {
   std::string db_path;
+};
+VT_RECORD_EXTENDING(CreateCarrierRequest, NewCarrier, db_path)
+
+// The fields of a carrier to change (an absent one stays), as the data layer
+// takes them; its keys are those of update_carrier's request.
+struct CarrierChanges {
   std::int64_t carrier_id = 0;
   std::optional<std::string> name;
   std::optional<std::string> nice_name;
@@ -47,8 +53,12 @@ struct UpdateCarrierRequest {
   std::optional<double> max_growth;
   std::optional<double> max_relative_growth;
 };
-VT_RECORD(UpdateCarrierRequest, db_path, carrier_id, name, nice_name, color, co2_emissions, max_growth,
-          max_relative_growth)
+VT_RECORD(CarrierChanges, carrier_id, name, nice_name, color, co2_emissions, max_growth, max_relative_growth)
+
+struct UpdateCarrierRequest : CarrierChanges {
+  std::string db_path;
+};
+VT_RECORD_EXTENDING(UpdateCarrierRequest, CarrierChanges, db_path)
 
 struct DeleteCarrierRequest {
   std::string db_path;
