@@ -78,9 +78,13 @@ void PtySessionData::read_output() {
 
 bool PtySessionData::wait_for_page() {
   std::unique_lock lock(output_mutex_);
-  page_took_output_.wait(lock, [this] {
-    return closing_ || !acknowledging_ || unacknowledged_ < kUnacknowledgedLimit;
-  });
+  auto may_read = [this] { return closing_ || !acknowledging_ || unacknowledged_ < kUnacknowledgedLimit; };
+  while (!page_took_output_.wait_for(lock, kAcknowledgePatience, may_read)) {
+    // No acknowledgement for that long: one was lost (a call that failed, a
+    // page that reconnected). Waiting on would stop the terminal for good,
+    // Ctrl+C and the prompt included; the page gets the next part instead.
+    unacknowledged_ = 0;
+  }
   return !closing_;
 }
 

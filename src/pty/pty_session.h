@@ -76,6 +76,8 @@ class PtySessionData {
   // Output sent and not acknowledged (in the page's length), once the page
   // acknowledges.
   static constexpr std::size_t kUnacknowledgedLimit = 256 * 1024;
+  // How long reading waits for an acknowledgement before it goes on.
+  static constexpr std::chrono::seconds kAcknowledgePatience{10};
 
  private:
   void read_output();

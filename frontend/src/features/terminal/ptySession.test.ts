@@ -148,6 +148,27 @@ describe('a terminal session', () => {
     expect(acks()).toHaveLength(2);
   });
 
+  it('sends a failed acknowledgement again with the next, so the native side does not hold the output back', async () => {
+    let fail = true;
+    fake.handle('ack_pty_output', () => (fail ? Promise.reject(new Error('connection reset')) : null));
+    const acks = () => fake.calls('ack_pty_output').map((c) => c.args);
+    const t = fakeEmulator();
+    const end = attachPtySession(t.emulator);
+    await settle();
+    await settle();
+    fake.fire('pty-output-p1', 'abc');
+    t.process();
+    await settle();
+    await settle();
+    fail = false;
+    fake.fire('pty-output-p1', 'de');
+    t.process();
+    await settle();
+    await settle();
+    expect(acks().at(-1)).toEqual({ ptyId: 'p1', length: 5 });
+    end();
+  });
+
   it('a session that answers after the panel went is destroyed at once and never subscribed', async () => {
     let answer: (id: string) => void = () => {};
     fake.handle('create_pty', () => new Promise<string>((r) => (answer = r)));

@@ -49,11 +49,19 @@ export function attachPtySession(emulator: Emulator): () => void {
     taken = 0;
     acknowledging = true;
     command('ack_pty_output', { ptyId, length })
-      .catch((error) => console.error('Failed to acknowledge terminal output:', error))
-      .finally(() => {
-        acknowledging = false;
-        acknowledge();
-      });
+      .then(
+        () => {
+          acknowledging = false;
+          acknowledge();
+        },
+        (error) => {
+          // Sent again with the next output taken: a lost acknowledgement
+          // would hold the terminal's output back.
+          taken += length;
+          acknowledging = false;
+          console.error('Failed to acknowledge terminal output:', error);
+        },
+      );
   };
 
   const flush = () => {
