@@ -4,7 +4,12 @@
 // runs the reader on one input and says whether what must hold held; a crash
 // or a sanitizer report is a failure too.
 //
-// - NetCDF: the input is the file.
+// - NetCDF: the input is the file. A classic file (whose header is walked
+//   before the library opens it) is read in this process, where the fuzzer
+//   sees what the reading reaches; a NetCDF-4 one as the backend reads it,
+//   through the reader program, whose crashes on a damaged file (the HDF5
+//   library's) must reach the caller as errors (the unit tests replay these;
+//   the fuzz target takes classic files only).
 // - CSV: the input is parsed as CSV text, and the rows must come back the
 //   same from their text written anew with every field quoted. It also fills
 //   a CSV folder: up to the first form feed its snapshots.csv, the rest both
@@ -39,7 +44,8 @@ inline void write_file(const std::filesystem::path& path, std::string_view bytes
 inline bool read_netcdf_input(std::string_view bytes, const std::filesystem::path& work) {
   const std::filesystem::path path = work / "input.nc";
   write_file(path, bytes);
-  (void)backend::read_netcdf_file(path);
+  if (bytes.starts_with("CDF")) (void)backend::read_netcdf_file_here(path);
+  else (void)backend::read_netcdf_file(path);
   return true;
 }
 

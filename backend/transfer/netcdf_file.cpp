@@ -2,6 +2,7 @@
 #include "backend/transfer/netcdf_file.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <hdf5.h>
 #include <netcdf.h>
 #include <netcdf_mem.h>
@@ -10,15 +11,21 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 
 #include "backend/transfer/csv_folder.h"
+#include "backend/transfer/network_tables_bytes.h"
 #include "backend/transfer/pypsa_layout.h"
 #include "backend/transfer/transfer_limits.h"
+#include "foundation/sanitizers.h"
+#include "platform/child_process.h"
 #include "platform/descriptors.h"
 #include "platform/transfer_files.h"
 
@@ -393,7 +400,7 @@ bool looks_like_netcdf(std::string_view head) {
          head.starts_with(std::string_view("\x89HDF\r\n\x1a\n", 8));
 }
 
-bool is_network_netcdf_file(const fs::path& path) {
+bool is_network_netcdf_file_here(const fs::path& path) {
   if (!check_file(path)) return false;
   quiet_hdf5();
   int id = -1;
@@ -403,7 +410,7 @@ bool is_network_netcdf_file(const fs::path& path) {
   return nc_inq_varid(id, "snapshots", &var) == NC_NOERR;
 }
 
-Result<db::NetworkTables> read_netcdf_file(const fs::path& path) {
+Result<db::NetworkTables> read_netcdf_file_here(const fs::path& path) {
   TRY(check_file(path));
   quiet_hdf5();
   int id = -1;
@@ -531,6 +538,104 @@ Result<db::NetworkTables> read_netcdf_file(const fs::path& path) {
 
 namespace {
 
+// Runs the reader program on the file ("read" or "probe") and hands back
+// what it wrote: a first byte telling what follows, then the answer.
+Result<std::string> run_reader(std::string_view mode, const fs::path& path) {
+  const fs::path self = TRY(platform::current_executable().map_error([](std::string e) {
+    return fmt::format("Cannot find the NetCDF reader: {}", e);
+  }));
+  platform::ChildOptions options;
+  options.argv = {(self.parent_path() / kNetcdfReaderProgram).string(), std::string(mode), path.string()};
+  options.stdout_pipe = true;
+  options.own_process_group = false;
+  auto child = TRY(platform::ChildProcess::spawn(options).map_error([&](std::string e) {
+    return fmt::format("Cannot start the NetCDF reader {}: {}", options.argv[0], e);
+  }));
+  auto output = platform::read_all(child.stdout_fd());
+  const platform::ExitStatus status = child.wait().value_or(platform::ExitStatus{});
+  if (status.signal)
+    return fail(fmt::format("{} cannot be read as NetCDF: the NetCDF library failed on it (signal {}, {}); the file "
+                            "is damaged or was not written as NetCDF",
+                            path.string(), *status.signal, strsignal(*status.signal)));
+  if (status.code != 0)
+    return fail(fmt::format("{} cannot be read as NetCDF: the NetCDF library failed on it (exit status {}); the file "
+                            "is damaged or was not written as NetCDF",
+                            path.string(), status.code.value_or(-1)));
+  if (!output) return fail(fmt::format("Cannot read the NetCDF reader's answer: {}", output.error()));
+  if (output->empty()) return fail(fmt::format("The NetCDF reader gave no answer on {}", path.string()));
+  return std::move(*output);
+}
+
+// Bounds the reader program: its memory to what the read of a file this size
+// may take (see check_declared_sizes), the copy of the tables in the answer,
+// and room for the libraries; its processor time to ten minutes, far beyond
+// what reading the largest file takes. The HDF5 library allocates by the
+// lengths a file's variable-length texts declare, and loops over the
+// structures it finds: past a bound such an allocation fails, and the read
+// with it, and a loop ends with the program, instead of taking the machine's
+// memory or holding the import for good. (The memory not under
+// AddressSanitizer, whose shadow takes more address space than any bound: the
+// reader program bounds each allocation instead.)
+void limit_reader(const fs::path& path) {
+  const rlimit cpu{600, 600};
+  ::setrlimit(RLIMIT_CPU, &cpu);
+#ifndef VT_ADDRESS_SANITIZER
+  const auto file_bytes = platform::file_size(path);
+  long pages = 0;
+  if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+    std::fclose(statm);
+  }
+  if (!file_bytes || pages <= 0) return;
+  const std::uint64_t now = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+  const std::uint64_t bound = now + 3 * read_memory_budget(*file_bytes) + (512ull << 20);
+  const rlimit memory{bound, bound};
+  ::setrlimit(RLIMIT_AS, &memory);
+#else
+  (void)path;
+#endif
+}
+
+}  // namespace
+
+Result<db::NetworkTables> read_netcdf_file(const fs::path& path) {
+  // Cheap checks here, so that most errors need no second process.
+  TRY(check_file(path));
+  const std::string answer = TRY(run_reader("read", path));
+  const std::string_view rest = std::string_view(answer).substr(1);
+  if (answer[0] == 'E') return fail(std::string(rest));
+  if (answer[0] != 'T') return fail(fmt::format("The NetCDF reader gave an unknown answer on {}", path.string()));
+  return network_tables_from_bytes(rest).map_error([&](std::string e) {
+    return fmt::format("The NetCDF reader's answer on {} cannot be read: {}", path.string(), e);
+  });
+}
+
+bool is_network_netcdf_file(const fs::path& path) {
+  if (!check_file(path)) return false;
+  auto answer = run_reader("probe", path);
+  return answer && *answer == "Y";
+}
+
+int netcdf_reader_main(int argc, char** argv) {
+  const std::string_view mode = argc == 3 ? argv[1] : "";
+  if (mode != "read" && mode != "probe") {
+    std::fprintf(stderr, "usage: %s read|probe FILE\n", argc > 0 ? argv[0] : kNetcdfReaderProgram);
+    return 2;
+  }
+  limit_reader(argv[2]);
+  std::string answer;
+  if (mode == "probe") {
+    answer = is_network_netcdf_file_here(argv[2]) ? "Y" : "N";
+  } else if (auto tables = read_netcdf_file_here(argv[2])) {
+    answer = "T" + network_tables_bytes(*tables);
+  } else {
+    answer = "E" + tables.error();
+  }
+  return platform::write_all(STDOUT_FILENO, answer) ? 0 : 1;
+}
+
+namespace {
+
 class NetcdfWriter {
  public:
   NetcdfWriter(int id, const fs::path& path) : id_(id), path_(path) {}
@@ -607,6 +712,10 @@ Result<void> write_bytes(const fs::path& path, std::string_view bytes) {
 }  // namespace
 
 Result<void> write_netcdf_file(const db::NetworkTables& tables, const fs::path& path) {
+  // The library keeps its open files in lists of its own, unguarded: one
+  // write at a time in this process (reads run in the reader program).
+  static std::mutex library;
+  const std::lock_guard lock(library);
   quiet_hdf5();
   // The file is built in memory and written out whole with plain system
   // calls: HDF5 reports a full disk only as "NetCDF: HDF error" and keeps a

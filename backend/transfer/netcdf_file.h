@@ -19,8 +19,24 @@ namespace vt::backend {
 
 // The file is size- and format-checked (a NetCDF classic or NetCDF-4/HDF5
 // signature) before the library opens it; errors name the file and what was
-// wrong.
+// wrong. The library itself runs in a program of its own
+// (`voltaryne-netcdf-reader`, beside this executable): it trusts the HDF5
+// structures of a NetCDF-4 file, and a damaged one can crash it. Such a crash
+// ends that program only, and the caller gets an error naming the file. Each
+// read having its process to itself, reads may also run on several threads.
 Result<db::NetworkTables> read_netcdf_file(const std::filesystem::path& path);
+
+// The same read in this process, for the reader program and for tests of
+// the reading itself: the library's faults on a damaged file are this
+// process's.
+Result<db::NetworkTables> read_netcdf_file_here(const std::filesystem::path& path);
+
+// The reader program's entry: `voltaryne-netcdf-reader read|probe FILE`
+// writes its answer to standard output: "T" and the tables
+// (network_tables_bytes.h), or "E" and the error text; for "probe", "Y" or "N"
+// (is_network_netcdf_file).
+inline constexpr const char* kNetcdfReaderProgram = "voltaryne-netcdf-reader";
+int netcdf_reader_main(int argc, char** argv);
 
 // Writes a NetCDF-4 file at `path` (a staged file: whatever is there is replaced).
 Result<void> write_netcdf_file(const db::NetworkTables& tables, const std::filesystem::path& path);
@@ -28,7 +44,9 @@ Result<void> write_netcdf_file(const db::NetworkTables& tables, const std::files
 // Whether the bytes begin like a NetCDF file.
 bool looks_like_netcdf(std::string_view head);
 
-// Whether the file is a NetCDF file holding a network (a snapshots variable).
+// Whether the file is a NetCDF file holding a network (a snapshots variable),
+// asked of the reader program; and the same in this process.
 bool is_network_netcdf_file(const std::filesystem::path& path);
+bool is_network_netcdf_file_here(const std::filesystem::path& path);
 
 }  // namespace vt::backend

@@ -21,6 +21,20 @@ Result<void> write_all(int fd, std::string_view bytes) {
   return {};
 }
 
+Result<std::string> read_all(int fd) {
+  std::string out;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) return out;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(errno_text(errno));
+    }
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
 void close_fd(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;

@@ -1,6 +1,6 @@
 // Small pieces every layer over system calls needs: the system's text for an
-// error number, writing all of a text to a blocking descriptor, and closing
-// a descriptor once.
+// error number, writing all of a text to a blocking descriptor or reading one
+// to its end, and closing a descriptor once.
 #pragma once
 
 #include <string>
@@ -15,6 +15,9 @@ std::string errno_text(int error);
 
 // Writes every byte to a blocking descriptor; the error is the system's text.
 Result<void> write_all(int fd, std::string_view bytes);
+
+// Reads a blocking descriptor to its end; the error is the system's text.
+Result<std::string> read_all(int fd);
 
 // Closes the descriptor if it is open and marks it closed (-1).
 void close_fd(int& fd);

@@ -189,7 +189,8 @@ variables:
     SCOPED_TRACE(c.what);
     ASSERT_LT(fs::file_size(c.path), 64 * 1024u) << "the crafted file is small";
     Result<db::NetworkTables> read = fail(std::string());
-    const std::uint64_t peak = peak_growth_bytes([&] { read = read_netcdf_file(c.path); });
+    // In this process: the checks before the library allocates are what is measured.
+    const std::uint64_t peak = peak_growth_bytes([&] { read = read_netcdf_file_here(c.path); });
     ASSERT_FALSE(read.ok());
     EXPECT_NE(read.error().find(c.error), std::string::npos) << read.error();
     EXPECT_LT(peak, 64 * kMiB) << "peak memory of the read";

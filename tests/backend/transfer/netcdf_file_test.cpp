@@ -3,10 +3,12 @@
 // writer. Classic files keep texts as character arrays and times as numbers
 // of hours since an origin; NetCDF-4 files keep variable-length strings.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cmath>
 
 #include "backend/transfer/netcdf_file.h"
+#include "backend/transfer/network_tables_bytes.h"
 #include "support/process.h"
 #include "support/pypsa_csv_fixture.h"
 #include "support/temp_dir.h"
@@ -127,6 +129,49 @@ TEST(NetcdfFile, MalformedFilesFailNamingTheFileAndTheFault) {
   auto folder = read_netcdf_file(dir.path());
   ASSERT_FALSE(folder.ok());
   EXPECT_EQ(folder.error(), dir.path().string() + " is not a file");
+}
+
+// NetCDF-4 files the fuzzer made from a small network: one crashes the HDF5
+// library (an invalid free under the sanitizers), one declares texts of
+// gigabytes that the library allocates. The library reads in the reader
+// program: each read ends in an error naming the file, this process goes on,
+// and the reader program stays within its memory bound.
+TEST(NetcdfFile, DamagedNetcdf4FilesFailInTheReaderProgramAndWithinItsMemory) {
+  const std::filesystem::path found = std::filesystem::path(VOLTARYNE_SOURCE_DIR) / "fuzz" / "regressions" / "netcdf";
+  struct Case {
+    const char* name;
+    bool opens;  // the library opens it (the texts fail when read)
+  };
+  for (const auto& [name, opens] : {Case{"netcdf4-whose-groups-crash-the-hdf5-library.nc", false},
+                                    Case{"netcdf4-texts-declaring-gigabytes.nc", true}}) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    const auto nc = dir.path() / name;
+    std::filesystem::copy_file(found / name, nc);
+    auto read = read_netcdf_file(nc);
+    ASSERT_FALSE(read.ok());
+    EXPECT_TRUE(read.error().starts_with(nc.string())) << read.error();
+    EXPECT_EQ(is_network_netcdf_file(nc), opens);
+  }
+  rusage children{};
+  ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &children), 0);
+  EXPECT_LT(children.ru_maxrss, 1024 * 1024) << "kB at the reader program's peak";
+}
+
+// The reader program's answer holds every kind of cell, series and note as
+// the read in this process gives them.
+TEST(NetcdfFile, TheReaderProgramHandsBackWhatAReadHereGives) {
+  TempDir dir;
+  test::write_text_file(dir.path() / "net.cdl", kClassicCdl);
+  const auto nc = dir.path() / "net.nc";
+  auto made = test::run_process({"/usr/bin/ncgen", "-k", "nc4", "-o", nc.string(), (dir.path() / "net.cdl").string()});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  auto here = read_netcdf_file_here(nc);
+  auto there = read_netcdf_file(nc);
+  ASSERT_TRUE(here.ok()) << here.error();
+  ASSERT_TRUE(there.ok()) << there.error();
+  EXPECT_EQ(network_tables_bytes(*there), network_tables_bytes(*here));
+  EXPECT_TRUE(is_network_netcdf_file(nc));
 }
 
 }  // namespace
