@@ -22,7 +22,12 @@ let started: Worker[] = [];
 /** The address the workers' code is read from (the fragment tells the library they are classic workers). */
 export function mapWorkerUrl(): string {
   if (url) return url;
-  const code = workerCode.replace(/;?export\s*\{[^}]*\};?\s*(\/\/#[^\n]*)?\s*$/, ';');
+  // The module's closing export statement dropped, so that it runs as a
+  // classic script; found from the end, as a pattern tried along the whole
+  // half megabyte took some 60 ms of the page's start.
+  const last = workerCode.lastIndexOf('export');
+  const tail = workerCode.slice(last);
+  const code = last >= 0 && /^export\s*\{[^}]*\};?\s*(\/\/#[^\n]*)?\s*$/.test(tail) ? `${workerCode.slice(0, last)};` : workerCode;
   url = `${URL.createObjectURL(new Blob([code], { type: 'text/javascript' }))}#maplibre-gl-worker.cjs`;
   return url;
 }
