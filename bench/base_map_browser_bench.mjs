@@ -5,7 +5,11 @@
 //   - first paint: the browser's first contentful paint of the page;
 //   - base map drawn: the map's first frame with every tile of the offline
 //     style laid out and drawn (the mark "voltaryne-map-drawn" the map sets
-//     at its "load").
+//     at its "load"); a run counts only when that frame holds the base map's
+//     land, coasts and borders and the map reported no error;
+//   - map made: when the map was made (its drawing surface and its style
+//     read; "voltaryne-map-made"), which splits the time between the page's
+//     own start and the map's drawing.
 // A screenshot of the last run lands in VOLTARYNE_BENCH_OUT (default: a
 // temporary folder, printed).
 // Usage (after building): node bench/base_map_browser_bench.mjs
@@ -41,7 +45,9 @@ try {
     const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: flags });
     try {
       const page = await browser.newPage({ viewport: { width: 1280, height: 720 } });
-      page.on('pageerror', (e) => console.error('page error', String(e)));
+      const failures = [];
+      page.on('pageerror', (e) => failures.push(`page error: ${e}`));
+      page.on('console', (m) => m.text().startsWith('Map error') && failures.push(m.text()));
       await page.goto(url);
       const drawn = await page.waitForFunction(() => performance.getEntriesByName('voltaryne-map-drawn')[0]?.startTime, null, {
         timeout: 120000,
@@ -49,14 +55,21 @@ try {
       });
       const drawnMs = await drawn.jsonValue();
       const paintMs = await page.evaluate(() => performance.getEntriesByName('first-contentful-paint')[0]?.startTime ?? NaN);
+      const madeMs = await page.evaluate(() => performance.getEntriesByName('voltaryne-map-made')[0]?.startTime ?? NaN);
+      // What that frame drew of the base map, by layer.
+      const baseMap = await page.evaluate(() =>
+        [...new Set(window.__voltaryneMap.map.queryRenderedFeatures().map((f) => f.layer.id).filter((id) => id.startsWith('offline-')))].sort(),
+      );
+      if (baseMap.join() !== 'offline-borders,offline-coast,offline-land' || failures.length)
+        throw new Error(`run ${run}: the base map was not drawn whole (${baseMap.join(', ') || 'nothing'}): ${failures.join('; ')}`);
       const renderer = await page.evaluate(() => {
         const gl = document.createElement('canvas').getContext('webgl2');
         const info = gl?.getExtension('WEBGL_debug_renderer_info');
         return info ? gl.getParameter(info.UNMASKED_RENDERER_WEBGL) : 'unknown';
       });
       if (run === RUNS) await page.screenshot({ path: path.join(out, 'base-map.png') });
-      runs.push({ paintMs, drawnMs, renderer });
-      console.error(`run ${run}: first paint ${Math.round(paintMs)} ms, base map drawn ${Math.round(drawnMs)} ms (${renderer})`);
+      runs.push({ paintMs, madeMs, drawnMs, renderer });
+      console.error(`run ${run}: first paint ${Math.round(paintMs)} ms, map made ${Math.round(madeMs)} ms, base map drawn ${Math.round(drawnMs)} ms (${renderer})`);
     } finally {
       await browser.close();
     }
@@ -72,6 +85,7 @@ const draws = runs.map((r) => r.drawnMs);
 const list = (values) => values.map((v) => `${Math.round(v)}`).join(', ');
 console.log(`renderer: ${runs[0].renderer}`);
 console.log(`page first paint (ms):     ${list(paints)}; median ${Math.round(median(paints))}`);
+console.log(`map made (ms):             ${list(runs.map((r) => r.madeMs))}`);
 console.log(`base map first draw (ms):  ${list(draws)}; median ${Math.round(median(draws))}`);
 console.log(`base map / first paint:    ${(median(draws) / median(paints)).toFixed(2)}`);
 console.log(`screenshot: ${path.join(out, 'base-map.png')}`);

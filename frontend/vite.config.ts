@@ -4,9 +4,55 @@
 // loads with its tab (the map, the tables, the results, the terminal), and
 // the files of public/ copied as they are.
 import { fileURLToPath } from 'node:url';
+import type { OutputBundle, OutputChunk } from 'rollup';
+import type { Plugin } from 'vite';
 import { defineConfig } from 'vitest/config';
+import { worldTilePlugin } from './scripts/world-tile.mjs';
+
+/**
+ * The map, the view the page opens on, is fetched with the page's own code
+ * (modulepreload links, which fetch and compile without running): by the
+ * time the layout first asks for it, its code is at hand, where fetched only
+ * then it arrived after the first paint. Its style sheet likewise.
+ */
+function preloadMapView(): Plugin {
+  const isMapView = (chunk: OutputBundle[string]): chunk is OutputChunk =>
+    chunk.type === 'chunk' && /\/src\/features\/map\/index\.ts$/.test(chunk.facadeModuleId ?? '');
+  return {
+    name: 'voltaryne-preload-map-view',
+    apply: 'build',
+    transformIndexHtml: {
+      order: 'post',
+      handler(html, context) {
+        const bundle = context.bundle;
+        const view = bundle && Object.values(bundle).find(isMapView);
+        if (!bundle || !view) throw new Error('the map view has no chunk of its own');
+        const scripts = new Set<string>();
+        const sheets = new Set<string>();
+        const visit = (chunk: OutputChunk) => {
+          if (scripts.has(chunk.fileName)) return;
+          scripts.add(chunk.fileName);
+          for (const sheet of chunk.viteMetadata?.importedCss ?? []) sheets.add(sheet);
+          for (const name of chunk.imports) {
+            const next = bundle[name];
+            if (next?.type === 'chunk') visit(next);
+          }
+        };
+        visit(view);
+        const missing = (file: string) => !html.includes(`/${file}"`);
+        // Smallest first: the map library's workers (a chunk of their own) start from the page's entry.
+        const size = (file: string) => (bundle[file] as OutputChunk).code.length;
+        return [
+          ...[...scripts].filter(missing).sort((a, b) => size(a) - size(b)).map((file) => ({ tag: 'link', attrs: { rel: 'modulepreload', crossorigin: true, href: `/${file}` }, injectTo: 'head' as const })),
+          ...[...sheets].filter(missing).map((file) => ({ tag: 'link', attrs: { rel: 'stylesheet', crossorigin: true, href: `/${file}` }, injectTo: 'head' as const })),
+        ];
+      },
+    },
+  };
+}
 
 export default defineConfig({
+  plugins: [preloadMapView(), worldTilePlugin(fileURLToPath(new URL('./src/features/map/base-map/ne-110m.json', import.meta.url)))],
   resolve: {
     alias: { '@': fileURLToPath(new URL('./src', import.meta.url)) },
   },

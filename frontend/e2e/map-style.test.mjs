@@ -70,6 +70,13 @@ test('a theme or map style switch recolours the base map under the network and k
   });
   await page.goto(url);
   await page.waitForSelector('[data-testid="map-canvas"]');
+  // The world view the map opens on: land, coasts and borders drawn from the one world tile.
+  await page.waitForFunction(() => window.__voltaryneMap?.map?.loaded(), null, { timeout: 30000 });
+  const worldDrawn = await page.evaluate(() =>
+    [...new Set(window.__voltaryneMap.map.queryRenderedFeatures().map((f) => f.layer.id).filter((id) => id.startsWith('offline-')))].sort(),
+  );
+  assert.deepEqual(worldDrawn, ['offline-borders', 'offline-coast', 'offline-land']);
+  await page.screenshot({ path: `${SCREENSHOTS}/map-style-world.png` });
   await openDatabaseInPage(page, model.dbPath);
   await page.waitForFunction(() => (window.__voltaryneMap?.symbologyPasses ?? 0) > 0, null, { timeout: 30000 });
   await settled(page);

@@ -8,11 +8,11 @@ import './index.css';
 
 installPageDialogs();
 
-// The map is the view a page opens on: its code (the map library, its
-// worker's code, the world atlas) is fetched and run while the rest of the
-// page renders, not after the layout first asks for the map tab. The layout's
-// own import of the same module then finds it loaded.
-void import('@/features/map');
+// The map is the view a page opens on: its code is fetched with the page's
+// own (vite.config.ts) and run when the layout first renders it, and the map
+// library's workers start now, beside the first rendering, as reading their
+// code takes them the better part of a second (features/map/workers.ts).
+void import('@/features/map/workers').then((workers) => workers.startMapWorkers());
 
 ReactDOM.createRoot(document.getElementById('root') as HTMLElement).render(
   <React.StrictMode>

@@ -5,6 +5,7 @@ import { ClipboardList, Eraser, Globe, Layers as LayersIcon, Moon, Palette, Play
 import { lazy, Suspense, useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { Panel, PanelGroup, PanelResizeHandle } from 'react-resizable-panels';
 import type { ComponentType } from '@/bridge';
+import type * as MapView from '@/features/map';
 import { onWindowEvent } from '@/events';
 import { ApiConfigPopover, AssistantPanel, useAssistantKey } from '@/features/assistant';
 import { DirectoryWidget } from '@/features/file-browser';
@@ -32,10 +33,30 @@ import { useOpenDatabase } from './useOpenDatabase';
 
 // The heavy views load with their tabs only (code splitting): MapLibre with
 // the map, the chart library with the results, xterm.js with the terminal.
-const MapPanel = lazy(() => import('@/features/map'));
 const ResultsPanel = lazy(() => import('@/features/results'));
 const ComponentTablesPanel = lazy(() => import('@/features/component-tables'));
 const TerminalPanel = lazy(() => import('@/features/terminal'));
+// The map, the view the page opens on, is not behind a Suspense boundary:
+// React holds back what a boundary reveals for some hundreds of milliseconds
+// after showing its fallback, which came on top of the map's first drawing.
+// It shows the loading line until its code has run, then the map at once.
+let mapView: Promise<typeof MapView> | null = null;
+function MapPanel(props: MapView.MapCanvasProps) {
+  const [view, setView] = useState<typeof MapView | null>(null);
+  useEffect(() => {
+    let live = true;
+    (mapView ??= import('@/features/map'))
+      .then((module) => live && setView(module))
+      .catch((error: unknown) => {
+        mapView = null;
+        console.error('The map could not be loaded:', error);
+      });
+    return () => {
+      live = false;
+    };
+  }, []);
+  return view ? <view.default {...props} /> : <Loading />;
+}
 // The asset viewer (with the attribute editors) loads when the right area first shows it.
 const AssetViewerPanel = lazy(() => import('@/features/asset-viewer').then((m) => ({ default: m.AssetViewerPanel })));
 

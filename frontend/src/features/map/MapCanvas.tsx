@@ -9,15 +9,13 @@
 import 'maplibre-gl/dist/maplibre-gl.css';
 import * as maplibregl from 'maplibre-gl';
 import type { LayerSpecification, Map as MapLibreMap } from 'maplibre-gl';
-import workerCode from 'maplibre-gl/dist/maplibre-gl-worker.mjs?raw';
 import { CloudOff, Layers } from 'lucide-react';
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { command } from '@/bridge';
 import { Button, DialogContent } from '@/components/ui';
 import { eventBus, onWindowEvent } from '@/events';
-import { ComponentForm, type Position } from '@/features/component-form';
+import type { Position } from '@/features/component-form';
 import { useCurrentScenario, useNetworkManager, type NetworkMapData } from '@/features/network-manager';
-import { ClimateDataDialog } from '@/features/timeseries-editor';
 import {
   createDefaultSymbologySettings,
   DEFAULT_VISIBILITY,
@@ -26,7 +24,6 @@ import {
   type VisibilityKey,
 } from '@/features/symbology';
 import { applyLayerVisibility, applyNetworkSymbology } from './applySymbology';
-import { ComponentPopup } from './ComponentPopup';
 import {
   deleteComponentWithConfirmation,
   fetchComponentForCopy,
@@ -56,27 +53,23 @@ import { MapLayerManager, type MapAsset, type MapLayerCallbacks, type MapPoint }
 import { MapLegend } from './MapLegend';
 import { redrawAfterResize } from './redrawAfterResize';
 import { useGeoJsonLayers } from './useGeoJsonLayers';
-import { followDetail, isServiceUrl, keepOverlays, offlineStyle, recolourOffline, serviceStyleUrl, type MapStyleKey } from './styles';
+import { adoptMapWorkers, MAP_WORKER_COUNT, mapWorkerUrl } from './workers';
+import { followDetail, isServiceUrl, keepOverlays, offlineStyle, OVERSCALE_ALL, recolourOffline, serviceStyleUrl, WORLD_TILE, type MapStyleKey } from './styles';
 
-// The map's worker runs as a classic worker from a blob of its code: the
-// window serves the page on its own URI scheme, from which a module worker
-// cannot be loaded by address. Set once, before the first map. The map
-// library's one worker by default would tile the network's six sources one
-// after another; a few workers tile them side by side.
+// The map library's workers, set once, before the first map: those started
+// as the page started (workers.ts) when there are any.
 let workerReady = false;
 function ensureWorker(): void {
   if (workerReady) return;
   workerReady = true;
-  maplibregl.setWorkerCount(Math.min(4, Math.max(1, (navigator.hardwareConcurrency || 2) - 1)));
-  const code = workerCode.replace(/;?export\s*\{[^}]*\};?\s*(\/\/#[^\n]*)?\s*$/, ';');
-  maplibregl.setWorkerUrl(`${URL.createObjectURL(new Blob([code], { type: 'text/javascript' }))}#maplibre-gl-worker.cjs`);
-  maplibregl.prewarm();
+  maplibregl.setWorkerCount(MAP_WORKER_COUNT);
+  maplibregl.setWorkerUrl(mapWorkerUrl());
+  adoptMapWorkers(() => maplibregl.prewarm());
+  maplibregl.addProtocol(WORLD_TILE.protocol, WORLD_TILE.load);
 }
-// The workers start as the map's code loads: each reads the worker's code
-// for a good part of a second in software rendering, which would otherwise
-// come after the map is made, before the base map's first tiles (not where
-// there are no workers, as in the unit tests). The symbol images are read
-// alongside, and the tile key, without which the map is not made.
+// The workers are taken over as the map's code loads (not where there are no
+// workers, as in the unit tests). The symbol images are read alongside, and
+// the tile key, without which the map is not made.
 const readKey = () => command('get_user_setting', { key: 'maptiler_api_key' });
 let keyAhead: Promise<string> | null = null;
 if (typeof Worker !== 'undefined') {
@@ -90,6 +83,13 @@ if (typeof Worker !== 'undefined') {
     keyAhead = null;
   });
 }
+
+// What the map opens only on the user's asking (the component form, the
+// climate dialog, the popup with its chart) loads then: kept out of the map's
+// own code, which the page reads and runs before the map's first frame.
+const ComponentForm = lazy(() => import('@/features/component-form').then((m) => ({ default: m.ComponentForm })));
+const ClimateDataDialog = lazy(() => import('@/features/timeseries-editor').then((m) => ({ default: m.ClimateDataDialog })));
+const ComponentPopup = lazy(() => import('./ComponentPopup').then((m) => ({ default: m.ComponentPopup })));
 
 export interface MapCanvasProps {
   theme?: 'light' | 'dark';
@@ -216,6 +216,7 @@ export function MapCanvas(props: MapCanvasProps) {
           // Labels appear at once: a fade asks for frame after frame, and
           // with thousands of features in software rendering each is dear.
           fadeDuration: 0,
+          zoomLevelsToOverscale: OVERSCALE_ALL,
           // Without a key nothing may reach the tile service.
           transformRequest: (url: string) => (!apiKey && isServiceUrl(url) ? { url: 'about:blank' } : { url }),
         });
@@ -224,15 +225,26 @@ export function MapCanvas(props: MapCanvasProps) {
         return;
       }
       map = created;
+      // The map made (its drawing surface and its style read), for the benchmarks.
+      performance.mark('voltaryne-map-made');
       stopDetail = followDetail(created);
       created.addControl(new maplibregl.ScaleControl({}), 'bottom-left');
       redrawAfterResize(created);
-      // The first frame with every tile of the style drawn, for the benchmarks.
-      created.once('load', () => performance.mark('voltaryne-map-drawn'));
+      // The symbol images go onto the map once its first full frame is
+      // drawn (they serve only the network, drawn after them), and again
+      // with every style that replaces the first.
+      let drawn = false;
+      const addSymbols = () => void loadMapSymbols(created).then(() => !disposed && setMapGeneration((g) => g + 1));
+      created.once('load', () => {
+        // The first frame with every tile of the style drawn, for the benchmarks.
+        performance.mark('voltaryne-map-drawn');
+        drawn = true;
+        addSymbols();
+      });
       let styleLoaded = false;
       created.on('style.load', () => {
         styleLoaded = true;
-        void loadMapSymbols(created).then(() => !disposed && setMapGeneration((g) => g + 1));
+        if (drawn) addSymbols();
       });
       created.on('error', (event) => {
         console.error('Map error:', event.error);
@@ -349,6 +361,9 @@ export function MapCanvas(props: MapCanvasProps) {
   const [menu, setMenu] = useState<{ position: { x: number; y: number }; asset: MapAsset | null } | null>(null);
   const clickPoint = useRef<MapPoint | null>(null);
   const [popup, setPopup] = useState<MapAsset | null>(null);
+  // The popup, once loaded for its first showing, stays mounted (hidden) as before.
+  const popupUsed = useRef(false);
+  if (popup) popupUsed.current = true;
   // What the component form is open for: a kind at a point (add), a placed
   // copy (its copy data), or an existing component (edit).
   const [form, setForm] = useState<{
@@ -638,7 +653,11 @@ export function MapCanvas(props: MapCanvasProps) {
           <MapLegend symbologySettings={props.symbologySettings ?? null} networkData={mapData} layerVisibility={visibility} onToggleLayer={onToggleLayer} />
         </div>
       )}
-      <ComponentPopup asset={popup} visible={popup !== null} dbPath={dbPath} scenarioId={scenarioId} />
+      {popupUsed.current && (
+        <Suspense fallback={null}>
+          <ComponentPopup asset={popup} visible={popup !== null} dbPath={dbPath} scenarioId={scenarioId} />
+        </Suspense>
+      )}
       {menu && (
         <MapContextMenu
           position={menu.position}
@@ -676,22 +695,24 @@ export function MapCanvas(props: MapCanvasProps) {
           }}
         />
       )}
-      {form && dbPath && networkId !== null && (
-        <ComponentForm
-          isOpen
-          componentType={form.kind}
-          dbPath={dbPath}
-          networkId={networkId}
-          position={form.position}
-          copyFromData={form.copyData ?? null}
-          existingComponentId={form.existingId ?? null}
-          onSubmit={edited}
-          onClose={() => setForm(null)}
-        />
-      )}
-      {climateAt && (
-        <ClimateDataDialog isOpen latitude={climateAt.latitude} longitude={climateAt.longitude} onClose={() => setClimateAt(null)} />
-      )}
+      <Suspense fallback={null}>
+        {form && dbPath && networkId !== null && (
+          <ComponentForm
+            isOpen
+            componentType={form.kind}
+            dbPath={dbPath}
+            networkId={networkId}
+            position={form.position}
+            copyFromData={form.copyData ?? null}
+            existingComponentId={form.existingId ?? null}
+            onSubmit={edited}
+            onClose={() => setForm(null)}
+          />
+        )}
+        {climateAt && (
+          <ClimateDataDialog isOpen latitude={climateAt.latitude} longitude={climateAt.longitude} onClose={() => setClimateAt(null)} />
+        )}
+      </Suspense>
       {keyPrompt && (
         <>
           <div className="fixed inset-0 z-50 bg-black/80" onClick={() => setKeyPrompt(false)} />

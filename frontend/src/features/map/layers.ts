@@ -318,8 +318,8 @@ let symbolImages: Promise<Array<PromiseSettledResult<HTMLImageElement>>> | null 
 
 /**
  * Starts reading the five symbol images, side by side, once: read ahead of
- * the map, they are at hand when its style has loaded and go onto it before
- * its first frame. An image that failed is read again next time.
+ * the map, they are at hand when its first full frame is drawn and they go
+ * onto it. An image that failed is read again next time.
  */
 export function preloadMapSymbols(): Promise<Array<PromiseSettledResult<HTMLImageElement>>> {
   const reading = (symbolImages ??= Promise.allSettled(SYMBOLS.map(([id, file]) => symbolImage(`assets/map-symbols/${file}`, id))));

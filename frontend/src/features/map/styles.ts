@@ -5,16 +5,15 @@
 // coastlines and country borders): no glyphs, sprites or tiles are fetched
 // from anywhere, so the map works offline and sends nothing out.
 //
-// The built-in style draws the 1:110m atlas, bundled with the page, below
-// zoom 3, and the 1:50m atlas, a chunk of its own read the first time the map
-// comes near that zoom, above it. In software rendering (no GPU) the
-// finer set at low zoom cost seconds of tiling and drawing before the first
-// full frame, for detail a world view cannot show.
+// The built-in style draws the 1:110m atlas, bundled with the page as one
+// vector tile of the whole world, below zoom 3, and the 1:50m atlas, a chunk
+// of its own read the first time the map comes near that zoom, above it. In
+// software rendering (no GPU) the finer set at low zoom cost seconds of
+// tiling and drawing before the first full frame, for detail a world view
+// cannot show.
 import type { AllPaintProperties, FilterSpecification, GeoJSONSource, LayerSpecification, Map as MapLibreMap, StyleSpecification } from 'maplibre-gl';
 import type { Geography, GeographyKind } from './base-map/atlas';
-// Read as text and parsed once: JSON.parse reads text far faster than the
-// script engine reads the same data written as a literal.
-import worldText from './base-map/ne-110m.json?raw';
+import worldTile, { layer as WORLD_LAYER } from 'virtual:voltaryne-world-tile';
 
 export type MapStyleKey = 'light' | 'dark' | 'satellite';
 
@@ -48,13 +47,42 @@ const PALETTES: Record<MapStyleKey, Palette> = {
   satellite: { water: '#1f3a4d', land: '#5b6b4a', border: '#8a9474', coast: '#2f4f66' },
 };
 
+/**
+ * The map's `zoomLevelsToOverscale` (its `maxZoom`, 22): a vector tile shown
+ * beyond its source's last zoom is drawn magnified, never cut by the map's
+ * workers into smaller tiles first. Cut, the world tile at the zoom the map
+ * opens at became four, each read and laid out on its own: half a second of
+ * the workers' time in software rendering before the first full frame.
+ */
+export const OVERSCALE_ALL = 22;
+
 /** The zoom from which the 1:50m atlas is drawn. */
 export const DETAIL_ZOOM = 3;
 
 const WORLD = 'offline-world';
 const DETAIL = 'offline-detail';
 
-let world: Geography | null = null;
+/**
+ * The world tile, served to the map's workers by the page itself under an
+ * address scheme of its own (the map library's `addProtocol`, registered
+ * with WORLD_TILE.load before the first map): no request leaves the page, and
+ * the page's content policy, which lets it fetch only from its own origin,
+ * has nothing to refuse. Each answer is a copy of the bytes, as the worker
+ * takes over the buffer it is sent.
+ */
+let worldBytes: Uint8Array | null = null;
+export const WORLD_TILE = {
+  protocol: 'voltaryne-world',
+  async load(): Promise<{ data: ArrayBuffer }> {
+    if (!worldBytes) {
+      const text = atob(worldTile);
+      worldBytes = new Uint8Array(text.length);
+      for (let i = 0; i < text.length; i++) worldBytes[i] = text.charCodeAt(i);
+    }
+    return { data: worldBytes.slice().buffer };
+  },
+};
+
 let detailRead: Promise<Geography | null> | null = null;
 
 /** The 1:50m atlas, read once; null (and read again next time) when it could not be read. */
@@ -72,7 +100,7 @@ function readDetail(): Promise<Geography | null> {
 const ofKind = (kind: GeographyKind): FilterSpecification => ['==', ['get', 'kind'], kind];
 
 /** The land, coast and border layers of one of the two sources, with their colours. */
-function geographyLayers(source: string, suffix: string, colours: Palette, zooms: { minzoom?: number; maxzoom?: number }): LayerSpecification[] {
+function geographyLayers(source: string, suffix: string, colours: Palette, zooms: { minzoom?: number; maxzoom?: number; 'source-layer'?: string }): LayerSpecification[] {
   return [
     {
       // Without the fill's own outline (the coast layer draws it): one shader fewer to build.
@@ -115,9 +143,10 @@ export function offlineStyle(style: MapStyleKey): StyleSpecification {
     sources: {
       // One tile for the whole world, drawn magnified up to DETAIL_ZOOM: the
       // first full frame waits for one tile, not four or more each drawn in a
-      // frame of its own as it arrives, and the worker cuts no finer tiles.
-      // Hardly simplified, as it is magnified up to eight times.
-      [WORLD]: { type: 'geojson', data: (world ??= JSON.parse(worldText) as Geography), tolerance: 0.1, maxzoom: 0 },
+      // frame of its own as it arrives (the map is made not to cut it into
+      // smaller ones, OVERSCALE_ALL). Hardly simplified, as it is magnified
+      // up to eight times.
+      [WORLD]: { type: 'vector', tiles: [`${WORLD_TILE.protocol}://world/{z}/{x}/{y}`], minzoom: 0, maxzoom: 0 },
       // The 1:50m atlas's source and layers are added by followDetail when
       // the map comes near DETAIL_ZOOM: a source in the style from the start,
       // even an empty one, is a round to a worker and one more frame before
@@ -125,7 +154,7 @@ export function offlineStyle(style: MapStyleKey): StyleSpecification {
     },
     layers: [
       { id: 'offline-water', type: 'background', paint: { 'background-color': colours.water } },
-      ...geographyLayers(WORLD, '', colours, { maxzoom: DETAIL_ZOOM }),
+      ...geographyLayers(WORLD, '', colours, { maxzoom: DETAIL_ZOOM, 'source-layer': WORLD_LAYER }),
     ],
   };
 }
@@ -134,7 +163,10 @@ export function offlineStyle(style: MapStyleKey): StyleSpecification {
 export function detailLayers(layers: LayerSpecification[]): LayerSpecification[] {
   return layers
     .filter((layer) => 'source' in layer && layer.source === WORLD)
-    .map(({ maxzoom: _maxzoom, ...layer }) => ({ ...layer, id: `${layer.id}-detail`, source: DETAIL, minzoom: DETAIL_ZOOM }) as LayerSpecification);
+    .map((layer) => {
+      const { maxzoom: _maxzoom, 'source-layer': _sourceLayer, ...rest } = layer as LayerSpecification & { maxzoom?: number; 'source-layer'?: string };
+      return { ...rest, id: `${layer.id}-detail`, source: DETAIL, minzoom: DETAIL_ZOOM } as LayerSpecification;
+    });
 }
 
 /**
