@@ -1,10 +1,10 @@
 # Builds the page once per clone, for every build folder of it: the page does
 # not depend on the build's options. Runs on every build (a few hundred file
 # hashes); npm builds the page into frontend/dist only when the hash of its
-# inputs (the sources, the configuration files and the installed lock file)
-# differs from the one of the last page built there. The build folder's stamp
-# then holds that hash, and changes only when the page does, so the build
-# folder embeds the page again only then.
+# inputs (the sources, the build scripts, the configuration files and the
+# installed lock file) differs from the one of the last page built there.
+# The build folder's stamp then holds that hash, and changes only when the
+# page does, so the build folder embeds the page again only then.
 #
 #   cmake -DNPM=npm -DFRONTEND_DIR=<frontend> -DSTAMP=<build>/frontend/dist.stamp
 #         -P cmake/frontend_page.cmake
@@ -17,7 +17,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/npm_install.cmake)
 npm_install_lock("${FRONTEND_DIR}")
 npm_install("${FRONTEND_DIR}" "${NPM}")
 
-file(GLOB_RECURSE inputs RELATIVE "${FRONTEND_DIR}" "${FRONTEND_DIR}/src/*" "${FRONTEND_DIR}/public/*")
+file(GLOB_RECURSE inputs RELATIVE "${FRONTEND_DIR}" "${FRONTEND_DIR}/src/*" "${FRONTEND_DIR}/public/*"
+     "${FRONTEND_DIR}/scripts/*")
 list(APPEND inputs index.html package.json vite.config.ts tsconfig.json tailwind.config.js postcss.config.js)
 list(SORT inputs)
 set(listing "${NPM_INSTALL_MARKER}\n")
