@@ -42,10 +42,49 @@ export function makeHome() {
     readLog() {
       return existsSync(this.logFile) ? readFileSync(this.logFile, 'utf8') : '';
     },
-    remove() {
-      rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+    // Removes the folder once no process started with it as HOME runs: the
+    // window's WebKit helpers outlive the application by a moment and still
+    // write their caches here after it has exited.
+    async remove() {
+      await processesEnded(home);
+      rmSync(home, { recursive: true, force: true });
     },
   };
+}
+
+// The processes (ids) whose environment gives `home` as HOME: the
+// application, its backend and the window's helper processes, which the
+// system takes over when the application has ended before them.
+function processesWithHome(home) {
+  const mark = Buffer.from(`\0HOME=${home}\0`);
+  return readdirSync('/proc').filter((pid) => {
+    if (!/^\d+$/.test(pid) || Number(pid) === process.pid) return false;
+    try {
+      return Buffer.concat([Buffer.from([0]), readFileSync(`/proc/${pid}/environ`), Buffer.from([0])]).includes(mark);
+    } catch {
+      return false; // ended meanwhile, or not ours
+    }
+  });
+}
+
+// Waits until every process of `home` has ended. Helpers left running a
+// long while after the application are a fault: they are ended and named.
+async function processesEnded(home, timeoutMs = 120000) {
+  try {
+    await waitFor(`the processes of ${home} to end`, () => processesWithHome(home).length === 0, timeoutMs);
+  } catch (error) {
+    const left = processesWithHome(home).map((pid) => {
+      let name = '?';
+      try {
+        name = readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+        process.kill(Number(pid), 'SIGKILL');
+      } catch {
+        // ended meanwhile
+      }
+      return `${pid} ${name}`;
+    });
+    if (left.length > 0) throw new Error(`${error.message}: still running ${left.join(', ')}`, { cause: error });
+  }
 }
 
 // Every process a test starts. Whatever still runs when a test file ends (a

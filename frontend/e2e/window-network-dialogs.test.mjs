@@ -79,8 +79,8 @@ describe('the network dialogs in the window', () => {
       }
     } finally {
       xvfb?.stop();
-      windowHome?.remove();
-      browserHome?.remove();
+      await windowHome?.remove();
+      await browserHome?.remove();
     }
   });
 

@@ -34,9 +34,9 @@ before(async () => {
   home = makeHome();
 });
 
-after(() => {
+after(async () => {
   xvfb?.stop();
-  home?.remove();
+  await home?.remove();
 });
 
 test('the window’s tree shows the opened network and its terminal runs a command', async () => {
@@ -217,8 +217,8 @@ describe('the file browser, the scenarios and the assistant in the window', () =
       }
     } finally {
       stub?.close();
-      windowHome?.remove();
-      browserHome?.remove();
+      await windowHome?.remove();
+      await browserHome?.remove();
     }
   });
 
