@@ -208,12 +208,14 @@ export async function serve(env) {
   return { server, url: await servedAddress(server) };
 }
 
+// Waits are measured on the monotonic clock: a step of the wall clock (a
+// virtual machine catching up after a busy spell) never ends one early.
 export async function waitFor(what, check, timeoutMs = 30000) {
-  const deadline = Date.now() + timeoutMs;
+  const deadline = performance.now() + timeoutMs;
   for (;;) {
     const value = await check();
     if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    if (performance.now() > deadline) throw new Error(`timed out waiting for ${what}`);
     await new Promise((r) => setTimeout(r, 100));
   }
 }
@@ -471,20 +473,20 @@ export function regionPixels({ width, height, rgba }, region) {
 export async function afterWindowChange({ display, id, region, what = 'a change in the window', timeoutMs = 20000, stillMs = 300, retryMs }, act) {
   const before = regionPixels(photograph(display, id), region);
   await act();
-  let acted = Date.now();
+  let acted = performance.now();
   let last = before;
-  let since = Date.now();
+  let since = performance.now();
   return waitFor(
     what,
     async () => {
       const picture = photograph(display, id);
       const now = regionPixels(picture, region);
-      if (!now.equals(last)) [last, since] = [now, Date.now()];
-      if (retryMs && last.equals(before) && Date.now() - Math.max(acted, since) >= retryMs) {
+      if (!now.equals(last)) [last, since] = [now, performance.now()];
+      if (retryMs && last.equals(before) && performance.now() - Math.max(acted, since) >= retryMs) {
         await act();
-        acted = Date.now();
+        acted = performance.now();
       }
-      return !last.equals(before) && Date.now() - since >= stillMs ? picture : null;
+      return !last.equals(before) && performance.now() - since >= stillMs ? picture : null;
     },
     timeoutMs,
   );
