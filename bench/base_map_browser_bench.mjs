@@ -76,7 +76,7 @@ try {
   }
 } finally {
   await stop(server);
-  home.remove();
+  await home.remove();
 }
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];

@@ -139,5 +139,5 @@ const log = (line) => {
 }
 await browser.close();
 await stop(server);
-home.remove();
+await home.remove();
 for (const line of results) console.log(line);

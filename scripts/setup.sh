@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   # toolchain
-  build-essential cmake ninja-build pkg-config git ca-certificates clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config git ca-certificates clang libclang-rt-14-dev lld
   # native libraries
   libsqlite3-dev sqlite3 nlohmann-json3-dev libspdlog-dev libfmt-dev
   libhowardhinnant-date-dev libcurl4-openssl-dev libcpp-httplib-dev libboost-dev

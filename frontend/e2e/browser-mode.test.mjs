@@ -33,7 +33,7 @@ before(async () => {
 after(async () => {
   await browser?.close();
   if (server && server.child.exitCode === null) await stop(server);
-  home?.remove();
+  await home?.remove();
 });
 
 // A raw request, so that Host and Origin can be anything a browser of

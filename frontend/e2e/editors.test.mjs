@@ -50,7 +50,7 @@ before(async () => {
 after(async () => {
   await browser?.close();
   if (server && server.child.exitCode === null) await stop(server);
-  home?.remove();
+  await home?.remove();
 });
 
 const shot = (name) => page.screenshot({ path: `${SCREENSHOTS}/${name}.png` });

@@ -35,7 +35,7 @@ before(async () => {
 after(async () => {
   await browser?.close();
   if (server && server.child.exitCode === null) await stop(server);
-  home?.remove();
+  await home?.remove();
 });
 
 /** Waits until the map has laid out and drawn everything it was given. */

@@ -51,7 +51,7 @@ after(async () => {
   await browser?.close();
   if (server && server.child.exitCode === null) await stop(server);
   stub?.close();
-  home?.remove();
+  await home?.remove();
 });
 
 const treeItem = (page, text) => page.locator('[role="treeitem"]', { hasText: text });

@@ -39,7 +39,7 @@ before(async () => {
 after(async () => {
   await browser?.close();
   if (server && server.child.exitCode === null) await stop(server);
-  home?.remove();
+  await home?.remove();
 });
 
 const call = (name, args) => invoke(env, name, args);

@@ -42,10 +42,49 @@ export function makeHome() {
     readLog() {
       return existsSync(this.logFile) ? readFileSync(this.logFile, 'utf8') : '';
     },
-    remove() {
-      rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+    // Removes the folder once no process started with it as HOME runs: the
+    // window's WebKit helpers outlive the application by a moment and still
+    // write their caches here after it has exited.
+    async remove() {
+      await processesEnded(home);
+      rmSync(home, { recursive: true, force: true });
     },
   };
+}
+
+// The processes (ids) whose environment gives `home` as HOME: the
+// application, its backend and the window's helper processes, which the
+// system takes over when the application has ended before them.
+function processesWithHome(home) {
+  const mark = Buffer.from(`\0HOME=${home}\0`);
+  return readdirSync('/proc').filter((pid) => {
+    if (!/^\d+$/.test(pid) || Number(pid) === process.pid) return false;
+    try {
+      return Buffer.concat([Buffer.from([0]), readFileSync(`/proc/${pid}/environ`), Buffer.from([0])]).includes(mark);
+    } catch {
+      return false; // ended meanwhile, or not ours
+    }
+  });
+}
+
+// Waits until every process of `home` has ended. Helpers left running a
+// long while after the application are a fault: they are ended and named.
+async function processesEnded(home, timeoutMs = 120000) {
+  try {
+    await waitFor(`the processes of ${home} to end`, () => processesWithHome(home).length === 0, timeoutMs);
+  } catch (error) {
+    const left = processesWithHome(home).map((pid) => {
+      let name = '?';
+      try {
+        name = readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+        process.kill(Number(pid), 'SIGKILL');
+      } catch {
+        // ended meanwhile
+      }
+      return `${pid} ${name}`;
+    });
+    if (left.length > 0) throw new Error(`${error.message}: still running ${left.join(', ')}`, { cause: error });
+  }
 }
 
 // Every process a test starts. Whatever still runs when a test file ends (a
@@ -169,12 +208,14 @@ export async function serve(env) {
   return { server, url: await servedAddress(server) };
 }
 
+// Waits are measured on the monotonic clock: a step of the wall clock (a
+// virtual machine catching up after a busy spell) never ends one early.
 export async function waitFor(what, check, timeoutMs = 30000) {
-  const deadline = Date.now() + timeoutMs;
+  const deadline = performance.now() + timeoutMs;
   for (;;) {
     const value = await check();
     if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    if (performance.now() > deadline) throw new Error(`timed out waiting for ${what}`);
     await new Promise((r) => setTimeout(r, 100));
   }
 }
@@ -432,20 +473,20 @@ export function regionPixels({ width, height, rgba }, region) {
 export async function afterWindowChange({ display, id, region, what = 'a change in the window', timeoutMs = 20000, stillMs = 300, retryMs }, act) {
   const before = regionPixels(photograph(display, id), region);
   await act();
-  let acted = Date.now();
+  let acted = performance.now();
   let last = before;
-  let since = Date.now();
+  let since = performance.now();
   return waitFor(
     what,
     async () => {
       const picture = photograph(display, id);
       const now = regionPixels(picture, region);
-      if (!now.equals(last)) [last, since] = [now, Date.now()];
-      if (retryMs && last.equals(before) && Date.now() - Math.max(acted, since) >= retryMs) {
+      if (!now.equals(last)) [last, since] = [now, performance.now()];
+      if (retryMs && last.equals(before) && performance.now() - Math.max(acted, since) >= retryMs) {
         await act();
-        acted = Date.now();
+        acted = performance.now();
       }
-      return !last.equals(before) && Date.now() - since >= stillMs ? picture : null;
+      return !last.equals(before) && performance.now() - since >= stillMs ? picture : null;
     },
     timeoutMs,
   );

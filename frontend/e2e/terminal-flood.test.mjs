@@ -29,7 +29,7 @@ before(async () => {
 after(async () => {
   await browser?.close();
   if (server && server.child.exitCode === null) await stop(server);
-  home?.remove();
+  await home?.remove();
 });
 
 // The page's JavaScript heap once garbage has been collected.

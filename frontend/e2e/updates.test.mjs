@@ -99,7 +99,7 @@ before(async () => {
 after(async () => {
   await browser?.close();
   updates?.close();
-  home?.remove();
+  await home?.remove();
 });
 
 const banner = (page) => page.$eval('[data-testid="update-message"]', (e) => e.textContent).catch(() => null);

@@ -35,8 +35,8 @@ after(async () => {
   await browser?.close();
   if (server && server.child.exitCode === null) await stop(server);
   xvfb?.stop();
-  windowHome?.remove();
-  browserHome?.remove();
+  await windowHome?.remove();
+  await browserHome?.remove();
 });
 
 /** The p_max_pu series of a component once one is stored. */

@@ -20,9 +20,9 @@ before(async () => {
   home = makeHome();
 });
 
-after(() => {
+after(async () => {
   xvfb?.stop();
-  home?.remove();
+  await home?.remove();
 });
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));

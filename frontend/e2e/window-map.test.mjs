@@ -48,8 +48,8 @@ after(async () => {
   await browser?.close();
   if (server && server.child.exitCode === null) await stop(server);
   xvfb?.stop();
-  windowHome?.remove();
-  browserHome?.remove();
+  await windowHome?.remove();
+  await browserHome?.remove();
 });
 
 /** How many rows, from the first to the last, differ between two pictures of one size. */
@@ -468,7 +468,7 @@ test('the window keeps the map drawn while the right panel opens and closes', as
   } finally {
     const ended = win && (await stop(win.app));
     screen.stop();
-    own.remove();
+    await own.remove();
     if (ended) assert.equal(ended.code, 0, win.app.output.stderr);
   }
 });

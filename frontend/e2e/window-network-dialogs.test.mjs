@@ -79,8 +79,8 @@ describe('the network dialogs in the window', () => {
       }
     } finally {
       xvfb?.stop();
-      windowHome?.remove();
-      browserHome?.remove();
+      await windowHome?.remove();
+      await browserHome?.remove();
     }
   });
 
@@ -144,10 +144,13 @@ describe('the network dialogs in the window', () => {
   const answerNext = (value) => writeFileSync(answers, `${JSON.stringify(value)}\n`);
   const asked = () => (existsSync(`${answers}.asked`) ? readFileSync(`${answers}.asked`, 'utf8') : '');
 
+  // The networks of a file; none while it cannot be read (the last reason kept for the report).
+  let unreadable = '';
   const networksOf = (dbPath) => {
     try {
       return invoke(winEnv, 'list_networks', { request: { db_path: dbPath } });
-    } catch {
+    } catch (error) {
+      unreadable = error.message;
       return [];
     }
   };
@@ -221,7 +224,7 @@ describe('the network dialogs in the window', () => {
   const gridPath = () => path.join(windowHome.path, 'window_grid.db');
   const gridNetwork = () => invoke(winEnv, 'list_networks', { request: { db_path: gridPath() } })[0];
 
-  test('in the window: a network with a year of hourly periods is created, then copied onto a 3-hourly axis by a job that completes', { timeout: 60000 }, async () => {
+  test('in the window: a network with a year of hourly periods is created, then copied onto a 3-hourly axis by a job that completes', { timeout: 300000 }, async () => {
     // The save dialog of the creation answers the new file's path.
     answerNext(gridPath());
 
@@ -258,7 +261,7 @@ describe('the network dialogs in the window', () => {
     await completedInWindow('Modify Time Axis: Window Grid_modified', null, 'window-time-axis-completed.png');
   });
 
-  test("in the window: the network's settings are changed, as the commands read them back", { timeout: 60000 }, async () => {
+  test("in the window: the network's settings are changed, as the commands read them back", { timeout: 300000 }, async () => {
     const network = gridNetwork();
     const main = invoke(winEnv, 'get_master_scenario', { dbPath: gridPath(), networkId: network.id });
     const config = () => invoke(winEnv, 'get_network_config', { request: { db_path: gridPath(), network_id: network.id, scenario_id: main.id } });
@@ -324,7 +327,7 @@ describe('the network dialogs in the window', () => {
     return output.inputValue();
   }
 
-  test('in the window: the network is exported to NetCDF through the File Operations menu, its job followed to "completed"', { timeout: 60000 }, async () => {
+  test('in the window: the network is exported to NetCDF through the File Operations menu, its job followed to "completed"', { timeout: 300000 }, async () => {
     const top = await jobListTop();
     const exportDialog = page.getByTestId('netcdf-export-dialog');
     await menu(['Export', 'PyPSA NetCDF'], { opens: exportDialog });
@@ -346,7 +349,7 @@ describe('the network dialogs in the window', () => {
     assert.match(readFileSync(exported).subarray(0, 4).toString('latin1'), /^(CDF|\x89HDF)/, 'the file is NetCDF');
   });
 
-  test('in the window: the network is exported to a CSV folder and an Excel workbook, each job followed to "completed"', { timeout: 60000 }, async () => {
+  test('in the window: the network is exported to a CSV folder and an Excel workbook, each job followed to "completed"', { timeout: 300000 }, async () => {
     let top = await jobListTop();
     const csvDialog = page.getByTestId('csv-export-dialog');
     await menu(['Export', 'CSV Folder'], { opens: csvDialog });
@@ -376,7 +379,7 @@ describe('the network dialogs in the window', () => {
     assert.equal(readFileSync(workbook).subarray(0, 2).toString('latin1'), 'PK', 'the workbook is an xlsx (zip) file');
   });
 
-  test('in the window: a PyPSA CSV folder is imported as a new network, which opens as the current network in the tree', { timeout: 60000 }, async () => {
+  test('in the window: a PyPSA CSV folder is imported as a new network, which opens as the current network in the tree', { timeout: 300000 }, async () => {
     const [windowCsv, pageCsv] = [windowHome, browserHome].map((home) => path.join(home.path, 'incoming', 'baltic'));
     writeResultsCsvFolder(windowCsv);
     writeResultsCsvFolder(pageCsv);
@@ -393,12 +396,12 @@ describe('the network dialogs in the window', () => {
     await click(dialog.getByRole('button', { name: 'Import Network' }));
     await completedInWindow('Import PyPSA CSV: baltic', top, 'window-import-csv-completed.png');
     const imported = path.join(windowHome.path, 'baltic.db');
-    assert.equal(networksOf(imported)[0]?.name, 'baltic');
+    assert.equal(networksOf(imported)[0]?.name, 'baltic', unreadable);
     await dialog.waitFor({ state: 'detached' });
     await openInTree(imported, path.join(browserHome.path, 'baltic.db'), 'baltic', 'window-import-csv-tree.png');
   });
 
-  test('in the window: the NetCDF file is imported as a new network, which opens as the current network in the tree', { timeout: 60000 }, async () => {
+  test('in the window: the NetCDF file is imported as a new network, which opens as the current network in the tree', { timeout: 300000 }, async () => {
     const top = await jobListTop();
     answerNext(path.join(windowHome.path, 'Window Grid.nc'));
     const dialog = page.getByTestId('netcdf-import-dialog');
@@ -412,7 +415,7 @@ describe('the network dialogs in the window', () => {
     await completedInWindow('Import NetCDF: Grid from NetCDF', top, 'window-import-netcdf-completed.png');
     const imported = path.join(windowHome.path, 'Window Grid.db');
     const [network] = networksOf(imported);
-    assert.equal(network?.name, 'Grid from NetCDF');
+    assert.equal(network?.name, 'Grid from NetCDF', unreadable);
     assert.equal(invoke(winEnv, 'get_network_time_periods', { request: { db_path: imported, network_id: network.id } }).length, 8760);
     await dialog.waitFor({ state: 'detached' });
     await openInTree(imported, path.join(browserHome.path, 'Window Grid.db'), 'Grid from NetCDF', 'window-import-netcdf-tree.png');

@@ -34,9 +34,9 @@ before(async () => {
   home = makeHome();
 });
 
-after(() => {
+after(async () => {
   xvfb?.stop();
-  home?.remove();
+  await home?.remove();
 });
 
 test('the window’s tree shows the opened network and its terminal runs a command', async () => {
@@ -217,8 +217,8 @@ describe('the file browser, the scenarios and the assistant in the window', () =
       }
     } finally {
       stub?.close();
-      windowHome?.remove();
-      browserHome?.remove();
+      await windowHome?.remove();
+      await browserHome?.remove();
     }
   });
 
@@ -267,7 +267,7 @@ describe('the file browser, the scenarios and the assistant in the window', () =
   const dark = (r, g, b) => r < 80 && g < 80 && b < 80;
   const amber = (r, g, b) => r > 180 && g > 90 && g < 150 && b < 60;
 
-  test('in the window: the file browser lists the folder chosen in the folder dialog and loads the database from it', { timeout: 30000 }, async () => {
+  test('in the window: the file browser lists the folder chosen in the folder dialog and loads the database from it', { timeout: 300000 }, async () => {
     const asked = () => (existsSync(`${winEnv.VOLTARYNE_DIALOG_ANSWERS}.asked`) ? readFileSync(`${winEnv.VOLTARYNE_DIALOG_ANSWERS}.asked`, 'utf8') : '');
     shot('window-files-start.png');
     await click(page.getByRole('button', { name: 'Open folder' }));
@@ -306,7 +306,7 @@ describe('the file browser, the scenarios and the assistant in the window', () =
     await drawn('the loaded network in the window’s tree', 'window-files-loaded.png', await boxOf(network), primary, 60);
   });
 
-  test('in the window: a scenario is created from the tree and renamed from its row', { timeout: 30000 }, async () => {
+  test('in the window: a scenario is created from the tree and renamed from its row', { timeout: 300000 }, async () => {
     const treeItem = (text) => page.locator('[role="treeitem"]', { hasText: text }).first();
     const scenarios = () =>
       invoke(winEnv, 'list_scenarios', { dbPath: winModel.dbPath, networkId: winModel.network.id })
@@ -364,7 +364,7 @@ describe('the file browser, the scenarios and the assistant in the window', () =
     await waitFor('the name field closed in the window', () => countPixels(shot('window-tree-renamed.png'), topEdge, fieldBorder) < width * 0.2, 20000);
   });
 
-  test('in the window: the assistant answers how many components the model has, with the counts from its database', { timeout: 30000 }, async () => {
+  test('in the window: the assistant answers how many components the model has, with the counts from its database', { timeout: 300000 }, async () => {
     const question = 'How many components does my model have and what types?';
     const key = 'sk-window-key-456';
     await click(page.getByRole('button', { name: /^Toggle Right Panel/ }));

@@ -21,9 +21,9 @@ before(async () => {
   home = makeHome();
 });
 
-after(() => {
+after(async () => {
   xvfb?.stop();
-  home?.remove();
+  await home?.remove();
 });
 
 // Queues a job with the backend and waits for its end; answers the job.

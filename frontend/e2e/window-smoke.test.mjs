@@ -14,9 +14,9 @@ before(async () => {
   home = makeHome();
 });
 
-after(() => {
+after(async () => {
   xvfb?.stop();
-  home?.remove();
+  await home?.remove();
 });
 
 test('the window opens, its page calls the native side, and a close ends the process', async () => {

@@ -20,9 +20,9 @@ before(async () => {
   home = makeHome();
 });
 
-after(() => {
+after(async () => {
   xvfb?.stop();
-  home?.remove();
+  await home?.remove();
 });
 
 // The resident memory of the window's web process (WebKit's child that runs the page).
