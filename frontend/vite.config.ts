@@ -70,6 +70,10 @@ export default defineConfig({
         // compresses each response on its own, so several smaller ones
         // arrive sooner than one large one.
         manualChunks(id) {
+          // The map library's worker code (half a megabyte of text), which
+          // the entry hands to the workers it starts: fetched beside the
+          // entry rather than inside it.
+          if (/\/features\/map\/(workers|worldTile)\.ts$|maplibre-gl-worker\.mjs\?raw$|voltaryne-world-tile$/.test(id)) return 'workers';
           if (!id.includes('node_modules')) return undefined;
           if (/node_modules\/(react|react-dom|scheduler)\//.test(id)) return 'react';
           if (/@tanstack\/(react-query|query-core)\//.test(id)) return 'query';

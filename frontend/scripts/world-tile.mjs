@@ -15,7 +15,7 @@ const ID = 'virtual:voltaryne-world-tile';
 const RESOLVED = `\0${ID}`;
 
 /** The tile's extent, and its buffer and simplification in its units: what the map's GeoJSON sources use at 512 px tiles. */
-export const WORLD_TILE = { layer: 'world', extent: 8192, buffer: 2048, tolerance: 1.6 };
+export const WORLD_TILE = { layer: 'world', extent: 8192, buffer: 256, tolerance: 1.6 };
 
 /** The zoom-0 tile of a GeoJSON collection, as protocol-buffer bytes. */
 export function worldTile(geography) {

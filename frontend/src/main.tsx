@@ -9,13 +9,19 @@ import './index.css';
 installPageDialogs();
 
 // The map is the view a page opens on: its code is fetched with the page's
-// own (vite.config.ts) and run when the layout first renders it, and the map
-// library's workers start now, beside the first rendering, as reading their
-// code takes them the better part of a second (features/map/workers.ts).
-void import('@/features/map/workers').then((workers) => workers.startMapWorkers());
-
-ReactDOM.createRoot(document.getElementById('root') as HTMLElement).render(
-  <React.StrictMode>
-    <App />
-  </React.StrictMode>,
-);
+// own (vite.config.ts) and run when the layout first renders it. The map
+// library's workers start first, before the page's first rendering: each
+// compiles half a megabyte of code before it can lay out a tile, which they
+// do on other cores while the page renders (features/map/workers.ts). Their
+// code is fetched beside the entry's, so waiting for it costs no more than a
+// turn of the event loop; the page renders whether they started or not.
+void import('@/features/map/workers')
+  .then((workers) => workers.startMapWorkers())
+  .catch((error: unknown) => console.error("The map's workers could not be started:", error))
+  .finally(() =>
+    ReactDOM.createRoot(document.getElementById('root') as HTMLElement).render(
+      <React.StrictMode>
+        <App />
+      </React.StrictMode>,
+    ),
+  );

@@ -14,6 +14,7 @@
 import type { AllPaintProperties, FilterSpecification, GeoJSONSource, LayerSpecification, Map as MapLibreMap, StyleSpecification } from 'maplibre-gl';
 import type { Geography, GeographyKind } from './base-map/atlas';
 import worldTile, { layer as WORLD_LAYER } from 'virtual:voltaryne-world-tile';
+import { decodeWorldTile, WORLD_TILE_PROTOCOL } from './worldTile';
 
 export type MapStyleKey = 'light' | 'dark' | 'satellite';
 
@@ -63,22 +64,21 @@ const WORLD = 'offline-world';
 const DETAIL = 'offline-detail';
 
 /**
- * The world tile, served to the map's workers by the page itself under an
- * address scheme of its own (the map library's `addProtocol`, registered
- * with WORLD_TILE.load before the first map): no request leaves the page, and
- * the page's content policy, which lets it fetch only from its own origin,
- * has nothing to refuse. Each answer is a copy of the bytes, as the worker
- * takes over the buffer it is sent.
+ * The world tile, served to the map's workers under an address scheme of its
+ * own: each worker answers it from the copy it was started with (workers.ts),
+ * so that the first tile does not wait on a round to the page's thread, busy
+ * with the map's first frames then; the page answers it too (the map
+ * library's `addProtocol`, registered with WORLD_TILE.load before the first
+ * map), for a worker started without it. No request leaves the page, and the
+ * page's content policy, which lets it fetch only from its own origin, has
+ * nothing to refuse. Each answer is a copy of the bytes, as the worker takes
+ * over the buffer it is sent.
  */
 let worldBytes: Uint8Array | null = null;
 export const WORLD_TILE = {
-  protocol: 'voltaryne-world',
+  protocol: WORLD_TILE_PROTOCOL,
   async load(): Promise<{ data: ArrayBuffer }> {
-    if (!worldBytes) {
-      const text = atob(worldTile);
-      worldBytes = new Uint8Array(text.length);
-      for (let i = 0; i < text.length; i++) worldBytes[i] = text.charCodeAt(i);
-    }
+    worldBytes ??= decodeWorldTile(worldTile);
     return { data: worldBytes.slice().buffer };
   },
 };

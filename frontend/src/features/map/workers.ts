@@ -12,6 +12,7 @@
 // serves the page on its own URI scheme, from which a module worker cannot be
 // loaded by address.
 import workerCode from 'maplibre-gl/dist/maplibre-gl-worker.mjs?raw';
+import { workerWorldTileScript } from './worldTile';
 
 /** How many workers the map uses: the library's one would tile the network's six sources one after another. */
 export const MAP_WORKER_COUNT = typeof navigator === 'undefined' ? 1 : Math.min(4, Math.max(1, (navigator.hardwareConcurrency || 2) - 1));
@@ -28,7 +29,7 @@ export function mapWorkerUrl(): string {
   const last = workerCode.lastIndexOf('export');
   const tail = workerCode.slice(last);
   const code = last >= 0 && /^export\s*\{[^}]*\};?\s*(\/\/#[^\n]*)?\s*$/.test(tail) ? `${workerCode.slice(0, last)};` : workerCode;
-  url = `${URL.createObjectURL(new Blob([code], { type: 'text/javascript' }))}#maplibre-gl-worker.cjs`;
+  url = `${URL.createObjectURL(new Blob([code, workerWorldTileScript()], { type: 'text/javascript' }))}#maplibre-gl-worker.cjs`;
   return url;
 }
 
