@@ -56,6 +56,22 @@ after(async () => {
 
 const treeItem = (page, text) => page.locator('[role="treeitem"]', { hasText: text });
 
+// Chooses an item of a row's context menu. Rows are drawn again as the tree
+// reads the network after a change (on a busy machine up to seconds later),
+// and a menu whose row is drawn again closes: then it is opened again.
+async function chooseFromMenu(page, row, item) {
+  for (let attempt = 1; ; attempt++) {
+    await row.click({ button: 'right' });
+    try {
+      await page.getByRole('menuitem', { name: item }).click({ timeout: 20000 });
+      return;
+    } catch (error) {
+      if (attempt === 3) throw error;
+      await page.keyboard.press('Escape');
+    }
+  }
+}
+
 test('file browser, network tree, settings, terminal and assistant on one database', async () => {
   const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
   const failures = [];
@@ -105,8 +121,7 @@ test('file browser, network tree, settings, terminal and assistant on one databa
   );
 
   // The network renamed from its context menu.
-  await treeItem(page, 'Northern Grid').first().click({ button: 'right' });
-  await page.getByRole('menuitem', { name: 'Rename Network' }).click();
+  await chooseFromMenu(page, treeItem(page, 'Northern Grid').first(), 'Rename Network');
   await page.getByLabel('Network name').fill('Nordic Grid');
   await page.keyboard.press('Enter');
   await treeItem(page, 'Nordic Grid').waitFor();

@@ -123,7 +123,7 @@ async function openBoth(name) {
   return { page, app, id, xdotool, winEnv, winModel, winFolder, winAnswers, brModel, close };
 }
 
-test('in the window: a p_nom edit in the table, a generator with a p_max_pu profile from the form, a constraint and a carrier colour', { timeout: 240000 }, async () => {
+test('in the window: a p_nom edit in the table, a generator with a p_max_pu profile from the form, a constraint and a carrier colour', { timeout: 600000 }, async () => {
   const { page, id, xdotool, winEnv, winModel, winAnswers, brModel, close } = await openBoth('first');
   mkdirSync(SCREENSHOTS, { recursive: true });
   const shot = (name) => {
@@ -142,6 +142,11 @@ test('in the window: a p_nom edit in the table, a generator with a p_max_pu prof
   };
   const list = (type) => call('list_components', { request: { db_path: db, network_id: networkId, component_type: type } });
 
+  const { width, height } = photograph(display, id);
+  // Runs `act` in the window and waits until the window has drawn what it
+  // changed (on a busy machine a fixed pause was not always enough: a menu
+  // not yet open took the next click).
+  const inWindow = (what, act) => afterWindowChange({ display, id, region: { left: 0, top: 0, right: width, bottom: height }, what, timeoutMs: 60000 }, act);
   // One step: find the control in the page, act there, then act at the same place in the window.
   const at = async (selector) => {
     const box = await page.locator(selector).first().boundingBox();
@@ -152,25 +157,27 @@ test('in the window: a p_nom edit in the table, a generator with a p_max_pu prof
     const [cx, cy] = await at(selector);
     if (double) await page.dblclick(selector);
     else await page.click(selector);
-    xdotool('mousemove', '--window', id, cx, cy);
-    await sleep(250);
-    // Press and release as a hand does; WebKit takes two such clicks close together as a double click.
-    for (let i = 0; i < (double ? 2 : 1); i++) {
-      xdotool('mousedown', '1');
-      await sleep(40);
-      xdotool('mouseup', '1');
-      await sleep(90);
-    }
+    await inWindow(`the window after a click on ${selector}`, async () => {
+      xdotool('mousemove', '--window', id, cx, cy);
+      await sleep(250);
+      // Press and release as a hand does; WebKit takes two such clicks close together as a double click.
+      for (let i = 0; i < (double ? 2 : 1); i++) {
+        xdotool('mousedown', '1');
+        await sleep(40);
+        xdotool('mouseup', '1');
+        await sleep(90);
+      }
+    });
     await sleep(settle);
   };
   const typeText = async (text) => {
     await page.keyboard.type(text);
-    xdotool('type', '--delay', '30', text);
+    await inWindow(`"${text}" typed in the window`, () => xdotool('type', '--delay', '30', text));
     await sleep(300);
   };
   const key = async (combo, playwrightCombo) => {
     await page.keyboard.press(playwrightCombo);
-    xdotool('key', combo);
+    await inWindow(`${combo} in the window`, () => xdotool('key', combo));
     await sleep(500);
   };
 

@@ -140,6 +140,11 @@ export function offlineStyle(style: MapStyleKey): StyleSpecification {
   return {
     version: 8,
     name: `voltaryne-offline-${style}`,
+    // A theme switch recolours the map at once: no cross-fade, which asks
+    // for frame after frame (dear in software rendering) and, where the
+    // window's frames come slowly, showed the map half-way between the
+    // two palettes for a long while.
+    transition: { duration: 0, delay: 0 },
     sources: {
       // One tile for the whole world, drawn magnified up to DETAIL_ZOOM: the
       // first full frame waits for one tile, not four or more each drawn in a
