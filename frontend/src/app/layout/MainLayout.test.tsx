@@ -126,6 +126,13 @@ describe('MainLayout', () => {
     expect(await screen.findByTestId('settings-dialog')).toBeTruthy();
   });
 
+  it('the jobs tab opens the settings from its header', async () => {
+    render(<App />);
+    fireEvent.click(screen.getByRole('button', { name: /^Toggle Bottom Panel/ }));
+    fireEvent.click(within(screen.getByTestId('bottom-panel')).getByRole('button', { name: 'Settings' }));
+    expect(await screen.findByTestId('settings-dialog')).toBeTruthy();
+  });
+
   it('the centre tabs load their views; the export dialog opens on its window event', async () => {
     render(<App />);
     fireEvent.keyDown(window, { key: '3', code: 'Digit3', altKey: true });

@@ -323,7 +323,7 @@ function LayoutBody() {
             >
               <Trash2 />
             </IconButton>
-            <IconButton label="Settings">
+            <IconButton label="Settings" onClick={() => setSettingsOpen(true)}>
               <Settings />
             </IconButton>
           </>
