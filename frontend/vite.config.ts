@@ -7,6 +7,7 @@ import { fileURLToPath } from 'node:url';
 import type { OutputBundle, OutputChunk } from 'rollup';
 import type { Plugin } from 'vite';
 import { defineConfig } from 'vitest/config';
+import { mapWorkerPlugin } from './scripts/map-worker.mjs';
 import { worldTilePlugin } from './scripts/world-tile.mjs';
 
 /**
@@ -52,7 +53,7 @@ function preloadMapView(): Plugin {
 }
 
 export default defineConfig({
-  plugins: [preloadMapView(), worldTilePlugin(fileURLToPath(new URL('./src/features/map/base-map/ne-110m.json', import.meta.url)))],
+  plugins: [preloadMapView(), mapWorkerPlugin(), worldTilePlugin(fileURLToPath(new URL('./src/features/map/base-map/ne-110m.json', import.meta.url)))],
   resolve: {
     alias: { '@': fileURLToPath(new URL('./src', import.meta.url)) },
   },
@@ -73,7 +74,7 @@ export default defineConfig({
           // The map library's worker code (half a megabyte of text), which
           // the entry hands to the workers it starts: fetched beside the
           // entry rather than inside it.
-          if (/\/features\/map\/(workers|worldTile)\.ts$|maplibre-gl-worker\.mjs\?raw$|voltaryne-world-tile$/.test(id)) return 'workers';
+          if (/\/features\/map\/(workers|worldTile)\.ts$|voltaryne-map-worker$|voltaryne-world-tile$/.test(id)) return 'workers';
           if (!id.includes('node_modules')) return undefined;
           if (/node_modules\/(react|react-dom|scheduler)\//.test(id)) return 'react';
           if (/@tanstack\/(react-query|query-core)\//.test(id)) return 'query';

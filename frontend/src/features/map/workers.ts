@@ -11,7 +11,7 @@
 // The workers run as classic workers from a blob of their code: the window
 // serves the page on its own URI scheme, from which a module worker cannot be
 // loaded by address.
-import workerCode from 'maplibre-gl/dist/maplibre-gl-worker.mjs?raw';
+import workerCode from 'virtual:voltaryne-map-worker';
 import { workerWorldTileScript } from './worldTile';
 
 /** How many workers the map uses: the library's one would tile the network's six sources one after another. */
@@ -23,13 +23,7 @@ let started: Worker[] = [];
 /** The address the workers' code is read from (the fragment tells the library they are classic workers). */
 export function mapWorkerUrl(): string {
   if (url) return url;
-  // The module's closing export statement dropped, so that it runs as a
-  // classic script; found from the end, as a pattern tried along the whole
-  // half megabyte took some 60 ms of the page's start.
-  const last = workerCode.lastIndexOf('export');
-  const tail = workerCode.slice(last);
-  const code = last >= 0 && /^export\s*\{[^}]*\};?\s*(\/\/#[^\n]*)?\s*$/.test(tail) ? `${workerCode.slice(0, last)};` : workerCode;
-  url = `${URL.createObjectURL(new Blob([code, workerWorldTileScript()], { type: 'text/javascript' }))}#maplibre-gl-worker.cjs`;
+  url = `${URL.createObjectURL(new Blob([workerCode, workerWorldTileScript()], { type: 'text/javascript' }))}#maplibre-gl-worker.cjs`;
   return url;
 }
 

@@ -6,3 +6,9 @@ declare module 'virtual:voltaryne-world-tile' {
   /** The name of the tile's one layer. */
   export const layer: string;
 }
+
+// The map library's worker code as a classic script (scripts/map-worker.mjs makes it as the page is built).
+declare module 'virtual:voltaryne-map-worker' {
+  const code: string;
+  export default code;
+}
