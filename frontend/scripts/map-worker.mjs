@@ -8,9 +8,7 @@
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
-
-const ID = 'virtual:voltaryne-map-worker';
-const RESOLVED = `\0${ID}`;
+import { virtualModule } from './virtual-module.mjs';
 
 /** The code without its closing export statement; throws where the code does not end in one. */
 export function withoutClosingExport(code) {
@@ -22,13 +20,5 @@ export function withoutClosingExport(code) {
 
 export function mapWorkerPlugin() {
   const file = path.join(path.dirname(createRequire(import.meta.url).resolve('maplibre-gl/package.json')), 'dist', 'maplibre-gl-worker.mjs');
-  return {
-    name: 'voltaryne-map-worker',
-    resolveId: (id) => (id === ID ? RESOLVED : undefined),
-    load(id) {
-      if (id !== RESOLVED) return undefined;
-      this.addWatchFile(file);
-      return `export default ${JSON.stringify(withoutClosingExport(readFileSync(file, 'utf8')))};\n`;
-    },
-  };
+  return virtualModule('virtual:voltaryne-map-worker', file, () => `export default ${JSON.stringify(withoutClosingExport(readFileSync(file, 'utf8')))};\n`);
 }

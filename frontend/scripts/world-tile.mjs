@@ -10,9 +10,7 @@
 import { readFileSync } from 'node:fs';
 import { geoJSONToTile } from '@maplibre/geojson-vt';
 import { fromGeojsonVt } from '@maplibre/vt-pbf';
-
-const ID = 'virtual:voltaryne-world-tile';
-const RESOLVED = `\0${ID}`;
+import { virtualModule } from './virtual-module.mjs';
 
 /** The tile's extent, and its buffer and simplification in its units: what the map's GeoJSON sources use at 512 px tiles. */
 export const WORLD_TILE = { layer: 'world', extent: 8192, buffer: 256, tolerance: 1.6 };
@@ -31,14 +29,8 @@ export function worldTile(geography) {
 }
 
 export function worldTilePlugin(source) {
-  return {
-    name: 'voltaryne-world-tile',
-    resolveId: (id) => (id === ID ? RESOLVED : undefined),
-    load(id) {
-      if (id !== RESOLVED) return undefined;
-      this.addWatchFile(source);
-      const bytes = worldTile(JSON.parse(readFileSync(source, 'utf8')));
-      return `export default ${JSON.stringify(Buffer.from(bytes).toString('base64'))};\nexport const layer = ${JSON.stringify(WORLD_TILE.layer)};\n`;
-    },
-  };
+  return virtualModule('virtual:voltaryne-world-tile', source, () => {
+    const bytes = worldTile(JSON.parse(readFileSync(source, 'utf8')));
+    return `export default ${JSON.stringify(Buffer.from(bytes).toString('base64'))};\nexport const layer = ${JSON.stringify(WORLD_TILE.layer)};\n`;
+  });
 }
