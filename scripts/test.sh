@@ -40,7 +40,13 @@ stage "set-up" scripts/setup.sh || exit 1
 # and a backtrace, at about a third less compile time than full debug
 # information and a quarter of the object size, which the links read. The
 # sanitizer build keeps its assertions (Debug) and is optimised lightly
-# (-O1), as the sanitizers advise for tests that run long.
+# (-O1), as the sanitizers advise for tests that run long. Measured on a clean
+# build without ccache (CPU seconds, three free cores): the native build 830,
+# the sanitizer build 1,670 and its tests 1,340. At -O0 the sanitizer build
+# takes 1,250 but its tests 1,780: the same sum, and longer tests. Precompiled
+# headers (the standard library, nlohmann/json, fmt; gtest in the tests) gain
+# nothing in these unity builds: each batch parses those headers once anyway,
+# and loading the 120 MB precompiled header costs about what it saves.
 if stage "native build" scripts/build.sh \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"; then
   # A test that hangs is stopped after 10 minutes and counts as failed.
