@@ -12,7 +12,13 @@ import { geoJSONToTile } from '@maplibre/geojson-vt';
 import { fromGeojsonVt } from '@maplibre/vt-pbf';
 import { virtualModule } from './virtual-module.mjs';
 
-/** The tile's extent, and its buffer and simplification in its units: what the map's GeoJSON sources use at 512 px tiles. */
+/**
+ * The tile's extent and simplification in its units (what the map's GeoJSON
+ * sources use at 512 px tiles), and its margin beyond its edges: enough for
+ * the lines' joins where they leave the tile, as drawing is clipped to it.
+ * The GeoJSON sources' margin (2048 here) wrapped a quarter of the world onto
+ * each side of this one tile, laid out by the map's worker for nothing.
+ */
 export const WORLD_TILE = { layer: 'world', extent: 8192, buffer: 256, tolerance: 1.6 };
 
 /** The zoom-0 tile of a GeoJSON collection, as protocol-buffer bytes. */
