@@ -19,6 +19,15 @@ pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(ARCHIVE REQUIRED IMPORTED_TARGET libarchive)
 # The assistant's API key in the desktop keyring (Secret Service).
 pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET libsecret-1)
+# Outbound HTTP, update packages and the keyring are compiled against these
+# libraries' headers but not linked: each is opened on first use
+# (src/platform/on_demand_library.h), so that a start which never needs them
+# does not load them and the forty libraries they bring.
+foreach(dep CURL ARCHIVE SECRET)
+  add_library(vt_headers_${dep} INTERFACE)
+  target_include_directories(vt_headers_${dep} SYSTEM INTERFACE ${${dep}_INCLUDE_DIRS})
+  target_compile_options(vt_headers_${dep} INTERFACE ${${dep}_CFLAGS_OTHER})
+endforeach()
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
 # The event loop of browser mode and the D-Bus call to the file manager,
 # without GTK.

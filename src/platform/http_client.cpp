@@ -8,19 +8,68 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 #include "foundation/log.h"
 #include "foundation/text/utf8.h"
+#include "platform/on_demand_library.h"
 
 namespace vt::platform {
 
 namespace {
 
-void global_init() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl's entry points, read from the library when the first request is
+// made (the executables do not link it, see on_demand_library.h).
+struct CurlApi {
+  decltype(&::curl_global_init) global_init;
+  decltype(&::curl_easy_init) easy_init;
+  decltype(&::curl_easy_setopt) easy_setopt;
+  decltype(&::curl_easy_perform) easy_perform;
+  decltype(&::curl_easy_getinfo) easy_getinfo;
+  decltype(&::curl_easy_strerror) easy_strerror;
+  decltype(&::curl_easy_cleanup) easy_cleanup;
+  decltype(&::curl_slist_append) slist_append;
+  decltype(&::curl_slist_free_all) slist_free_all;
+  decltype(&::curl_url) url;
+  decltype(&::curl_url_set) url_set;
+  decltype(&::curl_url_get) url_get;
+  decltype(&::curl_url_strerror) url_strerror;
+  decltype(&::curl_url_cleanup) url_cleanup;
+  decltype(&::curl_free) free;
+};
+
+const CurlApi* loaded_api = nullptr;
+
+// Opens libcurl and initialises it, once; the text says why it cannot be used.
+const std::string& curl_load_error() {
+  static const std::string error = [] {
+    static OnDemandLibrary library("libcurl.so.4");
+    static CurlApi api;
+    library.bind(api.global_init, "curl_global_init");
+    library.bind(api.easy_init, "curl_easy_init");
+    library.bind(api.easy_setopt, "curl_easy_setopt");
+    library.bind(api.easy_perform, "curl_easy_perform");
+    library.bind(api.easy_getinfo, "curl_easy_getinfo");
+    library.bind(api.easy_strerror, "curl_easy_strerror");
+    library.bind(api.easy_cleanup, "curl_easy_cleanup");
+    library.bind(api.slist_append, "curl_slist_append");
+    library.bind(api.slist_free_all, "curl_slist_free_all");
+    library.bind(api.url, "curl_url");
+    library.bind(api.url_set, "curl_url_set");
+    library.bind(api.url_get, "curl_url_get");
+    library.bind(api.url_strerror, "curl_url_strerror");
+    library.bind(api.url_cleanup, "curl_url_cleanup");
+    library.bind(api.free, "curl_free");
+    if (!library.usable()) return library.error();
+    if (CURLcode rc = api.global_init(CURL_GLOBAL_DEFAULT); rc != CURLE_OK)
+      return std::string("libcurl cannot start: ") + api.easy_strerror(rc);
+    loaded_api = &api;
+    return std::string();
+  }();
+  return error;
 }
+
+// The entry points, once curl_load_error() has found them all.
+const CurlApi& curl() { return *loaded_api; }
 
 std::string lower(std::string_view s) {
   std::string out(s);
@@ -55,13 +104,13 @@ bool has_header(const std::vector<std::pair<std::string, std::string>>& headers,
 }
 
 struct CurlDeleter {
-  void operator()(CURL* h) const { curl_easy_cleanup(h); }
+  void operator()(CURL* h) const { curl().easy_cleanup(h); }
 };
 struct SlistDeleter {
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+  void operator()(curl_slist* l) const { curl().slist_free_all(l); }
 };
 struct UrlDeleter {
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
+  void operator()(CURLU* u) const { curl().url_cleanup(u); }
 };
 
 // What one transfer collects through libcurl's callbacks.
@@ -125,7 +174,7 @@ Result<HttpResponse, HttpError> send_once(const HttpRequest& request, std::strin
 
   std::unique_ptr<curl_slist, SlistDeleter> header_list;
   auto add_header = [&](const std::string& line) -> bool {
-    curl_slist* grown = curl_slist_append(header_list.get(), line.c_str());
+    curl_slist* grown = curl().slist_append(header_list.get(), line.c_str());
     if (grown == nullptr) return false;
     (void)header_list.release();
     header_list.reset(grown);
@@ -143,51 +192,51 @@ Result<HttpResponse, HttpError> send_once(const HttpRequest& request, std::strin
   if (request.body && !has_header(request.headers, "Content-Type")) add_header("Content-Type:");
   if (!has_header(request.headers, "Expect")) add_header("Expect:");
 
-  std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
+  std::unique_ptr<CURL, CurlDeleter> handle(curl().easy_init());
   if (!handle) return fail(error(HttpError::Kind::Builder, "", "cannot create an HTTP client"));
   CURL* h = handle.get();
   Transfer transfer;
   transfer.request = &request;
   char errbuf[CURL_ERROR_SIZE] = {0};
 
-  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-  if (request.method == "HEAD") curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  curl().easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl().easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  if (request.method == "HEAD") curl().easy_setopt(h, CURLOPT_NOBODY, 1L);
   if (request.body) {
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body->data());
+    curl().easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+    curl().easy_setopt(h, CURLOPT_POSTFIELDS, request.body->data());
   } else if (request.method == "POST" || request.method == "PUT") {
     // An empty body with its length, as servers expect of these methods.
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, "");
+    curl().easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
+    curl().easy_setopt(h, CURLOPT_POSTFIELDS, "");
     add_header("Content-Type:");
   }
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_list.get());
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl().easy_setopt(h, CURLOPT_HTTPHEADER, header_list.get());
+  curl().easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  curl().easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   // Proxies from the environment are not used: the peer rule must judge the
   // address actually connected to.
-  curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
-  curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, &on_open_socket);
-  curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &transfer);
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+  curl().easy_setopt(h, CURLOPT_NOPROXY, "*");
+  curl().easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
+  curl().easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
+  curl().easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl().easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
+  curl().easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+  curl().easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);
+  curl().easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+  curl().easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, &on_open_socket);
+  curl().easy_setopt(h, CURLOPT_OPENSOCKETDATA, &transfer);
+  curl().easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
 
-  const CURLcode code = curl_easy_perform(h);
-  const std::string cause = errbuf[0] != '\0' ? std::string(errbuf) : std::string(curl_easy_strerror(code));
+  const CURLcode code = curl().easy_perform(h);
+  const std::string cause = errbuf[0] != '\0' ? std::string(errbuf) : std::string(curl().easy_strerror(code));
 
   HttpResponse response;
   long status = 0;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  curl().easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   response.status = static_cast<int>(status);
   char* content_type = nullptr;
-  if (curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &content_type) == CURLE_OK && content_type != nullptr)
+  if (curl().easy_getinfo(h, CURLINFO_CONTENT_TYPE, &content_type) == CURLE_OK && content_type != nullptr)
     response.content_type = content_type;
 
   if (code != CURLE_OK) {
@@ -205,7 +254,7 @@ Result<HttpResponse, HttpError> send_once(const HttpRequest& request, std::strin
   }
   response.body = std::move(transfer.body);
   char* location = nullptr;
-  if (curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location != nullptr) next_url = location;
+  if (curl().easy_getinfo(h, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location != nullptr) next_url = location;
   return response;
 }
 
@@ -227,33 +276,34 @@ std::string HttpError::to_string() const {
 }
 
 Result<UrlParts, HttpError> parse_url(std::string_view url) {
-  global_init();
-  std::unique_ptr<CURLU, UrlDeleter> u(curl_url());
+  if (const std::string& why = curl_load_error(); !why.empty()) return fail(error(HttpError::Kind::Builder, "", why));
+  std::unique_ptr<CURLU, UrlDeleter> u(curl().url());
   if (!u) return fail(error(HttpError::Kind::Builder, "", "out of memory"));
   const std::string text(url);
-  if (CURLUcode rc = curl_url_set(u.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME); rc != CURLUE_OK)
-    return fail(error(HttpError::Kind::Builder, "", std::string("invalid URL: ") + curl_url_strerror(rc)));
+  if (CURLUcode rc = curl().url_set(u.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME); rc != CURLUE_OK)
+    return fail(error(HttpError::Kind::Builder, "", std::string("invalid URL: ") + curl().url_strerror(rc)));
   UrlParts parts;
   char* value = nullptr;
-  if (curl_url_get(u.get(), CURLUPART_SCHEME, &value, 0) == CURLUE_OK) {
+  if (curl().url_get(u.get(), CURLUPART_SCHEME, &value, 0) == CURLUE_OK) {
     parts.scheme = lower(value);
-    curl_free(value);
+    curl().free(value);
   }
-  if (curl_url_get(u.get(), CURLUPART_HOST, &value, 0) != CURLUE_OK)
+  if (curl().url_get(u.get(), CURLUPART_HOST, &value, 0) != CURLUE_OK)
     return fail(error(HttpError::Kind::Builder, "", "invalid URL: no host"));
   parts.host = value;
-  curl_free(value);
+  curl().free(value);
   if (parts.host.size() > 2 && parts.host.front() == '[' && parts.host.back() == ']')
     parts.host = parts.host.substr(1, parts.host.size() - 2);
-  if (curl_url_get(u.get(), CURLUPART_PORT, &value, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+  if (curl().url_get(u.get(), CURLUPART_PORT, &value, CURLU_DEFAULT_PORT) == CURLUE_OK) {
     parts.port = std::atoi(value);
-    curl_free(value);
+    curl().free(value);
   }
   return parts;
 }
 
 Result<HttpResponse, HttpError> http_send(const HttpRequest& first) {
-  global_init();
+  if (const std::string& why = curl_load_error(); !why.empty())
+    return fail(error(HttpError::Kind::Builder, first.url, why));
   HttpRequest request = first;
   for (int redirects = 0;; ++redirects) {
     std::string next_url;
