@@ -56,20 +56,12 @@ after(async () => {
 
 const treeItem = (page, text) => page.locator('[role="treeitem"]', { hasText: text });
 
-// Chooses an item of a row's context menu. Rows are drawn again as the tree
-// reads the network after a change (on a busy machine up to seconds later),
-// and a menu whose row is drawn again closes: then it is opened again.
+// Chooses an item of a row's context menu. On a busy machine the menu can be
+// drawn before the right button's release arrives, under the pointer: that
+// release must not choose the item there (it once chose "Rename Network").
 async function chooseFromMenu(page, row, item) {
-  for (let attempt = 1; ; attempt++) {
-    await row.click({ button: 'right' });
-    try {
-      await page.getByRole('menuitem', { name: item }).click({ timeout: 20000 });
-      return;
-    } catch (error) {
-      if (attempt === 3) throw error;
-      await page.keyboard.press('Escape');
-    }
-  }
+  await row.click({ button: 'right' });
+  await page.getByRole('menuitem', { name: item }).click();
 }
 
 test('file browser, network tree, settings, terminal and assistant on one database', async () => {

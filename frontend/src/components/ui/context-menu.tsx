@@ -1,7 +1,7 @@
 // The context-menu pieces (Radix), an item can be indented ("inset"), in the popover colours.
 import * as ContextMenuPrimitive from '@radix-ui/react-context-menu';
 import { Check, ChevronRight, Circle } from 'lucide-react';
-import { forwardRef, type ComponentPropsWithoutRef, type ElementRef, type HTMLAttributes } from 'react';
+import { forwardRef, useRef, type ComponentPropsWithoutRef, type ElementRef, type HTMLAttributes, type PointerEvent } from 'react';
 import { cn } from '@/lib/utils';
 
 export const ContextMenu = ContextMenuPrimitive.Root;
@@ -41,14 +41,48 @@ export const ContextMenuSubContent = forwardRef<
 ));
 ContextMenuSubContent.displayName = 'ContextMenuSubContent';
 
+// Where the pointer was when a context menu was last asked for. The menu
+// opens at that spot, and an item chooses itself when a button is released
+// over it (so that one can press, move to an item and release). On a busy
+// machine the release of the right button that opened the menu can come after
+// the menu is drawn under the pointer, and chose whatever item lay there.
+let openedAt: { x: number; y: number } | null = null;
+if (typeof document !== 'undefined')
+  document.addEventListener('contextmenu', (event) => (openedAt = { x: event.clientX, y: event.clientY }), true);
+
+/** Whether a release is the one that ends the press that opened the menu: no
+ * press inside the menu since, and the pointer still where it was then. */
+function isOpeningRelease(event: PointerEvent, pressedInside: boolean): boolean {
+  if (pressedInside || !openedAt) return false;
+  return Math.abs(event.clientX - openedAt.x) <= 4 && Math.abs(event.clientY - openedAt.y) <= 4;
+}
+
 export const ContextMenuContent = forwardRef<
   ElementRef<typeof ContextMenuPrimitive.Content>,
   ComponentPropsWithoutRef<typeof ContextMenuPrimitive.Content>
->(({ className, ...props }, ref) => (
-  <ContextMenuPrimitive.Portal>
-    <ContextMenuPrimitive.Content ref={ref} className={cn(panel, className)} {...props} />
-  </ContextMenuPrimitive.Portal>
-));
+>(({ className, onPointerDownCapture, onPointerUpCapture, ...props }, ref) => {
+  const pressedInside = useRef(false);
+  return (
+    <ContextMenuPrimitive.Portal>
+      <ContextMenuPrimitive.Content
+        ref={ref}
+        className={cn(panel, className)}
+        onPointerDownCapture={(event) => {
+          pressedInside.current = true;
+          onPointerDownCapture?.(event);
+        }}
+        onPointerUpCapture={(event) => {
+          if (isOpeningRelease(event, pressedInside.current)) {
+            event.stopPropagation();
+            return;
+          }
+          onPointerUpCapture?.(event);
+        }}
+        {...props}
+      />
+    </ContextMenuPrimitive.Portal>
+  );
+});
 ContextMenuContent.displayName = 'ContextMenuContent';
 
 export const ContextMenuItem = forwardRef<

@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { Button, buttonVariants } from './button';
 import { chosenValues, filterOptions } from './combobox';
+import { ContextMenu, ContextMenuContent, ContextMenuItem, ContextMenuTrigger } from './context-menu';
 import { Dialog, DialogContent } from './dialog';
 import { placePopover } from './popover';
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from './select';
@@ -101,6 +102,30 @@ describe('Select and Dialog', () => {
     expect(onOpenChange).not.toHaveBeenCalled();
     fireEvent.click(screen.getByTestId('dialog-overlay'));
     expect(onOpenChange).toHaveBeenCalledWith(false);
+  });
+});
+
+describe('ContextMenu', () => {
+  // The menu opens under the pointer; on a busy machine the right button's
+  // release can come once it is drawn, over an item.
+  it.each([
+    ['the release of the opening press, where it was pressed', { clientX: 40, clientY: 30 }, false],
+    ['a release after moving onto an item (press, move, release)', { clientX: 90, clientY: 70 }, true],
+  ])('%s', (_, release, chosen) => {
+    const onSelect = vi.fn();
+    render(
+      <ContextMenu>
+        <ContextMenuTrigger>Grid</ContextMenuTrigger>
+        <ContextMenuContent>
+          <ContextMenuItem onSelect={onSelect}>Rename Network</ContextMenuItem>
+        </ContextMenuContent>
+      </ContextMenu>,
+    );
+    fireEvent.contextMenu(screen.getByText('Grid'), { clientX: 40, clientY: 30 });
+    // jsdom's pointer events carry no coordinates: a mouse event of that type does.
+    fireEvent(screen.getByRole('menuitem', { name: 'Rename Network' }), new MouseEvent('pointerup', { bubbles: true, ...release }));
+    expect(onSelect).toHaveBeenCalledTimes(chosen ? 1 : 0);
+    expect(screen.queryByRole('menu') !== null).toBe(!chosen);
   });
 });
 
