@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -557,7 +558,12 @@ Result<std::string> run_reader(std::string_view mode, const fs::path& path) {
   auto child = TRY(platform::ChildProcess::spawn(options).map_error([&](std::string e) {
     return fmt::format("Cannot start the NetCDF reader {}: {}", options.argv[0], e);
   }));
-  auto output = platform::read_all(child.stdout_fd());
+  // The answer is about as large as the file (tens of megabytes for a year of
+  // hourly series): room for it at once spares copying it at every doubling,
+  // which took as long as the read itself.
+  const auto file_bytes = platform::file_size(path);
+  const std::size_t expected = file_bytes ? std::min<std::uint64_t>(*file_bytes + (1 << 20), 256ull << 20) : 0;
+  auto output = platform::read_all(child.stdout_fd(), expected);
   const platform::ExitStatus status = child.wait().value_or(platform::ExitStatus{});
   if (status.signal)
     return fail(fmt::format("{} cannot be read as NetCDF: the NetCDF library failed on it (signal {}, {}); the file "

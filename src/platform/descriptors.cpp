@@ -21,8 +21,9 @@ Result<void> write_all(int fd, std::string_view bytes) {
   return {};
 }
 
-Result<std::string> read_all(int fd) {
+Result<std::string> read_all(int fd, std::size_t expected_bytes) {
   std::string out;
+  out.reserve(expected_bytes);
   char buffer[1 << 16];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);

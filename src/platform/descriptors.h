@@ -17,7 +17,8 @@ std::string errno_text(int error);
 Result<void> write_all(int fd, std::string_view bytes);
 
 // Reads a blocking descriptor to its end; the error is the system's text.
-Result<std::string> read_all(int fd);
+// Room for `expected_bytes` is made at once (what comes may be more or less).
+Result<std::string> read_all(int fd, std::size_t expected_bytes = 0);
 
 // Closes the descriptor if it is open and marks it closed (-1).
 void close_fd(int& fd);
