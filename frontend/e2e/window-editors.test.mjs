@@ -11,7 +11,22 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
-import { afterWindowChange, answerPathDialog, createModel, invoke, makeHome, photograph, SCREENSHOTS, start, startXvfb, stop, waitFor, writePng } from './support.mjs';
+import {
+  afterWindowChange,
+  answerPathDialog,
+  countPixels,
+  createModel,
+  invoke,
+  makeHome,
+  photograph,
+  regionOfBox,
+  SCREENSHOTS,
+  start,
+  startXvfb,
+  stop,
+  waitFor,
+  writePng,
+} from './support.mjs';
 
 const WIDTH = 1200;
 const HEIGHT = 800;
@@ -170,6 +185,18 @@ test('in the window: a p_nom edit in the table, a generator with a p_max_pu prof
     });
     await sleep(settle);
   };
+  // Waits until the window draws the control focused (WebKit's blue focus
+  // ring): on two busy cores the editor of a double-clicked cell opened
+  // seconds after the clicks, and keys sent before it went to the page.
+  const focusedInWindow = async (selector) => {
+    const region = regionOfBox(await page.locator(selector).first().boundingBox());
+    region.right = Math.min(region.right, width);
+    await waitFor(
+      `${selector} focused in the window`,
+      () => countPixels(photograph(display, id), region, (r, g, b) => r < 80 && g > 100 && g < 170 && b > 235) >= 20,
+      60000,
+    );
+  };
   const typeText = async (text) => {
     await page.keyboard.type(text);
     await inWindow(`"${text}" typed in the window`, () => xdotool('type', '--delay', '30', text));
@@ -206,6 +233,7 @@ test('in the window: a p_nom edit in the table, a generator with a p_max_pu prof
     // The middle of the cell: its text alone is a few pixels wide, and the two engines place it a little apart.
     await click('[data-testid="row-Hydro North"] [data-testid="cell-p_nom"]', { double: true });
     await page.fill('[data-testid="row-Hydro North"] [data-testid="cell-p_nom"] input', '');
+    await focusedInWindow('[data-testid="row-Hydro North"] [data-testid="cell-p_nom"]');
     xdotool('key', 'ctrl+a');
     await typeText('250');
     await key('Return', 'Enter');
