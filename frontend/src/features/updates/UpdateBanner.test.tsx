@@ -42,7 +42,9 @@ describe('UpdateBanner', () => {
   it('is absent when there is no update', async () => {
     render(<UpdateBanner />);
     await waitFor(() => expect(fake.calls('plugin:updater|check')).toHaveLength(1));
-    expect(screen.queryByTestId('update-banner')).toBeNull();
+    // "Checking for updates..." shows until the check's answer is read (on a
+    // busy machine a while after the call), then nothing.
+    await waitFor(() => expect(screen.queryByTestId('update-banner')).toBeNull());
   });
 
   it('offers the update, follows its download and offers the restart', async () => {
