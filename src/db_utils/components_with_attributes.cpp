@@ -139,7 +139,6 @@ Result<ChosenRows<Stored>, DbError> choose_rows_in_scenario(sqlite::Connection& 
                                                             const std::vector<std::string>& attribute_names,
                                                             std::optional<std::int64_t> scenario_id,
                                                             const StoredColumns<Reader>& columns) {
-  if (scenario_id) TRY(check_scenario_in_network(db, *scenario_id, selection.network_id));
   ComponentFilter filter;
   filter.network_id = selection.network_id;
   if (selection.component_type) filter.component_type = upper_case_type(*selection.component_type);

@@ -59,8 +59,9 @@ struct ChosenAttributeRows {
 };
 
 // The chosen rows of the selected components and the named attributes (none
-// named: every attribute). A scenario of another network is refused with a
-// Validation error; a network without a master scenario has no rows.
+// named: every attribute). An id that names no scenario of the network reads
+// as a scenario without values of its own; a network without a master
+// scenario has no rows.
 Result<ChosenAttributeRows, DbError> choose_attribute_rows_in_scenario(sqlite::Connection& db,
                                                                       const ComponentSelection& selection,
                                                                       const std::vector<std::string>& attribute_names,
@@ -84,8 +85,7 @@ class TimeseriesRowReader {
 // The selected components (by name with a type, else by type and name), each
 // with the named attributes (none named: every attribute the component
 // stores) as read in the scenario (none: the master). An attribute that
-// cannot be read is left out. A scenario of another network is refused with
-// a Validation error.
+// cannot be read is left out.
 Result<std::vector<ComponentWithAttributes>, DbError> load_components_with_values_in_scenario(
     sqlite::Connection& db, const ComponentSelection& selection, const std::vector<std::string>& attribute_names,
     std::optional<std::int64_t> scenario_id);

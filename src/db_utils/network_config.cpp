@@ -137,7 +137,6 @@ DbError json_param_error(std::string_view param_name, std::string_view reader_me
 
 Result<NetworkConfigValues, DbError> load_network_config(sqlite::Connection& db, std::int64_t network_id,
                                                          std::optional<std::int64_t> scenario_id) {
-  if (scenario_id) TRY(check_scenario_in_network(db, *scenario_id, network_id));
   auto stmt = TRY(db.prepare(
       "SELECT param_name, param_type, param_value FROM network_config WHERE network_id = ?1 AND (scenario_id = ?2 OR "
       "scenario_id IS NULL) ORDER BY scenario_id DESC NULLS LAST, id DESC"));

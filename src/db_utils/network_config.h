@@ -17,7 +17,8 @@
 namespace vt::db {
 
 // The settings of a network for a scenario (its overrides first, then the
-// network defaults; the newest default of a name counts), with the four
+// network defaults; the newest default of a name counts; an id that names
+// no scenario of the network has no overrides), with the four
 // well-known settings and their defaults. A stored text that does not fit its
 // type fails with Validation "Invalid real/integer/JSON value for {}: {}".
 Result<NetworkConfigValues, DbError> load_network_config(sqlite::Connection& db, std::int64_t network_id,

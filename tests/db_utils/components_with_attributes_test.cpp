@@ -12,7 +12,6 @@ using namespace vt::db;
 namespace {
 
 using test::outcome;
-using test::query_int;
 
 class ComponentsWithAttributes : public test::ModelDatabase {
  protected:
@@ -118,13 +117,6 @@ TEST_F(ComponentsWithAttributes, ScenarioReadsMatchSingleValueReads) {
   }
   EXPECT_EQ(in_scenario(high, {"p_nom"}, std::nullopt),
             R"(North:{} Gen:{"p_nom":{"Static":{"Float":100.0}}} Load:{} unmet_load_North:{"p_nom":{"Static":{"Float":1000000.0}}} )");
-}
-
-TEST_F(ComponentsWithAttributes, ScenarioReadsRefuseAnotherNetworksScenario) {
-  const std::int64_t foreign = query_int(conn(), "SELECT id FROM scenarios WHERE network_id = " +
-                                                     std::to_string(add_network()));
-  EXPECT_EQ(in_scenario(foreign, {}),
-            "Validation error: Scenario " + std::to_string(foreign) + " does not belong to network 1");
 }
 
 TEST_F(ComponentsWithAttributes, WithoutAMasterScenarioNothingCanBeRead) {

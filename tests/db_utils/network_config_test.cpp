@@ -114,12 +114,13 @@ TEST_F(NetworkConfigTest, AStoredTextThatDoesNotFitItsTypeFailsTheRead) {
   EXPECT_TRUE(read().starts_with("Validation error: Invalid integer value for years: ")) << read();
 }
 
-TEST_F(NetworkConfigTest, ScenariosOfAnotherNetworkAreRefused) {
+TEST_F(NetworkConfigTest, AnotherNetworksScenarioTakesNoSettingAndReadsTheDefaults) {
   const std::int64_t foreign = query_int(conn(), "SELECT id FROM scenarios WHERE network_id = " +
                                                      std::to_string(add_network()));
-  const std::string refused = "Validation error: Scenario " + std::to_string(foreign) + " does not belong to network 1";
-  EXPECT_EQ(set("discount_rate", "0.05", "real", foreign), refused);
-  EXPECT_EQ(read(foreign), refused);
+  ASSERT_EQ(set("discount_rate", "0.05", "real"), "ok");
+  EXPECT_EQ(set("discount_rate", "0.07", "real", foreign),
+            "Validation error: Scenario " + std::to_string(foreign) + " does not belong to network 1");
+  EXPECT_EQ(read(foreign), read());
 }
 
 TEST_F(NetworkConfigTest, TheLegacyColumnIsCopiedOnce) {
