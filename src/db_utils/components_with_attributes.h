@@ -5,8 +5,8 @@
 // how many ids or names a filter holds).
 //
 // Two ways of choosing values:
-//   - components_with_attributes_filtered shows the master scenario's stored
-//     rows, whatever other scenarios hold;
+//   - components_with_attributes_filtered shows every stored attribute, in
+//     whichever scenario it is stored, with the value written last;
 //   - the scenario reads give, per component and attribute, exactly what
 //     get_attribute_value gives for the scenario (the scenario's row, else the
 //     master's for an input attribute), leaving out what it cannot read.
@@ -27,8 +27,9 @@
 namespace vt::db {
 
 // The network's components (of the type, upper-cased, when given; of the ids
-// when the list holds any), ordered by type, then name, each with the values
-// stored in the master scenario: all of them, or the named ones. A
+// when the list holds any), ordered by type, then name, each with its stored
+// attributes (all of them, or the named ones) in any scenario: of an
+// attribute stored in several scenarios, the value written last. A
 // timeseries is TimeseriesLazy; values that do not fit their data type are
 // left out; a static text that is not JSON or an unreadable blob fails the
 // call.
