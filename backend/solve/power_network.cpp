@@ -229,6 +229,7 @@ class NetworkBuilder {
     for (const auto& c : model_.components) {
       const std::string& type = c.component.component_type;
       if (type == "BUS" || type == "CONSTRAINT") continue;
+      if (type == "UNMET_LOAD" && !model_.unmet_load_active) continue;  // the network's switch is off
       in_.start(c);
       if (!TRY(in_.flag("active"))) continue;
       if (type == "GENERATOR" || type == "UNMET_LOAD") TRY(add_generator(c));
