@@ -406,19 +406,7 @@ class NetworkBuilder {
 
 const std::span<const ModelInput> kModelInputs(kInputs);
 
-std::vector<std::string> active_constraints(const db::NetworkModel& model) {
-  std::vector<std::string> names;
-  for (const auto& c : model.components) {
-    if (c.component.component_type != "CONSTRAINT") continue;
-    auto active = c.statics.find("is_active");
-    const bool is_active = active == c.statics.end() || !active->second.is_boolean() || active->second.as_boolean();
-    if (is_active) names.push_back(c.component.name);
-  }
-  return names;
-}
-
 Result<PowerNetwork> prepare_power_network(const db::NetworkModel& model) {
-  if (model.periods.empty()) return fail(fmt::format("Network {} has no time periods to solve", model.network.id));
   return NetworkBuilder(model).build();
 }
 
