@@ -33,7 +33,6 @@ class Profile {
     return p;
   }
   double operator[](std::size_t t) const { return values_.empty() ? constant_ : values_[t]; }
-  bool varies() const { return !values_.empty(); }
   // Whether every period's value satisfies `test`.
   template <class Test>
   bool all(Test test) const {
