@@ -5,6 +5,8 @@
 // read of a network's settings; after that each command changes only its own.
 #include <gtest/gtest.h>
 
+#include "../backend/solve_test_support.h"
+#include "api_commands/network_config_commands.h"
 #include "commands_on_file.h"
 
 namespace vt::test {
@@ -72,6 +74,34 @@ TEST_F(UnmetLoadSwitch, ASettingOfAnotherTypeReadsAsOn) {
       {"set_network_config", setting("integer", "0"), "null"},
       {"get_network_config", kConfig, kOn},
   });
+}
+
+// The solve follows the setting for its scenario: with the network's setting
+// off, no companion serves what the generator cannot, whatever its "active".
+TEST(UnmetLoadSwitchInTheSolve, TheSolveFollowsTheSetting) {
+  SolveNetwork n(2);
+  n.unmet_load(true);
+  const auto bus = n.bus("Bus");
+  const auto gen = n.add("GENERATOR", "Small", bus);
+  n.set_all(gen, {{"p_nom", 10}, {"marginal_cost", 10}});
+  n.set(n.add("LOAD", "Demand", bus), "p_set", 50);
+  const auto high = n.scenario("High");
+
+  CommandHarness harness;
+  api_commands::register_network_config_commands(harness.table);
+  auto set = [&](const std::string& value, const std::string& scenario) {
+    const std::string args = R"({"request":{"db_path":)" + json_text(n.path) + R"(,"network_id":1,"scenario_id":)" +
+                             scenario + R"(,"param_name":"unmet_load_active","param_value":")" + value +
+                             R"(","param_type":"boolean"}})";
+    EXPECT_EQ(harness.call("set_network_config", args).json, "null");
+  };
+  ASSERT_TRUE(n.solve().ok());
+  set("false", "null");
+  set("true", std::to_string(high));
+  auto refused = n.solve();
+  ASSERT_FALSE(refused.ok());
+  EXPECT_TRUE(refused.error().starts_with("The model is infeasible")) << refused.error();
+  EXPECT_TRUE(n.solve(high).ok());
 }
 
 }  // namespace
