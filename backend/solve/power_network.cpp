@@ -229,6 +229,7 @@ class NetworkBuilder {
     for (const auto& c : model_.components) {
       const std::string& type = c.component.component_type;
       if (type == "BUS" || type == "CONSTRAINT") continue;
+      if (type == "UNMET_LOAD" && !model_.unmet_load_active) continue;  // the network's switch is off
       in_.start(c);
       if (!TRY(in_.flag("active"))) continue;
       if (type == "GENERATOR" || type == "UNMET_LOAD") TRY(add_generator(c));
@@ -405,19 +406,7 @@ class NetworkBuilder {
 
 const std::span<const ModelInput> kModelInputs(kInputs);
 
-std::vector<std::string> active_constraints(const db::NetworkModel& model) {
-  std::vector<std::string> names;
-  for (const auto& c : model.components) {
-    if (c.component.component_type != "CONSTRAINT") continue;
-    auto active = c.statics.find("is_active");
-    const bool is_active = active == c.statics.end() || !active->second.is_boolean() || active->second.as_boolean();
-    if (is_active) names.push_back(c.component.name);
-  }
-  return names;
-}
-
 Result<PowerNetwork> prepare_power_network(const db::NetworkModel& model) {
-  if (model.periods.empty()) return fail(fmt::format("Network {} has no time periods to solve", model.network.id));
   return NetworkBuilder(model).build();
 }
 

@@ -33,7 +33,6 @@ class Profile {
     return p;
   }
   double operator[](std::size_t t) const { return values_.empty() ? constant_ : values_[t]; }
-  bool varies() const { return !values_.empty(); }
   // Whether every period's value satisfies `test`.
   template <class Test>
   bool all(Test test) const {
@@ -156,14 +155,12 @@ struct ModelInput {
 };
 extern const std::span<const ModelInput> kModelInputs;
 
-// The names of the network's active constraint components (CONSTRAINT with
-// is_active true or unset), which hold code this backend never runs.
-std::vector<std::string> active_constraints(const db::NetworkModel& model);
-
-// Fails with a text naming the component and input for a timeseries that
-// misses a period or a value that is not a number (except where either means
-// "not set": state_of_charge_set and the ramp limits), a component without its
-// bus, or a storage unit that cannot dispatch (efficiency_dispatch 0 or less).
+// The network as the model sees it, for a network that passes the solve's
+// checks (db::solve_refusals). Fails with a text naming the component and
+// input for a timeseries that misses a period or a value that is not a number
+// (except where either means "not set": state_of_charge_set and the ramp
+// limits), a component without its bus, or a storage unit that cannot
+// dispatch (efficiency_dispatch 0 or less).
 Result<PowerNetwork> prepare_power_network(const db::NetworkModel& model);
 
 }  // namespace vt::backend

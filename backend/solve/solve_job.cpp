@@ -13,6 +13,7 @@
 #include "backend/solve/solve_report.h"
 #include "db_utils/network_database.h"
 #include "db_utils/network_model.h"
+#include "db_utils/solve_checks.h"
 #include "db_utils/solve_outputs.h"
 #include "platform/regular_file.h"
 
@@ -59,13 +60,7 @@ Result<SolveReport> solve_network(const SolveMetadata& metadata, JobContext& con
   if (auto tables = db::check_required_tables(db); !tables)
     return fail(fmt::format("{} is not a network database: {}", metadata.db_path, db_text(tables.error())));
   const db::NetworkModel model = TRY(db::load_network_model(db, metadata.network_id, metadata.scenario_id).map_error(db_text));
-  if (auto constraints = active_constraints(model); !constraints.empty()) {
-    std::string names;
-    for (const auto& name : constraints) names += (names.empty() ? "'" : ", '") + name + "'";
-    return fail(fmt::format("The network has active constraints ({}) holding code for another solver, which this "
-                            "backend never runs. Set them inactive to solve without them.",
-                            names));
-  }
+  if (auto refusals = db::solve_refusals(model); !refusals.empty()) return fail(refusals.front());
   const PowerNetwork network = TRY(prepare_power_network(model));
   report.read_seconds = clock.lap();
   TRY(context.check_cancelled());

@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "db_utils/solve_checks.h"
+
 namespace vt::assistant {
 namespace {
 
@@ -117,8 +119,8 @@ class Examiner {
     for (const auto& [key, n] : series_use)
       facts.timeseries.push_back({key.first, key.second, n, facts.counts[key.first]});
 
+    for (std::string& refusal : db::solve_refusals(model_)) add(IssueKind::SolveRefused, std::move(refusal));
     if (facts.counts["BUS"] == 0) add(IssueKind::NoBuses, "The network has no buses.");
-    if (facts.periods == 0) add(IssueKind::NoTimePeriods, "The network has no time periods.");
     if (demand && !supply)
       add(IssueKind::NoSupply,
           "The network has loads but no generator, storage unit or store: only unmet load can serve them.");

@@ -3,7 +3,9 @@
 // problems a modeller would want to hear of before a solve. Everything here
 // is worked out from the network as its master scenario reads it (the data
 // layer's whole-network read), so the figures are exact and the same for
-// the same file every time.
+// the same file every time. What the solve itself refuses comes from the
+// solve's own checks (db::solve_refusals), so a network is never called
+// ready that the solve would refuse.
 //
 //   auto model = TRY(db::load_network_model(db, network_id, std::nullopt));
 //   ModelFacts facts = examine_network(model);
@@ -22,8 +24,8 @@ namespace vt::assistant {
 // The kinds of problem looked for. An error stops the model from solving (or
 // from solving into anything meaningful); a warning is worth a look.
 enum class IssueKind {
+  SolveRefused,             // error: one of the solve's own refusals (db::solve_refusals), in its words
   NoBuses,                  // error: nothing to balance
-  NoTimePeriods,            // error: nothing to solve over
   ComponentWithoutBus,      // error: a generator, load, storage or store on no bus
   BranchWithoutBus,         // error: a line or link missing bus0 or bus1
   BranchLoop,               // error: a line or link from a bus to itself

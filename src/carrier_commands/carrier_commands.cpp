@@ -49,9 +49,7 @@ Result<std::int64_t> create_carrier(CreateCarrierRequest request) {
 Result<void> update_carrier(UpdateCarrierRequest request) {
   auto db = TRY(db::open_network_database(request.db_path));
   if (!db::has_carrier_changes(request)) return fail("No fields provided to update");
-  const bool changed =
-      TRY(db::update_carrier_fields(db, request).map_error(db::prefixed("Failed to update carrier: ")));
-  if (!changed) return fail(fmt::format("Carrier not found: {}", request.carrier_id));
+  TRY(db::update_carrier_fields(db, request).map_error(db::prefixed("Failed to update carrier: ")));
   return {};
 }
 

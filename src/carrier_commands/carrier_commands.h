@@ -36,7 +36,7 @@ VT_RECORD(CarrierValidation, carrier_name, is_valid, message)
 
 Result<std::vector<Carrier>> list_carriers(std::string db_path, std::int64_t network_id);
 Result<std::int64_t> create_carrier(CreateCarrierRequest request);
-// "Carrier not found: {}" when the carrier does not exist.
+// A carrier id that names no carrier succeeds and changes nothing.
 Result<void> update_carrier(UpdateCarrierRequest request);
 Result<void> delete_carrier(DeleteCarrierRequest request);
 // Counts every component that uses the carrier, exactly the ones that would

@@ -235,8 +235,6 @@ Result<AttributeReadScope, DbError> scope_attribute_read(sqlite::Connection& db,
   scope.component_type = component.component_type;
   scope.master_scenario_id = TRY(master_scenario_id(db, component.network_id));
   scope.target_scenario_id = scenario_id.value_or(scope.master_scenario_id);
-  if (scope.target_scenario_id != scope.master_scenario_id)
-    TRY(check_scenario_in_network(db, scope.target_scenario_id, component.network_id));
   scope.falls_back = falls_back_to_master(db, component.component_type, attribute_name);
   return scope;
 }
@@ -281,7 +279,6 @@ Result<std::vector<ValidationRule>, DbError> load_symbology_input_attributes(sql
                                                                            std::optional<std::int64_t> scenario_id) {
   const ComponentInfo component = TRY(load_component_info(db, component_id));
   const std::vector<ValidationRule> rules = TRY(load_validation_rules(db, component.component_type));
-  if (scenario_id) TRY(check_scenario_in_network(db, *scenario_id, component.network_id));
 
   std::vector<ValidationRule> result;
   for (const ValidationRule& rule : rules) {

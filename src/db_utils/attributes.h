@@ -5,9 +5,12 @@
 // deleting, listing, and the reports of which scenarios hold a value.
 //
 // Scenarios: an operation names a scenario or none (the master scenario of
-// the component's network). A named scenario must be one of that network's
-// scenarios; any other id is refused with a Validation error before anything
-// is read or written.
+// the component's network). A read takes a named scenario as it is: an id
+// that names no scenario of the network holds no values of its own, so it
+// reads the master's value of an input attribute and nothing of an output.
+// A write or delete refuses such an id with a Validation error before
+// anything is changed: a value stored under another network's scenario
+// would be shown by no view of either network.
 //
 // Stored form: one row of component_attributes per (component, attribute,
 // scenario); a static value is the bare JSON scalar in static_value. Replacing
@@ -114,7 +117,7 @@ Result<std::vector<ScenarioAttributeInfo>, sqlite::Error> load_scenarios_for_att
 
 // What a read of one attribute in a scenario starts from: the component's
 // network and type, the master scenario (needed even when a scenario is
-// named), the target scenario (checked against the network) and whether a
+// named), the target scenario (the one named, as it is) and whether a
 // missing row may fall back to the master's.
 struct AttributeReadScope {
   std::int64_t network_id = 0;

@@ -78,7 +78,7 @@ bool has_carrier_changes(const CarrierChanges& c) {
   return c.name || c.nice_name || c.color || c.co2_emissions || c.max_growth || c.max_relative_growth;
 }
 
-Result<bool, sqlite::Error> update_carrier_fields(sqlite::Connection& db, const CarrierChanges& change) {
+Result<void, sqlite::Error> update_carrier_fields(sqlite::Connection& db, const CarrierChanges& change) {
   // Column names come from this fixed list only; values are bound.
   std::string assignments;
   std::vector<std::variant<std::string, double>> values;
@@ -103,7 +103,7 @@ Result<bool, sqlite::Error> update_carrier_fields(sqlite::Connection& db, const 
   TRY(stmt.bind(++position, change.carrier_id));
   while (TRY(stmt.step())) {
   }
-  return db.changes() > 0;
+  return {};
 }
 
 Result<bool, sqlite::Error> delete_carrier_row(sqlite::Connection& db, std::int64_t carrier_id,

@@ -56,9 +56,9 @@ Result<std::int64_t, sqlite::Error> insert_carrier(sqlite::Connection& db, const
 
 // Whether any field to change is given.
 bool has_carrier_changes(const CarrierChanges& change);
-// Sets the fields given (and updated_at) on the carrier; answers whether a row
-// changed. Needs at least one field.
-Result<bool, sqlite::Error> update_carrier_fields(sqlite::Connection& db, const CarrierChanges& change);
+// Sets the fields given (and updated_at) on the carrier; an id that names no
+// carrier changes nothing. Needs at least one field.
+Result<void, sqlite::Error> update_carrier_fields(sqlite::Connection& db, const CarrierChanges& change);
 
 // Deletes the carrier of the network; answers whether a row went.
 Result<bool, sqlite::Error> delete_carrier_row(sqlite::Connection& db, std::int64_t carrier_id,

@@ -139,7 +139,6 @@ Result<ChosenRows<Stored>, DbError> choose_rows_in_scenario(sqlite::Connection& 
                                                             const std::vector<std::string>& attribute_names,
                                                             std::optional<std::int64_t> scenario_id,
                                                             const StoredColumns<Reader>& columns) {
-  if (scenario_id) TRY(check_scenario_in_network(db, *scenario_id, selection.network_id));
   ComponentFilter filter;
   filter.network_id = selection.network_id;
   if (selection.component_type) filter.component_type = upper_case_type(*selection.component_type);
@@ -222,18 +221,13 @@ Result<std::vector<ComponentWithAttributes>, DbError> components_with_attributes
   for (Component& c : components) result.push_back(ComponentWithAttributes{std::move(c), {}});
   if (result.empty()) return result;
 
-  auto master = master_scenario_id(db, network_id);
-  if (!master) {
-    if (master.error().is<DbError::Validation>()) return result;
-    return fail(std::move(master).error());
-  }
-
+  // Every scenario's rows, oldest first: of several rows of one attribute the
+  // one written last stands (a write replaces its row with a new one).
   auto stmt = TRY(db.prepare(fmt::format(
       "SELECT ca.component_id, ca.attribute_name, {} FROM component_attributes ca JOIN components c ON c.id = "
-      "ca.component_id WHERE {} AND ca.scenario_id = ?5{}",
+      "ca.component_id WHERE {}{} ORDER BY ca.component_id, ca.attribute_name, ca.id",
       stored_attribute_columns("ca"), filter.component_conditions(), filter.name_condition("ca"))));
   TRY(filter.bind(stmt, true));
-  TRY(stmt.bind(5, *master));
 
   std::unordered_map<std::int64_t, std::size_t> index;
   index.reserve(result.size());

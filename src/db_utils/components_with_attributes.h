@@ -5,8 +5,8 @@
 // how many ids or names a filter holds).
 //
 // Two ways of choosing values:
-//   - components_with_attributes_filtered shows the master scenario's stored
-//     rows, whatever other scenarios hold;
+//   - components_with_attributes_filtered shows every stored attribute, in
+//     whichever scenario it is stored, with the value written last;
 //   - the scenario reads give, per component and attribute, exactly what
 //     get_attribute_value gives for the scenario (the scenario's row, else the
 //     master's for an input attribute), leaving out what it cannot read.
@@ -27,8 +27,9 @@
 namespace vt::db {
 
 // The network's components (of the type, upper-cased, when given; of the ids
-// when the list holds any), ordered by type, then name, each with the values
-// stored in the master scenario: all of them, or the named ones. A
+// when the list holds any), ordered by type, then name, each with its stored
+// attributes (all of them, or the named ones) in any scenario: of an
+// attribute stored in several scenarios, the value written last. A
 // timeseries is TimeseriesLazy; values that do not fit their data type are
 // left out; a static text that is not JSON or an unreadable blob fails the
 // call.
@@ -59,8 +60,9 @@ struct ChosenAttributeRows {
 };
 
 // The chosen rows of the selected components and the named attributes (none
-// named: every attribute). A scenario of another network is refused with a
-// Validation error; a network without a master scenario has no rows.
+// named: every attribute). An id that names no scenario of the network reads
+// as a scenario without values of its own; a network without a master
+// scenario has no rows.
 Result<ChosenAttributeRows, DbError> choose_attribute_rows_in_scenario(sqlite::Connection& db,
                                                                       const ComponentSelection& selection,
                                                                       const std::vector<std::string>& attribute_names,
@@ -84,8 +86,7 @@ class TimeseriesRowReader {
 // The selected components (by name with a type, else by type and name), each
 // with the named attributes (none named: every attribute the component
 // stores) as read in the scenario (none: the master). An attribute that
-// cannot be read is left out. A scenario of another network is refused with
-// a Validation error.
+// cannot be read is left out.
 Result<std::vector<ComponentWithAttributes>, DbError> load_components_with_values_in_scenario(
     sqlite::Connection& db, const ComponentSelection& selection, const std::vector<std::string>& attribute_names,
     std::optional<std::int64_t> scenario_id);

@@ -106,27 +106,42 @@ Result<void, DbError> write_param_row(sqlite::Connection& db, std::int64_t netwo
   return {};
 }
 
-Result<std::vector<std::int64_t>, sqlite::Error> unmet_load_ids(sqlite::Connection& db, std::int64_t network_id) {
-  auto stmt = TRY(db.prepare("SELECT id FROM components WHERE network_id = ?1 AND component_type = 'UNMET_LOAD'"));
-  TRY(stmt.bind_all(network_id));
-  std::vector<std::int64_t> ids;
-  const auto read_id = TRY(sqlite::column<std::int64_t>("id").bind(stmt));
-  while (TRY(stmt.step())) {
-    if (auto id = read_id(stmt.row())) ids.push_back(*id);
-  }
-  return ids;
-}
-
-// Sets "active" of every UNMET_LOAD component of the network in the scenario.
-Result<void, DbError> set_unmet_load_components_active(sqlite::Connection& db, std::int64_t network_id,
-                                                       std::optional<std::int64_t> scenario_id, bool active) {
-  for (std::int64_t id : TRY(unmet_load_ids(db, network_id)))
-    TRY(set_static_attribute(db, id, "active", StaticValue::Boolean(active), scenario_id));
-  return {};
-}
-
 std::string id_list(const std::vector<std::int64_t>& ids) {
   return fmt::format("[{}]", fmt::join(ids, ", "));
+}
+
+// The settings of the network for the scenario, by name, as their values
+// read: the scenario's overrides before the defaults, and of several
+// defaults of a name the newest. Only the one name when one is given.
+Result<std::unordered_map<std::string, nlohmann::json>, DbError> read_settings(
+    sqlite::Connection& db, std::int64_t network_id, std::optional<std::int64_t> scenario_id,
+    std::optional<std::string_view> only_name) {
+  auto stmt = TRY(db.prepare(fmt::format(
+      "SELECT param_name, param_type, param_value FROM network_config WHERE network_id = ?1 AND (scenario_id = ?2 OR "
+      "scenario_id IS NULL){} ORDER BY scenario_id DESC NULLS LAST, id DESC",
+      only_name ? " AND param_name = ?3" : "")));
+  TRY(stmt.bind_all(network_id, scenario_id));
+  if (only_name) TRY(stmt.bind(3, *only_name));
+  auto rows = TRY(stmt.query_all(sqlite::record<ConfigParam>()));
+
+  std::unordered_map<std::string, nlohmann::json> values;
+  for (const ConfigParam& row : rows) {
+    if (values.contains(row.param_name)) continue;  // an override, or a newer default, came first
+    values.emplace(row.param_name, TRY(read_param_value(row.param_name, row.param_type, row.param_value)));
+  }
+  return values;
+}
+
+// The unmet-load switch from the parameter's value: a boolean as itself, any
+// other value as on. Without the parameter, the networks column; NULL, no
+// row or a failed read of it count as on.
+Result<bool, DbError> unmet_load_switch(sqlite::Connection& db, std::int64_t network_id, const nlohmann::json* param) {
+  if (param) return param->is_boolean() ? param->get<bool>() : true;
+  auto column = TRY(db.prepare("SELECT unmet_load_active FROM networks WHERE id = ?1"));
+  if (!column.bind_all(network_id)) return true;
+  auto stored = column.query_optional(sqlite::column<std::optional<std::int64_t>>("unmet_load_active"));
+  if (stored && *stored && **stored) return ***stored != 0;
+  return true;
 }
 
 }  // namespace
@@ -137,30 +152,11 @@ DbError json_param_error(std::string_view param_name, std::string_view reader_me
 
 Result<NetworkConfigValues, DbError> load_network_config(sqlite::Connection& db, std::int64_t network_id,
                                                          std::optional<std::int64_t> scenario_id) {
-  if (scenario_id) TRY(check_scenario_in_network(db, *scenario_id, network_id));
-  auto stmt = TRY(db.prepare(
-      "SELECT param_name, param_type, param_value FROM network_config WHERE network_id = ?1 AND (scenario_id = ?2 OR "
-      "scenario_id IS NULL) ORDER BY scenario_id DESC NULLS LAST, id DESC"));
-  TRY(stmt.bind_all(network_id, scenario_id));
-  auto rows = TRY(stmt.query_all(sqlite::record<ConfigParam>()));
-
-  std::unordered_map<std::string, nlohmann::json> values;
-  for (const ConfigParam& row : rows) {
-    if (values.contains(row.param_name)) continue;  // an override, or a newer default, came first
-    values.emplace(row.param_name, TRY(read_param_value(row.param_name, row.param_type, row.param_value)));
-  }
-
+  const auto values = TRY(read_settings(db, network_id, scenario_id, std::nullopt));
   NetworkConfigValues config;
-  if (auto it = values.find(std::string(kUnmetLoadActive)); it != values.end()) {
-    config.unmet_load_active = it->second.is_boolean() ? it->second.get<bool>() : true;
-  } else {
-    auto column = TRY(db.prepare("SELECT unmet_load_active FROM networks WHERE id = ?1"));
-    config.unmet_load_active = true;
-    if (column.bind_all(network_id)) {
-      auto stored = column.query_optional(sqlite::column<std::optional<std::int64_t>>("unmet_load_active"));
-      if (stored && *stored && **stored) config.unmet_load_active = ***stored != 0;
-    }
-  }
+  const auto unmet_load = values.find(std::string(kUnmetLoadActive));
+  config.unmet_load_active =
+      TRY(unmet_load_switch(db, network_id, unmet_load == values.end() ? nullptr : &unmet_load->second));
   if (auto it = values.find("discount_rate"); it != values.end() && it->second.is_number())
     config.discount_rate = it->second.get<double>();
   if (auto it = values.find("solver_name"); it != values.end() && it->second.is_string())
@@ -183,6 +179,12 @@ Result<NetworkConfigValues, DbError> load_network_config(sqlite::Connection& db,
   return config;
 }
 
+Result<bool, DbError> load_unmet_load_active(sqlite::Connection& db, std::int64_t network_id,
+                                             std::optional<std::int64_t> scenario_id) {
+  const auto values = TRY(read_settings(db, network_id, scenario_id, kUnmetLoadActive));
+  return unmet_load_switch(db, network_id, values.empty() ? nullptr : &values.begin()->second);
+}
+
 Result<void, DbError> set_network_config_param(sqlite::Connection& db, std::int64_t network_id,
                                                std::optional<std::int64_t> scenario_id, std::string_view param_name,
                                                std::string_view param_value, std::string_view param_type,
@@ -193,20 +195,11 @@ Result<void, DbError> set_network_config_param(sqlite::Connection& db, std::int6
                     param_type)));
   }
   const std::string text = TRY(normalise_param_value(param_name, param_value, param_type));
-  const bool unmet_load = param_name == kUnmetLoadActive;
-  // Any other type would read back as true whatever its text.
-  if (unmet_load && param_type != "boolean")
-    return fail(DbError::validation(fmt::format("Parameter {} must be of type boolean", param_name)));
+  // A scenario of another network would hold a setting no view of either
+  // network reads.
   if (scenario_id) TRY(check_scenario_in_network(db, *scenario_id, network_id));
-
   return atomic_write(db, [&]() -> Result<void, DbError> {
-    TRY(write_param_row(db, network_id, scenario_id, param_name, param_type, text, param_description));
-    if (unmet_load) {
-      const bool active = text == "true";
-      if (!scenario_id) TRY(db.execute("UPDATE networks SET unmet_load_active = ?1 WHERE id = ?2", active, network_id));
-      TRY(set_unmet_load_components_active(db, network_id, scenario_id, active));
-    }
-    return {};
+    return write_param_row(db, network_id, scenario_id, param_name, param_type, text, param_description);
   });
 }
 
@@ -279,11 +272,6 @@ Result<void> apply_unmet_load_active(sqlite::Connection& db, std::int64_t networ
     log::info(target, "✅ [BACKEND] Successfully updated active={} for component {}", active, id);
   }
 
-  // The configuration parameter is the third place the switch lives.
-  if (auto r = write_param_row(db, network_id, std::nullopt, kUnmetLoadActive, "boolean", active ? "true" : "false",
-                               std::nullopt);
-      !r)
-    return update_failed(std::string(r.error()));
   if (auto r = tx->commit(); !r) return update_failed(r.error().message);
   if (!ids.empty()) log::info(target, "✅ [BACKEND] set_unmet_load_active completed successfully");
   return {};

@@ -8,6 +8,7 @@
 #include "db_utils/attributes.h"
 #include "db_utils/carriers.h"
 #include "db_utils/components_with_attributes.h"
+#include "db_utils/network_config.h"
 #include "db_utils/networks.h"
 #include "db_utils/time_text.h"
 #include "db_utils/validation_rules.h"
@@ -86,6 +87,7 @@ Result<NetworkModel, DbError> load_network_model(sqlite::Connection& db, std::in
   model.periods = TRY(load_network_time_periods(db, network_id));
   model.period_hours = period_lengths(model.periods, model.network);
   model.carriers = TRY(load_network_carriers(db, network_id));
+  model.unmet_load_active = TRY(load_unmet_load_active(db, network_id, scenario_id));
   const auto inputs = TRY(input_rules(db));
 
   ComponentSelection selection;

@@ -48,6 +48,10 @@ struct NetworkModel {
   std::vector<double> period_hours;
   std::vector<Carrier> carriers;  // by name
   std::vector<ComponentValues> components;  // by type, then name
+  // The network's unmet-load switch for the scenario (its setting
+  // "unmet_load_active"); while it is off no unmet-load companion takes part
+  // in a solve, whatever its own "active".
+  bool unmet_load_active = true;
 };
 
 struct NetworkReadOptions {

@@ -65,19 +65,17 @@ Result<std::vector<TimePeriod>, DbError> load_network_time_periods(sqlite::Conne
 
 Result<TimeseriesValidationResult, DbError> validate_timeseries_alignment_body(
     sqlite::Connection& db, std::int64_t network_id, const std::vector<TimeseriesPoint>& points) {
-  if (!TRY(network_exists(db, network_id))) {
-    return fail(DbError::validation(fmt::format("Network with ID {} not found", network_id)));
-  }
+  // A network that does not exist has no periods: every supplied index is extra.
   const auto periods = TRY(load_network_time_periods(db, network_id));
 
   std::unordered_set<std::int32_t> network_indexes;
   network_indexes.reserve(periods.size());
   for (const auto& p : periods) network_indexes.insert(p.period_index);
 
+  // A repeated index counts once here (and each time in provided_periods).
   std::unordered_set<std::int32_t> supplied;
   supplied.reserve(points.size());
-  bool repeated = false;
-  for (const auto& point : points) repeated |= !supplied.insert(point.period_index).second;
+  for (const auto& point : points) supplied.insert(point.period_index);
 
   TimeseriesValidationResult result;
   for (std::int32_t index : network_indexes) {
@@ -89,7 +87,7 @@ Result<TimeseriesValidationResult, DbError> validate_timeseries_alignment_body(
   // Callers treat the lists as sets; ascending order reads best.
   std::sort(result.missing_periods.begin(), result.missing_periods.end());
   std::sort(result.extra_periods.begin(), result.extra_periods.end());
-  result.is_valid = result.missing_periods.empty() && result.extra_periods.empty() && !repeated;
+  result.is_valid = result.missing_periods.empty() && result.extra_periods.empty();
   result.total_network_periods = static_cast<std::int32_t>(periods.size());
   result.provided_periods = static_cast<std::int32_t>(points.size());
   return result;

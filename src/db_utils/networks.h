@@ -28,11 +28,10 @@ Result<NetworkInfo, DbError> load_network(sqlite::Connection& db, std::int64_t n
 // or the period index when the text is not "%Y-%m-%d %H:%M:%S".
 Result<std::vector<TimePeriod>, DbError> load_network_time_periods(sqlite::Connection& db, std::int64_t network_id);
 
-// Compares the period indexes of `points` with the network's periods. A
-// network that does not exist is an error (Validation "Network with ID {} not
-// found"), and a period index supplied more than once makes the timeseries
-// invalid even when every period is covered: stored, the later point would
-// silently hide the earlier one.
+// Compares the period indexes of `points` with the network's periods: valid
+// when every period is named and no other index is. An index named more than
+// once counts once (and each time in provided_periods); a network that does
+// not exist has no periods, so every supplied index is extra.
 Result<TimeseriesValidationResult, DbError> validate_timeseries_alignment_body(
     sqlite::Connection& db, std::int64_t network_id, const std::vector<TimeseriesPoint>& points);
 

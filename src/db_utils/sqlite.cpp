@@ -287,8 +287,6 @@ void Statement::reset() {
   if (writer_ != nullptr) writer_->give_back_when_done();
 }
 
-void Statement::clear_bindings() { sqlite3_clear_bindings(stmt_); }
-
 Row Statement::row() const { return Row(*this); }
 
 int Statement::column_count() const { return sqlite3_column_count(stmt_); }

@@ -214,8 +214,6 @@ class Statement {
   Result<bool, Error> step();
   // Rewinds so that the statement can run again; bindings are kept.
   void reset();
-  // Sets every parameter back to NULL.
-  void clear_bindings();
 
   // reset(), bind_all(values...), then steps until done (rows are discarded).
   template <class... V>

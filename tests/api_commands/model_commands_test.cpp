@@ -76,9 +76,10 @@ TEST_F(ModelCommands, ConfigurationAndUnmetLoad) {
        1,
        R"("Validation error: Invalid parameter type: float. Must be one of: [\"boolean\", \"real\", \"integer\", )"
        R"(\"string\", \"json\"]")"},
+      // The older switch leaves the setting as the first read copied it.
       {"set_unmet_load_active", R"({"dbPath":"DB","networkId":1,"active":false})", 0, "null"},
       {"get_network_config", R"({"request":{"db_path":"DB","network_id":1,"scenario_id":null}})", 0,
-       R"({"unmet_load_active":false,"discount_rate":0.05,"solver_name":"highs","investment_periods":null})"},
+       R"({"unmet_load_active":true,"discount_rate":0.05,"solver_name":"highs","investment_periods":null})"},
       {"set_unmet_load_active", R"({"dbPath":"DB","networkId":9,"active":true})", 1, R"("Network with ID 9 not found")"},
       {"set_unmet_load_active", R"({"dbPath":"DIR/no/such.db","networkId":1,"active":true})", 1,
        R"("Failed to open database connection: Database connection failed: Failed to open database at DIR/no/such.db: )"
@@ -261,7 +262,7 @@ TEST_F(ModelCommands, SwitchingUnmetLoadWritesItsProgressToTheLog) {
   expect_records_in_order(r.err, {"[INFO] 🔍 [BACKEND] Found 0 UNMET_LOAD components: []",
                                   "[WARN] ⚠️ [BACKEND] No UNMET_LOAD components found in network 1"});
   EXPECT_EQ(r.err.find("completed successfully"), std::string::npos);
-  EXPECT_EQ(text("SELECT param_value FROM network_config WHERE param_name = 'unmet_load_active'"), "true");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM network_config"), 0) << "the setting is not this command's place";
 }
 
 TEST(SettingLogLine, ValuesAreWrittenPlainly) {

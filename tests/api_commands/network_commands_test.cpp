@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "db_utils/network_file_fixture.h"
+#include "commands_on_file.h"
 
 namespace vt {
 using namespace vt::api_commands;
@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::answer;
 
-class NetworkCommandsTest : public test::NetworkFileTest {};
+class NetworkCommandsTest : public test::CommandsOnFile {};
 
 TEST_F(NetworkCommandsTest, ListsNewestFirstWithStoredTextsAndNulls) {
   sql("UPDATE networks SET created_at = '2024-01-01 10:00:00';"
@@ -153,40 +153,42 @@ TEST_F(NetworkCommandsTest, DatabaseValidators) {
 }
 
 TEST_F(NetworkCommandsTest, TimeseriesAlignment) {
-  // Network 1 has the periods 0 to 23; network 2 has none.
+  // Network 1 has the periods 0 to 3; network 2 has none.
   ASSERT_TRUE(create_network({path, "Bare", std::nullopt, "PT1H", "2024-01-01 00:00:00", "2024-01-02 00:00:00"}).ok());
   sql("DELETE FROM network_time_periods WHERE period_index > 3");
-  auto points = [](std::initializer_list<std::int32_t> indexes) {
-    std::vector<TimeseriesPoint> out;
-    for (auto i : indexes) out.push_back({0, 1.5, i});
-    return out;
-  };
   struct Case {
     std::string name;
-    std::int64_t network_id;
-    std::vector<TimeseriesPoint> points;
+    int network_id;
+    std::vector<int> indexes;  // of the points, in order
     std::string answer;
   };
   const Case cases[] = {
-      {"missing and extra", 1, points({0, 1, 1, 5}),
+      {"missing and extra", 1, {0, 1, 1, 5},
        R"({"is_valid":false,"missing_periods":[2,3],"extra_periods":[5],"total_network_periods":4,)"
        R"("provided_periods":4})"},
-      {"every period once", 1, points({3, 2, 1, 0}),
+      {"every period once", 1, {3, 2, 1, 0},
        R"({"is_valid":true,"missing_periods":[],"extra_periods":[],"total_network_periods":4,"provided_periods":4})"},
-      // A repeated index would overwrite a value when stored: not aligned.
-      {"repeated indexes", 1, points({0, 0, 1, 1, 2, 3}),
-       R"({"is_valid":false,"missing_periods":[],"extra_periods":[],"total_network_periods":4,)"
-       R"("provided_periods":6})"},
-      {"no points", 1, points({}),
+      {"every period, some twice", 1, {0, 0, 1, 1, 2, 3},
+       R"({"is_valid":true,"missing_periods":[],"extra_periods":[],"total_network_periods":4,"provided_periods":6})"},
+      {"no points", 1, {},
        R"({"is_valid":false,"missing_periods":[0,1,2,3],"extra_periods":[],"total_network_periods":4,)"
        R"("provided_periods":0})"},
-      {"network without periods", 2, points({}),
+      {"network without periods", 2, {},
        R"({"is_valid":true,"missing_periods":[],"extra_periods":[],"total_network_periods":0,"provided_periods":0})"},
-      {"network that does not exist", 9, points({0}), "Validation error: Network with ID 9 not found"},
+      {"network that does not exist, no points", 9, {},
+       R"({"is_valid":true,"missing_periods":[],"extra_periods":[],"total_network_periods":0,"provided_periods":0})"},
+      {"network that does not exist", 9, {0, 1},
+       R"({"is_valid":false,"missing_periods":[],"extra_periods":[0,1],"total_network_periods":0,)"
+       R"("provided_periods":2})"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(answer(validate_timeseries_alignment({path, c.network_id, c.points})), c.answer);
+    std::string points;  // each as [timestamp, value, period_index]
+    for (int index : c.indexes) points += (points.empty() ? "[0,1.5," : ",[0,1.5,") + std::to_string(index) + "]";
+    EXPECT_EQ(call("validate_timeseries_alignment", R"({"request":{"db_path":"DB","network_id":)" +
+                                                        std::to_string(c.network_id) + R"(,"timeseries":[)" + points +
+                                                        "]}}"),
+              c.answer);
   }
 }
 

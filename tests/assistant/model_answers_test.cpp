@@ -179,7 +179,9 @@ const FaultCase kFaults[] = {
     {"NoBuses", [](AssistantFacts& f) { f.sql("DELETE FROM components"); }, {IssueKind::NoBuses},
      "The network has no buses."},
     {"NoTimePeriods", [](AssistantFacts& f) { f.sql("DELETE FROM network_time_periods"); },
-     {IssueKind::NoTimePeriods, IssueKind::TimeseriesMisaligned}, "The network has no time periods."},
+     {IssueKind::SolveRefused, IssueKind::TimeseriesMisaligned}, "Network 1 has no time periods to solve"},
+    {"ActiveConstraint", [](AssistantFacts& f) { f.add_to("CONSTRAINT", "Primary Energy Limit", std::nullopt); },
+     {IssueKind::SolveRefused}, "The network has active constraints ('Primary Energy Limit') holding code"},
 };
 
 TEST_P(AssistantFault, IsFoundAloneAndNamed) {

@@ -135,12 +135,14 @@ TEST_F(CarrierCommandsTest, UpdateChangesOnlyTheGivenFields) {
       {"nothing given, unknown id", {{999}, path}, "No fields provided to update"},
       {"name taken in the network", taken, "Failed to update carrier: UNIQUE constraint failed: carriers.network_id, "
                                            "carriers.name"},
-      {"carrier that does not exist", unknown, "Carrier not found: 999"},
+      {"carrier that does not exist", unknown, "null"},
   };
+  const std::string carriers_before = text("SELECT group_concat(id || name || updated_at) FROM carriers");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(answer(update_carrier(c.request)), c.answer);
   }
+  EXPECT_EQ(text("SELECT group_concat(id || name || updated_at) FROM carriers"), carriers_before);
   EXPECT_EQ(answer(update_carrier({{4}, file("none.db")})).rfind("Database connection failed: ", 0), 0u);
 }
 

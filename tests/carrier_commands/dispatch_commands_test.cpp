@@ -53,8 +53,6 @@ TEST_F(DispatchCommandsTest, AnswersAndFailures) {
       {"year without periods", get_carrier_dispatch_data_by_year(path, 1, 2029, std::nullopt), carriers_only},
       {"network that does not exist", get_carrier_dispatch_data_all_periods(path, 9, std::nullopt),
        R"({"carriers":[],"dispatch_points":[],"load_demand":{}})"},
-      {"scenario of another network", get_carrier_dispatch_data_all_periods(path, 1, 2),
-       "Failed to get carrier dispatch data: Validation error: Scenario 2 does not belong to network 1"},
       {"missing file", get_carrier_dispatch_data_by_year(file("none.db"), 1, 2030, std::nullopt),
        "Failed to open database: Database connection failed: Failed to open database at " + file("none.db") + ": ..."},
   };

@@ -148,14 +148,14 @@ TEST_F(Attributes, RefusedWritesChangeNothing) {
   EXPECT_EQ(snapshot(), before);
 }
 
-TEST_F(Attributes, ReadsOfAnotherNetworksScenarioAreRefused) {
+TEST_F(Attributes, AnotherNetworksScenarioReadsTheMasterButTakesNoDelete) {
   ASSERT_EQ(set(generator, "p_nom", StaticValue::Float(100)), "ok");
   const std::int64_t foreign = query_int(conn(), "SELECT id FROM scenarios WHERE network_id = " +
                                                      std::to_string(add_network()));
-  const std::string refused = "Validation error: Scenario " + std::to_string(foreign) + " does not belong to network 1";
-  EXPECT_EQ(get(generator, "p_nom", foreign), refused);
-  EXPECT_EQ(std::string(delete_attribute_value(conn(), generator, "p_nom", foreign).error()), refused);
-  EXPECT_EQ(std::string(load_symbology_input_attributes(conn(), generator, foreign).error()), refused);
+  EXPECT_EQ(get(generator, "p_nom", foreign), R"({"Static":{"Float":100.0}})");
+  EXPECT_EQ(std::string(delete_attribute_value(conn(), generator, "p_nom", foreign).error()),
+            "Validation error: Scenario " + std::to_string(foreign) + " does not belong to network 1");
+  EXPECT_EQ(get(generator, "p_nom"), R"({"Static":{"Float":100.0}})");
 }
 
 TEST_F(Attributes, AReplacementThatFailsKeepsThePreviousValue) {

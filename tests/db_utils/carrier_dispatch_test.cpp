@@ -103,9 +103,13 @@ INSTANTIATE_TEST_SUITE_P(
              "| load"},
         Case{"unreadable_component_row", "UPDATE components SET longitude = 'east' WHERE id = 7", std::nullopt,
              std::nullopt, "SQL error: Invalid column type Text at index: 4, name: longitude"},
+        // An id of no scenario of the network reads as a scenario without its own "p".
         Case{"scenario_of_another_network", "", std::nullopt, 2,
-             "Validation error: Scenario 2 does not belong to network 1"},
-        Case{"unknown_scenario", "", 2030, 42, "Validation error: Scenario with ID 42 not found"},
+             R"(0:{"gas":0.0,"solar":0.0,"wind":0.0} 1:{"gas":0.0,"solar":0.0,"wind":0.0} )"
+             R"(2:{"gas":0.0,"solar":0.0,"wind":0.0} 3:{"gas":0.0,"solar":0.0,"wind":0.0} )"
+             "| load 0=0.0 1=0.0 2=0.0 3=0.0"},
+        Case{"unknown_scenario", "", 2030, 42,
+             R"(0:{"gas":0.0,"solar":0.0,"wind":0.0} 1:{"gas":0.0,"solar":0.0,"wind":0.0} | load 0=0.0 1=0.0)"},
         Case{"unreadable_carrier", "UPDATE carriers SET color = x'00' WHERE id = 2", std::nullopt, std::nullopt,
              "SQL error: Invalid column type Blob at index: 4, name: color"},
         Case{"unreadable_period", "UPDATE network_time_periods SET timestamp = 5 WHERE period_index = 0", 2031,

@@ -1,5 +1,6 @@
-// Bulk reads of components with their values: the master-scenario listing
-// with its filters, and the scenario reads that match get_attribute_value.
+// Bulk reads of components with their values: the listing of every stored
+// value with its filters, and the scenario reads that match
+// get_attribute_value.
 #include "db_utils/components_with_attributes.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@ using namespace vt::db;
 namespace {
 
 using test::outcome;
-using test::query_int;
 
 class ComponentsWithAttributes : public test::ModelDatabase {
  protected:
@@ -49,15 +49,15 @@ class ComponentsWithAttributes : public test::ModelDatabase {
   std::int64_t north = 0, gen = 0, load = 0, high = 0;
 };
 
-TEST_F(ComponentsWithAttributes, TheListingShowsTheMasterWhicheverScenarioWasWrittenLast) {
+TEST_F(ComponentsWithAttributes, TheListingShowsTheValueWrittenLastThatCanBeRead) {
   set(gen, "p_nom", StaticValue::Float(100));
   set(gen, "p_nom", StaticValue::Float(150), high);
+  EXPECT_EQ(filtered("GENERATOR"), R"(Gen:{"p_nom":{"Static":{"Float":150.0}}} )");
+  // A later row whose value does not fit its data type leaves the earlier one.
+  ASSERT_EQ(outcome(conn(), "UPDATE component_attributes SET static_value = 'null' WHERE scenario_id = " +
+                                std::to_string(high)),
+            "ok");
   EXPECT_EQ(filtered("GENERATOR"), R"(Gen:{"p_nom":{"Static":{"Float":100.0}}} )");
-  set(gen, "p_nom", StaticValue::Float(110));
-  set(gen, "p_nom", StaticValue::Float(160), high);
-  EXPECT_EQ(filtered("GENERATOR"), R"(Gen:{"p_nom":{"Static":{"Float":110.0}}} )");
-  set(gen, "marginal_cost", StaticValue::Float(9), high);
-  EXPECT_EQ(filtered("GENERATOR"), R"(Gen:{"p_nom":{"Static":{"Float":110.0}}} )") << "values held only elsewhere stay out";
 }
 
 TEST_F(ComponentsWithAttributes, FiltersByTypeIdsAndNames) {
@@ -120,17 +120,10 @@ TEST_F(ComponentsWithAttributes, ScenarioReadsMatchSingleValueReads) {
             R"(North:{} Gen:{"p_nom":{"Static":{"Float":100.0}}} Load:{} unmet_load_North:{"p_nom":{"Static":{"Float":1000000.0}}} )");
 }
 
-TEST_F(ComponentsWithAttributes, ScenarioReadsRefuseAnotherNetworksScenario) {
-  const std::int64_t foreign = query_int(conn(), "SELECT id FROM scenarios WHERE network_id = " +
-                                                     std::to_string(add_network()));
-  EXPECT_EQ(in_scenario(foreign, {}),
-            "Validation error: Scenario " + std::to_string(foreign) + " does not belong to network 1");
-}
-
-TEST_F(ComponentsWithAttributes, WithoutAMasterScenarioNothingCanBeRead) {
+TEST_F(ComponentsWithAttributes, WithoutAMasterScenarioOnlyTheListingReads) {
   set(gen, "p_nom", StaticValue::Float(100));
   ASSERT_EQ(outcome(conn(), "UPDATE scenarios SET is_master = 0"), "ok");
-  EXPECT_EQ(filtered("GENERATOR"), "Gen:{} ");
+  EXPECT_EQ(filtered("GENERATOR"), R"(Gen:{"p_nom":{"Static":{"Float":100.0}}} )");
   EXPECT_EQ(in_scenario(high, {}), "Gen:{} ");
 }
 

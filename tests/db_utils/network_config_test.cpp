@@ -1,11 +1,10 @@
 // Network configuration parameters: typed writes and reads, scenario
-// overrides, one row per default, and the unmet-load switch kept in agreement
-// in all three of its places.
+// overrides, one row per default, and the unmet-load switch in its two
+// places.
 #include "db_utils/network_config.h"
 
 #include <gtest/gtest.h>
 
-#include "db_utils/attributes.h"
 #include "model_test_support.h"
 
 namespace vt {
@@ -29,10 +28,6 @@ class NetworkConfigTest : public test::ModelDatabase {
   }
   std::string stored(const std::string& name) {
     return query_text(conn(), "SELECT group_concat(param_value, ',') FROM network_config WHERE param_name = '" + name + "'");
-  }
-  std::string active_of(std::int64_t component, std::optional<std::int64_t> scenario = std::nullopt) {
-    auto value = get_attribute_value(conn(), component, "active", scenario);
-    return value.ok() ? json::to_json(*value) : std::string(value.error());
   }
 };
 
@@ -114,12 +109,13 @@ TEST_F(NetworkConfigTest, AStoredTextThatDoesNotFitItsTypeFailsTheRead) {
   EXPECT_TRUE(read().starts_with("Validation error: Invalid integer value for years: ")) << read();
 }
 
-TEST_F(NetworkConfigTest, ScenariosOfAnotherNetworkAreRefused) {
+TEST_F(NetworkConfigTest, AnotherNetworksScenarioTakesNoSettingAndReadsTheDefaults) {
   const std::int64_t foreign = query_int(conn(), "SELECT id FROM scenarios WHERE network_id = " +
                                                      std::to_string(add_network()));
-  const std::string refused = "Validation error: Scenario " + std::to_string(foreign) + " does not belong to network 1";
-  EXPECT_EQ(set("discount_rate", "0.05", "real", foreign), refused);
-  EXPECT_EQ(read(foreign), refused);
+  ASSERT_EQ(set("discount_rate", "0.05", "real"), "ok");
+  EXPECT_EQ(set("discount_rate", "0.07", "real", foreign),
+            "Validation error: Scenario " + std::to_string(foreign) + " does not belong to network 1");
+  EXPECT_EQ(read(foreign), read());
 }
 
 TEST_F(NetworkConfigTest, TheLegacyColumnIsCopiedOnce) {
@@ -135,37 +131,28 @@ TEST_F(NetworkConfigTest, TheLegacyColumnIsCopiedOnce) {
   EXPECT_TRUE(read().starts_with(R"({"unmet_load_active":true)")) << read();
 }
 
-TEST_F(NetworkConfigTest, UnmetLoadHasOneTruth) {
-  const std::int64_t north = bus("North");
-  const std::int64_t companion = north + 1;
-  ASSERT_EQ(active_of(companion), R"({"Static":{"Boolean":true}})");
-
-  // Through the configuration: column, parameter and companions together.
-  ASSERT_EQ(set("unmet_load_active", "false", "boolean"), "ok");
-  EXPECT_EQ(query_int(conn(), "SELECT unmet_load_active FROM networks WHERE id = 1"), 0);
-  EXPECT_EQ(active_of(companion), R"({"Static":{"Boolean":false}})");
-  EXPECT_TRUE(read().starts_with(R"({"unmet_load_active":false)"));
-  // A new bus's companion follows the switch.
-  EXPECT_EQ(active_of(bus("South") + 1), R"({"Static":{"Boolean":false}})");
-
-  // Through the switch: the parameter follows too.
-  ASSERT_TRUE(apply_unmet_load_active(conn(), 1, true).ok());
-  EXPECT_EQ(stored("unmet_load_active"), "true");
-  EXPECT_EQ(active_of(companion), R"({"Static":{"Boolean":true}})");
-  ASSERT_TRUE(apply_unmet_load_active(conn(), 1, false).ok());
-  EXPECT_TRUE(read().starts_with(R"({"unmet_load_active":false)"));
-
-  // A scenario override switches the companions in that scenario only.
+TEST_F(NetworkConfigTest, TheSwitchAsTheSolveReadsIt) {
+  auto switch_in = [&](std::optional<std::int64_t> scenario) {
+    auto active = load_unmet_load_active(conn(), 1, scenario);
+    return active.ok() ? (*active ? "on" : "off") : std::string(active.error());
+  };
   const std::int64_t high = add_scenario("High");
+  // Without the setting: the networks column, NULL counting as on.
+  ASSERT_EQ(outcome(conn(), "UPDATE networks SET unmet_load_active = 0"), "ok");
+  EXPECT_EQ(switch_in(std::nullopt), "off");
+  ASSERT_EQ(outcome(conn(), "UPDATE networks SET unmet_load_active = NULL"), "ok");
+  EXPECT_EQ(switch_in(std::nullopt), "on");
+  // The setting, a scenario's override before the default.
+  ASSERT_EQ(set("unmet_load_active", "false", "boolean"), "ok");
   ASSERT_EQ(set("unmet_load_active", "true", "boolean", high), "ok");
-  EXPECT_EQ(active_of(companion, high), R"({"Static":{"Boolean":true}})");
-  EXPECT_EQ(active_of(companion), R"({"Static":{"Boolean":false}})");
-  EXPECT_EQ(query_int(conn(), "SELECT unmet_load_active FROM networks WHERE id = 1"), 0);
-  EXPECT_TRUE(read(high).starts_with(R"({"unmet_load_active":true)"));
-
-  // Any type but boolean would read back as true whatever its text.
-  EXPECT_EQ(set("unmet_load_active", "false", "string"),
-            "Validation error: Parameter unmet_load_active must be of type boolean");
+  EXPECT_EQ(switch_in(std::nullopt), "off");
+  EXPECT_EQ(switch_in(high), "on");
+  EXPECT_EQ(switch_in(999), "off");
+  // A setting of another type is on, whatever its text.
+  ASSERT_EQ(set("unmet_load_active", "false", "string"), "ok");
+  EXPECT_EQ(switch_in(std::nullopt), "on");
+  // The setting leaves the older place alone.
+  EXPECT_EQ(query_text(conn(), "SELECT quote(unmet_load_active) FROM networks WHERE id = 1"), "NULL");
 }
 
 TEST_F(NetworkConfigTest, ASwitchThatFailsPartWayChangesNothing) {
@@ -173,8 +160,6 @@ TEST_F(NetworkConfigTest, ASwitchThatFailsPartWayChangesNothing) {
   bus("South");
   refuse("INSERT", "component_attributes", "NEW.attribute_name = 'active' AND NEW.component_id = 4");
   const std::string before = snapshot();
-  EXPECT_EQ(set("unmet_load_active", "false", "boolean"), "SQL error: refused by test");
-  EXPECT_EQ(snapshot(), before);
   auto r = apply_unmet_load_active(conn(), 1, false);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), "Failed to update unmet load active attribute: SQL error: refused by test");

@@ -80,7 +80,9 @@ TEST_F(TimeseriesStatisticsTest, ScenarioChoice) {
   series(line, "p0", {-2, 2}, high);
   EXPECT_EQ(figures("LINE", "p0", high),
             fmt::format(R"([{{"component_id":{},"component_type":"LINE","count":2,"mean":0.0,"rms":2.0}}])", line));
-  EXPECT_EQ(figures("LINE", "p0", 99), "Validation error: Scenario with ID 99 not found");
+  // An id of no scenario reads as a scenario without values of its own.
+  EXPECT_EQ(figures("LINE", "s_max_pu", 99), figures("LINE", "s_max_pu", add_scenario("Empty")));
+  EXPECT_EQ(figures("LINE", "p0", 99), "[]");
 }
 
 TEST_F(TimeseriesStatisticsTest, CommandReadsTheFile) {

@@ -98,9 +98,10 @@ TEST_F(FileWriteCommands, TextAndBytesReplaceTheWholeFile) {
 TEST_F(FileWriteCommands, AFolderThatIsNotThereIsNotMade) {
   fs::create_directories(app_folder());
   const std::string path = (app_folder() / "missing" / "t.csv").string();
-  EXPECT_EQ(write_text(path, "x").json, test::json_text("Failed to write file: No such file or directory"));
+  EXPECT_EQ(write_text(path, "x").json,
+            test::json_text("Failed to write file: No such file or directory (os error 2)"));
   EXPECT_EQ(harness.call("write_binary_file", R"({"path":)" + test::json_text(path) + R"(,"data":[1]})").json,
-            test::json_text("Failed to write binary file: No such file or directory"));
+            test::json_text("Failed to write binary file: No such file or directory (os error 2)"));
   EXPECT_FALSE(fs::exists(app_folder() / "missing"));
 }
 

@@ -52,9 +52,9 @@ TEST_F(FolderCommands, AFolderThatCannotBeListedIsNamedInTheError) {
   const std::string missing = (dir.path() / "missing").string(), file = (dir.path() / "f.txt").string();
   std::ofstream(file) << "x";
   EXPECT_EQ(call("read_directory", "path", missing).json,
-            test::json_text("Failed to read directory '" + missing + "': No such file or directory"));
+            test::json_text("Failed to read directory '" + missing + "': No such file or directory (os error 2)"));
   EXPECT_EQ(call("read_directory", "path", file).json,
-            test::json_text("Failed to read directory '" + file + "': Not a directory"));
+            test::json_text("Failed to read directory '" + file + "': Not a directory (os error 20)"));
   // The system would list the folder named by the part before the NUL.
   fs::create_directory(dir.path() / "b");
   const std::string cut = (dir.path() / "b").string() + std::string("\0x", 2);

@@ -144,6 +144,13 @@ TEST_F(UserSettingsCommands, AFolderInThePlaceOfTheFileCannotBeRead) {
   EXPECT_TRUE(fs::is_directory(file()));
 }
 
+TEST_F(UserSettingsCommands, ASystemErrorEndsWithItsNumber) {
+  std::ofstream(folder()) << "a file where the settings folder belongs";
+  const std::string refused = R"x("Failed to create app data directory: Not a directory (os error 20)")x";
+  EXPECT_EQ(get("a").json, refused);
+  EXPECT_EQ(set("a", "b").json, refused);
+}
+
 TEST_F(UserSettingsCommands, OverlappingChangesKeepEveryEntry) {
   std::vector<std::future<Answer>> calls;
   for (int i = 0; i < 24; ++i)

@@ -35,9 +35,6 @@ struct ArrowField {
   std::size_t child_count = 0;
 
   bool is_int32() const { return type_id == 2 && int_bit_width == 32 && int_signed && !dictionary_encoded; }
-  bool is_float64() const {
-    return type_id == 3 && float_precision == ArrowPrecision::Double && !dictionary_encoded;
-  }
 };
 
 // One non-nullable field of our own schema (Int or FloatingPoint).

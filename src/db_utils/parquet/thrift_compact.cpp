@@ -70,12 +70,6 @@ Result<std::int8_t> CompactReader::read_byte() {
   return static_cast<std::int8_t>(data_[pos_++]);
 }
 
-Result<std::int16_t> CompactReader::read_i16() {
-  const std::int64_t v = unzigzag(TRY(read_varint()));
-  if (v < INT16_MIN || v > INT16_MAX) return fail("metadata holds an out-of-range 16-bit integer");
-  return static_cast<std::int16_t>(v);
-}
-
 Result<std::int32_t> CompactReader::read_i32() {
   const std::int64_t v = unzigzag(TRY(read_varint()));
   if (v < INT32_MIN || v > INT32_MAX) return fail("metadata holds an out-of-range 32-bit integer");

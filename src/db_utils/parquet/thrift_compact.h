@@ -59,7 +59,6 @@ class CompactReader {
 
   Result<bool> read_bool_element();  // a boolean inside a list
   Result<std::int8_t> read_byte();
-  Result<std::int16_t> read_i16();
   Result<std::int32_t> read_i32();
   Result<std::int64_t> read_i64();
   Result<double> read_double();
