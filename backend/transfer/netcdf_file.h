@@ -8,6 +8,12 @@
 // variable "{list}_t_{attribute}" over ("snapshots", "{list}_t_{attribute}_i")
 // with its own coordinate of component names; the network's name in the
 // global attribute "network_name".
+//
+// The work is split by job: netcdf_file_check.cpp checks a file before the
+// library opens it (size, signature, a classic file's header),
+// netcdf_read.cpp reads it with the library, netcdf_reader_program.cpp runs
+// that read in a program of its own for the backend, and netcdf_write.cpp
+// writes a network out.
 #pragma once
 
 #include <filesystem>
