@@ -44,30 +44,32 @@ struct TransferNetwork {
   std::size_t input_series = 0;
 };
 
-// The large network with input timeseries added, built once.
+// The large network with input timeseries added, built once and removed
+// with its folder when the benchmark ends.
 const TransferNetwork& transfer_network() {
-  static TransferNetwork* t = [] {
-    auto* out = new TransferNetwork;
-    bench::build_large_network(out->net);
-    auto db = db::open_network_database(out->net.path);
+  static TransferNetwork t;
+  static const bool built = [] {
+    bench::build_large_network(t.net);
+    auto db = db::open_network_database(t.net.path);
     if (!db) throw std::runtime_error("open");
     auto tx = sqlite::Transaction::begin(*db);
     auto add = [&](const std::vector<std::int64_t>& ids, const char* attribute) {
       for (std::size_t i = 0; i < ids.size(); i += 2) {
-        std::vector<TimeseriesPoint> points(out->net.periods);
+        std::vector<TimeseriesPoint> points(t.net.periods);
         for (std::size_t p = 0; p < points.size(); ++p)
           points[p] = {0, 0.5 + 0.4 * std::sin(static_cast<double>(p * (i + 3)) / 97.0), static_cast<std::int32_t>(p)};
         if (!db::store_timeseries_attribute(*db, ids[i], attribute, points, std::nullopt))
           throw std::runtime_error("store_timeseries_attribute");
-        ++out->input_series;
+        ++t.input_series;
       }
     };
-    add(out->net.generator_ids, "p_max_pu");
-    add(out->net.load_ids, "p_set");
+    add(t.net.generator_ids, "p_max_pu");
+    add(t.net.load_ids, "p_set");
     if (!tx || !tx->commit()) throw std::runtime_error("commit");
-    return out;
+    return true;
   }();
-  return *t;
+  (void)built;
+  return t;
 }
 
 Result<std::string> run(const JobKind& kind, const json::Json& metadata) {
