@@ -29,7 +29,38 @@ class ClassicHeader {
 
   bool valid() {
     pos_ = 4;
-    return number(count_) && dimensions() && attributes() && variables();
+    const auto records = number(count_);
+    if (!records) return false;
+    records_ = *records;
+    return dimensions() && attributes() && variables();
+  }
+
+  // Where the variables' data ends, as the header places it (after valid()).
+  // The library reads what lies beyond a file's end as if it were zeros.
+  std::uint64_t data_end() const {
+    std::uint64_t record_bytes = 0;
+    std::size_t record_variables = 0;
+    for (const Data& d : data_)
+      if (d.record) {
+        record_bytes = saturating_sum(record_bytes, saturating_sum(d.bytes, 3) / 4 * 4);
+        ++record_variables;
+      }
+    // A single record variable's records are not padded.
+    if (record_variables == 1)
+      for (const Data& d : data_)
+        if (d.record) record_bytes = d.bytes;
+    // A file being written by a stream does not count its records yet.
+    const bool streaming = records_ == (count_ == 4 ? 0xFFFFFFFFull : UINT64_MAX);
+    std::uint64_t end = 0;
+    for (const Data& d : data_) {
+      std::uint64_t bytes = d.bytes;
+      if (d.record) {
+        if (streaming || records_ == 0) continue;
+        bytes = saturating_sum(saturating_product(records_ - 1, record_bytes), d.bytes);
+      }
+      if (bytes > 0) end = std::max(end, saturating_sum(d.begin, bytes));
+    }
+    return end;
   }
 
  private:
@@ -97,20 +128,39 @@ class ClassicHeader {
       if (!dims || saturating_product(*dims, count_) > h_.size() - pos_) return false;
       // Each dimension must exist, and the record dimension may only come
       // first: the library divides by the sizes of the others.
+      Data data;
+      std::uint64_t values = 1;
       for (std::uint64_t d = 0; d < *dims; ++d) {
         const auto id = number(count_);
         if (!id || *id >= lengths_.size() || (d > 0 && lengths_[*id] == 0)) return false;
+        if (d == 0 && lengths_[*id] == 0) data.record = true;
+        else values = saturating_product(values, lengths_[*id]);
       }
       if (!attributes()) return false;
       const auto type = number(4);
-      if (!type || type_size(*type) == 0 || !number(count_) || !number(offset_)) return false;
+      if (!type || type_size(*type) == 0 || !number(count_)) return false;
+      const auto begin = number(offset_);
+      if (!begin) return false;
+      data.begin = *begin;
+      data.bytes = saturating_product(values, type_size(*type));
+      data_.push_back(data);
     }
     return count.has_value();
   }
 
+  // Where a variable's data lies: from `begin`, `bytes` (a record's, for a
+  // variable over the record dimension).
+  struct Data {
+    std::uint64_t begin = 0;
+    std::uint64_t bytes = 0;
+    bool record = false;
+  };
+
   std::string_view h_;
   std::size_t count_, offset_, pos_ = 0;
+  std::uint64_t records_ = 0;
   std::vector<std::uint64_t> lengths_;
+  std::vector<Data> data_;
 };
 
 // Headers are small; a classic file's is read up to this much to be checked.
@@ -134,9 +184,14 @@ Result<void> check_netcdf_file(const fs::path& path) {
     const std::string header = TRY(platform::file_head(path, std::min(size, kMaxClassicHeaderBytes)).map_error([&](std::string e) {
       return fmt::format("Cannot read {}: {}", path.string(), e);
     }));
-    if (!ClassicHeader(header).valid())
+    ClassicHeader classic(header);
+    if (!classic.valid())
       return fail(fmt::format("{} cannot be read as NetCDF: its header is cut short or declares more than it holds",
                               path.string()));
+    if (const std::uint64_t end = classic.data_end(); end > size)
+      return fail(fmt::format("{} cannot be read as NetCDF: the file is cut short (its header places data up to byte "
+                              "{}, but the file ends at byte {}); it was not copied or saved whole",
+                              path.string(), end, size));
   }
   return {};
 }

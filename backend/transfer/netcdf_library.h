@@ -5,6 +5,7 @@
 
 #include <hdf5.h>
 #include <netcdf.h>
+#include <netcdf_filter.h>
 #include <netcdf_mem.h>
 
 #include <string>
