@@ -106,6 +106,8 @@ class ReaderRun final : public ByteSource {
     // Larger pipe buffers take the answer in fewer turns between the two
     // processes (the system's ceiling applies; the default is 64 KiB).
     ::fcntl(child_.stdout_fd(), F_SETPIPE_SZ, 1 << 20);
+    // Read at once what is there; wait only when nothing is.
+    ::fcntl(child_.stdout_fd(), F_SETFL, ::fcntl(child_.stdout_fd(), F_GETFL) | O_NONBLOCK);
   }
   ReaderRun(ReaderRun&&) = default;
   ReaderRun& operator=(ReaderRun&&) = delete;
@@ -159,17 +161,15 @@ class ReaderRun final : public ByteSource {
     if (failure_) return fail(*failure_);
     for (;;) {
       TRY(still_wanted());
-      pollfd ready{child_.stdout_fd(), POLLIN, 0};
-      const int polled = ::poll(&ready, 1, static_cast<int>(kWaitSlice.count()));
-      if (polled < 0 && errno != EINTR) return stop(fmt::format("Cannot read the NetCDF reader's answer: {}", platform::errno_text(errno)));
-      if (polled <= 0) {
-        TRY(not_stopped());
-        continue;
-      }
       const ssize_t n = ::read(child_.stdout_fd(), out, size);
       if (n >= 0) return static_cast<std::size_t>(n);
-      if (errno != EINTR && errno != EAGAIN)
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN) return stop(fmt::format("Cannot read the NetCDF reader's answer: {}", platform::errno_text(errno)));
+      pollfd ready{child_.stdout_fd(), POLLIN, 0};
+      const int polled = ::poll(&ready, 1, static_cast<int>(kWaitSlice.count()));
+      if (polled < 0 && errno != EINTR)
         return stop(fmt::format("Cannot read the NetCDF reader's answer: {}", platform::errno_text(errno)));
+      if (polled == 0) TRY(not_stopped());
     }
   }
 

@@ -283,8 +283,9 @@ class Decoder {
     return out;
   }
 
-  // A block of about a megabyte of values.
-  static constexpr std::size_t kBlockValues = 1 << 17;
+  // A block of 64 KiB of values: sorted into columns while it is in the
+  // processor's cache.
+  static constexpr std::size_t kBlockValues = 1 << 13;
   ByteSource& in_;
   std::uint64_t left_;
   ReadMemory& memory_;

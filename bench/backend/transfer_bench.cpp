@@ -9,7 +9,9 @@
 // peers a user would pick instead on the same file (xarray with netCDF4 for
 // NetCDF, pandas for CSV; bench/backend/transfer_peer.py, Debian's
 // python3-xarray, python3-netcdf4 and python3-pandas): medians of 3 runs each,
-// and the ratios ours / peer as counters.
+// and the ratios ours / peer as counters; `read_s` is our read alone (for
+// NetCDF, the reader program's and the handover of its answer), the rest of
+// the import being the database write.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -24,6 +26,8 @@
 extern char** environ;
 
 #include "backend/jobs/job_kinds.h"
+#include "backend/transfer/csv_folder.h"
+#include "backend/transfer/netcdf_file.h"
 #include "backend/transfer/transfer_jobs.h"
 #include "foundation/json/json.h"
 #include "support/large_network.h"
@@ -129,6 +133,22 @@ void BM_TransferImport(benchmark::State& state) {
   state.SetLabel(f.name);
 }
 
+// The read alone, into the tables an import writes: for NetCDF through the
+// reader program and the handover of its answer.
+Result<db::NetworkTables> read_only(const Format& f) {
+  return f.name == std::string("csv") ? read_csv_folder(target_of(f)) : read_netcdf_file(target_of(f));
+}
+
+void BM_TransferRead(benchmark::State& state) {
+  const Format& f = kFormats[state.range(0)];
+  export_once(f);
+  for (auto _ : state) {
+    auto read = read_only(f);
+    if (!read) throw std::runtime_error(read.error());
+  }
+  state.SetLabel(f.name);
+}
+
 // The median seconds of three runs of `work`.
 template <class F>
 double median_seconds(F&& work) {
@@ -187,10 +207,17 @@ void BM_TransferPeers(benchmark::State& state) {
       std::error_code ec;
       fs::remove(db, ec);
     });
+    // The read alone, into the tables the import writes (for NetCDF through
+    // the reader program and its answer's handover).
+    const double our_read = median_seconds([&] {
+      if (auto read = read_only(f); !read) throw std::runtime_error(read.error());
+    });
     const auto [peer_read, peer_write] = peer_seconds(f.name, target_of(f));
     state.counters["import_s"] = our_import;
+    state.counters["read_s"] = our_read;
     state.counters["peer_read_s"] = peer_read;
     state.counters["import_ratio"] = our_import / peer_read;
+    state.counters["read_ratio"] = our_read / peer_read;
     state.counters["export_s"] = our_export;
     state.counters["peer_write_s"] = peer_write;
     state.counters["export_ratio"] = our_export / peer_write;
@@ -201,6 +228,7 @@ void BM_TransferPeers(benchmark::State& state) {
 BENCHMARK(BM_TransferPeers)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_TransferExport)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TransferImport)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TransferRead)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3);
 
 }  // namespace
 }  // namespace vt::backend
