@@ -87,8 +87,8 @@ std::string ended_text(const fs::path& path, const platform::ExitStatus& status)
                          "(signal {}, {}); the file is damaged, or larger than can be read",
                          path.string(), kReaderCpuSeconds / 60, s, strsignal(s));
     return fmt::format("{} could not be read: the NetCDF reader was ended by signal {} ({}) before it finished, as "
-                       "when the machine runs out of memory or another program stops it; the file was not found at "
-                       "fault, and the import can be run again",
+                       "when the machine runs out of memory or another program stops it; nothing was found wrong with "
+                       "the file, and the import can be run again",
                        path.string(), s, strsignal(s));
   }
   return fmt::format("{} cannot be read as NetCDF: the NetCDF library failed on it (exit status {}); the file is "
@@ -116,7 +116,7 @@ class ReaderRun final : public ByteSource {
   Result<void> read(char* out, std::size_t size) override {
     while (size > 0) {
       const std::size_t n = TRY(read_some(out, size));
-      if (n == 0) return end_early();
+      if (n == 0) return wait_for_end(/*answer_whole=*/false);
       out += n;
       size -= n;
     }
@@ -126,14 +126,9 @@ class ReaderRun final : public ByteSource {
   // After the answer: the program's end, with nothing more written.
   Result<void> finish() {
     char extra = 0;
-    if (TRY(read_some(&extra, 1)) != 0) return stop(fmt::format("The NetCDF reader wrote more than its answer on {}", path_.string()));
-    for (;;) {
-      if (auto status = child_.wait(kWaitSlice)) {
-        if (status->signal || status->code != 0) return remember(fail(ended_text(path_, *status)));
-        return {};
-      }
-      TRY(still_wanted());
-    }
+    if (TRY(read_some(&extra, 1)) != 0)
+      return stop(fmt::format("The NetCDF reader wrote more than its answer on {}", path_.string()));
+    return wait_for_end(/*answer_whole=*/true);
   }
 
   // Ends the program, failing the read with `text`.
@@ -189,15 +184,17 @@ class ReaderRun final : public ByteSource {
     if (!stopped_since_) stopped_since_ = now;
     if (now - *stopped_since_ < kStoppedLimit) return {};
     return stop(fmt::format("{} could not be read: the NetCDF reader was stopped by a signal from another program "
-                            "and has been ended; the file was not found at fault, and the import can be run again",
+                            "and has been ended; nothing was found wrong with the file, and the import can be run again",
                             path_.string()));
   }
 
-  // The answer ended before it was whole: the program's end says why.
-  Result<void> end_early() {
+  // Waits for the program's end once its output has ended: how it ended
+  // says why an answer was cut short.
+  Result<void> wait_for_end(bool answer_whole) {
     for (;;) {
       if (auto status = child_.wait(kWaitSlice)) {
         if (status->signal || status->code != 0) return remember(fail(ended_text(path_, *status)));
+        if (answer_whole) return {};
         return remember(fail(fmt::format("The NetCDF reader's answer on {} is cut short", path_.string())));
       }
       TRY(still_wanted());

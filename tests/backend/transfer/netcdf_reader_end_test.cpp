@@ -35,7 +35,8 @@ TEST(NetcdfReaderEnd, EachWayTheReaderEndsEarlyIsNamed) {
   const std::vector<Case> cases = {
       {"killed, as the system does when memory runs out", SIGKILL, false,
        "could not be read: the NetCDF reader was ended by signal 9 (Killed) before it finished, as when the machine "
-       "runs out of memory or another program stops it; the file was not found at fault"},
+       "runs out of memory or another program stops it; nothing was found wrong with the file, and the import can be run "
+       "again"},
       {"terminated by another program", SIGTERM, false, "the NetCDF reader was ended by signal 15 (Terminated)"},
       {"a fault the library raised on the file's content", SIGSEGV, false,
        "cannot be read as NetCDF: the NetCDF library failed on it (signal 11, Segmentation fault); the file is damaged "
