@@ -12,6 +12,7 @@
 
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "backend/transfer/netcdf_file.h"
 #include "backend/transfer/netcdf_test_files.h"
@@ -91,15 +92,20 @@ TEST(DeclaredSizes, NetcdfContentsFarBeyondTheFileSizeStayWithinTheBound) {
     std::uint64_t file_below;
     const char* status;
     std::string text;
+    // The whole import's rise in the backend's peak, where the read is all
+    // of it (a refused file). An imported one's is mostly the database
+    // write's, which holds each name several times; printed, not bounded here.
+    std::optional<std::uint64_t> backend_below;
   };
   const std::vector<Case> cases = {
       {"one compressed chunk of 2^27 numbers holding three",
        [](const fs::path& p) { test_files::write_one_big_chunk_file(p, std::size_t{1} << 27); }, 2 * kMiB, "failed",
        "generators_t_p_max_pu: it is stored in chunks that take 2147483648 bytes to read, more than the 268435456 "
-       "bytes of memory a file of its size may take"},
+       "bytes of memory a file of its size may take",
+       64 * kMiB},
       {"100 names of a megabyte each",
        [](const fs::path& p) { test_files::write_long_names_file(p, 100, kMiB); }, 256 * 1024, "completed",
-       "Imported network 1: 100 buses"},
+       "Imported network 1: 100 buses", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -119,6 +125,7 @@ TEST(DeclaredSizes, NetcdfContentsFarBeyondTheFileSizeStayWithinTheBound) {
 
     EXPECT_LT(reader, budget + kNetcdfReaderMemoryMargin) << "the reader program's peak";
     EXPECT_LT(here, budget) << "the backend's read of the reader program's answer";
+    if (c.backend_below) EXPECT_LT(backend, *c.backend_below) << "the backend's peak over the whole import";
     EXPECT_EQ(read.ok(), std::string(c.status) == "completed") << (read.ok() ? "" : read.error());
     ASSERT_TRUE(job.is_object());
     EXPECT_EQ(job["status"], c.status) << job.dump().substr(0, 1000);
