@@ -32,7 +32,7 @@ Result<std::string> write_import(db::NetworkTables tables, const std::string& db
 
 Result<std::string> run_netcdf_import(const NetcdfImportMetadata& m, JobContext& context) {
   context.progress(5, fmt::format("Reading {}", m.netcdf_path));
-  db::NetworkTables tables = TRY(read_netcdf_file(m.netcdf_path));
+  db::NetworkTables tables = TRY(read_netcdf_file(m.netcdf_path, [&] { return context.cancel_requested(); }));
   return write_import(std::move(tables), m.db_path, m.network_name, m.network_description, context);
 }
 

@@ -8,9 +8,18 @@
 // variable "{list}_t_{attribute}" over ("snapshots", "{list}_t_{attribute}_i")
 // with its own coordinate of component names; the network's name in the
 // global attribute "network_name".
+//
+// The work is split by job: netcdf_file_check.cpp checks a file before the
+// library opens it (size, signature, a classic file's header),
+// netcdf_read.cpp reads it with the library, netcdf_reader_program.cpp runs
+// that read in a program of its own for the backend, and netcdf_write.cpp
+// writes a network out.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <string_view>
 
 #include "db_utils/network_tables.h"
 #include "foundation/result.h"
@@ -24,7 +33,15 @@ namespace vt::backend {
 // structures of a NetCDF-4 file, and a damaged one can crash it. Such a crash
 // ends that program only, and the caller gets an error naming the file. Each
 // read having its process to itself, reads may also run on several threads.
-Result<db::NetworkTables> read_netcdf_file(const std::filesystem::path& path);
+//
+// `cancelled` is asked every moment while the program runs (a job's cancel,
+// which the backend's own SIGTERM also sets): once it answers true, the
+// program is ended (SIGTERM, then SIGKILL) and the read fails with
+// kNetcdfReadCancelledText. A program stopped by a signal (SIGSTOP) is ended
+// after a second, failing the read, so that it never holds the job queue.
+using CancelCheck = std::function<bool()>;
+inline constexpr std::string_view kNetcdfReadCancelledText = "The NetCDF read was cancelled";
+Result<db::NetworkTables> read_netcdf_file(const std::filesystem::path& path, const CancelCheck& cancelled = {});
 
 // The same read in this process, for the reader program and for tests of
 // the reading itself: the library's faults on a damaged file are this
@@ -32,9 +49,16 @@ Result<db::NetworkTables> read_netcdf_file(const std::filesystem::path& path);
 Result<db::NetworkTables> read_netcdf_file_here(const std::filesystem::path& path);
 
 // The reader program's entry: `voltaryne-netcdf-reader read|probe FILE`
-// writes its answer to standard output: "T" and the tables
-// (network_tables_bytes.h), or "E" and the error text; for "probe", "Y" or "N"
-// (is_network_netcdf_file).
+// writes its answer to standard output (netcdf_reader_program.cpp). Its
+// address space is bounded by what it maps at its start (about 64 MiB,
+// mostly the libraries' code), plus the memory what it holds of the file may
+// take (read_memory_budget; counted as it reads), plus this margin for what
+// the libraries hold of their own: HDF5's metadata and chunk caches (kept
+// small while reading) and the C library's allocator. Measured beyond what
+// the read counts: at most 6 MiB, on PyPSA's example networks, a year of
+// hourly series and texts of a megabyte each; the margin leaves ten times
+// that.
+inline constexpr std::uint64_t kNetcdfReaderMemoryMargin = 64ull << 20;
 inline constexpr const char* kNetcdfReaderProgram = "voltaryne-netcdf-reader";
 int netcdf_reader_main(int argc, char** argv);
 

@@ -1,182 +1,340 @@
 #include "backend/transfer/network_tables_bytes.h"
 
-#include <cstdint>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <type_traits>
+
+#include "platform/descriptors.h"
 
 namespace vt::backend {
 
 namespace {
 
-class Writer {
+enum CellKind : std::uint8_t { kEmpty, kNumber, kText, kFlag };
+
+// Adds up the bytes instead of keeping them.
+class CountingSink {
  public:
-  template <typename T>
-    requires std::is_arithmetic_v<T>
-  void put(T value) {
-    out_.append(reinterpret_cast<const char*>(&value), sizeof value);
-  }
-  void put(std::string_view text) {
-    put<std::uint64_t>(text.size());
-    out_.append(text);
-  }
-  void put(const std::vector<double>& values) {
-    put<std::uint64_t>(values.size());
-    out_.append(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(double));
-  }
-  void put(const std::vector<std::string>& texts) {
-    put<std::uint64_t>(texts.size());
-    for (const auto& text : texts) put(std::string_view(text));
-  }
-  std::string take() { return std::move(out_); }
+  void put(const void*, std::size_t size) { total_ += size; }
+  std::uint64_t total() const { return total_; }
 
  private:
-  std::string out_;
+  std::uint64_t total_ = 0;
 };
 
-class Reader {
+class StringSink {
  public:
-  explicit Reader(std::string_view in) : in_(in) {}
+  explicit StringSink(std::string& out) : out_(out) {}
+  void put(const void* data, std::size_t size) { out_.append(static_cast<const char*>(data), size); }
 
+ private:
+  std::string& out_;
+};
+
+// Writes through a buffer; what does not fit in half of it goes straight
+// out. The first failure is kept and ends the writing.
+class DescriptorSink {
+ public:
+  explicit DescriptorSink(int fd) : fd_(fd) { buffer_.reserve(kBufferBytes); }
+  void put(const void* data, std::size_t size) {
+    if (!status_) return;
+    if (size >= kBufferBytes / 2) {
+      flush();
+      if (status_) status_ = platform::write_all(fd_, std::string_view(static_cast<const char*>(data), size));
+      return;
+    }
+    if (buffer_.size() + size > kBufferBytes) flush();
+    buffer_.append(static_cast<const char*>(data), size);
+  }
+  Result<void> finish() {
+    flush();
+    return status_;
+  }
+
+ private:
+  static constexpr std::size_t kBufferBytes = 1 << 20;
+  void flush() {
+    if (status_ && !buffer_.empty()) status_ = platform::write_all(fd_, buffer_);
+    buffer_.clear();
+  }
+  int fd_;
+  std::string buffer_;
+  Result<void> status_;
+};
+
+template <class Sink>
+class Encoder {
+ public:
+  Encoder(Sink& sink, SeriesRowsList rows) : sink_(sink), rows_(rows) {}
+
+  void tables(const db::NetworkTables& tables) {
+    text(tables.name);
+    number<std::uint64_t>(tables.snapshots.size());
+    for (const db::DbTime t : tables.snapshots) number<std::int64_t>(t.time_since_epoch().count());
+    number<std::uint64_t>(tables.weightings.size());
+    for (const auto& [name, values] : tables.weightings) {
+      text(name);
+      numbers(values);
+    }
+    number<std::uint64_t>(tables.tables.size());
+    for (const db::ComponentTable& table : tables.tables) {
+      text(table.list_name);
+      texts(table.names);
+      number<std::uint64_t>(table.columns.size());
+      for (const db::StaticColumn& column : table.columns) {
+        text(column.attribute);
+        number<std::uint64_t>(column.cells.size());
+        for (const db::TableCell& c : column.cells) cell(c);
+      }
+      number<std::uint64_t>(table.series.size());
+      for (const db::SeriesTable& s : table.series) series(s);
+      number<std::uint8_t>(table.written_as ? 1 : 0);
+      if (table.written_as) text(*table.written_as);
+    }
+    texts(tables.notes);
+  }
+
+ private:
   template <typename T>
     requires std::is_arithmetic_v<T>
-  Result<T> get() {
-    if (in_.size() < sizeof(T)) return fail("the tables are cut short");
+  void number(T value) {
+    sink_.put(&value, sizeof value);
+  }
+  void text(std::string_view value) {
+    number<std::uint64_t>(value.size());
+    sink_.put(value.data(), value.size());
+  }
+  void texts(const std::vector<std::string>& values) {
+    number<std::uint64_t>(values.size());
+    for (const std::string& value : values) text(value);
+  }
+  void numbers(const std::vector<double>& values) {
+    number<std::uint64_t>(values.size());
+    sink_.put(values.data(), values.size() * sizeof(double));
+  }
+  void cell(const db::TableCell& c) {
+    if (const auto* x = std::get_if<double>(&c)) {
+      number<std::uint8_t>(kNumber);
+      number(*x);
+    } else if (const auto* s = std::get_if<std::string>(&c)) {
+      number<std::uint8_t>(kText);
+      text(*s);
+    } else if (const auto* b = std::get_if<bool>(&c)) {
+      number<std::uint8_t>(kFlag);
+      number<std::uint8_t>(*b ? 1 : 0);
+    } else {
+      number<std::uint8_t>(kEmpty);
+    }
+  }
+  void series(const db::SeriesTable& s) {
+    text(s.attribute);
+    texts(s.components);
+    if (next_rows_ < rows_.size()) {
+      const SeriesRows& given = rows_[next_rows_++];
+      number<std::uint64_t>(given.rows);
+      number<std::uint64_t>(given.columns);
+      sink_.put(given.values.data(), given.values.size() * sizeof(double));
+      return;
+    }
+    // A column per component: sent row by row, a missing value as NaN.
+    std::size_t rows = 0;
+    for (const auto& column : s.values) rows = std::max(rows, column.size());
+    number<std::uint64_t>(rows);
+    number<std::uint64_t>(s.values.size());
+    for (std::size_t r = 0; r < rows; ++r)
+      for (const auto& column : s.values) number(r < column.size() ? column[r] : NAN);
+  }
+
+  Sink& sink_;
+  SeriesRowsList rows_;
+  std::size_t next_rows_ = 0;
+};
+
+// Reads what the encoder wrote, counting each size against the bytes still
+// to come and what is kept against the memory it may take.
+class Decoder {
+ public:
+  Decoder(ByteSource& in, std::uint64_t length, ReadMemory& memory) : in_(in), left_(length), memory_(memory) {}
+
+  Result<db::NetworkTables> tables() {
+    db::NetworkTables out;
+    out.name = TRY(text());
+    const std::size_t snapshots = TRY(count(sizeof(std::int64_t), sizeof(db::DbTime)));
+    out.snapshots.reserve(snapshots);
+    for (std::size_t i = 0; i < snapshots; ++i)
+      out.snapshots.emplace_back(std::chrono::seconds(TRY(number<std::int64_t>())));
+    const std::size_t weightings = TRY(count(2 * sizeof(std::uint64_t), sizeof(out.weightings[0])));
+    out.weightings.reserve(weightings);
+    for (std::size_t i = 0; i < weightings; ++i) {
+      std::string name = TRY(text());
+      out.weightings.emplace_back(std::move(name), TRY(numbers()));
+    }
+    const std::size_t lists = TRY(count(5 * sizeof(std::uint64_t) + 1, sizeof(db::ComponentTable)));
+    out.tables.reserve(lists);
+    for (std::size_t i = 0; i < lists; ++i) {
+      db::ComponentTable& table = out.tables.emplace_back();
+      table.list_name = TRY(text());
+      table.names = TRY(texts());
+      const std::size_t columns = TRY(count(2 * sizeof(std::uint64_t), sizeof(db::StaticColumn)));
+      table.columns.reserve(columns);
+      for (std::size_t c = 0; c < columns; ++c) {
+        db::StaticColumn& column = table.columns.emplace_back();
+        column.attribute = TRY(text());
+        const std::size_t cells = TRY(count(1, sizeof(db::TableCell)));
+        column.cells.reserve(cells);
+        for (std::size_t k = 0; k < cells; ++k) column.cells.push_back(TRY(cell()));
+      }
+      const std::size_t series = TRY(count(4 * sizeof(std::uint64_t), sizeof(db::SeriesTable)));
+      table.series.reserve(series);
+      for (std::size_t s = 0; s < series; ++s) table.series.push_back(TRY(series_table()));
+      if (TRY(number<std::uint8_t>()) != 0) table.written_as = TRY(text());
+    }
+    out.notes = TRY(texts());
+    if (left_ != 0) return fail("bytes follow the tables");
+    return out;
+  }
+
+ private:
+  Result<void> bytes(void* out, std::size_t size) {
+    if (size > left_) return fail("the tables are cut short");
+    TRY(in_.read(static_cast<char*>(out), size));
+    left_ -= size;
+    return {};
+  }
+  template <typename T>
+    requires std::is_arithmetic_v<T>
+  Result<T> number() {
     T value;
-    std::memcpy(&value, in_.data(), sizeof value);
-    in_.remove_prefix(sizeof value);
+    TRY(bytes(&value, sizeof value));
     return value;
   }
-  // A count of items of at least `item_bytes` each, checked against what is left.
-  Result<std::size_t> count(std::size_t item_bytes) {
-    const auto n = TRY(get<std::uint64_t>());
-    if (item_bytes > 0 && n > in_.size() / item_bytes) return fail("the tables are cut short");
+  // Memory for what is about to be kept.
+  Result<void> take(std::uint64_t size) {
+    if (!memory_.take(size))
+      return fail(fmt::format("the tables take more than the {} bytes of memory they may take", memory_.total()));
+    return {};
+  }
+  // A count of items of at least `wire_bytes` each (checked against the
+  // bytes still to come), each kept in `kept_bytes`.
+  Result<std::size_t> count(std::size_t wire_bytes, std::size_t kept_bytes) {
+    const auto n = TRY(number<std::uint64_t>());
+    if (wire_bytes > 0 && n > left_ / wire_bytes) return fail("the tables are cut short");
+    TRY(take(saturating_product(n, kept_bytes)));
     return static_cast<std::size_t>(n);
   }
   Result<std::string> text() {
-    const std::size_t n = TRY(count(1));
-    std::string out(in_.substr(0, n));
-    in_.remove_prefix(n);
-    return out;
-  }
-  Result<std::vector<double>> numbers() {
-    const std::size_t n = TRY(count(sizeof(double)));
-    std::vector<double> out(n);
-    std::memcpy(out.data(), in_.data(), n * sizeof(double));
-    in_.remove_prefix(n * sizeof(double));
+    const auto n = TRY(number<std::uint64_t>());
+    if (n > left_) return fail("the tables are cut short");
+    // Short texts live inside the string itself.
+    if (n >= sizeof(std::string)) TRY(take(n + 1));
+    std::string out(static_cast<std::size_t>(n), '\0');
+    TRY(bytes(out.data(), out.size()));
     return out;
   }
   Result<std::vector<std::string>> texts() {
-    const std::size_t n = TRY(count(sizeof(std::uint64_t)));
+    const std::size_t n = TRY(count(sizeof(std::uint64_t), sizeof(std::string)));
     std::vector<std::string> out;
     out.reserve(n);
     for (std::size_t i = 0; i < n; ++i) out.push_back(TRY(text()));
     return out;
   }
-  bool done() const { return in_.empty(); }
+  Result<std::vector<double>> numbers() {
+    const std::size_t n = TRY(count(sizeof(double), sizeof(double)));
+    std::vector<double> out(n);
+    TRY(bytes(out.data(), n * sizeof(double)));
+    return out;
+  }
+  Result<db::TableCell> cell() {
+    switch (TRY(number<std::uint8_t>())) {
+      case kEmpty: return db::TableCell{};
+      case kNumber: return db::TableCell{TRY(number<double>())};
+      case kText: return db::TableCell{TRY(text())};
+      case kFlag: return db::TableCell{TRY(number<std::uint8_t>()) != 0};
+      default: return fail("a cell of an unknown kind");
+    }
+  }
+  // A series' rows, sorted into a column per component as they come, a
+  // block of rows at a time.
+  Result<db::SeriesTable> series_table() {
+    db::SeriesTable out;
+    out.attribute = TRY(text());
+    out.components = TRY(texts());
+    const auto rows = TRY(number<std::uint64_t>());
+    const auto columns = TRY(number<std::uint64_t>());
+    if (columns != out.components.size()) return fail("a series has not one column per component");
+    const std::uint64_t values = saturating_product(rows, columns);
+    if (values > left_ / sizeof(double)) return fail("the tables are cut short");
+    TRY(take(saturating_sum(saturating_product(columns, sizeof(std::vector<double>)), values * sizeof(double))));
+    out.values.assign(columns, std::vector<double>(rows));
+    if (values == 0) return out;
+    const std::size_t block_rows = std::max<std::size_t>(1, kBlockValues / columns);
+    std::vector<double> block(std::min<std::uint64_t>(rows, block_rows) * columns);
+    for (std::size_t first = 0; first < rows; first += block_rows) {
+      const std::size_t n = std::min<std::size_t>(block_rows, rows - first);
+      TRY(bytes(block.data(), n * columns * sizeof(double)));
+      for (std::size_t c = 0; c < columns; ++c) {
+        double* column = out.values[c].data() + first;
+        for (std::size_t r = 0; r < n; ++r) column[r] = block[r * columns + c];
+      }
+    }
+    return out;
+  }
 
- private:
-  std::string_view in_;
+  // A block of 64 KiB of values: sorted into columns while it is in the
+  // processor's cache.
+  static constexpr std::size_t kBlockValues = 1 << 13;
+  ByteSource& in_;
+  std::uint64_t left_;
+  ReadMemory& memory_;
 };
 
-enum CellKind : std::uint8_t { kEmpty, kNumber, kText, kFlag };
+class ViewSource final : public ByteSource {
+ public:
+  explicit ViewSource(std::string_view bytes) : bytes_(bytes) {}
+  Result<void> read(char* out, std::size_t size) override {
+    if (size > bytes_.size()) return fail("the tables are cut short");
+    std::memcpy(out, bytes_.data(), size);
+    bytes_.remove_prefix(size);
+    return {};
+  }
+
+ private:
+  std::string_view bytes_;
+};
 
 }  // namespace
 
-std::string network_tables_bytes(const db::NetworkTables& tables) {
-  Writer w;
-  w.put(std::string_view(tables.name));
-  w.put<std::uint64_t>(tables.snapshots.size());
-  for (const db::DbTime t : tables.snapshots) w.put<std::int64_t>(t.time_since_epoch().count());
-  w.put<std::uint64_t>(tables.weightings.size());
-  for (const auto& [name, values] : tables.weightings) {
-    w.put(std::string_view(name));
-    w.put(values);
-  }
-  w.put<std::uint64_t>(tables.tables.size());
-  for (const db::ComponentTable& table : tables.tables) {
-    w.put(std::string_view(table.list_name));
-    w.put(table.names);
-    w.put<std::uint64_t>(table.columns.size());
-    for (const db::StaticColumn& column : table.columns) {
-      w.put(std::string_view(column.attribute));
-      w.put<std::uint64_t>(column.cells.size());
-      for (const db::TableCell& cell : column.cells) {
-        if (const auto* x = std::get_if<double>(&cell)) {
-          w.put<std::uint8_t>(kNumber);
-          w.put(*x);
-        } else if (const auto* s = std::get_if<std::string>(&cell)) {
-          w.put<std::uint8_t>(kText);
-          w.put(std::string_view(*s));
-        } else if (const auto* b = std::get_if<bool>(&cell)) {
-          w.put<std::uint8_t>(kFlag);
-          w.put<std::uint8_t>(*b ? 1 : 0);
-        } else {
-          w.put<std::uint8_t>(kEmpty);
-        }
-      }
-    }
-    w.put<std::uint64_t>(table.series.size());
-    for (const db::SeriesTable& series : table.series) {
-      w.put(std::string_view(series.attribute));
-      w.put(series.components);
-      w.put<std::uint64_t>(series.values.size());
-      for (const auto& values : series.values) w.put(values);
-    }
-    w.put<std::uint8_t>(table.written_as ? 1 : 0);
-    if (table.written_as) w.put(std::string_view(*table.written_as));
-  }
-  w.put(tables.notes);
-  return w.take();
+std::uint64_t network_tables_size(const db::NetworkTables& tables, SeriesRowsList rows) {
+  CountingSink sink;
+  Encoder(sink, rows).tables(tables);
+  return sink.total();
+}
+
+std::string network_tables_bytes(const db::NetworkTables& tables, SeriesRowsList rows) {
+  std::string out;
+  out.reserve(network_tables_size(tables, rows));
+  StringSink sink(out);
+  Encoder(sink, rows).tables(tables);
+  return out;
+}
+
+Result<void> write_network_tables(int fd, const db::NetworkTables& tables, SeriesRowsList rows) {
+  DescriptorSink sink(fd);
+  Encoder(sink, rows).tables(tables);
+  return sink.finish();
+}
+
+Result<db::NetworkTables> read_network_tables(ByteSource& in, std::uint64_t length, ReadMemory& memory) {
+  return Decoder(in, length, memory).tables();
 }
 
 Result<db::NetworkTables> network_tables_from_bytes(std::string_view bytes) {
-  Reader r(bytes);
-  db::NetworkTables tables;
-  tables.name = TRY(r.text());
-  const std::size_t snapshots = TRY(r.count(sizeof(std::int64_t)));
-  tables.snapshots.reserve(snapshots);
-  for (std::size_t i = 0; i < snapshots; ++i)
-    tables.snapshots.emplace_back(std::chrono::seconds(TRY(r.get<std::int64_t>())));
-  const std::size_t weightings = TRY(r.count(2 * sizeof(std::uint64_t)));
-  for (std::size_t i = 0; i < weightings; ++i) {
-    std::string name = TRY(r.text());
-    tables.weightings.emplace_back(std::move(name), TRY(r.numbers()));
-  }
-  const std::size_t lists = TRY(r.count(5 * sizeof(std::uint64_t) + 1));
-  for (std::size_t i = 0; i < lists; ++i) {
-    db::ComponentTable& table = tables.tables.emplace_back();
-    table.list_name = TRY(r.text());
-    table.names = TRY(r.texts());
-    const std::size_t columns = TRY(r.count(2 * sizeof(std::uint64_t)));
-    for (std::size_t c = 0; c < columns; ++c) {
-      db::StaticColumn& column = table.columns.emplace_back();
-      column.attribute = TRY(r.text());
-      const std::size_t cells = TRY(r.count(1));
-      column.cells.reserve(cells);
-      for (std::size_t k = 0; k < cells; ++k) {
-        switch (TRY(r.get<std::uint8_t>())) {
-          case kEmpty: column.cells.emplace_back(); break;
-          case kNumber: column.cells.emplace_back(TRY(r.get<double>())); break;
-          case kText: column.cells.emplace_back(TRY(r.text())); break;
-          case kFlag: column.cells.emplace_back(TRY(r.get<std::uint8_t>()) != 0); break;
-          default: return fail("a cell of an unknown kind");
-        }
-      }
-    }
-    const std::size_t series = TRY(r.count(3 * sizeof(std::uint64_t)));
-    for (std::size_t s = 0; s < series; ++s) {
-      db::SeriesTable& table_series = table.series.emplace_back();
-      table_series.attribute = TRY(r.text());
-      table_series.components = TRY(r.texts());
-      const std::size_t columns_of_values = TRY(r.count(sizeof(std::uint64_t)));
-      table_series.values.reserve(columns_of_values);
-      for (std::size_t v = 0; v < columns_of_values; ++v) table_series.values.push_back(TRY(r.numbers()));
-    }
-    if (TRY(r.get<std::uint8_t>()) != 0) table.written_as = TRY(r.text());
-  }
-  tables.notes = TRY(r.texts());
-  if (!r.done()) return fail("bytes follow the tables");
-  return tables;
+  ViewSource in(bytes);
+  ReadMemory memory(UINT64_MAX);
+  return read_network_tables(in, bytes.size(), memory);
 }
 
 }  // namespace vt::backend

@@ -9,7 +9,9 @@
 // peers a user would pick instead on the same file (xarray with netCDF4 for
 // NetCDF, pandas for CSV; bench/backend/transfer_peer.py, Debian's
 // python3-xarray, python3-netcdf4 and python3-pandas): medians of 3 runs each,
-// and the ratios ours / peer as counters.
+// and the ratios ours / peer as counters; `read_s` is our read alone (for
+// NetCDF, the reader program's and the handover of its answer), the rest of
+// the import being the database write.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -24,6 +26,8 @@
 extern char** environ;
 
 #include "backend/jobs/job_kinds.h"
+#include "backend/transfer/csv_folder.h"
+#include "backend/transfer/netcdf_file.h"
 #include "backend/transfer/transfer_jobs.h"
 #include "foundation/json/json.h"
 #include "support/large_network.h"
@@ -44,30 +48,32 @@ struct TransferNetwork {
   std::size_t input_series = 0;
 };
 
-// The large network with input timeseries added, built once.
+// The large network with input timeseries added, built once and removed
+// with its folder when the benchmark ends.
 const TransferNetwork& transfer_network() {
-  static TransferNetwork* t = [] {
-    auto* out = new TransferNetwork;
-    bench::build_large_network(out->net);
-    auto db = db::open_network_database(out->net.path);
+  static TransferNetwork t;
+  static const bool built = [] {
+    bench::build_large_network(t.net);
+    auto db = db::open_network_database(t.net.path);
     if (!db) throw std::runtime_error("open");
     auto tx = sqlite::Transaction::begin(*db);
     auto add = [&](const std::vector<std::int64_t>& ids, const char* attribute) {
       for (std::size_t i = 0; i < ids.size(); i += 2) {
-        std::vector<TimeseriesPoint> points(out->net.periods);
+        std::vector<TimeseriesPoint> points(t.net.periods);
         for (std::size_t p = 0; p < points.size(); ++p)
           points[p] = {0, 0.5 + 0.4 * std::sin(static_cast<double>(p * (i + 3)) / 97.0), static_cast<std::int32_t>(p)};
         if (!db::store_timeseries_attribute(*db, ids[i], attribute, points, std::nullopt))
           throw std::runtime_error("store_timeseries_attribute");
-        ++out->input_series;
+        ++t.input_series;
       }
     };
-    add(out->net.generator_ids, "p_max_pu");
-    add(out->net.load_ids, "p_set");
+    add(t.net.generator_ids, "p_max_pu");
+    add(t.net.load_ids, "p_set");
     if (!tx || !tx->commit()) throw std::runtime_error("commit");
-    return out;
+    return true;
   }();
-  return *t;
+  (void)built;
+  return t;
 }
 
 Result<std::string> run(const JobKind& kind, const json::Json& metadata) {
@@ -123,6 +129,22 @@ void BM_TransferImport(benchmark::State& state) {
     std::error_code ec;
     fs::remove(db, ec);
     state.ResumeTiming();
+  }
+  state.SetLabel(f.name);
+}
+
+// The read alone, into the tables an import writes: for NetCDF through the
+// reader program and the handover of its answer.
+Result<db::NetworkTables> read_only(const Format& f) {
+  return f.name == std::string("csv") ? read_csv_folder(target_of(f)) : read_netcdf_file(target_of(f));
+}
+
+void BM_TransferRead(benchmark::State& state) {
+  const Format& f = kFormats[state.range(0)];
+  export_once(f);
+  for (auto _ : state) {
+    auto read = read_only(f);
+    if (!read) throw std::runtime_error(read.error());
   }
   state.SetLabel(f.name);
 }
@@ -185,10 +207,17 @@ void BM_TransferPeers(benchmark::State& state) {
       std::error_code ec;
       fs::remove(db, ec);
     });
+    // The read alone, into the tables the import writes (for NetCDF through
+    // the reader program and its answer's handover).
+    const double our_read = median_seconds([&] {
+      if (auto read = read_only(f); !read) throw std::runtime_error(read.error());
+    });
     const auto [peer_read, peer_write] = peer_seconds(f.name, target_of(f));
     state.counters["import_s"] = our_import;
+    state.counters["read_s"] = our_read;
     state.counters["peer_read_s"] = peer_read;
     state.counters["import_ratio"] = our_import / peer_read;
+    state.counters["read_ratio"] = our_read / peer_read;
     state.counters["export_s"] = our_export;
     state.counters["peer_write_s"] = peer_write;
     state.counters["export_ratio"] = our_export / peer_write;
@@ -199,6 +228,7 @@ void BM_TransferPeers(benchmark::State& state) {
 BENCHMARK(BM_TransferPeers)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_TransferExport)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TransferImport)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TransferRead)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3);
 
 }  // namespace
 }  // namespace vt::backend

@@ -216,9 +216,12 @@ void ChildProcess::wait_until_ended() const {
 }
 
 ExitStatus ChildProcess::terminate(std::chrono::milliseconds grace) {
+  if (pid_ <= 0) return exit_.value_or(ExitStatus{});  // never ours to signal: -1 would reach every process
   if (try_wait()) return *exit_;
   const pid_t target = own_group_ ? -pid_ : pid_;
   ::kill(target, SIGTERM);
+  // A stopped child acts on SIGTERM only once continued.
+  ::kill(target, SIGCONT);
   if (auto s = wait(grace)) return *s;
   ::kill(target, SIGKILL);
   return *wait();

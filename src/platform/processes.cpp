@@ -42,13 +42,21 @@ std::optional<std::string> stat_fields(pid_t pid) {
 }
 }  // namespace
 
-bool process_is_zombie(pid_t pid) {
+namespace {
+// The one-letter state of field 3 ("R", "S", "Z", "T" ...), if the process is there.
+std::string process_state(pid_t pid) {
   auto fields = stat_fields(pid);
-  if (!fields) return false;
+  if (!fields) return {};
   std::istringstream rest(*fields);
   std::string state;
-  return (rest >> state) && state == "Z";
+  rest >> state;
+  return state;
 }
+}  // namespace
+
+bool process_is_zombie(pid_t pid) { return process_state(pid) == "Z"; }
+
+bool process_is_stopped(pid_t pid) { return process_state(pid) == "T"; }
 
 std::optional<std::uint64_t> process_start_time(pid_t pid) {
   auto fields = stat_fields(pid);

@@ -24,4 +24,8 @@ std::optional<std::uint64_t> process_start_time(pid_t pid);
 // Whether the process has ended and waits only for its parent to reap it.
 bool process_is_zombie(pid_t pid);
 
+// Whether the process is stopped by a signal (SIGSTOP, SIGTSTP): it runs
+// again only when continued.
+bool process_is_stopped(pid_t pid);
+
 }  // namespace vt::platform

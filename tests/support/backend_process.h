@@ -25,6 +25,7 @@ class BackendProcess {
   BackendProcess& operator=(const BackendProcess&) = delete;
 
   std::uint16_t port() const { return port_; }
+  int pid() const { return pid_; }
   std::string base_url() const;
   httplib::Client client() const;
 

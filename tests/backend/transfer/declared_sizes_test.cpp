@@ -181,7 +181,7 @@ variables:
     const char* error;
   };
   const std::vector<Case> cases = {
-      {"10^8 records", records, "100000000 snapshots; at most 350640 are supported"},
+      {"10^8 records", records, "cannot be read as NetCDF: the file is cut short"},
       {"5 * 10^7 buses", buses, "buses_i declares 50000000 components; at most 1000000 are supported"},
       {"a series of 8760 x 900000 values", wide, "its variables declare values that take more than"},
   };

@@ -96,13 +96,32 @@ TEST(NetcdfFile, MalformedFilesFailNamingTheFileAndTheFault) {
     std::string bytes;
     std::string expected;
     std::size_t truncate_to = 0;  // cut the made file to this many bytes
+    std::size_t cut_from_end = 0;  // or by this many
+    const char* kind = "nc3";
   };
   const std::string no_units = R"(netcdf x { dimensions: snapshots = 1 ; variables: int snapshots(snapshots) ; data: snapshots = 0 ; })";
   const std::string bad_units = R"(netcdf x { dimensions: snapshots = 1 ; variables: int snapshots(snapshots) ;
     snapshots:units = "fortnights since 2015-01-01" ; data: snapshots = 0 ; })";
   const std::string no_snapshots = R"(netcdf x { dimensions: buses_i = 1 ; variables: double buses_v_nom(buses_i) ; data: buses_v_nom = 1 ; })";
+  const std::string float_snapshots = R"(netcdf x { dimensions: snapshots = 2 ; variables: double snapshots(snapshots) ;
+    data: snapshots = 0, 1 ; })";
+  // PyPSA's stochastic networks: every list runs over scenarios too.
+  const std::string stochastic = R"(netcdf x { dimensions: snapshots = 1 ; scenario = 2 ; generators_i = 1 ;
+    variables: int64 snapshots(snapshots) ; snapshots:units = "hours since 2015-01-01" ;
+    string scenario(scenario) ; double scenario_weight(scenario) ; string generators_i(generators_i) ;
+    string generators_bus(scenario, generators_i) ;
+    data: snapshots = 0 ; scenario = "low", "high" ; scenario_weight = 0.5, 0.5 ; generators_i = "solar" ;
+    generators_bus = "north", "north" ; })";
   const std::vector<Case> cases = {
-      {"no units", no_units, "", "the snapshots variable cannot be read: it has no units attribute naming the time origin"},
+      {"snapshots never set to times", no_units, "",
+       "its snapshots are numbers, not dates (snapshots has no units such as \"hours since 2015-01-01\"); give the "
+       "network dates as its snapshots before saving it"},
+      {"snapshots as numbers with a fraction", float_snapshots, "", "its snapshots are numbers, not dates"},
+      {"a stochastic network", stochastic, "",
+       "it holds a stochastic network (generators_bus runs over scenarios): stochastic networks are not supported", 0, 0,
+       "nc4"},
+      {"data cut short", kClassicCdl, "",
+       "cannot be read as NetCDF: the file is cut short (its header places data up to byte", 0, 8},
       {"bad units", bad_units, "", "the snapshots variable cannot be read: unknown time unit 'fortnights'"},
       {"no snapshots", no_snapshots, "", "it has no snapshots variable"},
       {"text", "", "netcdf? no, just text", "is not a NetCDF file"},
@@ -114,9 +133,10 @@ TEST(NetcdfFile, MalformedFilesFailNamingTheFileAndTheFault) {
     const auto nc = dir.path() / "case.nc";
     if (!c.cdl.empty()) {
       test::write_text_file(dir.path() / "case.cdl", c.cdl);
-      auto made = test::run_process({"/usr/bin/ncgen", "-k", "nc3", "-o", nc.string(), (dir.path() / "case.cdl").string()});
+      auto made = test::run_process({"/usr/bin/ncgen", "-k", c.kind, "-o", nc.string(), (dir.path() / "case.cdl").string()});
       ASSERT_EQ(made.exit_code, 0) << c.what << ": " << made.err;
       if (c.truncate_to > 0) std::filesystem::resize_file(nc, c.truncate_to);
+      if (c.cut_from_end > 0) std::filesystem::resize_file(nc, std::filesystem::file_size(nc) - c.cut_from_end);
     } else {
       test::write_text_file(nc, c.bytes);
     }
@@ -156,6 +176,40 @@ TEST(NetcdfFile, DamagedNetcdf4FilesFailInTheReaderProgramAndWithinItsMemory) {
   rusage children{};
   ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &children), 0);
   EXPECT_LT(children.ru_maxrss, 1024 * 1024) << "kB at the reader program's peak";
+}
+
+// A name given twice in a list or a series reaches the import as the file
+// gives it (which refuses it, naming the list and the name), never merged.
+TEST(NetcdfFile, ANameGivenTwiceIsKeptTwice) {
+  TempDir dir;
+  test::write_text_file(dir.path() / "twice.cdl", R"(netcdf twice {
+dimensions:
+  snapshots = 2 ;
+  loads_i = 2 ;
+  loads_t_p_set_i = 2 ;
+variables:
+  int64 snapshots(snapshots) ;
+    snapshots:units = "hours since 2015-01-01" ;
+  string loads_i(loads_i) ;
+  string loads_t_p_set_i(loads_t_p_set_i) ;
+  double loads_t_p_set(snapshots, loads_t_p_set_i) ;
+data:
+  snapshots = 0, 1 ;
+  loads_i = "l0", "l0" ;
+  loads_t_p_set_i = "l0", "l0" ;
+  loads_t_p_set = 1, 2, 3, 4 ;
+})");
+  const auto nc = dir.path() / "twice.nc";
+  auto made = test::run_process({"/usr/bin/ncgen", "-k", "nc4", "-o", nc.string(), (dir.path() / "twice.cdl").string()});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  auto tables = read_netcdf_file(nc);
+  ASSERT_TRUE(tables.ok()) << tables.error();
+  const db::ComponentTable* loads = tables->table("loads");
+  ASSERT_NE(loads, nullptr);
+  EXPECT_EQ(loads->names, (std::vector<std::string>{"l0", "l0"}));
+  ASSERT_EQ(loads->series.size(), 1u);
+  EXPECT_EQ(loads->series[0].components, (std::vector<std::string>{"l0", "l0"}));
+  EXPECT_EQ(loads->series[0].values, (std::vector<std::vector<double>>{{1, 3}, {2, 4}}));
 }
 
 // The reader program's answer holds every kind of cell, series and note as
