@@ -20,9 +20,40 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Result<CsvRows> read_csv_file(const fs::path& path) {
-  std::string text = TRY(platform::read_regular_file(path, kMaxCsvFileBytes).map_error([&](std::string e) {
-    return fmt::format("Cannot read {}: {}", path.string(), e);
+// What a file's fields cost once read, beyond the text: every field has
+// its place among the rows, and becomes a number of a series or a cell of
+// a table (whose text, when longer than a string holds in itself, is a
+// second copy of the field's).
+struct FieldCost {
+  std::uint64_t per_field;
+  std::uint64_t per_text_byte;
+};
+constexpr FieldCost kSeriesFields{CsvRows::bytes_per_field() + sizeof(double), 1};
+constexpr FieldCost kTableFields{CsvRows::bytes_per_field() + sizeof(db::TableCell), 2};
+
+// Reads and parses one file, counting what its fields will cost as the
+// bytes come in: a file of more fields than its memory budget holds is
+// refused once that many have been read, never read whole first.
+Result<CsvRows> read_csv_file(const fs::path& path, const FieldCost& cost) {
+  const auto cannot_read = [&](std::string e) { return fmt::format("Cannot read {}: {}", path.string(), e); };
+  const std::uint64_t size = TRY(platform::file_size(path).map_error(cannot_read));
+  ReadMemory memory(read_memory_budget(size));
+  bool over_budget = false;
+  const auto count = [&](std::string_view piece) -> Result<void> {
+    // Every field but a row's last ends at a comma, every row at a line
+    // break: an upper bound on the fields the piece holds.
+    const auto separators = static_cast<std::uint64_t>(std::count(piece.begin(), piece.end(), ',') +
+                                                       std::count(piece.begin(), piece.end(), '\n'));
+    if (!memory.take(saturating_sum(saturating_product(separators, cost.per_field),
+                                    saturating_product(piece.size(), cost.per_text_byte)))) {
+      over_budget = true;
+      return fail(fmt::format("{} has more fields than the {} bytes of memory a file of its size may take hold",
+                              path.string(), memory.total()));
+    }
+    return {};
+  };
+  std::string text = TRY(platform::read_regular_file(path, kMaxCsvFileBytes, count).map_error([&](std::string e) {
+    return over_budget ? e : cannot_read(e);
   }));
   if (text.find('\0') != std::string::npos)
     return fail(fmt::format("{} is not a CSV file: it holds binary data", path.string()));
@@ -63,7 +94,7 @@ struct SnapshotLayout {
 // holds times, they must be the snapshots'.
 Result<db::SeriesTable> read_series_file(const fs::path& path, std::string attribute,
                                          const std::vector<db::DbTime>& snapshots, const SnapshotLayout& layout) {
-  auto rows = TRY(read_csv_file(path));
+  auto rows = TRY(read_csv_file(path, kSeriesFields));
   if (rows.empty()) return fail(fmt::format("{} is empty: it needs a header row", path.string()));
   db::SeriesTable series;
   series.attribute = std::move(attribute);
@@ -114,7 +145,7 @@ Result<SnapshotLayout> read_snapshots(const fs::path& folder, db::NetworkTables&
   const fs::path path = folder / "snapshots.csv";
   if (platform::input_kind(path) != platform::EntryKind::File)
     return fail(fmt::format("{} is missing: a PyPSA CSV folder lists its snapshots there", path.string()));
-  auto rows = TRY(read_csv_file(path));
+  auto rows = TRY(read_csv_file(path, kTableFields));
   if (rows.empty()) return fail(fmt::format("{} is empty", path.string()));
   if (rows.size() - 1 > kMaxSnapshots)
     return fail(fmt::format("{} lists {} snapshots; at most {} are supported", path.string(), rows.size() - 1,
@@ -271,7 +302,7 @@ Result<db::NetworkTables> read_csv_folder(const fs::path& folder) {
     return fmt::format("Cannot list {}: {}", folder.string(), e);
   }));
   if (platform::input_kind(folder / "network.csv") == platform::EntryKind::File) {
-    auto rows = TRY(read_csv_file(folder / "network.csv"));
+    auto rows = TRY(read_csv_file(folder / "network.csv", kTableFields));
     if (rows.size() >= 2)
       for (std::size_t c = 0; c < rows[0].size() && c < rows[1].size(); ++c)
         if (rows[0][c] == "name") tables.name = rows[1][c];
@@ -283,17 +314,13 @@ Result<db::NetworkTables> read_csv_folder(const fs::path& folder) {
     if (list == "snapshots" || list == "network" || list == "investment_periods") continue;
     const fs::path path = folder / entry;
     if (platform::input_kind(path) != platform::EntryKind::File) continue;
-    auto rows = TRY(read_csv_file(path));
+    auto rows = TRY(read_csv_file(path, kTableFields));
     db::ComponentTable& table = tables.add_table(list);
     if (rows.empty()) continue;
     const auto header = rows.front();
     if (rows.size() - 1 > kMaxComponents)
       return fail(fmt::format("{} lists {} components; at most {} are supported", path.string(), rows.size() - 1,
                               kMaxComponents));
-    // Each value becomes a table cell, much larger than an empty field.
-    if (saturating_product(rows.fields(), sizeof(db::TableCell)) > read_memory_budget(rows.bytes()))
-      return fail(fmt::format("{} has {} fields, more than {} bytes of memory hold", path.string(), rows.fields(),
-                              read_memory_budget(rows.bytes())));
     for (std::size_t r = 1; r < rows.size(); ++r) {
       if (rows[r].size() != header.size())
         return fail(fmt::format("{} line {}: {} fields where the header has {}", path.string(), r + 1, rows[r].size(),

@@ -52,9 +52,8 @@ class CsvRows {
     return Row(this, first, row_ends_[r] - first);
   }
   Row front() const { return (*this)[0]; }
-  // Fields in all rows, and the text's size.
-  std::size_t fields() const { return fields_.size(); }
-  std::size_t bytes() const { return text_.size(); }
+  // What each field takes beside the text: its place, and a row's end.
+  static constexpr std::size_t bytes_per_field() { return sizeof(Field) + sizeof(std::size_t); }
 
  private:
   friend Result<CsvRows> parse_csv(std::string text);

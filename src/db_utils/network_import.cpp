@@ -2,6 +2,7 @@
 #include "db_utils/network_import.h"
 
 #include <fmt/format.h>
+#include <sqlite3.h>
 
 #include <charconv>
 #include <cmath>
@@ -117,8 +118,8 @@ Result<std::optional<StaticValue>> typed_value(const TableCell& cell, std::strin
 
 class Writer {
  public:
-  Writer(sqlite::Connection& db, const NetworkTables& tables, const ImportOptions& options)
-      : db_(db), tables_(tables), options_(options) {}
+  Writer(sqlite::Connection& db, std::string_view path, const NetworkTables& tables, const ImportOptions& options)
+      : sql_text{path}, db_(db), tables_(tables), options_(options) {}
 
   Result<ImportReport> run() {
     TRY(check_unique_names());
@@ -150,20 +151,37 @@ class Writer {
  private:
   static std::string display(const DbError& e) { return display_db_error(e); }
 
+  // An engine failure as the job reports it: a lock another program holds
+  // and a full disk name the file.
+  struct SqlText {
+    std::string_view path;
+    std::string operator()(const sqlite::Error& e) const { return database_error_text(path, e); }
+  } sql_text;
+
   void skip(std::string what, std::size_t count = 1) { report_.skipped[std::move(what)] += count; }
 
   // PyPSA refuses a list that names a component twice; so does the import,
-  // rather than let the second row overwrite the first.
+  // rather than let the second row overwrite the first. A series that gives
+  // one component two columns is refused alike: which of them holds its
+  // values is anyone's guess.
   Result<void> check_unique_names() const {
+    const auto first_twice = [](const std::vector<std::string>& names) -> std::optional<std::pair<std::size_t, std::size_t>> {
+      std::unordered_map<std::string_view, std::size_t> seen;
+      for (std::size_t i = 0; i < names.size(); ++i)
+        if (auto [it, added] = seen.emplace(names[i], i); !added) return std::pair{it->second, i};
+      return std::nullopt;
+    };
     for (const ComponentTable& table : tables_.tables) {
       if (table.list_name != "carriers" && !table.written_as && !component_type_of_list(table.list_name)) continue;
-      std::unordered_map<std::string_view, std::size_t> seen;
-      for (std::size_t row = 0; row < table.names.size(); ++row) {
-        auto [it, added] = seen.emplace(table.names[row], row);
-        if (!added)
-          return fail(fmt::format("{}: the name '{}' is given twice (rows {} and {}); names must be unique within a list",
-                                  table.list_name, table.names[row], it->second + 1, row + 1));
-      }
+      if (const auto twice = first_twice(table.names))
+        return fail(fmt::format("{}: the name '{}' is given twice (rows {} and {}); names must be unique within a list",
+                                table.list_name, table.names[twice->second], twice->first + 1, twice->second + 1));
+      for (const SeriesTable& series : table.series)
+        if (const auto twice = first_twice(series.components))
+          return fail(fmt::format("{}: attribute '{}': the name '{}' is given twice (columns {} and {} of the "
+                                  "series); names must be unique within a list",
+                                  table.list_name, series.attribute, series.components[twice->second],
+                                  twice->first + 1, twice->second + 1));
     }
     return {};
   }
@@ -266,8 +284,6 @@ class Writer {
     report_.network_id = network_id_;
     return {};
   }
-
-  static std::string sql_text(const sqlite::Error& e) { return e.message; }
 
   Result<void> check_axis_matches(std::int64_t network_id) {
     const std::vector<TimePeriod> periods = TRY(load_network_time_periods(db_, network_id).map_error(display));
@@ -474,8 +490,9 @@ class Writer {
   }
 
   // Every new bus gets its unmet-load companion, as a bus made in the
-  // application does, unless a component of the file already has its name
-  // or the network has no carrier to give it.
+  // application does, unless a component of the file already has its name.
+  // A network with no carriers yet gets the AC carrier for it (a bus made in
+  // the application finds it among the defaults).
   Result<void> add_unmet_load_companion(std::int64_t bus_id, const std::string& bus_name) {
     const std::string companion = "unmet_load_" + bus_name;
     if (file_names_.empty())
@@ -485,12 +502,12 @@ class Writer {
       skip(fmt::format("unmet-load generators of buses (the file has a component of the same name)"));
       return {};
     }
-    auto carrier = default_carrier_for_type(db_, network_id_, "GENERATOR");
-    if (!carrier) {
-      skip("unmet-load generators of buses (the network has no carriers)");
-      return {};
+    if (carrier_ids_.empty()) {
+      TRY(carrier_id("AC"));
+      report_.notes.push_back("The network had no carriers: the carrier 'AC' was made for the unmet-load generators");
     }
-    TRY(insert_unmet_load_companion(db_, network_id_, bus_id, bus_name, *carrier).map_error(display));
+    const std::int64_t carrier = TRY(default_carrier_for_type(db_, network_id_, "GENERATOR").map_error(display));
+    TRY(insert_unmet_load_companion(db_, network_id_, bus_id, bus_name, carrier).map_error(display));
     names_taken_[companion] = "UNMET_LOAD";
     return {};
   }
@@ -549,12 +566,16 @@ class Writer {
     const Rule* rule = rule_for(table, type, series.attribute, true, series.components.size());
     if (rule == nullptr) return {};
     std::vector<TimeseriesPoint> points;
+    // A column of a component the list does not have is dropped, as PyPSA
+    // drops it, and named in the report.
+    std::vector<std::string> unknown;
     for (std::size_t i = 0; i < series.components.size(); ++i) {
       const std::string& name = placed_name(table.list_name, series.components[i]);
       auto it = component_ids_.find({type, name});
-      if (it == component_ids_.end())
-        return fail(fmt::format("{}-{}: '{}' is not among the {}", table.list_name, series.attribute, name,
-                                table.list_name));
+      if (it == component_ids_.end()) {
+        unknown.push_back(name);
+        continue;
+      }
       const std::vector<double>& values = series.values[i];
       if (values.size() != tables_.snapshots.size())
         return fail(fmt::format("{}-{}: '{}' has {} values for {} snapshots", table.list_name, series.attribute, name,
@@ -572,6 +593,10 @@ class Writer {
               .map_error(sql_text));
       ++report_.timeseries;
     }
+    if (!unknown.empty())
+      skip(fmt::format("{}: '{}' series of components that are not among the {}: {}", table.list_name,
+                       series.attribute, table.list_name, listed_names(unknown)),
+           unknown.size());
     return {};
   }
 
@@ -597,14 +622,18 @@ class Writer {
 
 }  // namespace
 
-std::string ImportReport::summary() const {
-  std::string out = fmt::format("{} network {}:", created_network ? "Imported" : "Updated", network_id);
-  const char* sep = " ";
+std::string ImportReport::headline() const {
+  return fmt::format("{} network {}", created_network ? "Imported" : "Updated", network_id);
+}
+
+std::string ImportReport::details() const {
+  std::string out;
+  const char* sep = "";
   for (const auto& [list, count] : imported) {
     out += fmt::format("{}{} {}", sep, count, list);
     sep = ", ";
   }
-  if (imported.empty()) out += " no components";
+  if (imported.empty()) out += "no components";
   out += fmt::format("; {} carriers, {} values, {} timeseries", carriers, static_values, timeseries);
   if (!skipped.empty()) {
     out += ". Skipped:";
@@ -638,21 +667,47 @@ Result<SnapshotAxis> snapshot_axis(const std::vector<DbTime>& snapshots) {
   return axis;
 }
 
-Result<ImportReport> import_network_tables(sqlite::Connection& db, const NetworkTables& tables,
+std::string locked_database_text(std::string_view path) {
+  return fmt::format("The database {} is locked by another program: try again once that program has finished with "
+                     "it",
+                     path);
+}
+
+std::string database_error_text(std::string_view path, const sqlite::Error& error) {
+  if (error.is_busy()) return locked_database_text(path);
+  if (error.kind == sqlite::Error::Kind::Engine && (error.code & 0xff) == SQLITE_FULL)
+    return fmt::format("Cannot write {}: {}", path, error.message);
+  return error.message;
+}
+
+std::string database_error_text(std::string_view path, const DbError& error) {
+  if (const auto* sql = error.get_if<DbError::Sql>(); sql != nullptr && sql->error.is_busy())
+    return locked_database_text(path);
+  return display_db_error(error);
+}
+
+namespace {
+
+// Writes the tables into the open file, in one transaction of its own.
+Result<ImportReport> import_network_tables(sqlite::Connection& db, std::string_view path, const NetworkTables& tables,
                                            const ImportOptions& options) {
-  auto tx = TRY(sqlite::Transaction::begin(db).map_error([](const sqlite::Error& e) { return e.message; }));
-  ImportReport report = TRY(Writer(db, tables, options).run());
-  TRY(tx.commit().map_error([](const sqlite::Error& e) { return e.message; }));
+  const auto text = [&](const sqlite::Error& e) { return database_error_text(path, e); };
+  auto tx = TRY(sqlite::Transaction::begin(db).map_error(text));
+  ImportReport report = TRY(Writer(db, path, tables, options).run());
+  TRY(tx.commit().map_error(text));
   return report;
 }
+
+}  // namespace
 
 Result<ImportReport> import_network_tables_into_file(const std::string& path, const NetworkTables& tables,
                                                      const ImportOptions& options) {
   std::error_code ec;
   if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
-    auto db = TRY(open_network_database(path).map_error([](const DbError& e) { return display_db_error(e); }));
-    TRY(check_required_tables(db).map_error([](const DbError& e) { return display_db_error(e); }));
-    return import_network_tables(db, tables, options);
+    const auto text = [&](const DbError& e) { return database_error_text(path, e); };
+    auto db = TRY(open_network_database(path).map_error(text));
+    TRY(check_required_tables(db).map_error(text));
+    return import_network_tables(db, path, tables, options);
   }
   if (options.network_id) return fail(fmt::format("The database {} does not exist", path));
 
@@ -666,16 +721,19 @@ Result<ImportReport> import_network_tables_into_file(const std::string& path, co
   config.startDateTime = axis.start;
   config.endDateTime = axis.end;
   config.initializeWithDefaultCarriers = false;
-  StagedNetworkDatabase staged = TRY(StagedNetworkDatabase::create(path, config));
+  // Every row the import writes has been checked against the rules.
+  const auto not_written = [&](const std::string& e) { return fmt::format("Cannot write {}: {}", path, e); };
+  StagedNetworkDatabase staged =
+      TRY(StagedNetworkDatabase::create(path, config, StagedNetworkDatabase::Fill::Bulk).map_error(not_written));
   ImportReport report;
   {
     auto db = TRY(open_network_database(staged.path().string()).map_error([](const DbError& e) { return display_db_error(e); }));
     ImportOptions into_first = options;
     into_first.fill_empty_network_of_same_name = true;
-    report = TRY(import_network_tables(db, tables, into_first));
+    report = TRY(import_network_tables(db, path, tables, into_first));
     report.created_network = true;
   }
-  TRY(staged.finish());
+  TRY(staged.finish().map_error(not_written));
   return report;
 }
 
