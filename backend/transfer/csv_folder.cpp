@@ -11,6 +11,7 @@
 
 #include "backend/transfer/pypsa_layout.h"
 #include "backend/transfer/transfer_limits.h"
+#include "foundation/side_by_side.h"
 #include "platform/regular_file.h"
 #include "platform/transfer_files.h"
 
@@ -31,6 +32,10 @@ struct FieldCost {
 constexpr FieldCost kSeriesFields{CsvRows::bytes_per_field() + sizeof(double), 1};
 constexpr FieldCost kTableFields{CsvRows::bytes_per_field() + sizeof(db::TableCell), 2};
 
+// Series files read at once: the big ones of a year's network take most of
+// a folder's reading, each parsed on its own.
+constexpr std::size_t kSeriesFilesSideBySide = 4;
+
 // Reads and parses one file, counting what its fields will cost as the
 // bytes come in: a file of more fields than its memory budget holds is
 // refused once that many have been read, never read whole first.
@@ -39,12 +44,15 @@ Result<CsvRows> read_csv_file(const fs::path& path, const FieldCost& cost) {
   const std::uint64_t size = TRY(platform::file_size(path).map_error(cannot_read));
   ReadMemory memory(read_memory_budget(size));
   bool over_budget = false;
+  std::size_t commas = 0, breaks = 0;
   const auto count = [&](std::string_view piece) -> Result<void> {
     // Every field but a row's last ends at a comma, every row at a line
     // break: an upper bound on the fields the piece holds.
-    const auto separators = static_cast<std::uint64_t>(std::count(piece.begin(), piece.end(), ',') +
-                                                       std::count(piece.begin(), piece.end(), '\n'));
-    if (!memory.take(saturating_sum(saturating_product(separators, cost.per_field),
+    const auto piece_commas = static_cast<std::size_t>(std::count(piece.begin(), piece.end(), ','));
+    const auto piece_breaks = static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n'));
+    commas += piece_commas;
+    breaks += piece_breaks;
+    if (!memory.take(saturating_sum(saturating_product(piece_commas + piece_breaks, cost.per_field),
                                     saturating_product(piece.size(), cost.per_text_byte)))) {
       over_budget = true;
       return fail(fmt::format("{} has more fields than the {} bytes of memory a file of its size may take hold",
@@ -57,7 +65,9 @@ Result<CsvRows> read_csv_file(const fs::path& path, const FieldCost& cost) {
   }));
   if (text.find('\0') != std::string::npos)
     return fail(fmt::format("{} is not a CSV file: it holds binary data", path.string()));
-  return parse_csv(std::move(text)).map_error([&](std::string e) { return fmt::format("{} is not valid CSV: {}", path.string(), e); });
+  return parse_csv(std::move(text), commas, breaks).map_error([&](std::string e) {
+    return fmt::format("{} is not valid CSV: {}", path.string(), e);
+  });
 }
 
 db::TableCell cell_of(std::string_view text) {
@@ -216,6 +226,12 @@ std::string csv_cell_text(const db::TableCell& cell) {
 }  // namespace
 
 Result<CsvRows> parse_csv(std::string text) {
+  const auto commas = static_cast<std::size_t>(std::count(text.begin(), text.end(), ','));
+  const auto breaks = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  return parse_csv(std::move(text), commas, breaks);
+}
+
+Result<CsvRows> parse_csv(std::string text, std::size_t commas, std::size_t breaks) {
   if (text.size() > UINT32_MAX) return fail(fmt::format("{} bytes are more than a CSV text may hold", text.size()));
   CsvRows rows;
   rows.text_ = std::move(text);
@@ -223,8 +239,7 @@ Result<CsvRows> parse_csv(std::string text) {
   const std::size_t n = t.size();
   // Every field but a row's last ends at a comma and every row at a line
   // break: reserving that many keeps the vectors from growing past the need.
-  const auto breaks = static_cast<std::size_t>(std::count(t.begin(), t.end(), '\n'));
-  rows.fields_.reserve(static_cast<std::size_t>(std::count(t.begin(), t.end(), ',')) + breaks + 1);
+  rows.fields_.reserve(commas + breaks + 1);
   rows.row_ends_.reserve(breaks + 1);
   auto add = [&](std::size_t start, std::size_t length) {
     rows.fields_.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(length)});
@@ -332,16 +347,33 @@ Result<db::NetworkTables> read_csv_folder(const fs::path& folder) {
       for (std::size_t r = 1; r < rows.size(); ++r) column.cells[r - 1] = cell_of(rows[r][c]);
     }
   }
+  // The series files, read side by side (each within its own budget) and
+  // kept in the folder's order; the first that fails, in that order, fails
+  // the folder.
+  struct SeriesFile {
+    std::string list, attribute;
+    fs::path path;
+  };
+  std::vector<SeriesFile> files;
   for (const std::string& entry : entries) {
     const auto dash = entry.find('-');
     if (!entry.ends_with(".csv") || dash == std::string::npos) continue;
-    const std::string list = entry.substr(0, dash);
-    const std::string attribute = entry.substr(dash + 1, entry.size() - 4 - dash - 1);
     const fs::path path = folder / entry;
     if (platform::input_kind(path) != platform::EntryKind::File) continue;
-    db::SeriesTable series = TRY(read_series_file(path, attribute, tables.snapshots, layout));
-    db::ComponentTable* known = tables.table(list);
-    db::ComponentTable& table = known ? *known : tables.add_table(list);
+    files.push_back({entry.substr(0, dash), entry.substr(dash + 1, entry.size() - 4 - dash - 1), path});
+  }
+  std::vector<Result<db::SeriesTable>> read(files.size(), fail(std::string()));
+  run_side_by_side(files.size(), kSeriesFilesSideBySide, [&](std::size_t i) {
+    try {
+      read[i] = read_series_file(files[i].path, files[i].attribute, tables.snapshots, layout);
+    } catch (const std::bad_alloc&) {
+      read[i] = fail(fmt::format("Cannot read {}: out of memory", files[i].path.string()));
+    }
+  });
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    db::SeriesTable series = TRY(std::move(read[i]));
+    db::ComponentTable* known = tables.table(files[i].list);
+    db::ComponentTable& table = known ? *known : tables.add_table(files[i].list);
     table.series.push_back(std::move(series));
   }
   return tables;

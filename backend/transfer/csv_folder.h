@@ -56,7 +56,7 @@ class CsvRows {
   static constexpr std::size_t bytes_per_field() { return sizeof(Field) + sizeof(std::size_t); }
 
  private:
-  friend Result<CsvRows> parse_csv(std::string text);
+  friend Result<CsvRows> parse_csv(std::string text, std::size_t commas, std::size_t line_breaks);
   struct Field {
     std::uint32_t start, length;
   };
@@ -71,6 +71,9 @@ class CsvRows {
 // may hold commas, quotes doubled, line breaks). Fails on an unterminated
 // quote or text after a closing quote.
 Result<CsvRows> parse_csv(std::string text);
+// As above, with the text's commas and line breaks counted already (by a
+// reader that counted them as the bytes came in).
+Result<CsvRows> parse_csv(std::string text, std::size_t commas, std::size_t line_breaks);
 
 // Parses a snapshot as the files write it: "YYYY-MM-DD", "YYYY-MM-DD HH:MM",
 // "YYYY-MM-DD HH:MM:SS" (or with "T"), with fractions of a second, a closing

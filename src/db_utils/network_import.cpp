@@ -19,6 +19,7 @@
 #include "db_utils/networks.h"
 #include "db_utils/timeseries_store.h"
 #include "db_utils/staged_network_database.h"
+#include "foundation/side_by_side.h"
 
 namespace vt::db {
 
@@ -258,19 +259,24 @@ class Writer {
       return {};
     }
     if (options_.fill_empty_network_of_same_name) {
-      auto find = TRY(db_.prepare("SELECT n.id FROM networks n WHERE n.name = ?1 AND NOT EXISTS "
-                                  "(SELECT 1 FROM components c WHERE c.network_id = n.id) ORDER BY n.id DESC LIMIT 1")
+      auto find = TRY(db_.prepare("SELECT n.id, n.time_start = ?2 AND n.time_end = ?3 AND n.time_interval = ?4 AS "
+                                  "same_axis FROM networks n WHERE n.name = ?1 AND NOT EXISTS (SELECT 1 FROM "
+                                  "components c WHERE c.network_id = n.id) ORDER BY n.id DESC LIMIT 1")
                           .map_error(sql_text));
-      TRY(find.bind_all(options_.network_name).map_error(sql_text));
-      auto found = TRY(find.query_optional(sqlite::column<std::int64_t>("id")).map_error(sql_text));
+      TRY(find.bind_all(options_.network_name, axis.start, axis.end, interval).map_error(sql_text));
+      auto found = TRY(find.query_optional(sqlite::columns<std::int64_t, std::optional<bool>>("id", "same_axis"))
+                           .map_error(sql_text));
       if (found) {
-        network_id_ = *found;
+        network_id_ = std::get<0>(*found);
         TRY(db_.execute("UPDATE networks SET time_start = ?1, time_end = ?2, time_interval = ?3, description = "
                         "COALESCE(?4, description), updated_at = datetime('now') WHERE id = ?5",
                         axis.start, axis.end, interval, options_.network_description, network_id_)
                 .map_error(sql_text));
-        TRY(db_.execute("DELETE FROM network_time_periods WHERE network_id = ?1", network_id_).map_error(sql_text));
-        TRY(generate_time_periods(db_, network_id_));
+        // A network made for the import (a new file's) has its periods already.
+        if (!std::get<1>(*found).value_or(false)) {
+          TRY(db_.execute("DELETE FROM network_time_periods WHERE network_id = ?1", network_id_).map_error(sql_text));
+          TRY(generate_time_periods(db_, network_id_));
+        }
         report_.network_id = network_id_;
         report_.created_network = true;
         return {};
@@ -561,14 +567,17 @@ class Writer {
     return {};
   }
 
+  // The series of one attribute: each component's blob is encoded on a few
+  // threads at once, a batch at a time (so that a wide table never holds
+  // all its blobs), and written in the file's order.
   Result<void> write_series(const ComponentTable& table, const std::string& type, const SeriesTable& series) {
     if (series.components.empty()) return {};
     const Rule* rule = rule_for(table, type, series.attribute, true, series.components.size());
     if (rule == nullptr) return {};
-    std::vector<TimeseriesPoint> points;
     // A column of a component the list does not have is dropped, as PyPSA
     // drops it, and named in the report.
     std::vector<std::string> unknown;
+    std::vector<std::pair<std::size_t, std::int64_t>> columns;  // column, component id
     for (std::size_t i = 0; i < series.components.size(); ++i) {
       const std::string& name = placed_name(table.list_name, series.components[i]);
       auto it = component_ids_.find({type, name});
@@ -576,22 +585,39 @@ class Writer {
         unknown.push_back(name);
         continue;
       }
-      const std::vector<double>& values = series.values[i];
-      if (values.size() != tables_.snapshots.size())
+      if (series.values[i].size() != tables_.snapshots.size())
         return fail(fmt::format("{}-{}: '{}' has {} values for {} snapshots", table.list_name, series.attribute, name,
-                                values.size(), tables_.snapshots.size()));
-      // A missing value (NaN, an empty cell) is a period without a point.
-      points.clear();
-      for (std::size_t p = 0; p < values.size(); ++p)
-        if (!std::isnan(values[p]))
-          points.push_back(TimeseriesPoint{tables_.snapshots[p].time_since_epoch().count(), values[p],
-                                           static_cast<std::int32_t>(p)});
-      sqlite::Blob blob = TRY(encode_timeseries(points).map_error(display));
-      TRY(upsert_value_
-              ->execute(it->second, series.attribute, scenario_id_, "timeseries", sqlite::null, blob, rule->data_type,
-                       rule->unit, rule->is_input)
-              .map_error(sql_text));
-      ++report_.timeseries;
+                                series.values[i].size(), tables_.snapshots.size()));
+      columns.emplace_back(i, it->second);
+    }
+    constexpr std::size_t kBatch = 64, kThreads = 4;
+    std::vector<Result<sqlite::Blob, DbError>> blobs;
+    for (std::size_t first = 0; first < columns.size(); first += kBatch) {
+      const std::size_t count = std::min(kBatch, columns.size() - first);
+      blobs.assign(count, fail(DbError::validation("not encoded")));
+      run_side_by_side(count, kThreads, [&](std::size_t b) {
+        const std::vector<double>& values = series.values[columns[first + b].first];
+        try {
+          // A missing value (NaN, an empty cell) is a period without a point.
+          std::vector<TimeseriesPoint> points;
+          points.reserve(values.size());
+          for (std::size_t p = 0; p < values.size(); ++p)
+            if (!std::isnan(values[p]))
+              points.push_back(TimeseriesPoint{tables_.snapshots[p].time_since_epoch().count(), values[p],
+                                               static_cast<std::int32_t>(p)});
+          blobs[b] = encode_timeseries(points);
+        } catch (const std::bad_alloc&) {
+          blobs[b] = fail(DbError::validation("out of memory"));
+        }
+      });
+      for (std::size_t b = 0; b < count; ++b) {
+        const sqlite::Blob blob = TRY(std::move(blobs[b]).map_error(display));
+        TRY(upsert_value_
+                ->execute(columns[first + b].second, series.attribute, scenario_id_, "timeseries", sqlite::null, blob,
+                          rule->data_type, rule->unit, rule->is_input)
+                .map_error(sql_text));
+        ++report_.timeseries;
+      }
     }
     if (!unknown.empty())
       skip(fmt::format("{}: '{}' series of components that are not among the {}: {}", table.list_name,
@@ -688,12 +714,14 @@ std::string database_error_text(std::string_view path, const DbError& error) {
 
 namespace {
 
-// Writes the tables into the open file, in one transaction of its own.
+// Writes the tables into the open file, in one transaction of its own (a
+// staged file's set-aside schema made again in it, before the one commit).
 Result<ImportReport> import_network_tables(sqlite::Connection& db, std::string_view path, const NetworkTables& tables,
-                                           const ImportOptions& options) {
+                                           const ImportOptions& options, StagedNetworkDatabase* staged = nullptr) {
   const auto text = [&](const sqlite::Error& e) { return database_error_text(path, e); };
   auto tx = TRY(sqlite::Transaction::begin(db).map_error(text));
   ImportReport report = TRY(Writer(db, path, tables, options).run());
+  if (staged != nullptr) TRY(staged->restore_set_aside(db).map_error(text));
   TRY(tx.commit().map_error(text));
   return report;
 }
@@ -730,7 +758,7 @@ Result<ImportReport> import_network_tables_into_file(const std::string& path, co
     auto db = TRY(open_network_database(staged.path().string()).map_error([](const DbError& e) { return display_db_error(e); }));
     ImportOptions into_first = options;
     into_first.fill_empty_network_of_same_name = true;
-    report = TRY(import_network_tables(db, path, tables, into_first));
+    report = TRY(import_network_tables(db, path, tables, into_first, &staged));
     report.created_network = true;
   }
   TRY(staged.finish().map_error(not_written));

@@ -6,16 +6,18 @@
 //
 // A caller that checks every attribute row against the validation rules
 // itself (the import) may fill the file in bulk: the attribute table's
-// triggers and secondary indexes are then set aside while it fills and made
-// again by finish(), so that each row is written once instead of running
-// three triggers and updating ten indexes. The finished file carries the
-// whole schema either way.
+// triggers and secondary indexes are then set aside while it fills, so that
+// a row is written without running three triggers and updating ten indexes,
+// and made again once it is full (an index built from a full table costs a
+// fraction of one kept up row by row). The finished file carries the whole
+// schema either way.
 #pragma once
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "db_utils/sqlite.h"
 #include "foundation/records/network_records.h"
 #include "foundation/result.h"
 #include "platform/staged_file.h"
@@ -30,7 +32,11 @@ class StagedNetworkDatabase {
 
   // The staged file, to open and fill.
   const std::filesystem::path& path() const { return staged_.path(); }
-  // Makes what a bulk fill set aside, and moves the file over the target.
+  // Makes what a bulk fill set aside, on the filling connection (inside its
+  // transaction, so that one commit writes the whole file).
+  Result<void, sqlite::Error> restore_set_aside(sqlite::Connection& db);
+  // Makes what a bulk fill set aside if the caller did not, and moves the
+  // file over the target.
   Result<void> finish();
 
  private:
