@@ -11,6 +11,7 @@
 
 #include "backend/transfer/pypsa_layout.h"
 #include "backend/transfer/transfer_limits.h"
+#include "foundation/side_by_side.h"
 #include "platform/regular_file.h"
 #include "platform/transfer_files.h"
 
@@ -20,13 +21,53 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Result<CsvRows> read_csv_file(const fs::path& path) {
-  std::string text = TRY(platform::read_regular_file(path, kMaxCsvFileBytes).map_error([&](std::string e) {
-    return fmt::format("Cannot read {}: {}", path.string(), e);
+// What a file's fields cost once read, beyond the text: every field has
+// its place among the rows, and becomes a number of a series or a cell of
+// a table (whose text, when longer than a string holds in itself, is a
+// second copy of the field's).
+struct FieldCost {
+  std::uint64_t per_field;
+  std::uint64_t per_text_byte;
+};
+constexpr FieldCost kSeriesFields{CsvRows::bytes_per_field() + sizeof(double), 1};
+constexpr FieldCost kTableFields{CsvRows::bytes_per_field() + sizeof(db::TableCell), 2};
+
+// Series files read at once: the big ones of a year's network take most of
+// a folder's reading, each parsed on its own.
+constexpr std::size_t kSeriesFilesSideBySide = 4;
+
+// Reads and parses one file, counting what its fields will cost as the
+// bytes come in: a file of more fields than its memory budget holds is
+// refused once that many have been read, never read whole first.
+Result<CsvRows> read_csv_file(const fs::path& path, const FieldCost& cost) {
+  const auto cannot_read = [&](std::string e) { return fmt::format("Cannot read {}: {}", path.string(), e); };
+  const std::uint64_t size = TRY(platform::file_size(path).map_error(cannot_read));
+  ReadMemory memory(read_memory_budget(size));
+  bool over_budget = false;
+  std::size_t commas = 0, breaks = 0;
+  const auto count = [&](std::string_view piece) -> Result<void> {
+    // Every field but a row's last ends at a comma, every row at a line
+    // break: an upper bound on the fields the piece holds.
+    const auto piece_commas = static_cast<std::size_t>(std::count(piece.begin(), piece.end(), ','));
+    const auto piece_breaks = static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n'));
+    commas += piece_commas;
+    breaks += piece_breaks;
+    if (!memory.take(saturating_sum(saturating_product(piece_commas + piece_breaks, cost.per_field),
+                                    saturating_product(piece.size(), cost.per_text_byte)))) {
+      over_budget = true;
+      return fail(fmt::format("{} has more fields than the {} bytes of memory a file of its size may take hold",
+                              path.string(), memory.total()));
+    }
+    return {};
+  };
+  std::string text = TRY(platform::read_regular_file(path, kMaxCsvFileBytes, count).map_error([&](std::string e) {
+    return over_budget ? e : cannot_read(e);
   }));
   if (text.find('\0') != std::string::npos)
     return fail(fmt::format("{} is not a CSV file: it holds binary data", path.string()));
-  return parse_csv(std::move(text)).map_error([&](std::string e) { return fmt::format("{} is not valid CSV: {}", path.string(), e); });
+  return parse_csv(std::move(text), commas, breaks).map_error([&](std::string e) {
+    return fmt::format("{} is not valid CSV: {}", path.string(), e);
+  });
 }
 
 db::TableCell cell_of(std::string_view text) {
@@ -63,7 +104,7 @@ struct SnapshotLayout {
 // holds times, they must be the snapshots'.
 Result<db::SeriesTable> read_series_file(const fs::path& path, std::string attribute,
                                          const std::vector<db::DbTime>& snapshots, const SnapshotLayout& layout) {
-  auto rows = TRY(read_csv_file(path));
+  auto rows = TRY(read_csv_file(path, kSeriesFields));
   if (rows.empty()) return fail(fmt::format("{} is empty: it needs a header row", path.string()));
   db::SeriesTable series;
   series.attribute = std::move(attribute);
@@ -114,7 +155,7 @@ Result<SnapshotLayout> read_snapshots(const fs::path& folder, db::NetworkTables&
   const fs::path path = folder / "snapshots.csv";
   if (platform::input_kind(path) != platform::EntryKind::File)
     return fail(fmt::format("{} is missing: a PyPSA CSV folder lists its snapshots there", path.string()));
-  auto rows = TRY(read_csv_file(path));
+  auto rows = TRY(read_csv_file(path, kTableFields));
   if (rows.empty()) return fail(fmt::format("{} is empty", path.string()));
   if (rows.size() - 1 > kMaxSnapshots)
     return fail(fmt::format("{} lists {} snapshots; at most {} are supported", path.string(), rows.size() - 1,
@@ -185,6 +226,12 @@ std::string csv_cell_text(const db::TableCell& cell) {
 }  // namespace
 
 Result<CsvRows> parse_csv(std::string text) {
+  const auto commas = static_cast<std::size_t>(std::count(text.begin(), text.end(), ','));
+  const auto breaks = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  return parse_csv(std::move(text), commas, breaks);
+}
+
+Result<CsvRows> parse_csv(std::string text, std::size_t commas, std::size_t breaks) {
   if (text.size() > UINT32_MAX) return fail(fmt::format("{} bytes are more than a CSV text may hold", text.size()));
   CsvRows rows;
   rows.text_ = std::move(text);
@@ -192,8 +239,7 @@ Result<CsvRows> parse_csv(std::string text) {
   const std::size_t n = t.size();
   // Every field but a row's last ends at a comma and every row at a line
   // break: reserving that many keeps the vectors from growing past the need.
-  const auto breaks = static_cast<std::size_t>(std::count(t.begin(), t.end(), '\n'));
-  rows.fields_.reserve(static_cast<std::size_t>(std::count(t.begin(), t.end(), ',')) + breaks + 1);
+  rows.fields_.reserve(commas + breaks + 1);
   rows.row_ends_.reserve(breaks + 1);
   auto add = [&](std::size_t start, std::size_t length) {
     rows.fields_.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(length)});
@@ -271,7 +317,7 @@ Result<db::NetworkTables> read_csv_folder(const fs::path& folder) {
     return fmt::format("Cannot list {}: {}", folder.string(), e);
   }));
   if (platform::input_kind(folder / "network.csv") == platform::EntryKind::File) {
-    auto rows = TRY(read_csv_file(folder / "network.csv"));
+    auto rows = TRY(read_csv_file(folder / "network.csv", kTableFields));
     if (rows.size() >= 2)
       for (std::size_t c = 0; c < rows[0].size() && c < rows[1].size(); ++c)
         if (rows[0][c] == "name") tables.name = rows[1][c];
@@ -283,17 +329,13 @@ Result<db::NetworkTables> read_csv_folder(const fs::path& folder) {
     if (list == "snapshots" || list == "network" || list == "investment_periods") continue;
     const fs::path path = folder / entry;
     if (platform::input_kind(path) != platform::EntryKind::File) continue;
-    auto rows = TRY(read_csv_file(path));
+    auto rows = TRY(read_csv_file(path, kTableFields));
     db::ComponentTable& table = tables.add_table(list);
     if (rows.empty()) continue;
     const auto header = rows.front();
     if (rows.size() - 1 > kMaxComponents)
       return fail(fmt::format("{} lists {} components; at most {} are supported", path.string(), rows.size() - 1,
                               kMaxComponents));
-    // Each value becomes a table cell, much larger than an empty field.
-    if (saturating_product(rows.fields(), sizeof(db::TableCell)) > read_memory_budget(rows.bytes()))
-      return fail(fmt::format("{} has {} fields, more than {} bytes of memory hold", path.string(), rows.fields(),
-                              read_memory_budget(rows.bytes())));
     for (std::size_t r = 1; r < rows.size(); ++r) {
       if (rows[r].size() != header.size())
         return fail(fmt::format("{} line {}: {} fields where the header has {}", path.string(), r + 1, rows[r].size(),
@@ -305,16 +347,33 @@ Result<db::NetworkTables> read_csv_folder(const fs::path& folder) {
       for (std::size_t r = 1; r < rows.size(); ++r) column.cells[r - 1] = cell_of(rows[r][c]);
     }
   }
+  // The series files, read side by side (each within its own budget) and
+  // kept in the folder's order; the first that fails, in that order, fails
+  // the folder.
+  struct SeriesFile {
+    std::string list, attribute;
+    fs::path path;
+  };
+  std::vector<SeriesFile> files;
   for (const std::string& entry : entries) {
     const auto dash = entry.find('-');
     if (!entry.ends_with(".csv") || dash == std::string::npos) continue;
-    const std::string list = entry.substr(0, dash);
-    const std::string attribute = entry.substr(dash + 1, entry.size() - 4 - dash - 1);
     const fs::path path = folder / entry;
     if (platform::input_kind(path) != platform::EntryKind::File) continue;
-    db::SeriesTable series = TRY(read_series_file(path, attribute, tables.snapshots, layout));
-    db::ComponentTable* known = tables.table(list);
-    db::ComponentTable& table = known ? *known : tables.add_table(list);
+    files.push_back({entry.substr(0, dash), entry.substr(dash + 1, entry.size() - 4 - dash - 1), path});
+  }
+  std::vector<Result<db::SeriesTable>> read(files.size(), fail(std::string()));
+  run_side_by_side(files.size(), kSeriesFilesSideBySide, [&](std::size_t i) {
+    try {
+      read[i] = read_series_file(files[i].path, files[i].attribute, tables.snapshots, layout);
+    } catch (const std::bad_alloc&) {
+      read[i] = fail(fmt::format("Cannot read {}: out of memory", files[i].path.string()));
+    }
+  });
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    db::SeriesTable series = TRY(std::move(read[i]));
+    db::ComponentTable* known = tables.table(files[i].list);
+    db::ComponentTable& table = known ? *known : tables.add_table(files[i].list);
     table.series.push_back(std::move(series));
   }
   return tables;

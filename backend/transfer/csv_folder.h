@@ -52,12 +52,11 @@ class CsvRows {
     return Row(this, first, row_ends_[r] - first);
   }
   Row front() const { return (*this)[0]; }
-  // Fields in all rows, and the text's size.
-  std::size_t fields() const { return fields_.size(); }
-  std::size_t bytes() const { return text_.size(); }
+  // What each field takes beside the text: its place, and a row's end.
+  static constexpr std::size_t bytes_per_field() { return sizeof(Field) + sizeof(std::size_t); }
 
  private:
-  friend Result<CsvRows> parse_csv(std::string text);
+  friend Result<CsvRows> parse_csv(std::string text, std::size_t commas, std::size_t line_breaks);
   struct Field {
     std::uint32_t start, length;
   };
@@ -72,6 +71,9 @@ class CsvRows {
 // may hold commas, quotes doubled, line breaks). Fails on an unterminated
 // quote or text after a closing quote.
 Result<CsvRows> parse_csv(std::string text);
+// As above, with the text's commas and line breaks counted already (by a
+// reader that counted them as the bytes came in).
+Result<CsvRows> parse_csv(std::string text, std::size_t commas, std::size_t line_breaks);
 
 // Parses a snapshot as the files write it: "YYYY-MM-DD", "YYYY-MM-DD HH:MM",
 // "YYYY-MM-DD HH:MM:SS" (or with "T"), with fractions of a second, a closing

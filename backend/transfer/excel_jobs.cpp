@@ -31,13 +31,16 @@ Result<std::string> run_excel_export(const ExcelExportMetadata& m, JobContext& c
   workbook.tables = std::move(model.tables);
   platform::CreatedFolders folders = TRY(platform::CreatedFolders::create(target.parent_path()));
   platform::StagedFile staged = TRY(platform::StagedFile::create_beside(target, ".xlsx"));
-  TRY(write_workbook(workbook, staged.path()));
+  TRY(write_workbook(workbook, staged.path()).map_error([&](std::string e) {
+    return naming_target(std::move(e), staged.path(), target);
+  }));
   TRY(staged.replace_target().map_error([&](std::string e) { return fmt::format("Cannot write {}: {}", m.output_path, e); }));
   folders.keep();
   return fmt::format("Exported network '{}' to {}: {}", workbook.settings["name"], m.output_path, summary);
 }
 
 Result<std::string> run_excel_import(const ExcelImportMetadata& m, JobContext& context) {
+  const std::string target = TRY(database_target(m.db_path));
   context.progress(5, fmt::format("Reading {}", m.excel_path));
   WorkbookNetwork workbook = TRY(read_workbook(m.excel_path));
   TRY(context.check_cancelled());
@@ -52,12 +55,11 @@ Result<std::string> run_excel_import(const ExcelImportMetadata& m, JobContext& c
   // A network just made for the import (the create mode of the dialog) is
   // filled rather than joined by a second one.
   options.fill_empty_network_of_same_name = true;
-  const std::string target = database_path(m.db_path);
   const WriteTurn turn = context.write_turn(target);
   db::ImportReport report = TRY(db::import_network_tables_into_file(target, workbook.tables, options));
   for (const std::string& sheet : workbook.other_sheets) report.skipped[fmt::format("sheet '{}' (not a sheet of this layout)", sheet)] += 1;
   context.set_network_id(report.network_id);
-  return report.summary();
+  return saved_to_message(report.headline(), target, report.details());
 }
 
 }  // namespace

@@ -1,18 +1,18 @@
 // Writing and reading the network workbook.
 #include "backend/transfer/excel_workbook.h"
 
-#include <expat.h>
-#include <minizip/unzip.h>
 #include <xlsxwriter.h>
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstring>
 
 #include "backend/transfer/transfer_limits.h"
+#include "backend/transfer/workbook_parts.h"
 #include "platform/transfer_files.h"
 
 namespace vt::backend {
@@ -49,9 +49,12 @@ namespace {
 
 class WorkbookWriter {
  public:
-  explicit WorkbookWriter(const fs::path& path) : path_(path) {
+  // The writer's temporary files go beside the workbook, onto the disk it
+  // is written to, rather than into the system's temporary folder.
+  explicit WorkbookWriter(const fs::path& path) : path_(path), temporary_folder_(path.parent_path().string()) {
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
+    options.tmpdir = temporary_folder_.data();
     book_ = workbook_new_opt(path.c_str(), &options);
   }
   ~WorkbookWriter() {
@@ -88,14 +91,24 @@ class WorkbookWriter {
     return {};
   }
 
+  // A file operation that failed leaves the system's reason in errno (a
+  // full disk, a quota): that says more than the zip layer's own text.
   Result<void> close() {
-    lxw_error e = workbook_close(book_);
+    errno = 0;
+    const lxw_error e = workbook_close(book_);
+    const int system_error = errno;
     book_ = nullptr;
+    const bool file_operation = e == LXW_ERROR_CREATING_XLSX_FILE || e == LXW_ERROR_CREATING_TMPFILE ||
+                                e == LXW_ERROR_READING_TMPFILE || e == LXW_ERROR_ZIP_FILE_OPERATION ||
+                                e == LXW_ERROR_ZIP_FILE_ADD || e == LXW_ERROR_ZIP_CLOSE;
+    if (file_operation && system_error != 0)
+      return fail(fmt::format("Cannot write {}: {}", path_.string(), std::strerror(system_error)));
     return check(e);
   }
 
  private:
   fs::path path_;
+  std::string temporary_folder_;
   lxw_workbook* book_ = nullptr;
 };
 
@@ -184,163 +197,83 @@ struct SheetRow {
 };
 using SheetRows = std::vector<SheetRow>;
 
-// A part's or a cell's memory beyond what the workbook may take.
-std::string too_large(const ReadMemory& memory) {
-  return fmt::format("it holds more than the {} bytes of memory a workbook of its size may take", memory.total());
-}
-
-// The parts of an open zip archive, size-checked as they are unpacked.
-class Archive {
- public:
-  explicit Archive(const fs::path& path) : path_(path), zip_(unzOpen64(path.c_str())) {}
-  ~Archive() {
-    if (zip_ != nullptr) unzClose(zip_);
-  }
-  bool open() const { return zip_ != nullptr; }
-
-  bool has_part(const std::string& name) { return unzLocateFile(zip_, name.c_str(), 1) == UNZ_OK; }
-
-  // The part's bytes; none when the archive does not hold it. Its size is
-  // taken from `memory`; give it back once the part is done with.
-  Result<std::optional<std::string>> part(const std::string& name, ReadMemory& memory) {
-    if (unzLocateFile(zip_, name.c_str(), 1) != UNZ_OK) return std::optional<std::string>();
-    unz_file_info64 info{};
-    if (unzGetCurrentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
-      return fail(fmt::format("{}: the part {} cannot be read", path_.string(), name));
-    if (info.uncompressed_size > kMaxWorkbookPartBytes)
-      return fail(fmt::format("{}: the part {} unpacks to {} bytes; at most {} are read", path_.string(), name,
-                              info.uncompressed_size, kMaxWorkbookPartBytes));
-    if (!memory.take(info.uncompressed_size))
-      return fail(fmt::format("{}: the part {} unpacks to {} bytes: {}", path_.string(), name, info.uncompressed_size,
-                              too_large(memory)));
-    if (unzOpenCurrentFile(zip_) != UNZ_OK) return fail(fmt::format("{}: the part {} cannot be opened", path_.string(), name));
-    std::string bytes;
-    bytes.reserve(info.uncompressed_size);
-    char buffer[1 << 16];
-    for (;;) {
-      int n = unzReadCurrentFile(zip_, buffer, sizeof buffer);
-      if (n < 0) {
-        unzCloseCurrentFile(zip_);
-        return fail(fmt::format("{}: the part {} is damaged", path_.string(), name));
-      }
-      if (n == 0) break;
-      bytes.append(buffer, static_cast<std::size_t>(n));
-      // The declared size was taken; bytes beyond it are not read.
-      if (bytes.size() > info.uncompressed_size) {
-        unzCloseCurrentFile(zip_);
-        return fail(fmt::format("{}: the part {} unpacks to more than the {} bytes it declares", path_.string(), name,
-                                info.uncompressed_size));
-      }
-    }
-    if (unzCloseCurrentFile(zip_) != UNZ_OK) return fail(fmt::format("{}: the part {} is damaged", path_.string(), name));
-    return std::optional(std::move(bytes));
-  }
-
- private:
-  fs::path path_;
-  unzFile zip_;
-};
-
-std::string_view local_name(const XML_Char* name) {
-  std::string_view n(name);
-  auto colon = n.rfind(':');
-  return colon == std::string_view::npos ? n : n.substr(colon + 1);
-}
-
-const XML_Char* attribute(const XML_Char** attrs, std::string_view name) {
-  for (int i = 0; attrs[i] != nullptr; i += 2)
-    if (local_name(attrs[i]) == name) return attrs[i + 1];
-  return nullptr;
-}
-
-// One parse: the handler, and why it stopped the parser.
-template <class Handler>
-struct XmlParse {
-  Handler* handler;
-  XML_Parser parser;
-  std::string stopped;
-
-  // Runs a callback of the handler. Nothing may unwind through the parser's
-  // C frames: a failed allocation stops the parse, as does a handler that
-  // met a problem (a cell beyond the memory the workbook may take).
-  template <class F>
-  static void call(void* data, F&& f) {
-    auto* p = static_cast<XmlParse*>(data);
-    if (!p->stopped.empty()) return;
-    try {
-      f(*p->handler);
-    } catch (const std::bad_alloc&) {
-      p->stopped = "out of memory";
-    }
-    if constexpr (requires { p->handler->problem; })
-      if (p->stopped.empty() && !p->handler->problem.empty()) p->stopped = p->handler->problem;
-    if (!p->stopped.empty()) XML_StopParser(p->parser, XML_FALSE);
-  }
-};
-
-// Parses XML with the handler's start, end and text callbacks.
-template <class Handler>
-Result<void> parse_xml(const std::string& xml, Handler& handler) {
-  if (xml.size() > static_cast<std::size_t>(INT_MAX)) return fail("the part is too large to parse");
-  XML_Parser parser = XML_ParserCreate(nullptr);
-  if (parser == nullptr) return fail("out of memory");
-  XmlParse<Handler> parse{&handler, parser, {}};
-  XML_SetUserData(parser, &parse);
-  XML_SetElementHandler(
-      parser,
-      [](void* p, const XML_Char* name, const XML_Char** attrs) {
-        XmlParse<Handler>::call(p, [&](Handler& h) { h.start(local_name(name), attrs); });
-      },
-      [](void* p, const XML_Char* name) { XmlParse<Handler>::call(p, [&](Handler& h) { h.end(local_name(name)); }); });
-  XML_SetCharacterDataHandler(parser, [](void* p, const XML_Char* s, int len) {
-    XmlParse<Handler>::call(p, [&](Handler& h) { h.text(std::string_view(s, static_cast<std::size_t>(len))); });
-  });
-  const bool ok = XML_Parse(parser, xml.data(), static_cast<int>(xml.size()), 1) == XML_STATUS_OK;
-  std::string error = ok ? "" : fmt::format("{} at line {}", XML_ErrorString(XML_GetErrorCode(parser)),
-                                            XML_GetCurrentLineNumber(parser));
-  XML_ParserFree(parser);
-  if (!parse.stopped.empty()) return fail(parse.stopped);
-  if (!ok) return fail(error);
-  return {};
-}
-
-struct SharedStrings {
-  std::vector<std::string> strings;
+// The shared texts of a workbook, one after another in one text with the end
+// of each: 8 bytes an entry beside its characters, counted as they come, so
+// that a part of millions of empty entries (a few hundred kilobytes
+// compressed) stops at the workbook's budget.
+struct SharedStrings : XmlHandler {
+  explicit SharedStrings(ReadMemory& m) : memory(&m) {}
+  ReadMemory* memory;
+  std::string characters;
+  std::vector<std::uint64_t> ends;
   bool in_text = false;
-  void start(std::string_view name, const XML_Char**) {
-    if (name == "si") strings.emplace_back();
+
+  std::size_t size() const { return ends.size(); }
+  std::string_view operator[](std::size_t i) const {
+    const std::uint64_t start = i == 0 ? 0 : ends[i - 1];
+    return std::string_view(characters).substr(start, ends[i] - start);
+  }
+
+  void start(std::string_view name, const XML_Char**) override {
+    if (name == "si") {
+      if (!reserve_counted(ends, 1, *memory)) problem = beyond_budget(*memory);
+      else ends.push_back(characters.size());
+    }
     if (name == "t") in_text = true;
   }
-  void end(std::string_view name) {
+  void end(std::string_view name) override {
     if (name == "t") in_text = false;
   }
-  void text(std::string_view s) {
-    if (in_text && !strings.empty()) strings.back() += s;
+  void text(std::string_view s) override {
+    if (!in_text || ends.empty()) return;
+    if (!reserve_counted(characters, s.size(), *memory)) {
+      problem = beyond_budget(*memory);
+      return;
+    }
+    characters += s;
+    ends.back() = characters.size();
   }
 };
 
-struct SheetList {
+// The workbook's sheets and the parts that hold them, each entry counted.
+struct SheetList : XmlHandler {
+  explicit SheetList(ReadMemory& m) : memory(&m) {}
+  ReadMemory* memory;
   std::vector<std::pair<std::string, std::string>> sheets;  // name, relationship id
-  void start(std::string_view name, const XML_Char** attrs) {
+  void start(std::string_view name, const XML_Char** attrs) override {
     if (name != "sheet") return;
-    const XML_Char* n = attribute(attrs, "name");
-    const XML_Char* id = attribute(attrs, "id");
-    if (n && id) sheets.emplace_back(n, id);
+    const XML_Char* n = xml_attribute(attrs, "name");
+    const XML_Char* id = xml_attribute(attrs, "id");
+    if (!n || !id) return;
+    if (!reserve_counted(sheets, 1, *memory) || !memory->take(std::strlen(n) + std::strlen(id))) {
+      problem = beyond_budget(*memory);
+      return;
+    }
+    sheets.emplace_back(n, id);
   }
-  void end(std::string_view) {}
-  void text(std::string_view) {}
+  void end(std::string_view) override {}
+  void text(std::string_view) override {}
 };
 
-struct Relationships {
+struct Relationships : XmlHandler {
+  explicit Relationships(ReadMemory& m) : memory(&m) {}
+  ReadMemory* memory;
   std::map<std::string, std::string> targets;
-  void start(std::string_view name, const XML_Char** attrs) {
+  void start(std::string_view name, const XML_Char** attrs) override {
     if (name != "Relationship") return;
-    const XML_Char* id = attribute(attrs, "Id");
-    const XML_Char* target = attribute(attrs, "Target");
-    if (id && target) targets[id] = target;
+    const XML_Char* id = xml_attribute(attrs, "Id");
+    const XML_Char* target = xml_attribute(attrs, "Target");
+    if (!id || !target) return;
+    // A map's node: its two strings and the links between nodes.
+    if (!memory->take(sizeof(std::pair<const std::string, std::string>) + 4 * sizeof(void*) + std::strlen(id) +
+                      std::strlen(target))) {
+      problem = beyond_budget(*memory);
+      return;
+    }
+    targets[id] = target;
   }
-  void end(std::string_view) {}
-  void text(std::string_view) {}
+  void end(std::string_view) override {}
+  void text(std::string_view) override {}
 };
 
 // Column index of a cell reference ("C7" -> 2).
@@ -356,26 +289,29 @@ std::optional<std::size_t> column_of(const char* ref) {
   return col - 1;
 }
 
-struct SheetReader {
-  const std::vector<std::string>* shared = nullptr;
-  ReadMemory* memory = nullptr;
+struct SheetReader : XmlHandler {
+  SheetReader(const SharedStrings& s, ReadMemory& m) : shared(&s), memory(&m) {}
+  const SharedStrings* shared;
+  ReadMemory* memory;
   SheetRows rows;
   std::string type, value;
   std::size_t column = 0, next_column = 0;
   bool in_value = false, in_cell = false;
-  std::string problem;
 
-  void start(std::string_view name, const XML_Char** attrs) {
+  void start(std::string_view name, const XML_Char** attrs) override {
     if (name == "row") {
-      if (!memory->take(sizeof(SheetRow))) problem = too_large(*memory);
+      if (!reserve_counted(rows, 1, *memory)) {
+        problem = beyond_budget(*memory);
+        return;
+      }
       rows.emplace_back();
       next_column = 0;
     } else if (name == "c") {
       in_cell = true;
       value.clear();
-      const XML_Char* t = attribute(attrs, "t");
+      const XML_Char* t = xml_attribute(attrs, "t");
       type = t ? t : "n";
-      const XML_Char* r = attribute(attrs, "r");
+      const XML_Char* r = xml_attribute(attrs, "r");
       auto col = r ? column_of(r) : std::optional<std::size_t>(next_column);
       if (!col) problem = "a cell reference is out of range";
       column = col.value_or(0);
@@ -384,7 +320,7 @@ struct SheetReader {
       in_value = true;
     }
   }
-  void end(std::string_view name) {
+  void end(std::string_view name) override {
     if (name == "v" || name == "t") in_value = false;
     if (name != "c" || rows.empty()) return;
     in_cell = false;
@@ -393,7 +329,7 @@ struct SheetReader {
       char* end = nullptr;
       unsigned long index = std::strtoul(value.c_str(), &end, 10);
       if (value.empty() || *end != '\0' || index >= shared->size()) problem = "a shared text is missing";
-      else cell = (*shared)[index];
+      else cell = std::string((*shared)[index]);
     } else if (type == "str" || type == "inlineStr") {
       cell = value;
     } else if (type == "b") {
@@ -407,13 +343,13 @@ struct SheetReader {
       cell = d;
     }
     const auto* text = std::get_if<std::string>(&cell);
-    if (!memory->take(saturating_sum(sizeof(std::pair<std::size_t, db::TableCell>), text ? text->size() : 0))) {
-      problem = too_large(*memory);
+    if (!reserve_counted(rows.back().cells, 1, *memory) || (text && !memory->take(text->size()))) {
+      problem = beyond_budget(*memory);
       return;
     }
     rows.back().set(column, std::move(cell));
   }
-  void text(std::string_view s) {
+  void text(std::string_view s) override {
     if (in_value) value += s;
   }
 };
@@ -457,7 +393,7 @@ Result<std::vector<db::DbTime>> snapshots_of_settings(const std::map<std::string
 bool is_workbook_file(const fs::path& path) {
   auto head = platform::file_head(path, 4);
   if (!head || !head->starts_with("PK\x03\x04")) return false;
-  Archive zip(path);
+  WorkbookArchive zip(path);
   return zip.open() && zip.has_part("xl/workbook.xml");
 }
 
@@ -470,22 +406,25 @@ Result<WorkbookNetwork> read_workbook(const fs::path& path) {
     return fail(fmt::format("{} is {} bytes; at most {} are read", path.string(), size, kMaxWorkbookBytes));
   const std::string head = TRY(platform::file_head(platform::resolved_input(path), 4));
   if (!head.starts_with("PK\x03\x04")) return fail(fmt::format("{} is not an Excel workbook (.xlsx)", path.string()));
-  Archive zip(path);
+  WorkbookArchive zip(path);
   if (!zip.open()) return fail(fmt::format("{} is not a readable zip archive", path.string()));
   auto bad = [&](const std::string& what) { return fmt::format("{}: {}", path.string(), what); };
   ReadMemory memory(read_memory_budget(size));
+  // Each part is parsed as it is unpacked; an error names the file and the
+  // part or sheet.
+  const auto parse = [&](const std::string& part, std::string_view label, XmlHandler& handler) -> Result<bool> {
+    return zip.parse_part(part, handler, memory).map_error([&](std::string e) {
+      return bad(fmt::format("{}: {}", label, e));
+    });
+  };
 
-  const auto workbook_xml = TRY(zip.part("xl/workbook.xml", memory));
-  if (!workbook_xml) return fail(bad("it holds no workbook (xl/workbook.xml is missing)"));
-  SheetList list;
-  TRY(parse_xml(*workbook_xml, list).map_error([&](std::string e) { return bad("xl/workbook.xml: " + e); }));
-  Relationships rels;
-  if (auto rels_xml = TRY(zip.part("xl/_rels/workbook.xml.rels", memory)))
-    TRY(parse_xml(*rels_xml, rels).map_error([&](std::string e) { return bad("xl/_rels/workbook.xml.rels: " + e); }));
-  // The shared texts take no more than their part's size, which stays taken.
-  SharedStrings shared;
-  if (auto strings_xml = TRY(zip.part("xl/sharedStrings.xml", memory)))
-    TRY(parse_xml(*strings_xml, shared).map_error([&](std::string e) { return bad("xl/sharedStrings.xml: " + e); }));
+  SheetList list(memory);
+  if (!TRY(parse("xl/workbook.xml", "xl/workbook.xml", list)))
+    return fail(bad("it holds no workbook (xl/workbook.xml is missing)"));
+  Relationships rels(memory);
+  TRY(parse("xl/_rels/workbook.xml.rels", "xl/_rels/workbook.xml.rels", rels));
+  SharedStrings shared(memory);
+  TRY(parse("xl/sharedStrings.xml", "xl/sharedStrings.xml", shared));
 
   std::map<std::string, SheetRows> sheets;
   for (const auto& sheet : list.sheets) {
@@ -495,14 +434,9 @@ Result<WorkbookNetwork> read_workbook(const fs::path& path) {
     std::string part = target->second;
     part = part.starts_with("/") ? part.substr(1) : "xl/" + part;
     if (part.find("..") != std::string::npos) return fail(bad(fmt::format("the sheet '{}' names the part {}", name, part)));
-    auto xml = TRY(zip.part(part, memory));
-    if (!xml) return fail(bad(fmt::format("the part {} of the sheet '{}' is missing", part, name)));
-    SheetReader reader;
-    reader.shared = &shared.strings;
-    reader.memory = &memory;
-    TRY(parse_xml(*xml, reader).map_error([&](std::string e) { return bad(fmt::format("sheet '{}': {}", name, e)); }));
-    memory.give(xml->size());
-    if (!reader.problem.empty()) return fail(bad(fmt::format("sheet '{}': {}", name, reader.problem)));
+    SheetReader reader(shared, memory);
+    if (!TRY(parse(part, fmt::format("sheet '{}'", name), reader)))
+      return fail(bad(fmt::format("the part {} of the sheet '{}' is missing", part, name)));
     sheets[name] = std::move(reader.rows);
   }
 
@@ -529,7 +463,7 @@ Result<WorkbookNetwork> read_workbook(const fs::path& path) {
     // Every column of the table gets a cell per component.
     if (!memory.take(saturating_product(saturating_product(rows[0].cells.size(), table.names.size()),
                                         sizeof(db::TableCell))))
-      return fail(bad(fmt::format("sheet '{}': {}", sheet_name, too_large(memory))));
+      return fail(bad(fmt::format("sheet '{}': {}", sheet_name, beyond_budget(memory))));
     std::size_t row_index = 0;
     for (const auto& [c, header_cell] : rows[0].cells) {
       if (c == 0) continue;
@@ -552,7 +486,7 @@ Result<WorkbookNetwork> read_workbook(const fs::path& path) {
       // Every column gets a value per period.
       if (!memory.take(saturating_product(saturating_product(series_rows[0].cells.size(), out.tables.snapshots.size()),
                                           sizeof(double))))
-        return fail(bad(fmt::format("sheet '{}': {}", name, too_large(memory))));
+        return fail(bad(fmt::format("sheet '{}': {}", name, beyond_budget(memory))));
       std::map<std::string, std::size_t> by_attribute;
       for (const auto& [c, header_cell] : series_rows[0].cells) {
         if (c == 0) continue;

@@ -35,7 +35,9 @@ Result<std::string> run_netcdf_export(const NetcdfExportMetadata& m, JobContext&
   context.progress(50, fmt::format("Writing {}", m.output_path));
   platform::CreatedFolders folders = TRY(platform::CreatedFolders::create(target.parent_path()));
   platform::StagedFile staged = TRY(platform::StagedFile::create_beside(target, ".nc"));
-  TRY(write_netcdf_file(tables.tables, staged.path()));
+  TRY(write_netcdf_file(tables.tables, staged.path()).map_error([&](std::string e) {
+    return naming_target(std::move(e), staged.path(), target);
+  }));
   TRY(staged.replace_target().map_error([&](std::string e) { return fmt::format("Cannot write {}: {}", m.output_path, e); }));
   folders.keep();
   return fmt::format("Exported network '{}' to {}: {}", tables.tables.name, m.output_path, tables.summary());
@@ -48,7 +50,9 @@ Result<std::string> run_csv_export(const CsvExportMetadata& m, JobContext& conte
   context.progress(50, fmt::format("Writing {}", m.output_directory));
   platform::CreatedFolders folders = TRY(platform::CreatedFolders::create(target.parent_path()));
   platform::StagedFolder staged = TRY(platform::StagedFolder::create_beside(target));
-  TRY(write_csv_folder(tables.tables, staged.path()));
+  TRY(write_csv_folder(tables.tables, staged.path()).map_error([&](std::string e) {
+    return naming_target(std::move(e), staged.path(), target);
+  }));
   TRY(staged.replace_target().map_error([&](std::string e) {
     return fmt::format("Cannot write {}: {}", m.output_directory, e);
   }));

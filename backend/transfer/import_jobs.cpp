@@ -15,7 +15,7 @@ namespace vt::backend {
 
 namespace {
 
-Result<std::string> write_import(db::NetworkTables tables, const std::string& db_path, const std::string& name,
+Result<std::string> write_import(db::NetworkTables tables, const std::string& target, const std::string& name,
                                  const std::optional<std::string>& description, JobContext& context) {
   TRY(context.check_cancelled());
   context.progress(50, "Writing the network into the database");
@@ -23,23 +23,25 @@ Result<std::string> write_import(db::NetworkTables tables, const std::string& db
   db::ImportOptions options;
   options.network_name = name.empty() ? tables.name : name;
   options.network_description = description;
-  const std::string target = database_path(db_path);
   const WriteTurn turn = context.write_turn(target);
   const db::ImportReport report = TRY(db::import_network_tables_into_file(target, tables, options));
   context.set_network_id(report.network_id);
-  return report.summary();
+  return saved_to_message(report.headline(), target, report.details());
 }
 
+// The target is checked before the file is read: a wrong path fails at once.
 Result<std::string> run_netcdf_import(const NetcdfImportMetadata& m, JobContext& context) {
+  const std::string target = TRY(database_target(m.db_path));
   context.progress(5, fmt::format("Reading {}", m.netcdf_path));
   db::NetworkTables tables = TRY(read_netcdf_file(m.netcdf_path, [&] { return context.cancel_requested(); }));
-  return write_import(std::move(tables), m.db_path, m.network_name, m.network_description, context);
+  return write_import(std::move(tables), target, m.network_name, m.network_description, context);
 }
 
 Result<std::string> run_csv_import(const CsvImportMetadata& m, JobContext& context) {
+  const std::string target = TRY(database_target(m.db_path));
   context.progress(5, fmt::format("Reading {}", m.csv_directory));
   db::NetworkTables tables = TRY(read_csv_folder(m.csv_directory));
-  return write_import(std::move(tables), m.db_path, m.network_name, m.network_description, context);
+  return write_import(std::move(tables), target, m.network_name, m.network_description, context);
 }
 
 }  // namespace

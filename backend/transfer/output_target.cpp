@@ -37,10 +37,16 @@ bool file_is_kind(const std::filesystem::path& target, OutputKind kind) {
   return false;
 }
 
+Result<void> check_full_path(const std::filesystem::path& target) {
+  if (target.is_absolute()) return {};
+  return fail(fmt::format("{} is a relative path: give the full path, from the root folder", target.string()));
+}
+
 }  // namespace
 
 Result<void> check_output_target(const std::filesystem::path& target, OutputKind kind) {
   if (target.empty()) return fail("No output path was given");
+  TRY(check_full_path(target));
   const platform::EntryKind entry = platform::entry_kind(target);
   if (entry == platform::EntryKind::None) return {};
   auto refuse = [&](std::string_view is) {
@@ -66,6 +72,35 @@ Result<void> check_output_target(const std::filesystem::path& target, OutputKind
   return {};
 }
 
-std::string database_path(std::string path) { return path.ends_with(".db") ? path : path + ".db"; }
+Result<std::string> database_target(const std::string& given) {
+  if (given.empty()) return fail("No database path was given");
+  TRY(check_full_path(given));
+  const std::string target = given.ends_with(".db") ? given : given + ".db";
+  for (const std::string& path : {given, target}) {
+    switch (platform::input_kind(path)) {
+      case platform::EntryKind::None:
+      case platform::EntryKind::File: break;
+      case platform::EntryKind::Folder:
+        return fail(fmt::format("Will not write the database to {}: it is a folder, not a database file", path));
+      case platform::EntryKind::Other:
+        return fail(fmt::format("Will not write the database to {}: it is a device or other special file, not a "
+                                "database file",
+                                path));
+    }
+  }
+  return target;
+}
+
+std::string naming_target(std::string error, const std::filesystem::path& staged, const std::filesystem::path& target) {
+  const std::string from = staged.string(), to = target.string();
+  if (from.empty()) return error;
+  for (std::size_t at = error.find(from); at != std::string::npos; at = error.find(from, at + to.size()))
+    error.replace(at, from.size(), to);
+  return error;
+}
+
+std::string saved_to_message(std::string_view what, std::string_view path, std::string_view details) {
+  return fmt::format("{}, saved to {}: {}", what, path, details);
+}
 
 }  // namespace vt::backend

@@ -14,7 +14,7 @@ namespace vt::backend {
 namespace {
 
 Result<std::string> run_time_axis(const TimeAxisMetadata& m, JobContext& context) {
-  const std::string target = database_path(m.target_db_path);
+  const std::string target = TRY(database_target(m.target_db_path));
   if (target == m.source_db_path || platform::same_file(target, m.source_db_path))
     return fail(fmt::format("The new database must be another file than the source {}", m.source_db_path));
   TRY(check_output_target(target, OutputKind::NetworkDatabase));
@@ -32,10 +32,11 @@ Result<std::string> run_time_axis(const TimeAxisMetadata& m, JobContext& context
   context.progress(10, "Copying the network onto the new time axis");
   TRY(context.check_cancelled());
   const db::TimeAxisReport report = TRY(db::change_time_axis(change));
-  return fmt::format("Saved network '{}' to {}: {} periods, {} components, {} timeseries {}{}", m.network_name, target,
-                     report.periods, report.components, report.timeseries,
-                     m.convert_timeseries ? "resampled" : "cut or padded by position",
-                     report.results_left_out ? fmt::format("; {} result values left out", report.results_left_out) : "");
+  return saved_to_message(
+      fmt::format("Copied network '{}' onto the new time axis", m.network_name), target,
+      fmt::format("{} periods, {} components, {} timeseries {}{}", report.periods, report.components, report.timeseries,
+                  m.convert_timeseries ? "resampled" : "cut or padded by position",
+                  report.results_left_out ? fmt::format("; {} result values left out", report.results_left_out) : ""));
 }
 
 }  // namespace

@@ -68,4 +68,23 @@ class ReadMemory {
   std::uint64_t total_, left_;
 };
 
+// Makes room in `items` (a vector or string that a read fills entry by
+// entry, and that only this function grows) for `more` entries. A larger buffer is paid for from `memory`
+// before it is allocated, the old one given back once it is gone, so that
+// a part holding millions of tiny entries (empty shared texts, fields of
+// one comma) runs out of budget instead of memory. Growth doubles, as a
+// vector's own would. False when the budget cannot cover the larger buffer.
+template <class Items>
+bool reserve_counted(Items& items, std::size_t more, ReadMemory& memory) {
+  using Item = typename Items::value_type;
+  const std::uint64_t needed = saturating_sum(items.size(), more);
+  if (needed <= items.capacity()) return true;
+  const std::uint64_t grown = std::max<std::uint64_t>({needed, std::uint64_t{items.capacity()} * 2, 64});
+  if (grown > items.max_size() || !memory.take(saturating_product(grown, sizeof(Item)))) return false;
+  const std::uint64_t old_bytes = std::uint64_t{items.capacity()} * sizeof(Item);
+  items.reserve(static_cast<std::size_t>(grown));
+  memory.give(old_bytes);
+  return true;
+}
+
 }  // namespace vt::backend

@@ -582,3 +582,31 @@ export async function fileMenu(page, ...items) {
     else await entry.click();
   }
 }
+
+/**
+ * Browser mode in Chromium in a home of its own, without a display: answers
+ * the home, the page (its main layout shown) and close(), which ends both
+ * and removes the home.
+ */
+export async function servedPage({ width = 1400, height = 900 } = {}) {
+  const home = makeHome();
+  const env = { ...process.env, ...home.env };
+  delete env.DISPLAY;
+  delete env.WAYLAND_DISPLAY;
+  const { server, url } = await serve(env);
+  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_FLAGS });
+  const page = await browser.newPage({ viewport: { width, height } });
+  page.on('dialog', (dialog) => void dialog.dismiss());
+  await page.goto(url);
+  await page.getByTestId('main-layout').waitFor();
+  mkdirSync(SCREENSHOTS, { recursive: true });
+  return {
+    home,
+    page,
+    async close() {
+      await browser.close();
+      if (server.child.exitCode === null) await stop(server);
+      await home.remove();
+    },
+  };
+}

@@ -2,6 +2,7 @@
 #include "db_utils/network_import.h"
 
 #include <fmt/format.h>
+#include <sqlite3.h>
 
 #include <charconv>
 #include <cmath>
@@ -18,6 +19,7 @@
 #include "db_utils/networks.h"
 #include "db_utils/timeseries_store.h"
 #include "db_utils/staged_network_database.h"
+#include "foundation/side_by_side.h"
 
 namespace vt::db {
 
@@ -117,8 +119,8 @@ Result<std::optional<StaticValue>> typed_value(const TableCell& cell, std::strin
 
 class Writer {
  public:
-  Writer(sqlite::Connection& db, const NetworkTables& tables, const ImportOptions& options)
-      : db_(db), tables_(tables), options_(options) {}
+  Writer(sqlite::Connection& db, std::string_view path, const NetworkTables& tables, const ImportOptions& options)
+      : sql_text{path}, db_(db), tables_(tables), options_(options) {}
 
   Result<ImportReport> run() {
     TRY(check_unique_names());
@@ -150,20 +152,37 @@ class Writer {
  private:
   static std::string display(const DbError& e) { return display_db_error(e); }
 
+  // An engine failure as the job reports it: a lock another program holds
+  // and a full disk name the file.
+  struct SqlText {
+    std::string_view path;
+    std::string operator()(const sqlite::Error& e) const { return database_error_text(path, e); }
+  } sql_text;
+
   void skip(std::string what, std::size_t count = 1) { report_.skipped[std::move(what)] += count; }
 
   // PyPSA refuses a list that names a component twice; so does the import,
-  // rather than let the second row overwrite the first.
+  // rather than let the second row overwrite the first. A series that gives
+  // one component two columns is refused alike: which of them holds its
+  // values is anyone's guess.
   Result<void> check_unique_names() const {
+    const auto first_twice = [](const std::vector<std::string>& names) -> std::optional<std::pair<std::size_t, std::size_t>> {
+      std::unordered_map<std::string_view, std::size_t> seen;
+      for (std::size_t i = 0; i < names.size(); ++i)
+        if (auto [it, added] = seen.emplace(names[i], i); !added) return std::pair{it->second, i};
+      return std::nullopt;
+    };
     for (const ComponentTable& table : tables_.tables) {
       if (table.list_name != "carriers" && !table.written_as && !component_type_of_list(table.list_name)) continue;
-      std::unordered_map<std::string_view, std::size_t> seen;
-      for (std::size_t row = 0; row < table.names.size(); ++row) {
-        auto [it, added] = seen.emplace(table.names[row], row);
-        if (!added)
-          return fail(fmt::format("{}: the name '{}' is given twice (rows {} and {}); names must be unique within a list",
-                                  table.list_name, table.names[row], it->second + 1, row + 1));
-      }
+      if (const auto twice = first_twice(table.names))
+        return fail(fmt::format("{}: the name '{}' is given twice (rows {} and {}); names must be unique within a list",
+                                table.list_name, table.names[twice->second], twice->first + 1, twice->second + 1));
+      for (const SeriesTable& series : table.series)
+        if (const auto twice = first_twice(series.components))
+          return fail(fmt::format("{}: attribute '{}': the name '{}' is given twice (columns {} and {} of the "
+                                  "series); names must be unique within a list",
+                                  table.list_name, series.attribute, series.components[twice->second],
+                                  twice->first + 1, twice->second + 1));
     }
     return {};
   }
@@ -240,19 +259,24 @@ class Writer {
       return {};
     }
     if (options_.fill_empty_network_of_same_name) {
-      auto find = TRY(db_.prepare("SELECT n.id FROM networks n WHERE n.name = ?1 AND NOT EXISTS "
-                                  "(SELECT 1 FROM components c WHERE c.network_id = n.id) ORDER BY n.id DESC LIMIT 1")
+      auto find = TRY(db_.prepare("SELECT n.id, n.time_start = ?2 AND n.time_end = ?3 AND n.time_interval = ?4 AS "
+                                  "same_axis FROM networks n WHERE n.name = ?1 AND NOT EXISTS (SELECT 1 FROM "
+                                  "components c WHERE c.network_id = n.id) ORDER BY n.id DESC LIMIT 1")
                           .map_error(sql_text));
-      TRY(find.bind_all(options_.network_name).map_error(sql_text));
-      auto found = TRY(find.query_optional(sqlite::column<std::int64_t>("id")).map_error(sql_text));
+      TRY(find.bind_all(options_.network_name, axis.start, axis.end, interval).map_error(sql_text));
+      auto found = TRY(find.query_optional(sqlite::columns<std::int64_t, std::optional<bool>>("id", "same_axis"))
+                           .map_error(sql_text));
       if (found) {
-        network_id_ = *found;
+        network_id_ = std::get<0>(*found);
         TRY(db_.execute("UPDATE networks SET time_start = ?1, time_end = ?2, time_interval = ?3, description = "
                         "COALESCE(?4, description), updated_at = datetime('now') WHERE id = ?5",
                         axis.start, axis.end, interval, options_.network_description, network_id_)
                 .map_error(sql_text));
-        TRY(db_.execute("DELETE FROM network_time_periods WHERE network_id = ?1", network_id_).map_error(sql_text));
-        TRY(generate_time_periods(db_, network_id_));
+        // A network made for the import (a new file's) has its periods already.
+        if (!std::get<1>(*found).value_or(false)) {
+          TRY(db_.execute("DELETE FROM network_time_periods WHERE network_id = ?1", network_id_).map_error(sql_text));
+          TRY(generate_time_periods(db_, network_id_));
+        }
         report_.network_id = network_id_;
         report_.created_network = true;
         return {};
@@ -266,8 +290,6 @@ class Writer {
     report_.network_id = network_id_;
     return {};
   }
-
-  static std::string sql_text(const sqlite::Error& e) { return e.message; }
 
   Result<void> check_axis_matches(std::int64_t network_id) {
     const std::vector<TimePeriod> periods = TRY(load_network_time_periods(db_, network_id).map_error(display));
@@ -474,8 +496,9 @@ class Writer {
   }
 
   // Every new bus gets its unmet-load companion, as a bus made in the
-  // application does, unless a component of the file already has its name
-  // or the network has no carrier to give it.
+  // application does, unless a component of the file already has its name.
+  // A network with no carriers yet gets the AC carrier for it (a bus made in
+  // the application finds it among the defaults).
   Result<void> add_unmet_load_companion(std::int64_t bus_id, const std::string& bus_name) {
     const std::string companion = "unmet_load_" + bus_name;
     if (file_names_.empty())
@@ -485,12 +508,12 @@ class Writer {
       skip(fmt::format("unmet-load generators of buses (the file has a component of the same name)"));
       return {};
     }
-    auto carrier = default_carrier_for_type(db_, network_id_, "GENERATOR");
-    if (!carrier) {
-      skip("unmet-load generators of buses (the network has no carriers)");
-      return {};
+    if (carrier_ids_.empty()) {
+      TRY(carrier_id("AC"));
+      report_.notes.push_back("The network had no carriers: the carrier 'AC' was made for the unmet-load generators");
     }
-    TRY(insert_unmet_load_companion(db_, network_id_, bus_id, bus_name, *carrier).map_error(display));
+    const std::int64_t carrier = TRY(default_carrier_for_type(db_, network_id_, "GENERATOR").map_error(display));
+    TRY(insert_unmet_load_companion(db_, network_id_, bus_id, bus_name, carrier).map_error(display));
     names_taken_[companion] = "UNMET_LOAD";
     return {};
   }
@@ -544,34 +567,62 @@ class Writer {
     return {};
   }
 
+  // The series of one attribute: each component's blob is encoded on a few
+  // threads at once, a batch at a time (so that a wide table never holds
+  // all its blobs), and written in the file's order.
   Result<void> write_series(const ComponentTable& table, const std::string& type, const SeriesTable& series) {
     if (series.components.empty()) return {};
     const Rule* rule = rule_for(table, type, series.attribute, true, series.components.size());
     if (rule == nullptr) return {};
-    std::vector<TimeseriesPoint> points;
+    // A column of a component the list does not have is dropped, as PyPSA
+    // drops it, and named in the report.
+    std::vector<std::string> unknown;
+    std::vector<std::pair<std::size_t, std::int64_t>> columns;  // column, component id
     for (std::size_t i = 0; i < series.components.size(); ++i) {
       const std::string& name = placed_name(table.list_name, series.components[i]);
       auto it = component_ids_.find({type, name});
-      if (it == component_ids_.end())
-        return fail(fmt::format("{}-{}: '{}' is not among the {}", table.list_name, series.attribute, name,
-                                table.list_name));
-      const std::vector<double>& values = series.values[i];
-      if (values.size() != tables_.snapshots.size())
+      if (it == component_ids_.end()) {
+        unknown.push_back(name);
+        continue;
+      }
+      if (series.values[i].size() != tables_.snapshots.size())
         return fail(fmt::format("{}-{}: '{}' has {} values for {} snapshots", table.list_name, series.attribute, name,
-                                values.size(), tables_.snapshots.size()));
-      // A missing value (NaN, an empty cell) is a period without a point.
-      points.clear();
-      for (std::size_t p = 0; p < values.size(); ++p)
-        if (!std::isnan(values[p]))
-          points.push_back(TimeseriesPoint{tables_.snapshots[p].time_since_epoch().count(), values[p],
-                                           static_cast<std::int32_t>(p)});
-      sqlite::Blob blob = TRY(encode_timeseries(points).map_error(display));
-      TRY(upsert_value_
-              ->execute(it->second, series.attribute, scenario_id_, "timeseries", sqlite::null, blob, rule->data_type,
-                       rule->unit, rule->is_input)
-              .map_error(sql_text));
-      ++report_.timeseries;
+                                series.values[i].size(), tables_.snapshots.size()));
+      columns.emplace_back(i, it->second);
     }
+    constexpr std::size_t kBatch = 64, kThreads = 4;
+    std::vector<Result<sqlite::Blob, DbError>> blobs;
+    for (std::size_t first = 0; first < columns.size(); first += kBatch) {
+      const std::size_t count = std::min(kBatch, columns.size() - first);
+      blobs.assign(count, fail(DbError::validation("not encoded")));
+      run_side_by_side(count, kThreads, [&](std::size_t b) {
+        const std::vector<double>& values = series.values[columns[first + b].first];
+        try {
+          // A missing value (NaN, an empty cell) is a period without a point.
+          std::vector<TimeseriesPoint> points;
+          points.reserve(values.size());
+          for (std::size_t p = 0; p < values.size(); ++p)
+            if (!std::isnan(values[p]))
+              points.push_back(TimeseriesPoint{tables_.snapshots[p].time_since_epoch().count(), values[p],
+                                               static_cast<std::int32_t>(p)});
+          blobs[b] = encode_timeseries(points);
+        } catch (const std::bad_alloc&) {
+          blobs[b] = fail(DbError::validation("out of memory"));
+        }
+      });
+      for (std::size_t b = 0; b < count; ++b) {
+        const sqlite::Blob blob = TRY(std::move(blobs[b]).map_error(display));
+        TRY(upsert_value_
+                ->execute(columns[first + b].second, series.attribute, scenario_id_, "timeseries", sqlite::null, blob,
+                          rule->data_type, rule->unit, rule->is_input)
+                .map_error(sql_text));
+        ++report_.timeseries;
+      }
+    }
+    if (!unknown.empty())
+      skip(fmt::format("{}: '{}' series of components that are not among the {}: {}", table.list_name,
+                       series.attribute, table.list_name, listed_names(unknown)),
+           unknown.size());
     return {};
   }
 
@@ -597,14 +648,18 @@ class Writer {
 
 }  // namespace
 
-std::string ImportReport::summary() const {
-  std::string out = fmt::format("{} network {}:", created_network ? "Imported" : "Updated", network_id);
-  const char* sep = " ";
+std::string ImportReport::headline() const {
+  return fmt::format("{} network {}", created_network ? "Imported" : "Updated", network_id);
+}
+
+std::string ImportReport::details() const {
+  std::string out;
+  const char* sep = "";
   for (const auto& [list, count] : imported) {
     out += fmt::format("{}{} {}", sep, count, list);
     sep = ", ";
   }
-  if (imported.empty()) out += " no components";
+  if (imported.empty()) out += "no components";
   out += fmt::format("; {} carriers, {} values, {} timeseries", carriers, static_values, timeseries);
   if (!skipped.empty()) {
     out += ". Skipped:";
@@ -638,21 +693,49 @@ Result<SnapshotAxis> snapshot_axis(const std::vector<DbTime>& snapshots) {
   return axis;
 }
 
-Result<ImportReport> import_network_tables(sqlite::Connection& db, const NetworkTables& tables,
-                                           const ImportOptions& options) {
-  auto tx = TRY(sqlite::Transaction::begin(db).map_error([](const sqlite::Error& e) { return e.message; }));
-  ImportReport report = TRY(Writer(db, tables, options).run());
-  TRY(tx.commit().map_error([](const sqlite::Error& e) { return e.message; }));
+std::string locked_database_text(std::string_view path) {
+  return fmt::format("The database {} is locked by another program: try again once that program has finished with "
+                     "it",
+                     path);
+}
+
+std::string database_error_text(std::string_view path, const sqlite::Error& error) {
+  if (error.is_busy()) return locked_database_text(path);
+  if (error.kind == sqlite::Error::Kind::Engine && (error.code & 0xff) == SQLITE_FULL)
+    return fmt::format("Cannot write {}: {}", path, error.message);
+  return error.message;
+}
+
+std::string database_error_text(std::string_view path, const DbError& error) {
+  if (const auto* sql = error.get_if<DbError::Sql>(); sql != nullptr && sql->error.is_busy())
+    return locked_database_text(path);
+  return display_db_error(error);
+}
+
+namespace {
+
+// Writes the tables into the open file, in one transaction of its own (a
+// staged file's set-aside schema made again in it, before the one commit).
+Result<ImportReport> import_network_tables(sqlite::Connection& db, std::string_view path, const NetworkTables& tables,
+                                           const ImportOptions& options, StagedNetworkDatabase* staged = nullptr) {
+  const auto text = [&](const sqlite::Error& e) { return database_error_text(path, e); };
+  auto tx = TRY(sqlite::Transaction::begin(db).map_error(text));
+  ImportReport report = TRY(Writer(db, path, tables, options).run());
+  if (staged != nullptr) TRY(staged->restore_set_aside(db).map_error(text));
+  TRY(tx.commit().map_error(text));
   return report;
 }
+
+}  // namespace
 
 Result<ImportReport> import_network_tables_into_file(const std::string& path, const NetworkTables& tables,
                                                      const ImportOptions& options) {
   std::error_code ec;
   if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
-    auto db = TRY(open_network_database(path).map_error([](const DbError& e) { return display_db_error(e); }));
-    TRY(check_required_tables(db).map_error([](const DbError& e) { return display_db_error(e); }));
-    return import_network_tables(db, tables, options);
+    const auto text = [&](const DbError& e) { return database_error_text(path, e); };
+    auto db = TRY(open_network_database(path).map_error(text));
+    TRY(check_required_tables(db).map_error(text));
+    return import_network_tables(db, path, tables, options);
   }
   if (options.network_id) return fail(fmt::format("The database {} does not exist", path));
 
@@ -666,16 +749,19 @@ Result<ImportReport> import_network_tables_into_file(const std::string& path, co
   config.startDateTime = axis.start;
   config.endDateTime = axis.end;
   config.initializeWithDefaultCarriers = false;
-  StagedNetworkDatabase staged = TRY(StagedNetworkDatabase::create(path, config));
+  // Every row the import writes has been checked against the rules.
+  const auto not_written = [&](const std::string& e) { return fmt::format("Cannot write {}: {}", path, e); };
+  StagedNetworkDatabase staged =
+      TRY(StagedNetworkDatabase::create(path, config, StagedNetworkDatabase::Fill::Bulk).map_error(not_written));
   ImportReport report;
   {
     auto db = TRY(open_network_database(staged.path().string()).map_error([](const DbError& e) { return display_db_error(e); }));
     ImportOptions into_first = options;
     into_first.fill_empty_network_of_same_name = true;
-    report = TRY(import_network_tables(db, tables, into_first));
+    report = TRY(import_network_tables(db, path, tables, into_first, &staged));
     report.created_network = true;
   }
-  TRY(staged.finish());
+  TRY(staged.finish().map_error(not_written));
   return report;
 }
 

@@ -19,8 +19,10 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "db_utils/db_error.h"
 #include "db_utils/network_tables.h"
 #include "db_utils/sqlite.h"
 #include "foundation/result.h"
@@ -55,8 +57,11 @@ struct ImportReport {
   // carriers a bus cannot have, weightings, investment periods), a line each.
   std::vector<std::string> notes;
 
-  // "Imported network 1: 3 buses, 2 generators, ...; skipped: ..."
-  std::string summary() const;
+  // "Imported network 1" or "Updated network 1".
+  std::string headline() const;
+  // "3 buses, 2 generators, ...; 2 carriers, 10 values, 2 timeseries.
+  // Skipped: ..."
+  std::string details() const;
 };
 
 // The time axis the snapshots make: the first snapshot, the common step
@@ -70,9 +75,13 @@ struct SnapshotAxis {
 };
 Result<SnapshotAxis> snapshot_axis(const std::vector<DbTime>& snapshots);
 
-// Writes the tables into the open file, in one transaction of its own.
-Result<ImportReport> import_network_tables(sqlite::Connection& db, const NetworkTables& tables,
-                                           const ImportOptions& options);
+// What a job says of a database file another program keeps locked past the
+// busy wait (the sqlite3 shell in a transaction, say), and the text of any
+// other failure of the engine on it: the lock is named as such, never as
+// a file that is not a network database.
+std::string locked_database_text(std::string_view path);
+std::string database_error_text(std::string_view path, const sqlite::Error& error);
+std::string database_error_text(std::string_view path, const DbError& error);
 
 // Imports into the file at `path`: when there is none, a new file made as
 // create_network_database makes one (no default carriers: the file's own

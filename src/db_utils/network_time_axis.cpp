@@ -11,6 +11,7 @@
 
 #include "db_utils/column_reader.h"
 #include "db_utils/network_database.h"
+#include "db_utils/network_import.h"
 #include "db_utils/networks.h"
 #include "db_utils/timeseries_store.h"
 #include "db_utils/staged_network_database.h"
@@ -22,6 +23,17 @@ namespace {
 
 std::string display(const DbError& e) { return display_db_error(e); }
 std::string sql_text(const sqlite::Error& e) { return e.message; }
+
+std::string written_error_text(std::string_view target, std::string_view error) {
+  return fmt::format("Cannot write {}: {}", target, error);
+}
+
+// A failed write names the file being written (the disk it is on may be
+// full), not the staged name it is built under.
+struct WriteError {
+  std::string_view target;
+  std::string operator()(const sqlite::Error& e) const { return written_error_text(target, e.message); }
+};
 
 std::vector<DbTime> period_times(const std::vector<TimePeriod>& periods) {
   std::vector<DbTime> times;
@@ -62,7 +74,7 @@ class AxisCopy {
     while (TRY(read.step().map_error(sql_text))) {
       const Carrier c = TRY(read_carrier(read.row()).map_error(sql_text));
       TRY(write.execute(network_, c.name, c.co2_emissions, c.color, c.nice_name, c.max_growth, c.max_relative_growth)
-              .map_error(sql_text));
+              .map_error(write_error_));
       carriers_[c.id] = dst_.last_insert_rowid();
     }
     return {};
@@ -86,10 +98,10 @@ class AxisCopy {
     while (TRY(read.step().map_error(sql_text))) {
       const auto [id, name, description, is_master] = TRY(read_scenario(read.row()).map_error(sql_text));
       if (is_master) {
-        TRY(rename.execute(new_master, name, description).map_error(sql_text));
+        TRY(rename.execute(new_master, name, description).map_error(write_error_));
         scenarios_[id] = new_master;
       } else {
-        TRY(write.execute(network_, name, description).map_error(sql_text));
+        TRY(write.execute(network_, name, description).map_error(write_error_));
         scenarios_[id] = dst_.last_insert_rowid();
       }
     }
@@ -117,7 +129,7 @@ class AxisCopy {
       TRY(write
               .execute(network_, c.component_type, c.name, c.longitude, c.latitude, mapped(carriers_, c.carrier_id),
                        mapped(components_, c.bus_id), mapped(components_, c.bus0_id), mapped(components_, c.bus1_id))
-              .map_error(sql_text));
+              .map_error(write_error_));
       components_[c.id] = dst_.last_insert_rowid();
       ++report_.components;
     }
@@ -175,7 +187,7 @@ class AxisCopy {
       }
       TRY(write
               .execute(component, attribute, scenario->second, storage, static_value, blob, data_type, unit, true)
-              .map_error(sql_text));
+              .map_error(write_error_));
     }
     return {};
   }
@@ -203,7 +215,7 @@ class AxisCopy {
         if (it == scenarios_.end()) continue;
         new_scenario = it->second;
       }
-      TRY(write.execute(network_, new_scenario, name, type, value, description).map_error(sql_text));
+      TRY(write.execute(network_, new_scenario, name, type, value, description).map_error(write_error_));
     }
     return {};
   }
@@ -233,7 +245,7 @@ class AxisCopy {
         for (int c = 1; c < columns; ++c)
           if (sqlite3_bind_value(write.handle(), c + 1, sqlite3_column_value(read.handle(), c)) != 0)
             return fail(std::string("Failed to copy a note or data row"));
-        while (TRY(write.step().map_error(sql_text))) {
+        while (TRY(write.step().map_error(write_error_))) {
         }
       }
       return {};
@@ -259,6 +271,7 @@ class AxisCopy {
   sqlite::Connection& src_;
   sqlite::Connection& dst_;
   const TimeAxisChange& change_;
+  const WriteError write_error_{change_.target_path};
   std::int64_t network_;
   TimeAxisReport report_;
   std::map<std::int64_t, std::int64_t> carriers_, scenarios_, components_;
@@ -310,12 +323,13 @@ std::vector<double> resample_series(const std::vector<double>& values, const std
 
 Result<TimeAxisReport> change_time_axis(const TimeAxisChange& change) {
   if (change.new_end <= change.new_start) return fail("The new end must be after the new start");
-  auto src = TRY(open_network_database(change.source_path).map_error(display));
-  TRY(check_required_tables(src).map_error(display));
-  auto read = TRY(sqlite::Transaction::begin_read_unless_active(src).map_error(sql_text));
-  const NetworkInfo network = TRY(load_network(src, change.network_id).map_error(display));
+  const auto source_error = [&](const auto& e) { return database_error_text(change.source_path, e); };
+  auto src = TRY(open_network_database(change.source_path).map_error(source_error));
+  TRY(check_required_tables(src).map_error(source_error));
+  auto read = TRY(sqlite::Transaction::begin_read_unless_active(src).map_error(source_error));
+  const NetworkInfo network = TRY(load_network(src, change.network_id).map_error(source_error));
   const std::vector<DbTime> old_times =
-      period_times(TRY(load_network_time_periods(src, change.network_id).map_error(display)));
+      period_times(TRY(load_network_time_periods(src, change.network_id).map_error(source_error)));
 
   NetworkConfig config;
   config.name = change.network_name;
@@ -324,19 +338,21 @@ Result<TimeAxisReport> change_time_axis(const TimeAxisChange& change) {
   config.startDateTime = format_db_time(change.new_start);
   config.endDateTime = format_db_time(change.new_end);
   config.initializeWithDefaultCarriers = false;
-  StagedNetworkDatabase staged = TRY(StagedNetworkDatabase::create(change.target_path, config));
+  const auto not_written = [&](const std::string& e) { return written_error_text(change.target_path, e); };
+  const auto write_error = [&](const sqlite::Error& e) { return not_written(e.message); };
+  StagedNetworkDatabase staged = TRY(StagedNetworkDatabase::create(change.target_path, config).map_error(not_written));
   TimeAxisReport report;
   {
     auto dst = TRY(open_network_database(staged.path().string()).map_error(display));
-    auto tx = TRY(sqlite::Transaction::begin(dst).map_error(sql_text));
+    auto tx = TRY(sqlite::Transaction::begin(dst).map_error(write_error));
     auto first = TRY(dst.prepare("SELECT id FROM networks ORDER BY id LIMIT 1").map_error(sql_text));
     const std::int64_t new_network = TRY(first.query_one(sqlite::column<std::int64_t>("id")).map_error(sql_text));
     TRY(dst.execute("UPDATE networks SET unmet_load_active = ?1 WHERE id = ?2", network.unmet_load_active, new_network)
-            .map_error(sql_text));
+            .map_error(write_error));
     report = TRY(AxisCopy(src, dst, change, new_network).run(old_times));
-    TRY(tx.commit().map_error(sql_text));
+    TRY(tx.commit().map_error(write_error));
   }
-  TRY(staged.finish());
+  TRY(staged.finish().map_error(not_written));
   return report;
 }
 

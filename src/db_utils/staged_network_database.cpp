@@ -1,20 +1,71 @@
 // Staged creation of a network database file.
 #include "db_utils/staged_network_database.h"
 
+#include <fmt/format.h>
+
+
+#include "db_utils/column_reader.h"
 #include "db_utils/create_network_database.h"
+#include "db_utils/network_database.h"
 
 namespace vt::db {
 
+namespace {
+
+std::string sql_text(const sqlite::Error& e) { return e.message; }
+
+// Drops the attribute table's triggers and its indexes other than the one
+// its UNIQUE constraint keeps (an upsert needs that one); answers their
+// CREATE statements.
+Result<std::vector<std::string>, sqlite::Error> set_aside_attribute_checks(sqlite::Connection& db) {
+  std::vector<std::pair<std::string, std::string>> set_aside;  // the DROP, the CREATE
+  {
+    auto list = TRY(db.prepare("SELECT type, name, sql FROM sqlite_master WHERE tbl_name = 'component_attributes' "
+                               "AND type IN ('trigger', 'index') AND sql IS NOT NULL ORDER BY rowid"));
+    for (const auto& [type, name, sql] :
+         TRY(list.query_all(sqlite::columns<std::string, std::string, std::string>("type", "name", "sql"))))
+      // Names come from the schema itself; quoted all the same.
+      set_aside.emplace_back(fmt::format("DROP {} \"{}\"", type == "index" ? "INDEX" : "TRIGGER", name), sql);
+  }
+  std::vector<std::string> statements;
+  for (const auto& [drop, create] : set_aside) {
+    TRY(db.execute_script(drop));
+    statements.push_back(create);
+  }
+  return statements;
+}
+
+}  // namespace
+
 Result<StagedNetworkDatabase> StagedNetworkDatabase::create(const std::filesystem::path& target,
-                                                            const NetworkConfig& config) {
+                                                            const NetworkConfig& config, Fill fill) {
   platform::CreatedFolders folders = TRY(platform::CreatedFolders::create(target.parent_path()));
   // Ends in ".db", so that the creation takes the staged name as it is.
   platform::StagedFile staged = TRY(platform::StagedFile::create_beside(target, ".db"));
   TRY(create_network_database(staged.path().string(), config));
-  return StagedNetworkDatabase(std::move(folders), std::move(staged));
+  StagedNetworkDatabase out(std::move(folders), std::move(staged));
+  if (fill == Fill::Bulk) {
+    auto db = TRY(open_network_database(out.path().string()).map_error(display_db_error));
+    auto tx = TRY(sqlite::Transaction::begin(db).map_error(sql_text));
+    out.set_aside_ = TRY(set_aside_attribute_checks(db).map_error(sql_text));
+    TRY(tx.commit().map_error(sql_text));
+  }
+  return out;
+}
+
+Result<void, sqlite::Error> StagedNetworkDatabase::restore_set_aside(sqlite::Connection& db) {
+  for (const std::string& sql : set_aside_) TRY(db.execute_script(sql));
+  set_aside_.clear();
+  return {};
 }
 
 Result<void> StagedNetworkDatabase::finish() {
+  if (!set_aside_.empty()) {
+    auto db = TRY(open_network_database(path().string()).map_error(display_db_error));
+    auto tx = TRY(sqlite::Transaction::begin(db).map_error(sql_text));
+    TRY(restore_set_aside(db).map_error(sql_text));
+    TRY(tx.commit().map_error(sql_text));
+  }
   TRY(staged_.replace_target());
   folders_.keep();
   return {};

@@ -3,10 +3,21 @@
 // filled by the caller, and put in place whole by finish(). Until then the
 // target is untouched; dropped unfinished, the file and any folders made for
 // it go again.
+//
+// A caller that checks every attribute row against the validation rules
+// itself (the import) may fill the file in bulk: the attribute table's
+// triggers and secondary indexes are then set aside while it fills, so that
+// a row is written without running three triggers and updating ten indexes,
+// and made again once it is full (an index built from a full table costs a
+// fraction of one kept up row by row). The finished file carries the whole
+// schema either way.
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
+#include "db_utils/sqlite.h"
 #include "foundation/records/network_records.h"
 #include "foundation/result.h"
 #include "platform/staged_file.h"
@@ -15,11 +26,17 @@ namespace vt::db {
 
 class StagedNetworkDatabase {
  public:
-  static Result<StagedNetworkDatabase> create(const std::filesystem::path& target, const NetworkConfig& config);
+  enum class Fill { Checked, Bulk };
+  static Result<StagedNetworkDatabase> create(const std::filesystem::path& target, const NetworkConfig& config,
+                                              Fill fill = Fill::Checked);
 
   // The staged file, to open and fill.
   const std::filesystem::path& path() const { return staged_.path(); }
-  // Moves the file over the target.
+  // Makes what a bulk fill set aside, on the filling connection (inside its
+  // transaction, so that one commit writes the whole file).
+  Result<void, sqlite::Error> restore_set_aside(sqlite::Connection& db);
+  // Makes what a bulk fill set aside if the caller did not, and moves the
+  // file over the target.
   Result<void> finish();
 
  private:
@@ -27,6 +44,7 @@ class StagedNetworkDatabase {
       : folders_(std::move(folders)), staged_(std::move(staged)) {}
   platform::CreatedFolders folders_;
   platform::StagedFile staged_;
+  std::vector<std::string> set_aside_;  // CREATE statements, in the schema's order
 };
 
 }  // namespace vt::db

@@ -35,6 +35,11 @@ std::string system_text(int error) { return std::strerror(error); }
 }  // namespace
 
 Result<std::string> read_regular_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
+  return read_regular_file(path, max_bytes, nullptr);
+}
+
+Result<std::string> read_regular_file(const std::filesystem::path& path, std::uint64_t max_bytes,
+                                      const ReadPieceCheck& check) {
   TRY(check_path_text(path.native()));
   // Non-blocking, so that opening a FIFO does not wait for a writer; the type
   // is checked on the open descriptor, not on the name.
@@ -58,6 +63,7 @@ Result<std::string> read_regular_file(const std::filesystem::path& path, std::ui
     if (n == 0) break;
     // The file may have grown since it was measured.
     if (bytes.size() + static_cast<std::size_t>(n) > max_bytes) return too_large();
+    if (check) TRY(check(std::string_view(buffer, static_cast<std::size_t>(n))));
     bytes.append(buffer, static_cast<std::size_t>(n));
   }
   return bytes;

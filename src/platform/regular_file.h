@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "foundation/result.h"
 
@@ -16,6 +18,13 @@ namespace vt::platform {
 // regular file", "file is larger than {max_bytes} bytes", or "the path
 // contains a NUL character".
 Result<std::string> read_regular_file(const std::filesystem::path& path, std::uint64_t max_bytes);
+
+// As above, showing each piece to `check` as it is read: a failed check ends
+// the read with its error, so that a caller counting what the bytes will
+// cost refuses a file before holding all of it.
+using ReadPieceCheck = std::function<Result<void>(std::string_view piece)>;
+Result<std::string> read_regular_file(const std::filesystem::path& path, std::uint64_t max_bytes,
+                                      const ReadPieceCheck& check);
 
 // Whether the path names a regular file (through links); the reason when
 // not, as above. Lets a caller refuse a folder, device or FIFO before a

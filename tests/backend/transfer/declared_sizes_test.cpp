@@ -15,6 +15,8 @@
 #include "backend/transfer/excel_workbook.h"
 #include "backend/transfer/netcdf_file.h"
 #include "backend/transfer/transfer_limits.h"
+#include "queued_jobs.h"
+#include "support/backend_process.h"
 #include "support/process.h"
 #include "support/pypsa_csv_fixture.h"
 #include "support/temp_dir.h"
@@ -242,6 +244,90 @@ TEST(DeclaredSizes, ALargeCsvSeriesTakesAboutTwiceItsSize) {
   EXPECT_EQ(read->table("generators")->series.at(0).values.at(kColumns - 1).size(), std::size_t(kPeriods));
   // The text, a view of each field and the numbers: well under three times.
   EXPECT_LT(peak, 3 * series.size()) << "peak memory of reading " << series.size() << " bytes";
+}
+
+// A line of a process's /proc status in bytes ("VmHWM:", "VmRSS:").
+std::uint64_t status_bytes(int pid, const char* key) {
+  std::ifstream in(fmt::format("/proc/{}/status", pid));
+  std::string line;
+  while (std::getline(in, line))
+    if (line.starts_with(key)) return std::stoull(line.substr(std::strlen(key))) * 1024;
+  return 0;
+}
+
+// The backend this test started: the child of this process that runs it.
+int backend_child_pid() {
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::ifstream children(task.path() / "children");
+    int pid = 0;
+    while (children >> pid) {
+      std::error_code ec;
+      if (fs::read_symlink(fmt::format("/proc/{}/exe", pid), ec).filename() == "voltaryne-backend") return pid;
+    }
+  }
+  return -1;
+}
+
+// Files of a few hundred kilobytes, or of many megabytes of separators, that
+// hold millions of tiny entries: each costs far more in memory than in the
+// file. The backend refuses them within the memory a file of its size may
+// take, counted entry by entry as they are read, and here it is its own peak
+// that is measured, over the whole import job.
+TEST(DeclaredSizes, FloodsOfTinyEntriesAreRefusedWithinTheBackendsBound) {
+  TempDir dir;
+  // 50 million empty shared texts: 250 MB unpacked, about 365 KB packed.
+  const fs::path workbook = dir.path() / "shared_strings.xlsx";
+  {
+    std::string texts = R"(<?xml version="1.0"?><sst>)";
+    texts.reserve(texts.size() + 50'000'000 * 5 + 6);
+    for (int i = 0; i < 50'000'000; ++i) texts += "<si/>";
+    texts += "</sst>";
+    write_workbook_with_buses(workbook, "", texts);
+  }
+  // A generators.csv of 400 MiB of commas (one row of 419 million fields).
+  const fs::path folder = dir.path() / "commas";
+  fs::create_directories(folder);
+  write_text_file(folder / "snapshots.csv", "snapshot\n2030-01-01 00:00:00\n");
+  {
+    std::ofstream out(folder / "generators.csv", std::ios::binary);
+    const std::string block(1 << 20, ',');
+    for (int i = 0; i < 400; ++i) out << block;
+  }
+  struct Case {
+    const char* what;
+    fs::path file;
+    json::Json metadata;
+    const char* error;
+    std::uint64_t peak_limit;  // above what the backend held before the job
+  };
+  const std::uint64_t csv_size = fs::file_size(folder / "generators.csv");
+  const std::vector<Case> cases = {
+      {"50 million empty shared texts", workbook,
+       {{"import_type", "excel"}, {"excel_path", workbook.string()}, {"db_path", (dir.path() / "a.db").string()}},
+       "bytes of memory a workbook of its size may take", read_memory_budget(fs::file_size(workbook))},
+      // Refused long before it is read whole: well under the file's size,
+      // which is itself far under its budget of 2 GiB.
+      {"400 MiB of commas in generators.csv", folder / "generators.csv",
+       {{"import_type", "csv"}, {"csv_directory", folder.string()}, {"db_path", (dir.path() / "b.db").string()},
+        {"network_name", "commas"}},
+       "has more fields than the 2147483648 bytes of memory a file of its size may take hold",
+       std::min(read_memory_budget(csv_size), csv_size / 2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::BackendProcess backend;
+    httplib::Client client = backend.client();
+    const int pid = backend_child_pid();
+    ASSERT_GT(pid, 0);
+    const std::uint64_t before = status_bytes(pid, "VmRSS:");
+    const json::Json job = queued_jobs::run_queued(client, "import", c.what, c.metadata, std::chrono::seconds(120));
+    const std::uint64_t peak = status_bytes(pid, "VmHWM:");
+    ASSERT_EQ(job.value("status", ""), "failed") << job.dump();
+    EXPECT_NE(job.value("error", "").find(c.error), std::string::npos) << job.dump();
+    std::printf("%s (%.1f MB): the backend peaked %.1f MiB above the %.1f MiB it held before\n", c.what,
+                fs::file_size(c.file) / 1e6, (peak - std::min(before, peak)) / 1048576.0, before / 1048576.0);
+    EXPECT_LT(peak - std::min(before, peak), c.peak_limit) << "the backend's peak memory";
+  }
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "backend/transfer/csv_folder.h"
+#include "db_utils/column_reader.h"
+#include "db_utils/create_network_database.h"
 #include "db_utils/network_database.h"
 #include "db_utils/network_import.h"
 #include "db_utils/timeseries_store.h"
@@ -43,7 +45,7 @@ TEST(NetworkImport, CsvFolderIntoNewFileHoldsComponentsValuesAndSeries) {
   options.network_name = "Imported";
   auto report = db::import_network_tables_into_file((dir.path() / "out" / "model.db").string(), fixture_tables(dir), options);
   ASSERT_TRUE(report.ok()) << report.error();
-  const std::string summary = report->summary();
+  const std::string summary = report->details();
   EXPECT_NE(summary.find("3 buses, 3 generators, 2 loads, 2 lines, 1 links, 1 storage_units, 1 stores"),
             std::string::npos)
       << summary;
@@ -92,6 +94,50 @@ TEST(NetworkImport, CsvFolderIntoNewFileHoldsComponentsValuesAndSeries) {
   ASSERT_EQ(points->size(), static_cast<std::size_t>(kFixtureSnapshots));
   EXPECT_EQ((*points)[4].value, 0.375);
   EXPECT_EQ((*points)[4].period_index, 4);
+}
+
+// The schema as a file holds it: every table, index, trigger and view with
+// its text.
+std::vector<std::string> schema_of(const std::filesystem::path& path) {
+  auto db = db::open_network_database(path.string());
+  EXPECT_TRUE(db.ok()) << path;
+  std::vector<std::string> out;
+  if (!db.ok()) return out;
+  auto stmt = db->prepare("SELECT type || ' ' || name || ' on ' || tbl_name || ': ' || COALESCE(sql, '') AS entry "
+                          "FROM sqlite_master ORDER BY type, name");
+  EXPECT_TRUE(stmt.ok());
+  auto rows = stmt->query_all(sqlite::column<std::string>("entry"));
+  EXPECT_TRUE(rows.ok());
+  return rows.ok() ? *rows : out;
+}
+
+// A new file is filled before its attribute triggers and indexes exist, and
+// they are made once it is full: the file then holds the whole schema, as a
+// file created in the application does, and its triggers work again.
+TEST(NetworkImport, ANewFileCarriesTheWholeSchemaOfAFreshlyCreatedOne) {
+  TempDir dir;
+  db::ImportOptions options;
+  options.network_name = "Imported";
+  const auto imported = dir.path() / "imported.db";
+  ASSERT_TRUE(db::import_network_tables_into_file(imported.string(), fixture_tables(dir), options).ok());
+  NetworkConfig config;
+  config.name = "Fresh";
+  config.timeResolutionMinutes = 60;
+  config.startDateTime = "2030-01-01 00:00:00";
+  config.endDateTime = "2030-01-01 23:59:59";
+  const auto fresh = dir.path() / "fresh.db";
+  ASSERT_TRUE(db::create_network_database(fresh.string(), config).ok());
+  const std::vector<std::string> schema = schema_of(fresh);
+  EXPECT_GT(schema.size(), 100u);
+  EXPECT_EQ(schema_of(imported), schema);
+
+  auto db = db::open_network_database(imported.string());
+  ASSERT_TRUE(db.ok());
+  auto refused = db->execute("INSERT INTO component_attributes (component_id, attribute_name, scenario_id, "
+                             "storage_type, static_value, data_type) SELECT id, 'no_such_attribute', 1, 'static', "
+                             "'1', 'float' FROM components WHERE name = 'north'");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_NE(refused.error().message.find("Attribute is not defined for this component type"), std::string::npos);
 }
 
 TEST(NetworkImport, FailedImportLeavesNoFileAndAnExistingFileAsItWas) {

@@ -165,6 +165,31 @@ TEST(PypsaFiles, NetcdfOfTheCurrentLayoutReadsTimesWeightingsTextsAndFlags) {
   }
 }
 
+// A NetCDF series over one generator twice, as a file made elsewhere may have it.
+TEST(PypsaFiles, NetcdfSeriesNamingOneComponentTwiceIsRefused) {
+  TempDir dir;
+  std::string cdl = current_cdl(false);
+  for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+           {"generators_t_p_max_pu_i = 1 ;", "generators_t_p_max_pu_i = 2 ;"},
+           {"generators_t_p_max_pu_i = \"wind\" ;", "generators_t_p_max_pu_i = \"wind\", \"wind\" ;"},
+           {"generators_t_p_max_pu = 0.5, 0.25, 1 ;", "generators_t_p_max_pu = 0.5, 0.4, 0.25, 0.2, 1, 0.9 ;"}}) {
+    ASSERT_NE(cdl.find(from), std::string::npos) << from;
+    cdl.replace(cdl.find(from), from.size(), to);
+  }
+  write_text_file(dir.path() / "twice.cdl", cdl);
+  const auto nc = dir.path() / "twice.nc";
+  auto made = test::run_process({"/usr/bin/ncgen", "-k", "nc4", "-o", nc.string(), (dir.path() / "twice.cdl").string()});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  auto tables = read_netcdf_file(nc);
+  ASSERT_TRUE(tables.ok()) << tables.error();
+  db::ImportOptions options;
+  options.network_name = "twice";
+  auto report = db::import_network_tables_into_file((dir.path() / "twice.db").string(), *tables, options);
+  ASSERT_FALSE(report.ok());
+  EXPECT_EQ(report.error(), "generators: attribute 'p_max_pu': the name 'wind' is given twice (columns 1 and 2 of the "
+                            "series); names must be unique within a list");
+}
+
 using test_files::scalar;
 
 double static_number(sqlite::Connection& db, const std::string& component, const std::string& attribute) {
@@ -268,6 +293,30 @@ TEST(PypsaFiles, ImportRenamesClashesConvertsTypesAndRefusesWhatPypsaRefuses) {
        nullptr},
       {"a name twice in one list", {{"buses.csv", "name,v_nom\nb0,380\nb1,380\nb0,220\n"}},
        "buses: the name 'b0' is given twice (rows 1 and 3); names must be unique within a list", {}, nullptr},
+      {"a series naming one component in two columns",
+       {{"loads.csv", "name,bus\nl0,London\n"}, {"loads-p_set.csv", ",l0,l0\n0,5,6\n1,6,7\n"}},
+       "loads: attribute 'p_set': the name 'l0' is given twice (columns 1 and 2 of the series); names must be unique "
+       "within a list",
+       {}, nullptr},
+      // PyPSA drops such a column as it reads the file.
+      {"series columns of components the list does not have",
+       {{"loads.csv", "name,bus\nl0,London\n"}, {"loads-p_set.csv", ",ghost,l0,l9\n0,1,5,1\n1,1,6,1\n"}},
+       "",
+       {"loads: 'p_set' series of components that are not among the loads: 'ghost', 'l9' x2", " 1 timeseries"},
+       [](sqlite::Connection& db) {
+         EXPECT_EQ(scalar<std::int64_t>(db, "SELECT COUNT(*) FROM component_attributes WHERE attribute_name = 'p_set'"), 1);
+       }},
+      // A bus made in the application finds AC among the default carriers.
+      {"a network without carriers",
+       {{"buses.csv", "name,v_nom\nLondon,380\nParis,110\n"}},
+       "",
+       {"The network had no carriers: the carrier 'AC' was made for the unmet-load generators"},
+       [](sqlite::Connection& db) {
+         EXPECT_EQ(scalar<std::string>(db, "SELECT group_concat(u.name || '>' || b.name || '>' || c.name, '|') FROM "
+                                           "components u JOIN components b ON b.id = u.bus_id JOIN carriers c ON "
+                                           "c.id = u.carrier_id WHERE u.component_type = 'UNMET_LOAD' ORDER BY u.name"),
+                   "unmet_load_London>London>AC|unmet_load_Paris>Paris>AC");
+       }},
       {"a generator without a bus column", {{"generators.csv", "name,p_nom\ngas,100\n"}},
        "generators: 'gas' has no bus; every generator needs one", {}, nullptr},
       {"a store with an empty bus", {{"stores.csv", "name,bus,e_nom\nbattery,,10\n"}},
@@ -293,7 +342,7 @@ TEST(PypsaFiles, ImportRenamesClashesConvertsTypesAndRefusesWhatPypsaRefuses) {
       continue;
     }
     ASSERT_TRUE(report.ok()) << c.what << ": " << report.error();
-    const std::string message = report->summary();
+    const std::string message = report->details();
     for (const std::string& text : c.in_message)
       EXPECT_NE(message.find(text), std::string::npos) << c.what << ": " << message;
     if (c.check) {

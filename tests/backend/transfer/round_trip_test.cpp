@@ -247,7 +247,7 @@ TEST(TransferRoundTrip, ExcelImportUpdatesANetworkOrFillsAScenario) {
   auto into_scenario = run_job({"import", "excel"}, {{"db_path", db_path}, {"excel_path", (dir.path() / "model.xlsx").string()},
                                                      {"network_id", 1}, {"scenario_id", 2}});
   ASSERT_TRUE(into_scenario.ok()) << into_scenario.error();
-  EXPECT_TRUE(into_scenario->starts_with("Updated network 1: 3 buses")) << *into_scenario;
+  EXPECT_TRUE(into_scenario->starts_with("Updated network 1, saved to " + db_path + ": 3 buses")) << *into_scenario;
   QuietContext context;
   auto master = read_model_tables(db_path, 1, std::nullopt, context);
   auto high = read_model_tables(db_path, 1, 2, context);

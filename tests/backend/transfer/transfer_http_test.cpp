@@ -3,12 +3,10 @@
 // completes, names the network it made, and its output opens.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "db_utils/network_database.h"
 #include "db_utils/networks.h"
 #include "foundation/json/json.h"
+#include "queued_jobs.h"
 #include "support/backend_process.h"
 #include "support/pypsa_csv_fixture.h"
 #include "support/temp_dir.h"
@@ -16,34 +14,10 @@
 namespace vt::backend {
 namespace {
 
+using queued_jobs::post;
+using queued_jobs::run_queued;
 using test::BackendProcess;
 using test::TempDir;
-
-json::Json post(httplib::Client& client, const std::string& path, const json::Json& body, int status) {
-  auto r = client.Post(path.c_str(), body.dump(), "application/json");
-  EXPECT_TRUE(r);
-  if (!r) return {};
-  EXPECT_EQ(r->status, status) << path << ": " << r->body;
-  auto parsed = json::Json::parse(r->body, nullptr, false);
-  return parsed.is_discarded() ? json::Json(r->body) : parsed;
-}
-
-// Queues a job and follows it to its end, as the front end does.
-json::Json run_queued(httplib::Client& client, const std::string& type, const std::string& name, json::Json metadata) {
-  json::Json submitted =
-      post(client, "/api/jobs", {{"job_type", type}, {"name", name}, {"metadata", std::move(metadata)}}, 201);
-  const std::string id = submitted.value("job_id", "");
-  for (int i = 0; i < 500; ++i) {
-    auto r = client.Get(("/api/jobs/" + id).c_str());
-    if (!r) break;
-    json::Json job = json::Json::parse(r->body);
-    const std::string status = job.value("status", "");
-    if (status != "pending" && status != "running") return job;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ADD_FAILURE() << "job " << id << " did not finish";
-  return {};
-}
 
 std::vector<std::string> network_names(const std::filesystem::path& db_path) {
   std::vector<std::string> names;

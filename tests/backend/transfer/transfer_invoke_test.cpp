@@ -75,7 +75,8 @@ TEST(TransferDialogs, EachDialogsJobCompletesThroughInvokeAndItsOutputOpens) {
 
   auto csv = jobs.run("queue_import_csv", {{"csvDirectory", (dir / "pypsa_export").string()}, {"dbPath", db.string()},
                                            {"networkName", "pypsa_export"}});
-  EXPECT_NE(csv["message"].get<std::string>().find("Imported network 1: 3 buses"), std::string::npos) << csv.dump();
+  EXPECT_TRUE(csv["message"].get<std::string>().starts_with("Imported network 1, saved to " + db.string() + ": 3 buses"))
+      << csv.dump();
   EXPECT_EQ(jobs.networks(db), std::vector<std::string>{"pypsa_export"});
   auto info = jobs.ok("get_network_info", {{"request", {{"db_path", db.string()}, {"network_id", 1}}}});
   EXPECT_EQ(info["time_resolution"], "PT1H");
