@@ -34,7 +34,7 @@ import {
   ContextMenuSeparator,
   ContextMenuTrigger,
   IconButton,
-  Input,
+  RenameInput,
 } from '@/components/ui';
 import { dispatchWindowEvent, eventBus, onWindowEvent } from '@/events';
 import { ComponentService, useNetworkManager, type LoadedNetwork } from '@/features/network-manager';
@@ -251,19 +251,15 @@ export function NetworkTreePanel({ setSelectedComponentGroup, onOpenTable, refre
 
   const nameInput = (label: string, width: string) =>
     editing && (
-      <Input
-        autoFocus
+      <RenameInput
         aria-label={label}
         className={`h-6 ${width} px-1 text-xs`}
         value={editing.text}
         onClick={(e) => e.stopPropagation()}
         onDoubleClick={(e) => e.stopPropagation()}
         onChange={(e) => setEditing({ ...editing, text: e.target.value })}
-        onBlur={() => void commitRename()}
-        onKeyDown={(e) => {
-          if (e.key === 'Enter') void commitRename();
-          if (e.key === 'Escape') setEditing(null);
-        }}
+        onCommit={() => void commitRename()}
+        onCancel={() => setEditing(null)}
       />
     );
 
