@@ -1,7 +1,7 @@
 // The editors end to end in browser mode: `voltaryne serve`, Debian's
 // Chromium, the real page and commands. A modeller creates a generator with
 // the form, edits p_nom in the table, gives it a p_max_pu profile in the
-// timeseries editor, exports and re-imports that series as CSV, adds and
+// timeseries editor, exports its chart's rows as CSV and imports them again, adds and
 // edits a constraint and recolours a carrier; every change is read back
 // through the commands, and each step leaves a screenshot.
 import assert from 'node:assert/strict';
@@ -130,11 +130,12 @@ test('a p_max_pu profile from the timeseries editor, exported and imported again
   await page.waitForSelector('[data-testid="series-chart"]');
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('button:has-text("Export CSV")')]);
   assert.equal(download.suggestedFilename(), `Generator ${generatorId}_p_max_pu_timeseries.csv`);
+  // The chart's rows as the chart shows them (the whole day fits its window); the import reads them back.
   const exported = readFileSync(await download.path(), 'utf8').split('\n');
-  assert.equal(exported[0], 'Timestamp, Max Capacity Factor');
+  assert.equal(exported[0], 'hour,value');
   assert.equal(exported.length, periods.length + 1);
-  assert.match(exported[1], /^2026-01-01T00:00:00\.000Z, 0\.8$/);
-  const edited = [exported[0], ...exported.slice(1).map((line, i) => line.replace(/, .*$/, `, ${i % 2 ? '0.25' : '0.5'}`)), exported[3], 'not a time, 1'];
+  assert.equal(exported[1], '2026-01-01 00:00:00,0.8');
+  const edited = [exported[0], ...exported.slice(1).map((line, i) => line.replace(/,.*$/, `,${i % 2 ? '0.25' : '0.5'}`)), exported[3], 'not a time, 1'];
   const file = path.join(home.path, 'p_max_pu.csv');
   writeFileSync(file, edited.join('\n'));
   await page.click('[aria-label="Data source"]');
@@ -153,22 +154,6 @@ test('a p_max_pu profile from the timeseries editor, exported and imported again
     reread.map((p) => p.value),
     periods.map((_, i) => (i % 2 ? 0.25 : 0.5)),
   );
-});
-
-test('outside data: the backend is asked through the native command, and its answer is shown plainly', async () => {
-  // Hydro North has coordinates, so the outside sources are offered.
-  await revealInGrid(page, '[data-testid="row-Hydro North"] [data-testid="timeseries-button-p_max_pu"]');
-  await page.click('[data-testid="row-Hydro North"] [data-testid="timeseries-button-p_max_pu"]');
-  await page.waitForSelector('[data-testid="timeseries-editor"]');
-  await page.click('[aria-label="Data source"]');
-  await page.click('[role="option"]:text-is("Teravane Climate Data")');
-  await page.click('button:has-text("Fetch Climate Data")');
-  await page.waitForSelector('[data-testid="editor-notice"]');
-  const notice = await page.textContent('[data-testid="editor-notice"]');
-  // Until the backend service commands land the native side has no such command; after, the backend answers 501.
-  assert.match(notice, /^Failed to fetch climate data: (Command \S+ not found|HTTP 501.*)$/);
-  await shot('editors-outside-data');
-  await page.click('[data-testid="timeseries-editor"] [aria-label="Close"]');
 });
 
 test('a constraint added and edited with the constraint editor', async () => {

@@ -2,8 +2,8 @@
 // serve`, Debian's Chromium, the real page), where no system dialog exists:
 // "Open Database…" and the Directory panel's "Open folder" ask in the page's
 // own path dialog, a new network's file is proposed in the folder the
-// Directory panel shows (a bare name goes there), "Add GeoJSON Layer" asks
-// the same way, a bus deleted in its table is confirmed in the program's own
+// Directory panel shows (a bare name goes there), the GeoJSON import's
+// Browse asks the same way, a bus deleted in its table is confirmed in the program's own
 // dialog, and a failed import shows its reason in the job list.
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
@@ -90,7 +90,7 @@ test('the Directory panel and Open Database… ask in the page; a new network is
   assert.deepEqual(failures, []);
 });
 
-test('Add GeoJSON Layer asks for the file in the page and the layer shows in the tree', async () => {
+test("the GeoJSON import's Browse asks for the file in the page and the layer shows in the tree", async () => {
   const layer = path.join(models, 'Regions.geojson');
   writeFileSync(
     layer,
@@ -107,8 +107,11 @@ test('Add GeoJSON Layer asks for the file in the page and the layer shows in the
   const layers = treeNode(`${key}:geojson`);
   await layers.click();
   await layers.getByRole('button', { name: 'Add GeoJSON Layer' }).click();
+  const dialog = page.getByTestId('geojson-import-dialog');
+  await dialog.getByRole('button', { name: 'Browse' }).click();
   const { text } = await answerPathDialog(page, 'Regions.geojson');
   assert.match(text, /\.geojson, \.json/);
+  await dialog.getByRole('button', { name: 'Import Layer' }).click();
   await page.locator(`[role="treeitem"][data-node-key^=${JSON.stringify(`${key}:geojson:`)}]`).filter({ hasText: 'Regions' }).waitFor({ timeout: 20000 });
   assert.equal(nativeAsked(), '');
   assert.deepEqual(failures, []);

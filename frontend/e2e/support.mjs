@@ -584,29 +584,38 @@ export async function fileMenu(page, ...items) {
 }
 
 /**
- * Browser mode in Chromium in a home of its own, without a display: answers
- * the home, the page (its main layout shown) and close(), which ends both
- * and removes the home.
+ * Browser mode for one test file: a HOME of its own without a display,
+ * `prepare(env, home)` run before the application starts (models, settings,
+ * stand-ins), `voltaryne serve`, Debian's Chromium (`args`, or a function of
+ * what `prepare` answered) and, unless `page` is false, one page on the
+ * served address with the layout drawn, its errors collected in `failures`
+ * and its alert and confirmation boxes answered "no" and kept in `alerts`.
+ * `close()` ends all of it.
  */
-export async function servedPage({ width = 1400, height = 900 } = {}) {
+export async function openBrowserMode({ prepare = () => null, args = CHROMIUM_FLAGS, page: pageOptions = {} } = {}) {
   const home = makeHome();
   const env = { ...process.env, ...home.env };
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
+  const prepared = await prepare(env, home);
   const { server, url } = await serve(env);
-  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_FLAGS });
-  const page = await browser.newPage({ viewport: { width, height } });
-  page.on('dialog', (dialog) => void dialog.dismiss());
+  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: typeof args === 'function' ? args(prepared) : args });
+  mkdirSync(SCREENSHOTS, { recursive: true });
+  const opened = { home, env, server, url, browser, prepared, page: null, failures: [], alerts: [] };
+  opened.close = async () => {
+    await browser.close();
+    if (server.child.exitCode === null) await stop(server);
+    await home.remove();
+  };
+  if (pageOptions === false) return opened;
+  const page = await browser.newPage({ viewport: { width: 1280, height: 800 }, ...pageOptions });
+  page.on('pageerror', (error) => opened.failures.push(String(error)));
+  page.on('dialog', (dialog) => {
+    opened.alerts.push(dialog.message());
+    void dialog.dismiss();
+  });
   await page.goto(url);
   await page.getByTestId('main-layout').waitFor();
-  mkdirSync(SCREENSHOTS, { recursive: true });
-  return {
-    home,
-    page,
-    async close() {
-      await browser.close();
-      if (server.child.exitCode === null) await stop(server);
-      await home.remove();
-    },
-  };
+  opened.page = page;
+  return opened;
 }

@@ -383,11 +383,12 @@ test('in the window: a p_max_pu profile imported from CSV through the open dialo
     await click('[data-testid="timeseries-editor"] button:has-text("Export CSV")', 'the export done');
     await waitFor('the exported file', () => existsSync(exported), 10000);
     assert.equal(askedOf('save').at(-1).defaultPath, `${created.name}_p_max_pu_timeseries.csv`);
+    // The chart's rows, as it shows them: "hour,value".
     const lines = readFileSync(exported, 'utf8').split('\n');
-    assert.equal(lines[0], 'Timestamp, Max Capacity Factor');
+    assert.equal(lines[0], 'hour,value');
     assert.deepEqual(
-      lines.slice(1).map((line) => line.split(', ')),
-      periods.map((p, i) => [new Date(p.timestamp * 1000).toISOString(), String(values[i])]),
+      lines.slice(1).map((line) => line.split(',')),
+      periods.map((p, i) => [p.formatted_time, String(values[i])]),
     );
     shot('window-editors-csv-exported.png');
 

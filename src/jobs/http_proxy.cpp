@@ -1,8 +1,11 @@
 #include "jobs/http_proxy.h"
 
+#include <arpa/inet.h>
+
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "backend_service/backend_http.h"
 #include "foundation/command/dispatcher.h"
@@ -28,9 +31,29 @@ std::string method_upper(std::string_view method) {
   return out;
 }
 
-// How the URL may be reached: the backend's own address as it stands, any
-// other only over https to public addresses. Refused otherwise.
-Result<void, platform::HttpError> choose_route(const std::string& url,
+bool is_loopback_host(std::string_view host) {
+  if (host == "localhost") return true;
+  const std::string text(host);
+  in_addr v4{};
+  if (inet_pton(AF_INET, text.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  return inet_pton(AF_INET6, text.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+}
+
+// The outside data services' addresses as the user set them.
+std::vector<std::string> service_addresses(const AppHandle& app) {
+  std::vector<std::string> out;
+  const auto* settings = app.try_state<OutsideServiceSettings>();
+  if (settings == nullptr || !settings->read) return out;
+  for (const char* key : kOutsideServiceAddressSettings)
+    if (auto value = settings->read(key); value && !value->empty()) out.push_back(*value);
+  return out;
+}
+
+// How the URL may be reached: the backend's own address as it stands, an
+// outside data service's address on this machine, any other only over https
+// to public addresses. Refused otherwise.
+Result<void, platform::HttpError> choose_route(const AppHandle& app, const std::string& url,
                                                const backend_service::BackendService& service,
                                                platform::HttpRequest& request) {
   const BackendStatus backend = service.status_copy();
@@ -43,17 +66,25 @@ Result<void, platform::HttpError> choose_route(const std::string& url,
     for (auto& header : backend_service::token_headers(service)) request.headers.push_back(std::move(header));
     return {};
   }
+  for (const auto& base : service_addresses(app)) {
+    if (!under_service_address(url, base)) continue;
+    request.schemes = {parts->scheme};
+    request.peers = platform::PeerRule::Any;
+    request.max_redirects = 0;
+    return {};
+  }
   if (parts->scheme != "https")
-    return fail(platform::HttpError{platform::HttpError::Kind::Builder, url,
-                                    "only https addresses of public hosts and the analysis backend can be reached"});
+    return fail(platform::HttpError{
+        platform::HttpError::Kind::Builder, url,
+        "only https addresses of public hosts, the analysis backend and the outside data services can be reached"});
   request.schemes = {"https"};
   request.peers = platform::PeerRule::PublicOnly;
   request.max_redirects = kProxyMaxRedirects;
   return {};
 }
 
-Result<json::Json> http_request(backend_service::BackendService& service, std::string method, std::string url,
-                                std::optional<std::map<std::string, std::string>> headers,
+Result<json::Json> http_request(const AppHandle& app, backend_service::BackendService& service, std::string method,
+                                std::string url, std::map<std::string, std::string> headers,
                                 std::optional<std::string> body) {
   const std::string upper = method_upper(method);
   if (upper != "GET" && upper != "POST" && upper != "PUT" && upper != "DELETE")
@@ -62,12 +93,12 @@ Result<json::Json> http_request(backend_service::BackendService& service, std::s
   platform::HttpRequest request;
   request.method = upper;
   request.url = url;
-  if (headers) request.headers.assign(headers->begin(), headers->end());
+  request.headers.assign(headers.begin(), headers.end());
   request.body = std::move(body);
   request.connect_timeout = backend_service::kConnectTimeout;
   request.timeout = kProxyTimeout;
   request.max_body_bytes = kProxyMaxAnswerBytes;
-  if (auto routed = choose_route(url, service, request); !routed)
+  if (auto routed = choose_route(app, url, service, request); !routed)
     return fail("Failed to send HTTP request: " + routed.error().to_string());
 
   auto answer = platform::http_send(request);
@@ -82,8 +113,17 @@ Result<json::Json> http_request(backend_service::BackendService& service, std::s
 
 }  // namespace
 
+bool under_service_address(std::string_view url, std::string_view base) {
+  while (base.ends_with('/')) base.remove_suffix(1);
+  if (base.empty() || !url.starts_with(base)) return false;
+  const std::string_view rest = url.substr(base.size());
+  if (!rest.empty() && rest.front() != '/' && rest.front() != '?' && rest.front() != '#') return false;
+  auto parts = platform::parse_url(base);
+  return parts && (parts->scheme == "http" || parts->scheme == "https") && is_loopback_host(parts->host);
+}
+
 void register_http_proxy_commands(CommandTable& table) {
-  table.task("http_request", {"service", "method", "url", "headers", "body"}, &http_request);
+  table.task("http_request", {"appHandle", "service", "method", "url", "headers", "body"}, &http_request);
 }
 
 }  // namespace vt::jobs

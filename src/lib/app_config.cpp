@@ -13,8 +13,8 @@ namespace {
 
 constexpr std::string_view kVersion = "0.2.2";
 
-// Outside services the page reaches directly. The map view's tile and style
-// service joins this list when the map arrives.
+// Outside services the page always reaches directly: none. The map's tile
+// service is admitted only while the user has given its key.
 constexpr std::initializer_list<std::string_view> kExternalOrigins = {};
 
 // Exactly the plugin commands that exist, each granted on purpose: a new
@@ -92,6 +92,7 @@ const AppConfig& generated_context() {
       .capabilities = CapabilityTable(granted_plugin_commands()),
       .updater = updater_config(),
       .content_security_policy = content_security_policy(kExternalOrigins),
+      .content_security_policy_with_map_service = content_security_policy({kMapServiceOrigin}),
   };
   return config;
 }

@@ -54,16 +54,24 @@ struct AppConfig {
   WindowConfig window;
   CapabilityTable capabilities;
   UpdaterConfig updater;
-  // Sent with every page response of both transports.
+  // Sent with every page response of both transports: the first while the
+  // user has given no key for the map's tile service, the second (which
+  // admits the service) once there is one.
   std::string content_security_policy;
+  std::string content_security_policy_with_map_service;
 };
 
 // The compiled-in configuration (built once, on first use).
 const AppConfig& generated_context();
 
+// The map view's tile service: with the user's key the map reads its
+// styles, tiles, glyphs and sprites from this origin (its workers too).
+inline constexpr std::string_view kMapServiceOrigin = "https://api.maptiler.com";
+
 // The page's policy: scripts and styles only from the page's own origin,
 // connections to its own origin and to loopback HTTP (the analysis backend,
-// the notebook server), and to the outside services listed in `external_origins`.
+// the notebook server), and connections and images from the outside
+// services listed in `external_origins`.
 std::string content_security_policy(std::initializer_list<std::string_view> external_origins);
 
 }  // namespace vt

@@ -60,7 +60,14 @@ std::shared_ptr<AppContext> make_app_context(std::shared_ptr<EventSink> events, 
   registered(context->state.manage(marimo_service::marimo_service_new()));
   // No dialogs until the host is known, except the scripted ones of headless tests.
   registered(context->state.manage(std::make_shared<files::FileDialogs>(platform::dialogs_or_test_script(nullptr))));
-  registered(context->state.manage(std::make_shared<files::UserSettings>()));
+  auto settings = std::make_shared<files::UserSettings>();
+  registered(context->state.manage(settings));
+  // The HTTP proxy admits the outside data services at the addresses the user set.
+  registered(context->state.manage(std::make_shared<jobs::OutsideServiceSettings>(
+      jobs::OutsideServiceSettings{[settings](const std::string& key) -> std::optional<std::string> {
+        auto value = files::get_user_setting(*settings, key);
+        return value ? std::optional<std::string>(std::move(*value)) : std::nullopt;
+      }})));
   registered(context->state.manage(std::make_shared<assistant::AssistantKeys>()));
   return context;
 }

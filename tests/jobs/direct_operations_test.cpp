@@ -230,7 +230,7 @@ TEST_F(DirectOperationsTest, HttpProxyToTheBackend) {
   EXPECT_EQ(seen.headers["x-api-key"], "k");
   EXPECT_EQ(seen.headers["content-type"], "text/csv");
   EXPECT_EQ(seen.body, "a,b");
-  ASSERT_TRUE(proxy("POST", R"(,"headers":null,"body":"")").ok);
+  ASSERT_TRUE(proxy("POST", R"(,"headers":{},"body":"")").ok);
   EXPECT_EQ(server.requests().back().headers.count("content-type"), 0u);
   // Requests to the backend carry its token.
   app.service->shared()->token = "t0k";
@@ -244,7 +244,8 @@ TEST_F(DirectOperationsTest, HttpProxyRefusesLocalAndPlainAddresses) {
       // Only the backend's own address as it stands: another loopback name or port is refused.
       {"http://localhost:" + port + "/x",
        "Failed to send HTTP request: builder error for url (http://localhost:" + port +
-           "/x): only https addresses of public hosts and the analysis backend can be reached"},
+           "/x): only https addresses of public hosts, the analysis backend and the outside data services can be "
+           "reached"},
       {"http://127.0.0.1:" + std::to_string(test::free_port()) + "/x", "Failed to send HTTP request: builder error for url (…"},
       {"http://example.com/x", "Failed to send HTTP request: builder error for url (…"},
       {"ftp://example.com/x", "Failed to send HTTP request: builder error for url (…"},

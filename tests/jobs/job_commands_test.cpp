@@ -138,6 +138,11 @@ TEST_F(JobCommandsTest, ArgumentErrorsSendNothing) {
        "invalid args `body` for command `http_request`: "},
       {"http_request", R"({"method":"POST","url":"http://x","headers":{"a":1}})",
        "invalid args `headers` for command `http_request`: "},
+      // Headers are required, an empty object when there are none.
+      {"http_request", R"({"method":"GET","url":"http://x"})",
+       "invalid args `headers` for command `http_request`: command http_request missing required key headers"},
+      {"http_request", R"({"method":"GET","url":"http://x","headers":null})",
+       "invalid args `headers` for command `http_request`: "},
   };
   for (const auto& c : cases) {
     auto r = test::call_command(app.app, c.command, c.args);

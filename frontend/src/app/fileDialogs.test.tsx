@@ -117,7 +117,7 @@ const CALLERS: Caller[] = [
     },
   },
   {
-    caller: "the network tree's Add GeoJSON Layer",
+    caller: "the GeoJSON import's Browse (the network tree's Add GeoJSON Layer)",
     does: 'ask',
     start: async () => {
       await renderWithNetwork(
@@ -129,6 +129,7 @@ const CALLERS: Caller[] = [
       fireEvent.click(await screen.findByText('Grid'));
       const row = await screen.findByText('GeoJSON Layers');
       fireEvent.click(within(row.closest('[role="treeitem"]') as HTMLElement).getByRole('button', { name: 'Add GeoJSON Layer' }));
+      fireEvent.click(within(await screen.findByTestId('geojson-import-dialog')).getByRole('button', { name: 'Browse' }));
     },
   },
   {

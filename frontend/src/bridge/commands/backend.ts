@@ -47,7 +47,7 @@ export interface BackendCommands {
   };
   /** The answer's body read as JSON. */
   http_request: {
-    args: { method: HttpMethod; url: string; headers: Record<string, string> | null; body: string | null };
+    args: { method: HttpMethod; url: string; headers: Record<string, string>; body?: string | null };
     result: unknown;
   };
 }

@@ -469,7 +469,7 @@ export interface GeneratedCommands {
   get_valid_bus_carriers: { args: { dbPath: string; networkId: number; }; result: Carrier[] };
   get_valid_line_carriers: { args: { dbPath: string; networkId: number; }; result: Carrier[] };
   get_validation_rule: { args: { dbPath: string; componentType: string; attributeName: string; }; result: ValidationRule };
-  http_request: { args: { method: string; url: string; headers?: Record<string, string> | null; body?: string | null; }; result: unknown };
+  http_request: { args: { method: string; url: string; headers: Record<string, string>; body?: string | null; }; result: unknown };
   import_geojson_file: { args: { dbPath: string; networkId: number; geojsonPath: string; name: string; description?: string | null; }; result: number };
   import_model_from_excel: { args: { dbPath: string; excelPath: string; networkId?: number | null; networkName?: string | null; networkDescription?: string | null; scenarioId?: number | null; }; result: unknown };
   import_netcdf_network: { args: { request: ImportNetCDFRequest; }; result: JobSubmitResponse };

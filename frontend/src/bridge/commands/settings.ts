@@ -8,7 +8,10 @@ export type UserSettingKey =
   | 'default_solver'
   | 'last_directory'
   | 'capacity_factor_api_key'
-  | 'weather_api_key';
+  | 'weather_api_key'
+  | 'capacity_factor_api_url'
+  | 'weather_api_url'
+  | 'outside_data_plan';
 
 export interface SettingsCommands {
   /** Fails with "Setting '{key}' not found" when nothing is stored. */

@@ -1,40 +1,17 @@
 // The ready-made line-chart card with its exports, and the pieces every
 // chart card shares: the export buttons, the loading and the empty state,
 // and the header drawn as a card header or, with noCard, as a plain block.
-import { Download, Image as ImageIcon, Loader2 } from 'lucide-react';
+import { Loader2 } from 'lucide-react';
 import { useRef, type ReactElement, type ReactNode } from 'react';
 import { CartesianGrid, Line, LineChart, Tooltip, XAxis, YAxis } from 'recharts';
 import { cn } from '@/lib/utils';
-import { Button } from './button';
+import { ChartExportButtons } from './chart-export-buttons';
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from './card';
 import { Chart, ChartTooltip, type ChartConfig } from './chart';
 import { chartCsv, reducePoints } from './chart-data';
 import { exportChartCsv, exportChartPng } from './chart-export';
 
-export function ChartExportButtons({
-  onCsv,
-  onPng,
-  csvIcon = <Download />,
-  pngIcon = <ImageIcon />,
-}: {
-  onCsv: () => void;
-  onPng: () => void;
-  csvIcon?: ReactNode;
-  pngIcon?: ReactNode;
-}) {
-  return (
-    <div className="flex shrink-0 items-center gap-2">
-      <Button variant="outline" size="sm" onClick={onCsv}>
-        {csvIcon}
-        Export CSV
-      </Button>
-      <Button variant="outline" size="sm" onClick={onPng}>
-        {pngIcon}
-        Export PNG
-      </Button>
-    </div>
-  );
-}
+export { ChartExportButtons };
 
 export function ChartLoading({ height, message }: { height: number; message: string }) {
   return (

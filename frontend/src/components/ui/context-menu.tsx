@@ -1,7 +1,7 @@
 // The context-menu pieces (Radix), an item can be indented ("inset"), in the popover colours.
 import * as ContextMenuPrimitive from '@radix-ui/react-context-menu';
 import { Check, ChevronRight, Circle } from 'lucide-react';
-import { forwardRef, useRef, type ComponentPropsWithoutRef, type ElementRef, type HTMLAttributes, type PointerEvent } from 'react';
+import { forwardRef, useEffect, useRef, type ComponentPropsWithoutRef, type ElementRef, type HTMLAttributes, type PointerEvent } from 'react';
 import { cn } from '@/lib/utils';
 
 export const ContextMenu = ContextMenuPrimitive.Root;
@@ -57,16 +57,61 @@ function isOpeningRelease(event: PointerEvent, pressedInside: boolean): boolean 
   return Math.abs(event.clientX - openedAt.x) <= 4 && Math.abs(event.clientY - openedAt.y) <= 4;
 }
 
+// A field that an item opens (a rename field) cannot take the focus while
+// the menu is open: the menu keeps it, and as it closes (after its closing
+// animation) it hands it back to where it was before, the page's body. Such
+// a field asks for the focus here instead, and the closing menu gives it to
+// the field.
+let openMenus = 0;
+const focusWanted = new Map<HTMLElement, () => void>();
+
+/**
+ * Whether a context menu is open: then `element` gets the focus once the
+ * menu has closed, and `given` is called when it has it. Answers false (and
+ * does nothing) when no menu is open.
+ */
+export function focusAfterMenuCloses(element: HTMLElement, given: () => void): boolean {
+  if (openMenus === 0) return false;
+  focusWanted.set(element, given);
+  return true;
+}
+
+/** Forgets a request of focusAfterMenuCloses (the field went first). */
+export function cancelFocusAfterMenu(element: HTMLElement): void {
+  focusWanted.delete(element);
+}
+
+function handOverFocus(event: Event): void {
+  for (const [element, given] of focusWanted) {
+    focusWanted.delete(element);
+    if (!element.isConnected) continue;
+    event.preventDefault();
+    element.focus();
+    given();
+    return;
+  }
+}
+
 export const ContextMenuContent = forwardRef<
   ElementRef<typeof ContextMenuPrimitive.Content>,
   ComponentPropsWithoutRef<typeof ContextMenuPrimitive.Content>
->(({ className, onPointerDownCapture, onPointerUpCapture, ...props }, ref) => {
+>(({ className, onPointerDownCapture, onPointerUpCapture, onCloseAutoFocus, ...props }, ref) => {
   const pressedInside = useRef(false);
+  useEffect(() => {
+    openMenus += 1;
+    return () => {
+      openMenus -= 1;
+    };
+  }, []);
   return (
     <ContextMenuPrimitive.Portal>
       <ContextMenuPrimitive.Content
         ref={ref}
         className={cn(panel, className)}
+        onCloseAutoFocus={(event) => {
+          onCloseAutoFocus?.(event);
+          if (!event.defaultPrevented) handOverFocus(event);
+        }}
         onPointerDownCapture={(event) => {
           pressedInside.current = true;
           onPointerDownCapture?.(event);

@@ -20,4 +20,5 @@ export * from './dropdown-menu';
 export * from './command';
 export { TableStateProvider, useTableState, DEFAULT_TABLE_STATE, type TableState, type TableStateStore } from './table-state';
 export { IconButton, type IconButtonProps } from './icon-button';
+export { RenameInput, type RenameInputProps } from './rename-input';
 export { reducePoints, chartCsv, csvTable, csvField, guardCsvText } from './chart-data';

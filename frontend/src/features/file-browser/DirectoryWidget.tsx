@@ -24,7 +24,7 @@ import {
   ContextMenuSeparator,
   ContextMenuTrigger,
   IconButton,
-  Input,
+  RenameInput,
 } from '@/components/ui';
 import { dispatchWindowEvent, eventBus, onWindowEvent } from '@/events';
 import { choosePath } from '@/lib/file-dialogs';
@@ -276,18 +276,14 @@ export function DirectoryWidget() {
                   >
                     <EntryIcon entry={entry} />
                     {editing?.name === entry.name ? (
-                      <Input
-                        autoFocus
+                      <RenameInput
                         aria-label="New name"
                         className="h-6 flex-1 px-1 text-[13px]"
                         value={editing.text}
                         onClick={(e) => e.stopPropagation()}
                         onChange={(e) => setEditing({ name: entry.name, text: e.target.value })}
-                        onBlur={() => void commitRename()}
-                        onKeyDown={(e) => {
-                          if (e.key === 'Enter') void commitRename();
-                          if (e.key === 'Escape') setEditing(null);
-                        }}
+                        onCommit={() => void commitRename()}
+                        onCancel={() => setEditing(null)}
                       />
                     ) : (
                       <span className={cn('min-w-0 flex-1 truncate text-[13px]', isOpen && 'font-semibold')}>{entry.name}</span>

@@ -2,5 +2,5 @@
 export { QueueJobManagerProvider, useQueueJobManager, defaultJobQueueDeps, type QueueJobManager } from './QueueJobManagerProvider';
 export { JobList } from './JobList';
 export { JobStatusIndicator } from './JobStatusIndicator';
-export { JobQueueEngine, POLL_INTERVAL_MS, type JobQueueDeps, type QueueState } from './engine';
+export { JobQueueEngine, POLL_INTERVAL_MS, emitJobEvents, type JobQueueDeps, type QueueState } from './engine';
 export type { JobStatus, QueueJob } from '@/events';

@@ -34,11 +34,11 @@ import {
   ContextMenuSeparator,
   ContextMenuTrigger,
   IconButton,
-  Input,
+  RenameInput,
 } from '@/components/ui';
 import { dispatchWindowEvent, eventBus, onWindowEvent } from '@/events';
 import { ComponentService, useNetworkManager, type LoadedNetwork } from '@/features/network-manager';
-import { choosePath } from '@/lib/file-dialogs';
+import { GeoJsonImportDialog } from '@/features/transfer-dialogs';
 import { queryKeys } from '@/lib/query';
 import { ScenarioCreateDialog, ScenarioDeleteDialog, type ScenarioTarget } from './ScenarioDialogs';
 import { TreeRow, type TreeAction } from './TreeRow';
@@ -91,6 +91,7 @@ export function NetworkTreePanel({ setSelectedComponentGroup, onOpenTable, refre
   const [editing, setEditing] = useState<{ key: string; scenarioId?: number; text: string } | null>(null);
   const [createTarget, setCreateTarget] = useState<string | null>(null);
   const [deleteTarget, setDeleteTarget] = useState<ScenarioTarget | null>(null);
+  const [layerTarget, setLayerTarget] = useState<LoadedNetwork | null>(null);
 
   // The two caches: read for every network whose node is expanded; a cached
   // entry is used as it is; a failure gives an empty result, not cached.
@@ -250,19 +251,15 @@ export function NetworkTreePanel({ setSelectedComponentGroup, onOpenTable, refre
 
   const nameInput = (label: string, width: string) =>
     editing && (
-      <Input
-        autoFocus
+      <RenameInput
         aria-label={label}
         className={`h-6 ${width} px-1 text-xs`}
         value={editing.text}
         onClick={(e) => e.stopPropagation()}
         onDoubleClick={(e) => e.stopPropagation()}
         onChange={(e) => setEditing({ ...editing, text: e.target.value })}
-        onBlur={() => void commitRename()}
-        onKeyDown={(e) => {
-          if (e.key === 'Enter') void commitRename();
-          if (e.key === 'Escape') setEditing(null);
-        }}
+        onCommit={() => void commitRename()}
+        onCancel={() => setEditing(null)}
       />
     );
 
@@ -281,28 +278,6 @@ export function NetworkTreePanel({ setSelectedComponentGroup, onOpenTable, refre
     } catch {
       alert('Failed to delete GeoJSON layer. Please try again.');
     }
-  };
-
-  const addLayer = async (network: LoadedNetwork) => {
-    try {
-      const path = await choosePath({
-        kind: 'open',
-        title: 'Select GeoJSON File',
-        filters: [{ name: 'GeoJSON Files', extensions: ['geojson', 'json'] }],
-      });
-      if (!path) return;
-      const base = path.split(/[\\/]/).pop() ?? path;
-      await command('import_geojson_file', {
-        dbPath: network.dbPath,
-        networkId: network.networkInfo.id,
-        geojsonPath: path,
-        name: base.replace(/\.(geo)?json$/i, ''),
-      });
-    } catch (error) {
-      alert(`Import failed: ${errorMessage(error)}`);
-      return;
-    }
-    await rereadLayers(network).catch((error) => console.error('❌ Failed to reload GeoJSON layers:', error));
   };
 
   const openTable = (network: LoadedNetwork, componentType: string) => {
@@ -512,7 +487,7 @@ export function NetworkTreePanel({ setSelectedComponentGroup, onOpenTable, refre
         count: networkLayers.length,
         hasChildren: true,
         expanded: expanded.has(childKey(key, 'geojson')),
-        actions: [{ label: 'Add GeoJSON Layer', icon: <MapIcon />, onClick: () => void addLayer(network) }],
+        actions: [{ label: 'Add GeoJSON Layer', icon: <MapIcon />, onClick: () => setLayerTarget(network) }],
       },
       true,
     );
@@ -571,6 +546,12 @@ export function NetworkTreePanel({ setSelectedComponentGroup, onOpenTable, refre
         target={deleteTarget}
         onClose={() => setDeleteTarget(null)}
         onDelete={(t) => manager.deleteScenario(t.networkKey, t.scenarioId)}
+      />
+      <GeoJsonImportDialog
+        isOpen={layerTarget !== null}
+        onClose={() => setLayerTarget(null)}
+        target={layerTarget && { dbPath: layerTarget.dbPath, networkId: layerTarget.networkInfo.id }}
+        onImported={() => layerTarget && void rereadLayers(layerTarget).catch((error) => console.error('❌ Failed to reload GeoJSON layers:', error))}
       />
     </section>
   );

@@ -1,11 +1,13 @@
 // The user settings dialog: the MapTiler key, the theme preference and the
-// default solver, stored in the user settings file; the file's place and
+// default solver, and on a page of its own the outside data services' keys
+// and addresses, all stored in the user settings file; the file's place and
 // the application's version.
 import { Database, Eye, EyeOff, Globe, Key, Palette, Trash2 } from 'lucide-react';
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { command, shell, type UserSettingKey } from '@/bridge';
 import { Badge, Button, Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle, IconButton, Input } from '@/components/ui';
 import { dispatchWindowEvent } from '@/events';
+import { OutsideDataSettings } from './OutsideDataSettings';
 import {
   loadSettings,
   saveSettings,
@@ -65,6 +67,7 @@ export function SettingsDialog({ open, onOpenChange }: SettingsDialogProps) {
   const [error, setError] = useState<string | null>(null);
   const [success, setSuccess] = useState<string | null>(null);
   const [showKey, setShowKey] = useState(false);
+  const [page, setPage] = useState<'general' | 'outside'>('general');
   const [version, setVersion] = useState('Loading...');
   const successTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
 
@@ -78,6 +81,7 @@ export function SettingsDialog({ open, onOpenChange }: SettingsDialogProps) {
   useEffect(() => {
     if (!open) return;
     let live = true;
+    setPage('general');
     setLoading(true);
     setError(null);
     setSuccess(null);
@@ -158,6 +162,8 @@ export function SettingsDialog({ open, onOpenChange }: SettingsDialogProps) {
         )}
         {loading ? (
           <p className="text-sm text-muted-foreground">Loading settings...</p>
+        ) : page === 'outside' ? (
+          <OutsideDataSettings stored={stored} edited={edited} edit={edit} clear={(key) => void clear(key)} />
         ) : (
           <div className="space-y-5">
             <Field
@@ -233,6 +239,10 @@ export function SettingsDialog({ open, onOpenChange }: SettingsDialogProps) {
           </div>
         )}
         <DialogFooter>
+          {/* The outside data services' fields are a page of their own; Save keeps what was edited on both. */}
+          <Button variant="ghost" className="sm:mr-auto" disabled={loading} onClick={() => setPage((p) => (p === 'outside' ? 'general' : 'outside'))}>
+            {page === 'outside' ? 'Back to General Settings' : 'Teravane Outside Data'}
+          </Button>
           <Button variant="outline" onClick={() => onOpenChange(false)}>
             Cancel
           </Button>

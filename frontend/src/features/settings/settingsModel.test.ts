@@ -60,5 +60,15 @@ describe('saving the user settings', () => {
     ['default_solver', 'highs; rm', expect.stringContaining('Default Solver must be one of')],
     ['maptiler_api_key', 'abc DEF', 'MapTiler API Key must be one word of printable characters'],
     ['maptiler_api_key', '', null],
+    ['weather_api_key', 'wk-123', null],
+    ['capacity_factor_api_key', 'two words', 'Capacity factor API key must be one word of printable characters'],
+    ['weather_api_url', 'https://weather.example.com/base', null],
+    ['weather_api_url', 'http://127.0.0.1:9000', null],
+    ['capacity_factor_api_url', 'http://localhost:9000/', null],
+    // A key sent to another machine over plain http would travel in clear.
+    ['capacity_factor_api_url', 'http://capacity.example.com', 'Capacity factor service address must start with https:// (http:// only for this machine)'],
+    ['weather_api_url', 'weather.example.com', 'Weather service address must be a web address such as https://example.com'],
+    ['weather_api_url', 'https://weather.example.com/?key=abc', 'Weather service address must be an address without a query, fragment or user name'],
+    ['outside_data_plan', 'pro', null],
   ] as const)('%s "%s" is checked', (key, value, problem) => expect(checkSetting(key, value)).toEqual(problem));
 });

@@ -3,8 +3,17 @@
 // turn and, when one write fails, puts back every value it had written.
 import { command, errorMessage, type UserSettingKey } from '@/bridge';
 
+/** The outside data services' keys, addresses and plan name, edited in the dialog's own section. */
+export const OUTSIDE_DATA_SETTING_KEYS: UserSettingKey[] = [
+  'capacity_factor_api_key',
+  'weather_api_key',
+  'capacity_factor_api_url',
+  'weather_api_url',
+  'outside_data_plan',
+];
+
 /** Loaded in this order; auto_save_interval has no field and is written back unchanged. */
-export const DIALOG_SETTING_KEYS: UserSettingKey[] = ['maptiler_api_key', 'theme_preference', 'auto_save_interval', 'default_solver'];
+export const DIALOG_SETTING_KEYS: UserSettingKey[] = ['maptiler_api_key', 'theme_preference', 'auto_save_interval', 'default_solver', ...OUTSIDE_DATA_SETTING_KEYS];
 
 export const THEME_PREFERENCES = ['light', 'dark', 'auto'];
 export const SOLVERS = ['highs', 'gurobi', 'cplex', 'clp', 'cbc', 'glpk', 'scip', 'xpress', 'mosek', 'copt'];
@@ -24,6 +33,22 @@ export async function loadSettings(): Promise<SettingValues> {
   return values;
 }
 
+const LOOPBACK_HOSTS = new Set(['localhost', '127.0.0.1', '[::1]']);
+
+/** An outside service's address: https, or http on this machine only (keys never travel in clear). */
+function serviceAddressProblem(label: string, value: string): string | null {
+  let url: URL;
+  try {
+    url = new URL(value);
+  } catch {
+    return `${label} must be a web address such as https://example.com`;
+  }
+  if (url.search || url.hash || url.username || url.password) return `${label} must be an address without a query, fragment or user name`;
+  if (url.protocol === 'https:') return null;
+  if (url.protocol === 'http:' && (LOOPBACK_HOSTS.has(url.hostname) || /^127\./.test(url.hostname))) return null;
+  return `${label} must start with https:// (http:// only for this machine)`;
+}
+
 /** The problem with one field's text (trimmed), or null. An empty field is never written, so never wrong. */
 export function checkSetting(key: UserSettingKey, text: string): string | null {
   const value = text.trim();
@@ -37,6 +62,16 @@ export function checkSetting(key: UserSettingKey, text: string): string | null {
       return SOLVERS.includes(value) ? null : `Default Solver must be one of ${SOLVERS.join(', ')}`;
     case 'auto_save_interval':
       return /^\d{1,9}$/.test(value) ? null : 'Auto-save interval must be a whole number';
+    case 'capacity_factor_api_key':
+      return /^[\x21-\x7e]{1,512}$/.test(value) ? null : 'Capacity factor API key must be one word of printable characters';
+    case 'weather_api_key':
+      return /^[\x21-\x7e]{1,512}$/.test(value) ? null : 'Weather API key must be one word of printable characters';
+    case 'capacity_factor_api_url':
+      return serviceAddressProblem('Capacity factor service address', value);
+    case 'weather_api_url':
+      return serviceAddressProblem('Weather service address', value);
+    case 'outside_data_plan':
+      return /^[\x21-\x7e]{1,64}$/.test(value) ? null : 'Plan must be one word of printable characters';
     default:
       return null;
   }

@@ -3,24 +3,18 @@
 // read-only it builds a new series from a synthetic profile, a CSV file or
 // the outside data services; the series is stored only on Save, into the
 // current scenario. Reset to Zero turns the attribute back into a static 0.
-import { BarChart3, Calendar, Check, Eye, FileDown, FileUp, Loader2, Lock, RefreshCw, X, Zap, Activity } from 'lucide-react';
+import { BarChart3, Check, FileDown, FileUp, Lock, RefreshCw, X } from 'lucide-react';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { command, errorMessage, type AttributeValue, type TimePeriod, type TimeseriesPoint, type ValidationRule } from '@/bridge';
-import { Badge, Button, Input, Label, Select, SelectContent, SelectItem, SelectTrigger, Slider } from '@/components/ui';
+import { Badge, Button, Input, Label, Select, SelectContent, SelectItem, SelectTrigger } from '@/components/ui';
 import { useCurrentScenario, writeAttribute } from '@/features/network-manager';
 import { cn } from '@/lib/utils';
 import { csvFileName, importSeriesCsv, seriesCsv, type SkippedLine } from './csv';
+import { EditorChart } from './EditorChart';
 import { readFileText, saveCsvText } from './files';
-import {
-  ExternalDataService,
-  formatGeneratorName,
-  formatVariable,
-  getClimateVariables,
-  getClimateVariableWithUnit,
-  getGeneratorOptions,
-  mapRecordsToPeriods,
-  type OutsideRecord,
-} from './outsideData';
+import { OutsideDataControls, type OutsideChoices } from './OutsideDataControls';
+import { mapRecordsToPeriods } from './outsideData';
+import { answerRecords, ExternalDataService } from './outsideServices';
 import {
   DEFAULT_PROFILE,
   generateProfile,
@@ -32,7 +26,7 @@ import {
   type ProfileParams,
   type SyntheticPattern,
 } from './profiles';
-import { SeriesChart, type ChartRow } from './SeriesChart';
+import type { ChartRow } from './SeriesChart';
 
 export interface TimeseriesEditorProps {
   dbPath: string;
@@ -57,8 +51,6 @@ const SOURCE_LABELS: Record<Source, string> = {
   capacity_factors: 'Teravane Capacity Factors',
   climate: 'Teravane Climate Data',
 };
-const START_YEARS = Array.from({ length: 84 }, (_, i) => 2023 - i);
-const WINDOW = 168;
 
 const PATTERN_FIELDS: Record<SyntheticPattern, Array<[string, string, keyof ProfileParams]>> = {
   constant: [['Value', 'Enter constant value', 'baseValue']],
@@ -117,13 +109,7 @@ export function TimeseriesEditor({
   const [source, setSource] = useState<Source>('synthetic');
   const [pattern, setPattern] = useState<SyntheticPattern>('constant');
   const [params, setParams] = useState<ProfileParams>({ ...DEFAULT_PROFILE });
-  const [technology, setTechnology] = useState('wind');
-  const [generator, setGenerator] = useState('Generic_Wind');
-  const [variable, setVariable] = useState('temperature_2m');
-  const [startYear, setStartYear] = useState(2020);
-  // Null: the window is still at its starting place, the first 168 periods.
-  const [chosenWindow, setWindowRange] = useState<[number, number] | null>(null);
-  const [dragRange, setDragRange] = useState<[number, number] | null>(null);
+  const [outside, setOutside] = useState<OutsideChoices>({ technology: 'wind', generator: 'Generic_Wind', variable: 'temperature_2m', startYear: 2020 });
   const [loading, setLoading] = useState(false);
   const [saving, setSaving] = useState(false);
   const [notice, setNotice] = useState<Notice | null>(null);
@@ -202,11 +188,6 @@ export function TimeseriesEditor({
       }));
   }, [periods, points]);
 
-  const windowRange: [number, number] = chosenWindow ?? [0, Math.min(WINDOW, rows.length)];
-  const [winStart, winEnd] = windowRange;
-  const windowRows = useMemo(() => rows.slice(Math.max(0, winStart), Math.min(rows.length, winEnd)), [rows, winStart, winEnd]);
-  const hourAt = (i: number) => (rows.length === 0 ? '' : rows[Math.min(rows.length - 1, Math.max(0, i))].hour);
-
   const generate = async () => {
     setLoading(true);
     try {
@@ -224,18 +205,18 @@ export function TimeseriesEditor({
     }
   };
 
-  const exportCsv = async (template: boolean) => {
+  const exportTemplate = async () => {
     try {
       const list = await ensurePeriods();
       if (list.length === 0) {
         fail('No time periods available');
         return;
       }
-      const name = template ? csvFileName(displayName, 'template') : `${componentName || 'component'}_${attributeName}_timeseries.csv`;
-      const where = await saveCsvText(name, seriesCsv(displayName, list, template ? undefined : points));
+      const name = csvFileName(displayName, 'template');
+      const where = await saveCsvText(name, seriesCsv(displayName, list));
       if (where) setNotice({ kind: 'info', text: where === 'download' ? `Downloaded ${name}` : `Saved ${where}` });
     } catch (e) {
-      fail(`Failed to export CSV${template ? ' template' : ''}: ${errorMessage(e)}`);
+      fail(`Failed to export CSV template: ${errorMessage(e)}`);
     }
   };
 
@@ -268,6 +249,7 @@ export function TimeseriesEditor({
       fail('Failed to get network time range');
       return;
     }
+    const { startYear, technology, generator, variable } = outside;
     const problem = startYearProblem(startYear, r.years);
     if (problem) {
       fail(problem);
@@ -283,28 +265,27 @@ export function TimeseriesEditor({
       end_time: `${startYear + r.years}-01-01`,
       resolution: resolutionCode(r.resolution),
     };
+    const title = kind === 'capacity_factors' ? 'Failed to fetch capacity factors' : 'Failed to fetch climate data';
     try {
-      let records: OutsideRecord[];
-      if (kind === 'capacity_factors') {
-        records = await ExternalDataService.getCapacityFactors({
-          ...request,
-          model_type: technology === 'wind' ? 'wind_capacity_factor' : 'solar_pv_capacity_factor',
-          generator_name: generator,
-        });
-      } else {
-        records = await ExternalDataService.getClimateData({ ...request, variable });
-      }
+      const answer =
+        kind === 'capacity_factors'
+          ? await ExternalDataService.getOpenMeteoCapacityFactors({
+              ...request,
+              model_type: technology === 'wind' ? 'wind_capacity_factor' : 'solar_pv_capacity_factor',
+              generator_name: generator,
+            })
+          : await ExternalDataService.getOpenMeteoClimateData({ ...request, variables: [variable] });
       const list = await ensurePeriods();
       if (list.length === 0) {
         fail('No time periods available for this network.');
         return;
       }
       const key = kind === 'capacity_factors' ? 'capacity_factor' : variable;
-      const values = mapRecordsToPeriods(records, key, list, r.resolution);
+      const values = mapRecordsToPeriods(answerRecords(answer), key, list, r.resolution);
       setSeries({ Timeseries: list.map((p, i) => ({ timestamp: p.timestamp, period_index: p.period_index, value: values[i] })) });
     } catch (e) {
-      const title = kind === 'capacity_factors' ? 'Failed to fetch capacity factors' : 'Failed to fetch climate data';
-      fail(`${title}: ${errorMessage(e)}`, title);
+      // A failure raised here in the page says what it is; a service's answer is told in the notice.
+      fail(e instanceof Error ? e.message : `${title}: ${errorMessage(e)}`, e instanceof Error ? e.message : title);
     } finally {
       setLoading(false);
     }
@@ -341,35 +322,7 @@ export function TimeseriesEditor({
   const isSeries = !!series && ('Timeseries' in series || 'TimeseriesLazy' in series);
   const outsideOffered = lat !== null && lng !== null && lat !== 0 && lng !== 0;
   const sources: Source[] = outsideOffered ? ['synthetic', 'csv', 'capacity_factors', 'climate'] : ['synthetic', 'csv'];
-  const yearOk = startYear >= 1940 && startYear <= 2023;
   const years = range?.years ?? 1;
-
-  const yearSelect = (
-    <div className="space-y-1">
-      <Label>Start Year</Label>
-      <Select value={String(startYear)} onValueChange={(v) => setStartYear(Number(v))}>
-        <SelectTrigger aria-label="Start year">{startYear ? String(startYear) : 'Select start year...'}</SelectTrigger>
-        <SelectContent>
-          {START_YEARS.map((y) => (
-            <SelectItem key={y} value={String(y)}>
-              {y}
-            </SelectItem>
-          ))}
-        </SelectContent>
-      </Select>
-    </div>
-  );
-  const pointLines = (
-    <div className="space-y-0.5 text-xs text-muted-foreground">
-      <div>Latitude: {lat === null ? 'Not set' : lat.toFixed(4)}</div>
-      <div>Longitude: {lng === null ? 'Not set' : lng.toFixed(4)}</div>
-    </div>
-  );
-  const yearLine = (
-    <div className="text-xs text-muted-foreground">
-      Start Year: {startYear} (data from {startYear}-{startYear + years})
-    </div>
-  );
 
   return (
     <div data-testid="timeseries-editor" className="flex h-full flex-col">
@@ -455,7 +408,7 @@ export function TimeseriesEditor({
 
             {source === 'csv' && (
               <>
-                <Button variant="outline" disabled={loading} onClick={() => void exportCsv(true)}>
+                <Button variant="outline" disabled={loading} onClick={() => void exportTemplate()}>
                   <FileDown /> Export Template
                 </Button>
                 <div className="space-y-0.5 text-xs text-muted-foreground">
@@ -480,71 +433,17 @@ export function TimeseriesEditor({
               </>
             )}
 
-            {source === 'capacity_factors' && (
-              <>
-                <div className="space-y-1">
-                  <Label>Technology</Label>
-                  <Select
-                    value={technology}
-                    onValueChange={(v) => {
-                      setTechnology(v);
-                      setGenerator(v === 'wind' ? 'Generic_Wind' : 'Generic_Solar');
-                    }}
-                  >
-                    <SelectTrigger aria-label="Technology">
-                      {technology === 'wind' ? 'Wind' : technology === 'solar' ? 'Solar PV' : 'Select technology type...'}
-                    </SelectTrigger>
-                    <SelectContent>
-                      <SelectItem value="wind">Wind</SelectItem>
-                      <SelectItem value="solar">Solar PV</SelectItem>
-                    </SelectContent>
-                  </Select>
-                </div>
-                <div className="space-y-1">
-                  <Label>Generator</Label>
-                  <Select value={generator} onValueChange={setGenerator}>
-                    <SelectTrigger aria-label="Generator">{formatGeneratorName(generator)}</SelectTrigger>
-                    <SelectContent>
-                      {getGeneratorOptions(technology).map((g) => (
-                        <SelectItem key={g} value={g}>
-                          {formatGeneratorName(g)}
-                        </SelectItem>
-                      ))}
-                    </SelectContent>
-                  </Select>
-                </div>
-                {yearSelect}
-                {pointLines}
-                {yearLine}
-                <Button disabled={loading || lat === null || lng === null || !generator || !yearOk} onClick={() => void fetchOutside('capacity_factors')}>
-                  {loading ? <Loader2 className="animate-spin" /> : <Zap />} Fetch Capacity Factors
-                </Button>
-              </>
-            )}
-
-            {source === 'climate' && (
-              <>
-                <div className="space-y-1">
-                  <Label>Variable</Label>
-                  <Select value={variable} onValueChange={setVariable}>
-                    <SelectTrigger aria-label="Variable">{formatVariable(getClimateVariableWithUnit(variable))}</SelectTrigger>
-                    <SelectContent>
-                      {getClimateVariables().map((v) => (
-                        <SelectItem key={v} value={v}>
-                          {formatVariable(getClimateVariableWithUnit(v))}
-                        </SelectItem>
-                      ))}
-                    </SelectContent>
-                  </Select>
-                </div>
-                {yearSelect}
-                {pointLines}
-                <div className="text-xs text-muted-foreground">Variable: {formatVariable(getClimateVariableWithUnit(variable))}</div>
-                {yearLine}
-                <Button disabled={loading || lat === null || lng === null || !variable || !yearOk} onClick={() => void fetchOutside('climate')}>
-                  {loading ? <Loader2 className="animate-spin" /> : <Activity />} Fetch Climate Data
-                </Button>
-              </>
+            {(source === 'capacity_factors' || source === 'climate') && (
+              <OutsideDataControls
+                source={source}
+                choices={outside}
+                onChange={setOutside}
+                lat={lat}
+                lng={lng}
+                years={years}
+                loading={loading}
+                onFetch={() => void fetchOutside(source)}
+              />
             )}
 
             {notice && (
@@ -579,58 +478,15 @@ export function TimeseriesEditor({
           </div>
         )}
 
-        <div className="flex min-w-0 flex-1 flex-col gap-2 overflow-auto p-4">
-          <div className="flex items-start gap-2">
-            <div>
-              <div className="text-sm font-semibold">{readOnly ? 'Timeseries Data' : 'Timeseries Editor'}</div>
-              <div className="text-xs text-muted-foreground">{displayName}</div>
-            </div>
-            {rows.length > 0 && points.length > 0 && (
-              <Button variant="outline" size="sm" className="ml-auto" onClick={() => void exportCsv(false)}>
-                <FileDown /> Export CSV
-              </Button>
-            )}
-          </div>
-          {loading && periods === null ? (
-            <div className="flex items-center gap-2 text-sm text-muted-foreground">
-              <Loader2 className="h-4 w-4 animate-spin" /> Loading timeseries data...
-            </div>
-          ) : rows.length === 0 || points.length === 0 ? (
-            <div className="flex flex-1 flex-col items-center justify-center gap-1 text-muted-foreground" data-testid="chart-empty">
-              {readOnly ? <Eye className="h-6 w-6" /> : <Calendar className="h-6 w-6" />}
-              <div className="text-sm font-medium">No timeseries data</div>
-              <div className="text-xs">{readOnly ? 'No timeseries data to display' : 'Generate synthetic data to get started'}</div>
-            </div>
-          ) : (
-            <>
-              <div className="space-y-1">
-                <div className="flex items-center justify-between text-xs">
-                  <span className="font-medium">Time Range</span>
-                  <span className="text-muted-foreground" data-testid="window-label">
-                    {hourAt((dragRange ?? windowRange)[0])} → {hourAt((dragRange ?? windowRange)[1] - 1)}
-                  </span>
-                </div>
-                <Slider
-                  min={0}
-                  max={rows.length}
-                  step={1}
-                  minStepsBetweenThumbs={Math.min(24, rows.length)}
-                  value={dragRange ?? [winStart, Math.min(winEnd, rows.length)]}
-                  onValueChange={(v) => setDragRange([v[0], v[1]])}
-                  onValueCommit={(v) => {
-                    setWindowRange([v[0], v[1]]);
-                    setDragRange(null);
-                  }}
-                />
-                <div className="flex justify-between text-[11px] text-muted-foreground">
-                  <span>{rows[0].hour}</span>
-                  <span>{rows[rows.length - 1].hour}</span>
-                </div>
-              </div>
-              <SeriesChart rows={windowRows} unit={rule.unit} yLabel={rule.unit || 'Value'} />
-            </>
-          )}
-        </div>
+        <EditorChart
+          rows={rows}
+          hasPoints={points.length > 0}
+          loading={loading && periods === null}
+          readOnly={readOnly}
+          displayName={displayName}
+          unit={rule.unit}
+          exportFilename={`${componentName || 'component'}_${attributeName}_timeseries`}
+        />
       </div>
     </div>
   );

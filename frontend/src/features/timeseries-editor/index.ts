@@ -5,8 +5,8 @@ export { ClimateDataDialog, type ClimateDataDialogProps } from './ClimateDataDia
 export { generateProfile, resolutionCode, networkRange, startYearProblem, SYNTHETIC_PATTERNS, type SyntheticPattern } from './profiles';
 export { importSeriesCsv, seriesCsv, guardCsvText, parseUtcSeconds } from './csv';
 export { saveCsvText } from './files';
+export { ExternalDataService, answerRecords } from './outsideServices';
 export {
-  ExternalDataService,
   getGeneratorOptions,
   getClimateVariables,
   getClimateVariableWithUnit,

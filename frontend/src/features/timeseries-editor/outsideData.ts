@@ -1,8 +1,8 @@
-// Outside data for a series: capacity factors and climate variables at a
-// point, asked of the analysis backend's climate endpoints through the
-// native `http_request` command (the page makes no HTTP request of its own),
-// and the mapping of the answer's records onto the network's periods.
-import { command, type TimePeriod } from '@/bridge';
+// Outside data for a series: the choices the outside data services offer
+// (generator models, climate variables with their units, resolutions), how
+// they are named on screen, and the mapping of a service's records onto the
+// network's periods. The services' client is outsideServices.ts.
+import type { TimePeriod } from '@/bridge';
 import { utcParts } from './profiles';
 
 const WIND_GENERATORS = [
@@ -112,77 +112,3 @@ export function mapRecordsToPeriods(
   console.log(`Outside data: ${matched} periods matched, ${periods.length - matched} missing`, misses);
   return values;
 }
-
-/** The answer of the backend's climate time series: parallel lists of times and values. */
-interface ClimateSeries {
-  variable: string;
-  unit?: string | null;
-  times: string[];
-  values: Array<number | null>;
-}
-
-function toRecords(answer: unknown, key: string): OutsideRecord[] {
-  const series = answer as ClimateSeries | null;
-  if (!series || !Array.isArray(series.times) || !Array.isArray(series.values)) throw 'The climate service answered no time series';
-  return series.times.map((time, i) => ({ time, [key]: series.values[i] }));
-}
-
-export interface OutsideRequest {
-  latitude: number;
-  longitude: number;
-  start_time: string;
-  end_time: string;
-  resolution?: string;
-}
-
-async function postTimeseries(body: Record<string, unknown>): Promise<unknown> {
-  const base = await command('get_backend_base_url');
-  return command('http_request', {
-    method: 'POST',
-    url: `${base}/api/climate/timeseries`,
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify(body),
-  });
-}
-
-export const ExternalDataService = {
-  /** Capacity factors of a generator model at a point: records {time, capacity_factor}. */
-  async getCapacityFactors(request: OutsideRequest & { model_type: string; generator_name: string }): Promise<OutsideRecord[]> {
-    try {
-      const answer = await postTimeseries({
-        variable: 'capacity_factor',
-        dataset_type: 'analysis',
-        model_type: request.model_type,
-        generator_name: request.generator_name,
-        latitude: request.latitude,
-        longitude: request.longitude,
-        start_time: request.start_time,
-        end_time: request.end_time,
-        resolution: request.resolution ?? '1H',
-      });
-      return toRecords(answer, 'capacity_factor');
-    } catch (error) {
-      console.error('Failed to fetch capacity factors:', error);
-      throw error;
-    }
-  },
-
-  /** One climate variable at a point: records {time, [variable]}. */
-  async getClimateData(request: OutsideRequest & { variable: string }): Promise<OutsideRecord[]> {
-    try {
-      const answer = await postTimeseries({
-        variable: request.variable,
-        dataset_type: 'analysis',
-        latitude: request.latitude,
-        longitude: request.longitude,
-        start_time: request.start_time,
-        end_time: request.end_time,
-        resolution: request.resolution ?? '1H',
-      });
-      return toRecords(answer, request.variable);
-    } catch (error) {
-      console.error('Failed to fetch climate data:', error);
-      throw error;
-    }
-  },
-};

@@ -9,6 +9,7 @@ import { Button, Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle,
 import { askWindow, type AvailableNetwork } from '@/events';
 import { currentFolder } from '@/lib/file-dialogs';
 import { choosePath, usePathPicker } from './PathPicker';
+import { StatusNote } from './StatusNote';
 import { useCloseAfter } from './useCloseAfter';
 import { resolveTypedPath, typedPathProblem } from './paths';
 import {
@@ -227,21 +228,13 @@ export function QueuedTransferDialog({ kind, isOpen, onClose, currentPath = '', 
             {info.targetHint && <p className="text-xs text-muted-foreground">{info.targetHint}</p>}
           </div>
 
-          {status.kind === 'busy' && (
-            <p role="status" className="rounded-md border px-3 py-2 text-sm">
-              {info.busyText}
-            </p>
-          )}
+          {status.kind === 'busy' && <StatusNote tone="busy">{info.busyText}</StatusNote>}
           {status.kind === 'queued' && (
-            <p role="status" data-testid="transfer-queued" className="rounded-md border border-primary/40 bg-primary/10 px-3 py-2 text-sm">
+            <StatusNote tone="done" testId="transfer-queued">
               {status.text}
-            </p>
+            </StatusNote>
           )}
-          {status.kind === 'failed' && (
-            <p role="alert" className="rounded-md border border-destructive/50 bg-destructive/10 px-3 py-2 text-sm text-destructive">
-              {status.text}
-            </p>
-          )}
+          {status.kind === 'failed' && <StatusNote tone="failed">{status.text}</StatusNote>}
         </div>
 
         <DialogFooter>
