@@ -15,11 +15,13 @@ import { freePort, openSession, startDriver } from './webdriver.mjs';
 // time zone, the locale, and the fonts. The fonts come from the system's
 // fontconfig set-up with the generic families pinned (e2e/fonts.conf), so
 // that the window and Chromium draw the page's text in the same family on
-// any machine that ran scripts/setup.sh.
+// any machine that ran scripts/setup.sh. The locale is plain C: the
+// window's page then speaks en-US as Chromium's does (under C.UTF-8 WebKit
+// takes "C" for the page's language and writes numbers without grouping).
 export const HERMETIC_ENV = {
   TZ: 'UTC',
-  LANG: 'C.UTF-8',
-  LC_ALL: 'C.UTF-8',
+  LANG: 'C',
+  LC_ALL: 'C',
   FONTCONFIG_FILE: path.resolve(import.meta.dirname, 'fonts.conf'),
 };
 Object.assign(process.env, HERMETIC_ENV);
