@@ -287,29 +287,50 @@ export class WindowPage {
     for (;;) {
       const el = await this.element(query, { enabled: true, timeoutMs: Math.max(0, deadline - performance.now()) });
       try {
-        await this.evaluate((e) => e.scrollIntoView({ block: 'nearest', inline: 'nearest' }), el);
-        await this.click(el, options);
-        return el;
+        // The middle of the element as laid out now, once it is in sight.
+        const at = await this.evaluate((e) => {
+          e.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+          const r = e.getBoundingClientRect();
+          const [x, y] = [r.left + r.width / 2, r.top + r.height / 2];
+          return r.width > 0 && r.height > 0 && x >= 0 && y >= 0 && x < innerWidth && y < innerHeight ? { x, y } : null;
+        }, el);
+        if (at) {
+          await this.click(at, options);
+          return el;
+        }
       } catch (error) {
         if (error.webdriverError !== 'stale element reference' || performance.now() > deadline) throw error;
       }
+      if (performance.now() > deadline) throw new Error(`${describeQuery(query)} is not in sight in the window`);
+      await new Promise((r) => setTimeout(r, 100));
     }
   }
 
   // Types `text` into a form field as a person does: a click in it, all of
   // its text selected and typed over; answers once the field holds the text.
-  async fill(query, text) {
-    await this.clickOn(query);
-    await this.press('Control+a');
-    if (text === '') await this.press('Delete');
-    else await this.type(text);
-    const script = `const [el] = (${findElements.toString()})(arguments[0]); return el ? el.value : null;`;
-    const deadline = performance.now() + 30000;
-    let value;
-    while ((value = await this.call('POST', '/execute/sync', { script, args: [wireQuery(query)] }).catch(() => null)) !== text) {
+  // A dialog that puts the focus on its first field as it opens can take it
+  // from the field clicked: the keys are typed only while the field has the
+  // focus, and typed again where it lost it on the way.
+  async fill(query, text, timeoutMs = 30000) {
+    const deadline = performance.now() + timeoutMs;
+    const script = `const [el] = (${findElements.toString()})(arguments[0]);
+      return el ? { value: el.value, focused: el === document.activeElement } : null;`;
+    const state = () => this.call('POST', '/execute/sync', { script, args: [wireQuery(query)] }).catch(() => null);
+    let now;
+    for (;;) {
+      await this.clickOn(query, { timeoutMs: Math.max(1000, deadline - performance.now()) });
+      now = await state();
+      if (now?.focused) {
+        await this.press('Control+a');
+        if (text === '') await this.press('Delete');
+        else await this.type(text);
+        const typed = performance.now() + 5000;
+        while ((now = await state())?.focused && now.value !== text && performance.now() < typed) await new Promise((r) => setTimeout(r, 100));
+        if (now?.value === text) return;
+      }
       if (performance.now() > deadline)
-        throw new Error(`timed out waiting for ${describeQuery(query)} to hold ${JSON.stringify(text)} in the window (it holds ${JSON.stringify(value)})`);
-      await new Promise((r) => setTimeout(r, 100));
+        throw new Error(`timed out waiting for ${describeQuery(query)} to hold ${JSON.stringify(text)} in the window (it holds ${JSON.stringify(now?.value)})`);
+      await new Promise((r) => setTimeout(r, 200));
     }
   }
 
