@@ -334,6 +334,17 @@ export class WindowPage {
     }
   }
 
+  // Chooses the option of a <select> whose text starts with `text`, as the
+  // protocol's click on an option does (WebKit then changes the choice
+  // without opening the list's popup menu); answers once it is chosen.
+  async selectOption(query, text) {
+    const select = await this.element(query, { enabled: true });
+    const option = await this.evaluate((el, t) => [...el.options].find((o) => o.textContent.startsWith(t)) ?? null, select, text);
+    if (!option) throw new Error(`no option ${JSON.stringify(text)} in ${describeQuery(query)}`);
+    await this.call('POST', `/element/${option.id}/click`, {});
+    await this.waitFor(`${JSON.stringify(text)} chosen in ${describeQuery(query)}`, (el, o) => el.value === o.value, [select, option]);
+  }
+
   // The element's text as shown (innerText, blanks collapsed).
   async textOf(target) {
     const el = target instanceof ElementHandle ? target : await this.element(target);

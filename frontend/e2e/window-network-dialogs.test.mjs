@@ -180,24 +180,13 @@ describe('the network dialogs in the window', () => {
     await page.gone(panel);
   });
 
-  // Picks the network in an export dialog's list with the keyboard (a click
-  // would open the window's own menu for it), and answers the output it then
-  // names after the network.
+  // Picks the network in an export dialog's list, and answers the output the
+  // dialog then names after the network.
   async function chooseGrid(exportDialog, outputLabel) {
     const list = field(exportDialog, 'Select Network');
     const choices = await page.evaluate((el) => [...el.options].map((o) => o.textContent), await page.element(list));
-    const steps = choices.findIndex((choice) => choice.startsWith('Window Grid ('));
-    assert.ok(steps > 0, `Window Grid is offered for export: ${choices.join(', ')}`);
-    // The label gives the list the focus; each Down moves the choice one on.
-    const select = await page.element(list);
-    await waitFor('the network list focused', async () => {
-      await page.clickOn({ css: 'label', text: 'Select Network', exact: true, within: exportDialog });
-      return page.waitFor('the focus', (el) => el === document.activeElement, [select], 3000).catch(() => false);
-    });
-    for (let at = await page.evaluate((el) => el.selectedIndex, select); at < steps; ) {
-      await page.press('ArrowDown');
-      at = await page.waitFor('the next network chosen', (el, was) => el.selectedIndex > was && el.selectedIndex, [select, at]);
-    }
+    assert.ok(choices.some((choice) => choice.startsWith('Window Grid (')), `Window Grid is offered for export: ${choices.join(', ')}`);
+    await page.selectOption(list, 'Window Grid (');
     const output = field(exportDialog, outputLabel);
     return page.waitFor('the output named after the network', (el) => el.value, [await page.element(output)]);
   }
