@@ -26,8 +26,13 @@ packages=(
   # peers: xarray reads our NetCDF exports as PyPSA would; the transfer
   # benchmark measures the imports and exports against xarray and pandas
   python3-xarray python3-netcdf4 python3-pandas
-  # driving and photographing the window in the front end's end-to-end tests
-  xdotool x11-apps
+  # driving and photographing the window in the front end's end-to-end tests:
+  # WebKit's WebDriver server drives the window's page
+  xdotool x11-apps webkit2gtk-driver
+  # fonts the page's stylesheet names, which the end-to-end tests pin the
+  # generic families to (frontend/e2e/fonts.conf): Roboto for the text,
+  # Liberation Mono for code and the terminal
+  fonts-roboto-unhinted fonts-liberation2
 )
 if ! command -v node >/dev/null 2>&1; then
   packages+=(nodejs npm)

@@ -11,6 +11,7 @@
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "invoke") == 0) return vt::run_invoke(argc, argv);
-  static const vt::WindowHostParts gtk{&vt::platform::make_window_host, &vt::platform::gtk_dialogs};
+  static const vt::WindowHostParts gtk{&vt::platform::make_window_host, &vt::platform::gtk_dialogs,
+                                       &vt::platform::prepare_web_engine};
   return vt::run_application(argc, argv, vt::assets::embedded_assets(), &gtk);
 }

@@ -8,6 +8,29 @@ import path from 'node:path';
 import { after } from 'node:test';
 import { deflateSync } from 'node:zlib';
 import { chromium } from 'playwright-core';
+import { freePort, openSession, startDriver } from './webdriver.mjs';
+
+// What every end-to-end run depends on is set here, for this process and
+// every process a test starts (the application, its shell, Chromium): the
+// time zone, the locale, and the fonts. The fonts come from the system's
+// fontconfig set-up with the generic families pinned (e2e/fonts.conf), so
+// that the window and Chromium draw the page's text in the same family on
+// any machine that ran scripts/setup.sh. The locale is plain C: the
+// window's page then speaks en-US as Chromium's does (under C.UTF-8 WebKit
+// takes "C" for the page's language and writes numbers without grouping).
+export const HERMETIC_ENV = {
+  TZ: 'UTC',
+  LANG: 'C',
+  LC_ALL: 'C',
+  FONTCONFIG_FILE: path.resolve(import.meta.dirname, 'fonts.conf'),
+};
+Object.assign(process.env, HERMETIC_ENV);
+delete process.env.LANGUAGE;
+
+// The terminal's shell, for the tests that type into it: a plain POSIX
+// shell reading no start-up file, with a fixed prompt.
+export const TERMINAL_PROMPT = 'vt$ ';
+export const TERMINAL_ENV = { SHELL: '/bin/sh', PS1: TERMINAL_PROMPT, ENV: '' };
 
 export const BINARY =
   process.env.VOLTARYNE_BINARY ?? path.resolve(import.meta.dirname, '..', '..', 'build', 'bin', 'voltaryne');
@@ -127,20 +150,33 @@ export async function startXvfb() {
 }
 
 // The application in its window on `display`, started with `env` (HOME and
-// the rest) and what WebKitGTK needs under Xvfb, once its page has made its
-// first call. Answers the process, xdotool on that display, the window's id
-// and `shot(name)`: a screenshot of the window saved under SCREENSHOTS and
-// answered as RGBA. The caller stops the process.
+// the rest) and what WebKitGTK needs under Xvfb, in its automation mode, once
+// its page shows the layout. Answers the process; `page`, the window's own
+// page driven through WebKitWebDriver (webdriver.mjs), where a test finds
+// elements, reads texts and states, clicks and types; xdotool on that
+// display and the window's id, for what lies outside the page (the window's
+// size, its title); and `shot(name)`: a screenshot of the window as X shows
+// it, saved under SCREENSHOTS and answered as RGBA. The caller stops the
+// process, which ends the driver too.
 export async function openWindow(home, display, env) {
   const appEnv = { ...env, DISPLAY: display, WEBKIT_DISABLE_COMPOSITING_MODE: '1', NO_AT_BRIDGE: '1' };
   delete appEnv.WAYLAND_DISPLAY;
   if (process.getuid() === 0) appEnv.WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS = '1';
   const x = { ...process.env, DISPLAY: display };
   const xdotool = (...args) => execFileSync('xdotool', args, { env: x, encoding: 'utf8' }).trim();
-  const app = start(['window'], appEnv);
+  const automationPort = await freePort();
+  const app = start(['window', '--automation', String(automationPort)], appEnv);
+  let driver;
+  let page;
   let id;
   try {
-    await waitFor("the page's first call", () => home.readLog().includes("The page's first call"), 60000);
+    await waitFor("the page's first call", () => home.readLog().includes("The page's first call") || app.child.exitCode !== null, 60000);
+    if (app.child.exitCode !== null) throw new Error(`the window ended at start: ${app.output.stderr}`);
+    driver = await startDriver(automationPort, x);
+    track(driver.child);
+    app.exited.then(() => driver.stop());
+    page = await openSession(driver.url);
+    await page.element({ testId: 'main-layout' }, { timeoutMs: 60000 });
     id = await waitFor('the window', () => {
       try {
         return xdotool('search', '--onlyvisible', '--name', '^Voltaryne').split('\n')[0] || null;
@@ -150,7 +186,8 @@ export async function openWindow(home, display, env) {
     });
   } catch (error) {
     await stop(app);
-    throw error;
+    await driver?.stop();
+    throw new Error(`${error.message}${driver ? `\nWebKitWebDriver: ${driver.output()}` : ''}`, { cause: error });
   }
   mkdirSync(SCREENSHOTS, { recursive: true });
   const shot = (name) => {
@@ -158,7 +195,17 @@ export async function openWindow(home, display, env) {
     writePng(path.join(SCREENSHOTS, name), image.width, image.height, image.rgba);
     return image;
   };
-  return { app, xdotool, id, shot };
+  // A right-click at a page point, made on the X display: WebKit's driver
+  // ends its own right-click with a left button's release (a click, which the
+  // map takes as one). The page fills the window, so page points are window
+  // points. The pointer then rests on the bare middle of the toolbar: resting
+  // on a control or a map feature, it would bring up a tooltip, a window of
+  // its own over the window's picture.
+  const rightClick = ({ x, y }) => {
+    xdotool('mousemove', '--window', id, String(Math.round(x)), String(Math.round(y)), 'click', '3');
+    xdotool('mousemove', '--window', id, '600', '20');
+  };
+  return { app, page, driver, xdotool, id, shot, rightClick };
 }
 
 // The backend child of the application: its address and token.

@@ -1,12 +1,12 @@
 // The results view in the desktop window under Xvfb: a network imported
 // from a small PyPSA CSV folder by the window's own backend, opened, and
-// solved by that backend; the window's job list follows the solve, and the
-// results view, which reads again when a solve completes, shows the summary
-// and, in its chart gallery, the stacked dispatch in the carriers' colours,
-// which its buttons save as a PNG image and a CSV file.
-// The window's page cannot be scripted from here: jobs go to the backend
-// the way the application's commands hand them, and the test reads what a
-// person sees, in screenshots of the window.
+// solved by that backend; the results view, which reads again when a solve
+// completes, shows the summary and, in its chart gallery, the stacked
+// dispatch in the carriers' colours, which its buttons save as a PNG image
+// and a CSV file. Jobs go to the backend the way the application's commands
+// hand them; the view is read and driven in the window's own page
+// (WebKitWebDriver), and the chart's colours, a question of drawing, are
+// counted in the window's picture over the plot's box.
 import assert from 'node:assert/strict';
 import { appendFileSync, copyFileSync, existsSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
@@ -32,16 +32,16 @@ async function runJob(backend, job_type, name, metadata) {
   const response = await fetch(`${backend.url}/api/jobs`, { method: 'POST', headers, body: JSON.stringify({ job_type, name, metadata }) });
   assert.ok(response.ok, `${response.status} ${await response.clone().text()}`);
   const { job_id: jobId } = await response.json();
-  const deadline = Date.now() + 30000;
-  for (;;) {
-    const job = await (await fetch(`${backend.url}/api/jobs/${jobId}`, { headers })).json();
-    if (job.status !== 'pending' && job.status !== 'running') {
+  return waitFor(
+    `${name} to end`,
+    async () => {
+      const job = await (await fetch(`${backend.url}/api/jobs/${jobId}`, { headers })).json();
+      if (job.status === 'pending' || job.status === 'running') return null;
       assert.equal(job.status, 'completed', JSON.stringify(job));
       return job;
-    }
-    assert.ok(Date.now() < deadline, `${name} still ${job.status}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
+    },
+    60000,
+  );
 }
 
 // Colours as drawn: the colour itself or, for the areas' fill, 80 % of it over white.
@@ -52,41 +52,6 @@ const near = (c, [r, g, b]) => {
 };
 const WIND = [0x34, 0x98, 0xdb];
 const GAS = [0xe6, 0x7e, 0x22];
-const ACTIVE_VIEW = [0x25, 0x63, 0xeb]; // the active view's button
-const UNMET_RED = [0xdc, 0x26, 0x26]; // the unmet-load figure
-
-const SLIDER = [0x00, 0x80, 0xff]; // the time-range slider's chosen range
-
-// The first row below `top` crossed by the time-range slider's range: its y and its right end.
-function sliderBar({ width, height, rgba }, top) {
-  for (let y = top; y < height; y++) {
-    let n = 0;
-    let right = 0;
-    for (let x = 0; x < width; x++) {
-      const o = (y * width + x) * 4;
-      if (Math.abs(rgba[o] - SLIDER[0]) + Math.abs(rgba[o + 1] - SLIDER[1]) + Math.abs(rgba[o + 2] - SLIDER[2]) > 20) continue;
-      n++;
-      right = x;
-    }
-    if (n > 300) return { y, right };
-  }
-  return null;
-}
-
-// The box of the pixels near a colour within a region; null without any.
-function boxOf({ width, rgba }, region, colour) {
-  let box = null;
-  for (let y = region.top; y < region.bottom; y++)
-    for (let x = region.left; x < region.right; x++) {
-      const o = (y * width + x) * 4;
-      const c = [rgba[o], rgba[o + 1], rgba[o + 2]];
-      if (Math.abs(c[0] - colour[0]) + Math.abs(c[1] - colour[1]) + Math.abs(c[2] - colour[2]) > 20) continue;
-      box = box
-        ? { left: Math.min(box.left, x), right: Math.max(box.right, x), top: Math.min(box.top, y), bottom: Math.max(box.bottom, y) }
-        : { left: x, right: x, top: y, bottom: y };
-    }
-  return box;
-}
 
 test('the window’s results view shows a solved imported network: the summary, then the stacked dispatch in the carriers’ colours', async () => {
   const env = { ...process.env, ...home.env };
@@ -95,7 +60,7 @@ test('the window’s results view shows a solved imported network: the summary, 
   const dbPath = path.join(home.path, 'two-buses.db');
   const answers = path.join(home.path, 'dialog-answers');
   writeFileSync(answers, `${JSON.stringify(dbPath)}\n`);
-  const { app, xdotool, id, shot } = await openWindow(home, xvfb.display, { ...env, VOLTARYNE_DIALOG_ANSWERS: answers });
+  const { app, page, shot } = await openWindow(home, xvfb.display, { ...env, VOLTARYNE_DIALOG_ANSWERS: answers });
   try {
     await waitFor('the backend', () => app.output.stdout.includes('Backend service started successfully'), 60000);
     const backend = backendOf(app);
@@ -106,31 +71,14 @@ test('the window’s results view shows a solved imported network: the summary, 
       network_name: 'two-buses',
     });
 
-    // Open Database… until the window has asked for the file, then the results tab.
-    xdotool('mousemove', '--window', id, '700', '300');
-    xdotool('click', '1');
-    const asked = () => existsSync(`${answers}.asked`) && readFileSync(`${answers}.asked`, 'utf8').includes('"open"');
-    let pressed = 0;
-    await waitFor(
-      'the open dialog',
-      () => {
-        if (!asked() && Date.now() - pressed > 2000) {
-          xdotool('key', 'ctrl+o');
-          pressed = Date.now();
-        }
-        return asked();
-      },
-      30000,
-    );
-    xdotool('key', 'alt+3');
-    // The results view's header: its active view in blue, at the top of the centre.
-    const header = (image) => ({ left: 200, right: image.width - 200, top: 40, bottom: Math.round(image.height * 0.3) });
-    let image;
-    const summaryButton = await waitFor('the results view', () => {
-      image = shot('window-results-before.png');
-      return boxOf(image, header(image), ACTIVE_VIEW);
-    });
-    assert.ok(summaryButton.right - summaryButton.left > 60, JSON.stringify(summaryButton));
+    // Open Database…, then the results tab, which has nothing to show yet.
+    await page.press('Control+O');
+    await waitFor('the open dialog', () => existsSync(`${answers}.asked`) && readFileSync(`${answers}.asked`, 'utf8').includes('"open"'), 20000);
+    await page.waitFor('the network current', () => document.querySelector('[data-testid="status-network"]')?.textContent.includes('two-buses'));
+    await page.press('Alt+3');
+    await page.element({ testId: 'results-viewer' });
+    await page.element({ text: 'No solve results available. Run the optimization solver to view results here.' });
+    shot('window-results-before.png');
 
     const solve = await runJob(backend, 'solve', 'Solve Network: two-buses', {
       db_path: dbPath,
@@ -139,63 +87,51 @@ test('the window’s results view shows a solved imported network: the summary, 
       solver_name: 'highs',
     });
     assert.match(solve.message, /^Solved with clp/);
-    // The job list sees the completion; the view drops what it had and shows the new figures (unmet load 0.0 %, in red).
-    const centre = (img) => ({ left: 200, right: img.width - 200, top: summaryButton.bottom, bottom: Math.round(img.height * 0.7) });
-    await waitFor(
-      'the summary',
-      () => {
-        image = shot('window-results-summary.png');
-        return countPixels(image, centre(image), (r, g, b) => near([r, g, b], UNMET_RED) && r > 180) > 20;
-      },
-      30000,
-    );
+    // The view sees the completion and shows the new figures.
+    await page.element({ testId: 'metric-unmet' });
+    assert.equal(await page.textOf({ testId: 'metric-unmet' }), '0.0%');
+    shot('window-results-summary.png');
 
-    // Data Explorer, then Chart Gallery: each lies right of the active one.
-    let active = summaryButton;
-    for (const view of ['explorer', 'gallery']) {
-      xdotool('mousemove', '--window', id, String(active.right + 24), String(Math.round((active.top + active.bottom) / 2)));
-      xdotool('click', '1');
-      const previous = active;
-      active = await waitFor(`the ${view} view`, () => {
-        image = shot(`window-results-${view}.png`);
-        const box = boxOf(image, header(image), ACTIVE_VIEW);
-        return box && box.left > previous.right ? box : null;
-      });
+    // Data Explorer, then Chart Gallery.
+    for (const [label, view] of [
+      ['Data Explorer', 'explorer'],
+      ['Chart Gallery', 'gallery'],
+    ]) {
+      await page.clickOn({ css: '[role="tablist"][aria-label="Results views"] button', text: label, exact: true });
+      await page.waitFor(`the ${view} view`, (l) => document.querySelector('[aria-label="Results views"] [aria-selected="true"]')?.textContent === l, [label]);
+      shot(`window-results-${view}.png`);
     }
-    // The chart once it stands still (its drawing animation has ended), in the carriers' colours.
+    // The stacked dispatch, once the chart stands still (its drawing
+    // animation has ended), in the carriers' colours over the plot's box.
+    await page.element({ css: '[data-testid="chart-plot"] .recharts-area' });
+    const box = await page.boxOf({ testId: 'chart-plot' });
+    const plot = { left: Math.ceil(box.left), right: Math.floor(box.right), top: Math.ceil(box.top), bottom: Math.floor(box.bottom) };
     let previous = null;
     await waitFor(
       'the stacked dispatch in the carriers’ colours',
       () => {
-        image = shot('window-results-stacked-dispatch.png');
+        const image = shot('window-results-stacked-dispatch.png');
         const still = previous !== null && image.rgba.equals(previous.rgba);
         previous = image;
-        const plot = { left: 200, right: image.width - 200, top: active.bottom, bottom: image.height - 30 };
-        return (
-          still &&
-          countPixels(image, plot, (r, g, b) => near([r, g, b], WIND)) > 5000 &&
-          countPixels(image, plot, (r, g, b) => near([r, g, b], GAS)) > 5000
-        );
+        return still && countPixels(image, plot, (r, g, b) => near([r, g, b], WIND)) > 5000 && countPixels(image, plot, (r, g, b) => near([r, g, b], GAS)) > 5000;
       },
-      20000,
+      30000,
     );
 
-    // The exports, through the buttons above the time-range slider: a PNG made by the window's
-    // engine, and the CSV of the carriers' power as the dispatch command answers it.
-    const slider = sliderBar(image, active.bottom + 100);
-    assert.ok(slider, 'the time-range slider is drawn');
-    const saved = async (file, x) => {
+    // The exports: a PNG made by the window's engine, and the CSV of the
+    // carriers' power as the dispatch command answers it, each saved where
+    // the save dialog (answered from the script) says.
+    const saved = async (file, label) => {
       appendFileSync(answers, `${JSON.stringify(file)}\n`);
-      xdotool('mousemove', '--window', id, String(x), String(slider.y - 67));
-      xdotool('click', '1');
-      await waitFor(file, () => existsSync(file) && statSync(file).size > 0, 20000);
+      await page.clickOn({ role: 'button', name: label });
+      await waitFor(file, () => existsSync(file) && statSync(file).size > 0, 30000);
       return readFileSync(file);
     };
-    const png = await saved(path.join(home.path, 'chart.png'), slider.right - 30);
+    const png = await saved(path.join(home.path, 'chart.png'), 'Export PNG');
     assert.deepEqual([...png.subarray(0, 8)], [137, 80, 78, 71, 13, 10, 26, 10]);
     assert.ok(png.readUInt32BE(16) > 800 && png.readUInt32BE(20) > 400, `${png.readUInt32BE(16)}×${png.readUInt32BE(20)}`);
     copyFileSync(path.join(home.path, 'chart.png'), path.join(SCREENSHOTS, 'window-results-export-stacked-dispatch.png'));
-    const [csvHeader, ...lines] = (await saved(path.join(home.path, 'chart.csv'), slider.right - 156)).toString('utf8').split('\n');
+    const [csvHeader, ...lines] = (await saved(path.join(home.path, 'chart.csv'), 'Export CSV')).toString('utf8').split('\n');
     const dispatch = invoke(env, 'get_carrier_dispatch_data_all_periods', { dbPath, networkId: 1, scenarioId: null });
     const carriers = csvHeader.split(',').slice(1);
     assert.deepEqual([csvHeader.split(',')[0], ...[...carriers].sort()], ['hour', 'gas', 'wind']);

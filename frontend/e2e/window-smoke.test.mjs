@@ -1,8 +1,12 @@
 // The desktop window under Xvfb: it opens, its page loads from the embedded
 // assets and calls the native side, and a close ends the process cleanly.
+// Started as a user starts it, it cannot be driven from outside: an
+// inspector address in its environment opens no port.
 import assert from 'node:assert/strict';
+import net from 'node:net';
 import { after, before, test } from 'node:test';
 import { LOG_LINE, makeHome, start, startXvfb, stop, waitFor } from './support.mjs';
+import { freePort } from './webdriver.mjs';
 
 let xvfb;
 let display;
@@ -19,7 +23,19 @@ after(async () => {
   await home?.remove();
 });
 
+// True when something accepts a connection on the loopback port.
+const listening = (port) =>
+  new Promise((resolve) => {
+    const socket = net.connect(port, '127.0.0.1');
+    socket.once('connect', () => {
+      socket.destroy();
+      resolve(true);
+    });
+    socket.once('error', () => resolve(false));
+  });
+
 test('the window opens, its page calls the native side, and a close ends the process', async () => {
+  const inspectorPort = await freePort();
   const env = {
     ...process.env,
     ...home.env,
@@ -27,6 +43,8 @@ test('the window opens, its page calls the native side, and a close ends the pro
     // Xvfb has no GPU; WebKit's sandbox cannot run as root.
     WEBKIT_DISABLE_COMPOSITING_MODE: '1',
     NO_AT_BRIDGE: '1',
+    // WebKit would open its inspector server (and WebDriver's way in) here.
+    WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspectorPort}`,
   };
   delete env.WAYLAND_DISPLAY;
   if (process.getuid() === 0) env.WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS = '1';
@@ -39,6 +57,7 @@ test('the window opens, its page calls the native side, and a close ends the pro
   }
   // Browser mode would print its address, with its token, first.
   assert.ok(!/^http:\/\/127\.0\.0\.1:\d+\/#token=/m.test(app.output.stdout), 'the window, not browser mode');
+  assert.equal(await listening(inspectorPort), false, 'no inspector server without --automation');
 
   const { code } = await stop(app);
   assert.equal(code, 0, app.output.stderr);

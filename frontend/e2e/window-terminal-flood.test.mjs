@@ -2,13 +2,14 @@
 // The shell takes the next command (it writes a file, which shows the keys
 // got through once the flood ended), the window shows "^C" and the prompt,
 // and the web process's memory comes back to within 100 MiB of where it was.
-// The figures are printed; waits are bounded, never timed.
+// The figures are printed; waits are bounded, never timed. The terminal is
+// read and typed into in the window's own page (WebKitWebDriver).
 import assert from 'node:assert/strict';
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { countPixels, makeHome, openWindow, startXvfb, stop, waitFor } from './support.mjs';
+import { makeHome, openWindow, startXvfb, stop, TERMINAL_ENV, TERMINAL_PROMPT, waitFor } from './support.mjs';
 
 const MiB = 1024 * 1024;
 
@@ -37,46 +38,44 @@ function webProcessRss(pid) {
   throw new Error('no web process');
 }
 
-function bottomTabsRow(image) {
-  for (let y = Math.round(image.height * 0.5); y < image.height - 30; y++) {
-    if (countPixels(image, { left: 270, right: 330, top: y, bottom: y + 1 }, (r, g, b) => r < 60 && g > 90 && g < 170 && b > 200) > 20) return y - 18;
-  }
-  return -1;
-}
+// The terminal's rows as the window's page shows them.
+const rows = (page) =>
+  page.evaluate(() =>
+    [...document.querySelectorAll('[data-testid="terminal-panel"] .xterm-rows > div')].map((row) => row.textContent.replace(/\u00a0/g, ' ').trimEnd()),
+  );
 
 test('yes for 10 s in the window’s terminal, then Ctrl+C: the shell answers and the web process lets go', async () => {
-  const env = { ...process.env, ...home.env, SHELL: '/bin/sh', PS1: 'flood-prompt> ' };
-  const { app, xdotool, id, shot } = await openWindow(home, xvfb.display, env);
+  const env = { ...process.env, ...home.env, ...TERMINAL_ENV };
+  const { app, page, shot } = await openWindow(home, xvfb.display, env);
   try {
-    xdotool('key', 'ctrl+j');
-    const tabsY = await waitFor('the bottom area', () => {
-      const y = bottomTabsRow(shot('window-flood-bottom.png'));
-      return y > 0 && y;
-    });
-    xdotool('mousemove', '--window', id, '380', String(tabsY));
-    xdotool('click', '1');
-    const firstRow = { left: 250, right: 400, top: tabsY + 36, bottom: tabsY + 54 };
-    const text = (r, g, b) => r < 120 && g < 120 && b < 120;
-    await waitFor('the shell’s prompt', () => countPixels(shot('window-flood-prompt.png'), firstRow, text) > 30, 120000);
-    xdotool('mousemove', '--window', id, '600', String(tabsY + 80));
-    xdotool('click', '1');
-    const cursorArea = { left: 250, right: 400, top: tabsY + 30, bottom: tabsY + 90 };
-    const cursorBlue = (r, g, b) => r < 40 && g > 80 && g < 130 && b > 190;
-    await waitFor('the terminal focused', () => countPixels(shot('window-flood-focused.png'), cursorArea, cursorBlue) > 70);
+    await page.press('Control+J');
+    await page.clickOn({ role: 'tab', name: /Terminal/ });
+    await waitFor('the shell’s prompt', async () => (await rows(page)).some((r) => r.startsWith(TERMINAL_PROMPT.trimEnd())), 120000);
+    await page.clickOn({ css: '[data-testid="terminal-panel"] .xterm-screen' });
+    shot('window-flood-prompt.png');
     const before = webProcessRss(app.child.pid);
 
-    xdotool('type', '--delay', '20', 'yes flood-line\n');
+    await page.type('yes flood-line\n');
+    await waitFor('the flood', async () => (await rows(page)).filter((r) => r === 'flood-line').length > 5, 60000);
+    // The flood runs for a while: that is the load under test, not a wait for something.
     await sleep(10000);
     const during = webProcessRss(app.child.pid);
     shot('window-flood-running.png');
 
-    const interrupted = Date.now();
-    xdotool('key', 'ctrl+c');
+    const interrupted = performance.now();
+    await page.press('Control+C');
     const done = path.join(home.path, 'after-flood');
-    xdotool('type', '--delay', '20', `echo done-$((6*7)) > ${done}\n`);
+    const command = `echo done-$((6*7)) > ${done}`;
+    await page.type(`${command}\n`);
     await waitFor('the command after the flood', () => existsSync(done) && readFileSync(done, 'utf8') === 'done-42\n', 120000);
-    const answeredAfterMs = Date.now() - interrupted;
-    await sleep(500);
+    const answeredAfterMs = Math.round(performance.now() - interrupted);
+    // The window shows the interruption, the command after it and the next prompt.
+    const shown = await waitFor('the prompt after the command', async () => {
+      const lines = await rows(page);
+      const at = lines.findIndex((l) => l.endsWith(command));
+      return at >= 0 && lines[at + 1] === TERMINAL_PROMPT.trimEnd() && lines;
+    }, 60000);
+    assert.ok(shown.some((l) => l.includes('^C')), shown.join('\n'));
     shot('window-flood-interrupted.png');
 
     const settled = await waitFor('the web process’s memory back near where it was', () => {

@@ -152,23 +152,39 @@ bool finish_running_work(TaskPool& tasks) {
 
 }  // namespace
 
+namespace {
+
+// The number after a port option: 1 to 65535.
+Result<std::uint16_t> parse_port(const std::string& option, const std::string& text) {
+  unsigned value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value == 0 || value > 65535)
+    return fail(option + " needs a port number from 1 to 65535");
+  return static_cast<std::uint16_t>(value);
+}
+
+}  // namespace
+
 Result<LaunchOptions> parse_launch_options(std::span<const std::string> args) {
   LaunchOptions options;
   if (args.empty()) return options;
-  if (args[0] == "window" && args.size() == 1) {
+  if (args[0] == "window") {
     options.mode = LaunchOptions::Mode::Window;
+    if (args.size() == 1) return options;
+    if (args.size() != 3 || args[1] != "--automation") return fail("window takes only --automation PORT");
+    auto port = parse_port(args[1], args[2]);
+    if (!port) return fail(port.error());
+    options.automation_port = *port;
     return options;
   }
   if (args[0] != "serve") return fail("unknown command " + args[0]);
   options.mode = LaunchOptions::Mode::Browser;
   for (std::size_t i = 1; i < args.size(); ++i) {
     if (args[i] != "--port" || i + 1 >= args.size()) return fail("serve takes only --port N");
-    const std::string& text = args[++i];
-    unsigned value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value == 0 || value > 65535)
-      return fail("--port needs a port number from 1 to 65535");
-    options.port = static_cast<std::uint16_t>(value);
+    auto port = parse_port(args[i], args[i + 1]);
+    if (!port) return fail(port.error());
+    options.port = *port;
+    ++i;
   }
   return options;
 }
@@ -180,7 +196,9 @@ int run_application(int argc, char** argv, const assets::AssetTable& assets, con
   const auto executable = platform::current_executable();
   auto options = parse_launch_options(args);
   if (!options) {
-    std::fprintf(stderr, "voltaryne: %s\nusage: voltaryne [window | serve [--port N] | invoke NAME [ARGS_JSON]]\n",
+    std::fprintf(stderr,
+                 "voltaryne: %s\nusage: voltaryne [window [--automation PORT] | serve [--port N] | invoke NAME "
+                 "[ARGS_JSON]]\n",
                  options.error().c_str());
     return 2;
   }
@@ -200,6 +218,8 @@ int run_application(int argc, char** argv, const assets::AssetTable& assets, con
     std::fprintf(stderr, "voltaryne: %s; starting in browser mode instead\n", why.c_str());
     window = false;
   }
+  // Before any thread starts: the engine reads its settings from the environment.
+  if (window) window_parts->prepare_engine(options->automation_port);
   // A child we start, or a page that went away, must not end the process.
   std::signal(SIGPIPE, SIG_IGN);
 
@@ -245,6 +265,7 @@ int run_application(int argc, char** argv, const assets::AssetTable& assets, con
         .cache_dir = platform::cache_home().value_or(".") / kAppIdentifier / "webview",
         .developer_tools = std::getenv("VOLTARYNE_DEVTOOLS") != nullptr,
         .file_inputs = window_dialogs,
+        .automation = options->automation_port != 0,
     };
     auto made = window_parts->make_host(window_options, pages);
     if (made) {

@@ -3,6 +3,12 @@
 //   voltaryne                 the window where there is a display
 //                             (DISPLAY or WAYLAND_DISPLAY), browser mode where not
 //   voltaryne window          the window
+//   voltaryne window --automation PORT
+//                             the window, driven by a WebDriver client for the
+//                             end-to-end tests: WebKitWebDriver --target=127.0.0.1:PORT
+//                             connects to it and is handed the window's page.
+//                             Never on otherwise: it lets a local program drive
+//                             the application.
 //   voltaryne serve [--port N]  browser mode; the first line on standard
 //                             output is the address to open
 //
@@ -32,6 +38,8 @@ namespace vt {
 struct LaunchOptions {
   enum class Mode { Automatic, Window, Browser } mode = Mode::Automatic;
   std::uint16_t port = 0;
+  // The window under WebDriver automation, on this loopback port; 0: off.
+  std::uint16_t automation_port = 0;
 };
 
 // Reads the arguments after the program name.
@@ -41,6 +49,8 @@ Result<LaunchOptions> parse_launch_options(std::span<const std::string> args);
 struct WindowHostParts {
   Result<std::unique_ptr<platform::WebHost>> (*make_host)(platform::WindowOptions, platform::PageSource);
   std::shared_ptr<platform::NativeDialogs> (*make_dialogs)();
+  // Called before any thread starts, with the automation port (0: off).
+  void (*prepare_engine)(std::uint16_t automation_port);
 };
 
 // The name of the executable that shows the window, beside `voltaryne`.

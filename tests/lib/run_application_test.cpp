@@ -8,13 +8,14 @@
 namespace vt {
 namespace {
 
-TEST(LaunchOptions, ModesAndPort) {
+TEST(LaunchOptions, ModesAndPorts) {
   using Mode = LaunchOptions::Mode;
   struct Case {
     std::vector<std::string> args;
     bool ok;
     Mode mode;
     std::uint16_t port;
+    std::uint16_t automation_port = 0;
   } cases[] = {
       {{}, true, Mode::Automatic, 0},
       {{"window"}, true, Mode::Window, 0},
@@ -27,6 +28,12 @@ TEST(LaunchOptions, ModesAndPort) {
       {{"serve", "--port", "80x"}, false, {}, 0},
       {{"serve", "--host", "0.0.0.0"}, false, {}, 0},
       {{"window", "extra"}, false, {}, 0},
+      {{"window", "--automation", "4444"}, true, Mode::Window, 0, 4444},
+      {{"window", "--automation"}, false, {}, 0},
+      {{"window", "--automation", "0"}, false, {}, 0},
+      {{"window", "--automation", "4444", "extra"}, false, {}, 0},
+      {{"serve", "--automation", "4444"}, false, {}, 0},
+      {{"--automation", "4444"}, false, {}, 0},
       {{"--port", "1"}, false, {}, 0},
   };
   for (const auto& c : cases) {
@@ -35,6 +42,7 @@ TEST(LaunchOptions, ModesAndPort) {
     if (!c.ok) continue;
     EXPECT_EQ(options->mode, c.mode);
     EXPECT_EQ(options->port, c.port);
+    EXPECT_EQ(options->automation_port, c.automation_port);
   }
 }
 

@@ -3,7 +3,9 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "foundation/log.h"
@@ -118,8 +120,14 @@ class GtkWebHost final : public WebHost {
     webkit_user_content_manager_add_script(content_, script);
     webkit_user_script_unref(script);
 
-    view_ = WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content_, nullptr));
+    if (options_.automation) {
+      webkit_web_context_set_automation_allowed(context_, TRUE);
+      g_signal_connect(context_, "automation-started", G_CALLBACK(&GtkWebHost::on_automation_started), this);
+      log::warn(log::kApp, "The window can be driven by a WebDriver client (automation mode)");
+    }
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
+                                         content_, "is-controlled-by-automation", gboolean(options_.automation),
+                                         nullptr));
     WebKitSettings* settings = webkit_web_view_get_settings(view_);
     webkit_settings_set_enable_developer_extras(settings, options_.developer_tools);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
@@ -280,6 +288,15 @@ class GtkWebHost final : public WebHost {
     return TRUE;
   }
 
+  // A WebDriver session began: it drives the page already shown, not a new one.
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+    g_signal_connect(session, "create-web-view", G_CALLBACK(&GtkWebHost::on_automation_view), data);
+  }
+
+  static WebKitWebView* on_automation_view(WebKitAutomationSession*, gpointer data) {
+    return static_cast<GtkWebHost*>(data)->view_;
+  }
+
   static gboolean on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                             gpointer) {
     log::error(log::kApp, "The page's web process ended ({}); reloading the page",
@@ -346,6 +363,15 @@ std::string js_string_literal(std::string_view text) {
   }
   out += '\'';
   return out;
+}
+
+void prepare_web_engine(std::uint16_t automation_port) {
+  if (automation_port != 0) {
+    setenv("WEBKIT_INSPECTOR_SERVER", ("127.0.0.1:" + std::to_string(automation_port)).c_str(), 1);
+  } else {
+    unsetenv("WEBKIT_INSPECTOR_SERVER");
+  }
+  unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
 }
 
 Result<std::unique_ptr<WebHost>> make_window_host(WindowOptions options, PageSource pages) {

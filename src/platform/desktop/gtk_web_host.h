@@ -11,11 +11,16 @@
 // script in the page. Navigation away from our origin is refused; links the
 // user follows to http(s), mailto or tel go to the system's browser.
 //
+// Started for the end-to-end tests with an automation port, the window is
+// driven through WebKit's own WebDriver server (WebKitWebDriver): the web
+// context allows automation and hands the session our one web view.
+//
 // A file input of the page (<input type="file">) asks the same native
 // dialogs as the dialog commands, so that it looks like every other open
 // dialog and is answered by the scripted dialogs in tests.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -42,7 +47,17 @@ struct WindowOptions {
   bool developer_tools = false;
   // The dialogs that answer the page's file inputs; WebKit's own chooser when null.
   std::shared_ptr<NativeDialogs> file_inputs;
+  // The page is handed to a WebDriver session that asks for it (see
+  // prepare_web_engine); for the end-to-end tests only.
+  bool automation = false;
 };
+
+// Sets what the browser engine reads from the environment when it starts;
+// call before any thread starts. With a port, its inspector server listens
+// on 127.0.0.1:port, where WebKitWebDriver (--target) connects to ask for an
+// automation session. Without one, an inspector address inherited from the
+// environment is dropped, so that no other program can reach the page.
+void prepare_web_engine(std::uint16_t automation_port);
 
 // Opens the display; fails when there is none to open.
 Result<std::unique_ptr<WebHost>> make_window_host(WindowOptions options, PageSource pages);

@@ -1,5 +1,5 @@
-// The analysis backend's queued jobs, Excel transfers and the HTTP proxy
-//. The backend itself is followed over HTTP by the job queue
+// The analysis backend's queued jobs, Excel transfers and the HTTP proxy.
+// The backend itself is followed over HTTP by the job queue
 // (src/bridge/backend-http.ts).
 import type { GeneratedCommands } from './generated';
 import type { CancelJobResponse, Id, JobSubmitResponse } from './records';

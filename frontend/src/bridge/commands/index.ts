@@ -62,12 +62,6 @@ export function errorMessage(reason: unknown): string {
   return String(reason);
 }
 
-/** True when the rejection says the native side has no such command (yet). */
-export function isCommandNotFound(reason: unknown, name?: string): boolean {
-  const text = errorMessage(reason);
-  return name === undefined ? /^Command \S+ not found$/.test(text) : text === `Command ${name} not found`;
-}
-
 export type * from './records';
 export type { UpdateComponentRequest, ListComponentsRequest } from './components';
 export type { CreateComponentRequest } from './generated';

@@ -103,12 +103,6 @@ export function validationRulesToColumns(rules: readonly ValidationRule[]): Attr
   });
 }
 
-const NOT_FORM_INPUTS = new Set(['type', 'unit', 'carrier', 'x', 'y', 'v_mag_pu_min', 'v_mag_pu_max']);
-
-export function inputAttributeColumns(columns: readonly AttributeColumn[]): AttributeColumn[] {
-  return columns.filter((c) => c.isInput && !NOT_FORM_INPUTS.has(c.accessorKey));
-}
-
 /** Group key → its columns in their order; a column without a group goes to "other". */
 export function groupColumnsByGroup(columns: readonly AttributeColumn[]): Record<string, AttributeColumn[]> {
   const groups: Record<string, AttributeColumn[]> = {};
