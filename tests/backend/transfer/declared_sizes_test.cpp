@@ -17,6 +17,7 @@
 #include "backend/transfer/transfer_limits.h"
 #include "queued_jobs.h"
 #include "support/backend_process.h"
+#include "support/peak_memory.h"
 #include "support/process.h"
 #include "support/pypsa_csv_fixture.h"
 #include "support/temp_dir.h"
@@ -29,30 +30,8 @@ namespace fs = std::filesystem;
 using test::TempDir;
 using test::write_text_file;
 
-std::uint64_t status_kib(const char* key) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.starts_with(key)) return std::stoull(line.substr(std::strlen(key)));
-  return 0;
-}
-
-// How far the peak resident memory rose above the memory in use while `f` ran.
-template <class F>
-std::uint64_t peak_growth_bytes(F&& f) {
-  {
-    std::ofstream reset("/proc/self/clear_refs");
-    reset << "5";  // the peak starts again from what is resident now
-  }
-  const std::uint64_t before = status_kib("VmRSS:");
-  f();
-  const std::uint64_t peak = status_kib("VmHWM:");
-  const std::uint64_t growth = (peak - std::min(before, peak)) * 1024;
-  std::printf("peak memory of the read: %.1f MiB above the %.1f MiB in use before\n", growth / 1048576.0, before / 1024.0);
-  return growth;
-}
-
-constexpr std::uint64_t kMiB = 1 << 20;
+using test::kMiB;
+using test::peak_growth_bytes;
 
 using test_files::write_zip;
 
@@ -246,28 +225,6 @@ TEST(DeclaredSizes, ALargeCsvSeriesTakesAboutTwiceItsSize) {
   EXPECT_LT(peak, 3 * series.size()) << "peak memory of reading " << series.size() << " bytes";
 }
 
-// A line of a process's /proc status in bytes ("VmHWM:", "VmRSS:").
-std::uint64_t status_bytes(int pid, const char* key) {
-  std::ifstream in(fmt::format("/proc/{}/status", pid));
-  std::string line;
-  while (std::getline(in, line))
-    if (line.starts_with(key)) return std::stoull(line.substr(std::strlen(key))) * 1024;
-  return 0;
-}
-
-// The backend this test started: the child of this process that runs it.
-int backend_child_pid() {
-  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
-    std::ifstream children(task.path() / "children");
-    int pid = 0;
-    while (children >> pid) {
-      std::error_code ec;
-      if (fs::read_symlink(fmt::format("/proc/{}/exe", pid), ec).filename() == "voltaryne-backend") return pid;
-    }
-  }
-  return -1;
-}
-
 // Files of a few hundred kilobytes, or of many megabytes of separators, that
 // hold millions of tiny entries: each costs far more in memory than in the
 // file. The backend refuses them within the memory a file of its size may
@@ -317,11 +274,10 @@ TEST(DeclaredSizes, FloodsOfTinyEntriesAreRefusedWithinTheBackendsBound) {
     SCOPED_TRACE(c.what);
     test::BackendProcess backend;
     httplib::Client client = backend.client();
-    const int pid = backend_child_pid();
-    ASSERT_GT(pid, 0);
-    const std::uint64_t before = status_bytes(pid, "VmRSS:");
+    const int pid = backend.pid();
+    const std::uint64_t before = test::status_bytes(pid, "VmRSS");
     const json::Json job = queued_jobs::run_queued(client, "import", c.what, c.metadata, std::chrono::seconds(120));
-    const std::uint64_t peak = status_bytes(pid, "VmHWM:");
+    const std::uint64_t peak = test::peak_resident_bytes(pid);
     ASSERT_EQ(job.value("status", ""), "failed") << job.dump();
     EXPECT_NE(job.value("error", "").find(c.error), std::string::npos) << job.dump();
     std::printf("%s (%.1f MB): the backend peaked %.1f MiB above the %.1f MiB it held before\n", c.what,

@@ -19,6 +19,7 @@
 #include "backend/transfer/transfer_limits.h"
 #include "foundation/json/json.h"
 #include "support/backend_process.h"
+#include "support/peak_memory.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -28,7 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-constexpr std::uint64_t kMiB = 1 << 20;
+using test::kMiB;
 
 double mib(std::uint64_t bytes) { return static_cast<double>(bytes) / kMiB; }
 
@@ -47,22 +48,12 @@ std::uint64_t reader_program_peak(const fs::path& nc) {
   return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
 }
 
-// How far this process's peak resident memory rose above what it used before `f`.
-std::uint64_t peak_growth_here(const std::function<void()>& f) {
-  std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from what is resident now
-  const std::string before = test_files::status_field(::getpid(), "VmRSS");
-  f();
-  const std::uint64_t peak = test_files::peak_resident_bytes(::getpid());
-  const std::uint64_t used = std::stoull(before) * 1024;
-  return peak > used ? peak - used : 0;
-}
-
 // Runs the import through the real backend: its last record, and how far the
 // backend's peak rose above what it held before.
 std::pair<json::Json, std::uint64_t> import_through_backend(const fs::path& nc, const fs::path& db) {
   test::BackendProcess backend;
   httplib::Client client = backend.client();
-  const std::uint64_t before = test_files::peak_resident_bytes(backend.pid());
+  const std::uint64_t before = test::peak_resident_bytes(backend.pid());
   const json::Json body = {{"job_type", "import"},
                            {"name", "Import NetCDF: crafted"},
                            {"metadata",
@@ -77,7 +68,7 @@ std::pair<json::Json, std::uint64_t> import_through_backend(const fs::path& nc, 
     if (!r) break;
     json::Json job = json::Json::parse(r->body);
     if (job["status"] != "pending" && job["status"] != "running")
-      return {job, test_files::peak_resident_bytes(backend.pid()) - before};
+      return {job, test::peak_resident_bytes(backend.pid()) - before};
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   ADD_FAILURE() << "the import did not finish";
@@ -117,7 +108,7 @@ TEST(DeclaredSizes, NetcdfContentsFarBeyondTheFileSizeStayWithinTheBound) {
 
     const std::uint64_t reader = reader_program_peak(nc);
     Result<db::NetworkTables> read = fail(std::string());
-    const std::uint64_t here = peak_growth_here([&] { read = read_netcdf_file(nc); });
+    const std::uint64_t here = test::peak_growth_bytes([&] { read = read_netcdf_file(nc); });
     const auto [job, backend] = import_through_backend(nc, dir.path() / "crafted.db");
     std::printf("%s (%llu bytes, a budget of %.0f MiB): the reader program's peak at most %.1f MiB, the backend's read %.1f "
                 "MiB above what it held, the whole import through the backend %.1f MiB\n",

@@ -191,18 +191,4 @@ inline std::optional<pid_t> wait_for_child(pid_t parent, const std::string& name
   return std::nullopt;
 }
 
-inline std::string status_field(pid_t pid, const std::string& key) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.starts_with(key + ":")) return line.substr(key.size() + 1);
-  return {};
-}
-
-// A process's peak resident memory (VmHWM), in bytes.
-inline std::uint64_t peak_resident_bytes(pid_t pid) {
-  const std::string kib = status_field(pid, "VmHWM");
-  return kib.empty() ? 0 : std::stoull(kib) * 1024;
-}
-
 }  // namespace vt::backend::test_files
