@@ -40,17 +40,17 @@ function serveNetwork() {
   components = [component(1, 'BUS', 'North'), component(2, 'BUS', 'South'), component(100, 'GENERATOR', 'Hydro', { bus_id: 1 })];
   layers = [{ id: 5, name: 'Regions' }];
   const ofType = (type: string | null) => components.filter((c) => c.component_type === type);
-  fake.handle('list_components', ({ request }) => ofType(request.component_type));
+  fake.handle('list_components', ({ request }) => ofType(request.component_type ?? null));
   fake.handle('list_carriers', () => []);
   fake.handle('get_valid_bus_carriers', () => []);
   fake.handle('get_multi_scenario_attributes', () => []);
   fake.handle('list_validation_rules', () => [rule('v_nom', 'float', { group_name: 'power' })]);
-  fake.handle('get_components_with_attributes_scenario_aware', ({ componentType }) => ofType(componentType).map((c) => ({ component: c, attributes: {} })));
+  fake.handle('get_components_with_attributes_scenario_aware', ({ componentType }) => ofType(componentType ?? null).map((c) => ({ component: c, attributes: {} })));
   fake.handle('get_component_with_attributes_scenario_aware_single', ({ componentId }) => ({
     component: components.find((c) => c.id === componentId)!,
     attributes: {},
   }));
-  fake.handle('list_components_with_attributes', ({ request }) => ofType(request.component_type).map((c) => ({ component: c, attributes: {} })));
+  fake.handle('list_components_with_attributes', ({ request }) => ofType(request.component_type ?? null).map((c) => ({ component: c, attributes: {} })));
   fake.handle('update_component', ({ request }) => {
     components = components.map((c) => (c.id === request.component_id ? { ...c, ...(request.name ? { name: request.name } : {}) } : c));
     return null;

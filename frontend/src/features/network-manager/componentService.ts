@@ -8,6 +8,7 @@ import {
   errorMessage,
   type Component,
   type ComponentType,
+  type CreateComponentRequest,
   type NetworkInfo,
   type ValidationRule,
 } from '@/bridge';
@@ -154,7 +155,7 @@ export async function writeAttribute(
 }
 
 /** The fields of createComponent's data that go into the request itself. */
-const REQUEST_FIELDS = ['name', 'description', 'latitude', 'longitude', 'carrier_id', 'bus_id', 'bus0_id', 'bus1_id'];
+const REQUEST_FIELDS: readonly (keyof CreateComponentRequest)[] = ['name', 'description', 'latitude', 'longitude', 'carrier_id', 'bus_id', 'bus0_id', 'bus1_id'];
 
 export type ComponentData = { name: string } & Record<string, unknown>;
 
@@ -231,7 +232,7 @@ export const ComponentService = {
       console.error('❌ [ComponentService] Failed to create component:', error);
       throw error;
     }
-    const extra = Object.entries(componentData).filter(([name]) => !REQUEST_FIELDS.includes(name));
+    const extra = Object.entries(componentData).filter(([name]) => !(REQUEST_FIELDS as readonly string[]).includes(name));
     if (extra.length > 0) {
       let rules: ValidationRule[] = [];
       try {
