@@ -26,8 +26,8 @@ import {
   type ComponentRecord,
   type IdOption,
 } from '@/features/attributes';
-import { eventBus } from '@/events';
 import { useNetworkManager } from '@/features/network-manager';
+import { announceNetworkChange } from '@/lib/query';
 import { cn } from '@/lib/utils';
 import { createComponentDraft, DraftError, loadBuses, loadCarriers, typeLabel, type Position } from './createDraft';
 
@@ -185,10 +185,10 @@ export function ComponentForm({
         console.error('❌ Failed to delete draft component:', e);
       }
       // A view that read the network while the draft was open shows it.
-      eventBus.emit('network-components-changed');
+      announceNetworkChange({ dbPath, networkId });
     }
     onClose();
-  }, [dbPath, onClose]);
+  }, [dbPath, networkId, onClose]);
 
   /** A stray backdrop click or Escape: an edited new component is discarded only when the user says so. */
   const dismiss = useCallback(async () => {
@@ -212,7 +212,7 @@ export function ComponentForm({
     try {
       // A draft's fields are its own until Save: the caller's onSubmit
       // announces the new component then, drawn once with all its fields.
-      await saveComponentField({ dbPath, rules: byName, scenarioId: null, draft: draftId.current === componentId }, componentId, key, value);
+      await saveComponentField({ dbPath, networkId, rules: byName, scenarioId: null, draft: draftId.current === componentId }, componentId, key, value);
     } catch (e) {
       console.error('❌ [UNIFIED] Save failed with error:', e);
       throw e;

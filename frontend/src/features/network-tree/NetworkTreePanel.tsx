@@ -3,7 +3,7 @@
 // on them (make current, solve, rename, scenarios, layers, close).
 // Everything shown comes from the network manager, except two per-network
 // caches held in the query client: the component counts and the layer lists.
-import { useQueries, useQueryClient, type QueryKey } from '@tanstack/react-query';
+import { useQueries } from '@tanstack/react-query';
 import {
   Box,
   Calendar,
@@ -37,9 +37,9 @@ import {
   Input,
 } from '@/components/ui';
 import { dispatchWindowEvent, eventBus, onWindowEvent } from '@/events';
-import { ComponentService, useNetworkManager, type LoadedNetwork } from '@/features/network-manager';
+import { componentCountsQuery, useNetworkManager, type LoadedNetwork } from '@/features/network-manager';
 import { choosePath } from '@/lib/file-dialogs';
-import { queryKeys } from '@/lib/query';
+import { announceNetworkChange, queryKeys } from '@/lib/query';
 import { ScenarioCreateDialog, ScenarioDeleteDialog, type ScenarioTarget } from './ScenarioDialogs';
 import { TreeRow, type TreeAction } from './TreeRow';
 import {
@@ -52,7 +52,6 @@ import {
   scenarioKey,
   solveJobName,
   timeAxisLabel,
-  type ComponentCounts,
 } from './treeModel';
 
 /** What the tree asks the layout to show in the table view. */
@@ -65,22 +64,14 @@ export interface SelectedComponentGroup {
 export interface NetworkTreePanelProps {
   setSelectedComponentGroup?(group: SelectedComponentGroup): void;
   onOpenTable?(): void;
-  refreshTrigger?: number;
 }
 
-/** How long a refresh counts as in progress. */
-export const REFRESH_GUARD_MS = 500;
-
-const COUNTS = 'component-counts';
-const LAYERS = 'geojson-layers';
-const isCacheKey = (what: string) => (key: QueryKey) => key[0] === 'db' && key[2] === 'network' && key[4] === what;
 
 const muted = 'size-4 text-muted-foreground';
 const primary = 'size-4 text-primary';
 
-export function NetworkTreePanel({ setSelectedComponentGroup, onOpenTable, refreshTrigger }: NetworkTreePanelProps) {
+export function NetworkTreePanel({ setSelectedComponentGroup, onOpenTable }: NetworkTreePanelProps) {
   const manager = useNetworkManager();
-  const queryClient = useQueryClient();
   const networks = useMemo(() => [...manager.loadedNetworks.values()], [manager.loadedNetworks]);
   const latest = useRef({ manager, networks });
   latest.current = { manager, networks };
@@ -92,19 +83,20 @@ export function NetworkTreePanel({ setSelectedComponentGroup, onOpenTable, refre
   const [createTarget, setCreateTarget] = useState<string | null>(null);
   const [deleteTarget, setDeleteTarget] = useState<ScenarioTarget | null>(null);
 
-  // The two caches: read for every network whose node is expanded; a cached
-  // entry is used as it is; a failure gives an empty result, not cached.
+  // The counts and the layer lists, read for every network whose node is
+  // expanded, from the network's entry in the query cache: a change
+  // announced for the network, a finished job or a refresh reads them again
+  // while they are shown. A failure is logged and leaves nothing cached.
   const counts = useQueries({
     queries: networks.map((n) => ({
-      queryKey: queryKeys.networkData(n.dbPath, n.networkInfo.id, COUNTS),
-      queryFn: () => ComponentService.loadComponentCounts(n.dbPath, n.networkInfo.id) as Promise<ComponentCounts>,
+      ...componentCountsQuery(n.dbPath, n.networkInfo.id),
       enabled: expanded.has(childKey(n.key, 'components')),
       staleTime: Infinity,
     })),
   });
   const layers = useQueries({
     queries: networks.map((n) => ({
-      queryKey: queryKeys.networkData(n.dbPath, n.networkInfo.id, LAYERS),
+      queryKey: queryKeys.networkData(n.dbPath, n.networkInfo.id, 'geojson-layers'),
       queryFn: () =>
         command('list_geojson_entries', { dbPath: n.dbPath, networkId: n.networkInfo.id }).catch((error: unknown) => {
           console.error(`❌ Failed to get GeoJSON entries for network ${n.networkInfo.id}:`, error);
@@ -115,62 +107,27 @@ export function NetworkTreePanel({ setSelectedComponentGroup, onOpenTable, refre
     })),
   });
 
-  const clearCounts = useCallback(
-    () => void queryClient.resetQueries({ predicate: (q) => isCacheKey(COUNTS)(q.queryKey) }),
-    [queryClient],
-  );
-  const clearLayers = useCallback(
-    () => void queryClient.resetQueries({ predicate: (q) => isCacheKey(LAYERS)(q.queryKey) }),
-    [queryClient],
-  );
   // A layer added or deleted here is announced: the tree's list and the
   // map's layers are read again.
-  const rereadLayers = useCallback(async (_network: LoadedNetwork) => {
-    eventBus.emit('network-components-changed');
-  }, []);
+  const rereadLayers = useCallback(
+    async (network: LoadedNetwork) => announceNetworkChange({ dbPath: network.dbPath, networkId: network.networkInfo.id }),
+    [],
+  );
 
-  // Manual refresh, and the layout's refresh counter.
-  const manualRefresh = useCallback(() => {
-    clearCounts();
-    if (refreshTrigger !== undefined) dispatchWindowEvent('manual-refresh-requested');
-  }, [clearCounts, refreshTrigger]);
-  const lastTrigger = useRef(refreshTrigger);
-  const refreshing = useRef(false);
-  useEffect(() => {
-    if (refreshTrigger === undefined || refreshTrigger <= 0 || refreshTrigger === lastTrigger.current) return;
-    lastTrigger.current = refreshTrigger;
-    if (refreshing.current) {
-      console.log('🔄 Refresh already in progress, skipping...');
-      return;
-    }
-    refreshing.current = true;
-    clearCounts();
-    clearLayers();
-    const timer = setTimeout(() => (refreshing.current = false), REFRESH_GUARD_MS);
-    return () => {
-      clearTimeout(timer);
-      refreshing.current = false;
-    };
-  }, [refreshTrigger, clearCounts, clearLayers]);
+  // "Refresh networks": every open network is read again (the query layer
+  // answers the event).
+  const manualRefresh = useCallback(() => dispatchWindowEvent('manual-refresh-requested'), []);
 
-  // Bus events.
+  // Bus events: a file closed elsewhere closes its networks here.
   useEffect(() => {
     const stops = [
-      eventBus.on('job-completed', ({ payload }) => {
-        if (['solve', 'import', 'bulk_import'].includes(payload.jobType)) clearCounts();
-      }),
-      eventBus.on('network-modified', clearCounts),
-      eventBus.on('import-completed', clearCounts),
-      eventBus.on('database-modified', clearCounts),
-      eventBus.on('network-components-changed', clearCounts),
-      eventBus.on('refresh-all', manualRefresh),
       eventBus.on('network-opened', ({ payload }) => console.log('📂 [NetworkTree] Network opened:', payload.dbPath)),
       eventBus.on('network-closed', ({ payload }) => {
         for (const n of latest.current.networks) if (n.dbPath === payload.dbPath) latest.current.manager.removeNetwork(n.key);
       }),
     ];
     return () => stops.forEach((stop) => stop());
-  }, [clearCounts, manualRefresh]);
+  }, []);
 
   // Who asks which networks are open gets the list at once.
   useEffect(
