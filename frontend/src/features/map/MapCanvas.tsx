@@ -250,8 +250,11 @@ export function MapCanvas(props: MapCanvasProps) {
         // The service's style could not be read (offline, wrong key): fall back.
         if (!styleLoaded && apiKey) fallBackOffline(created);
       });
+      // The plot card closes when the map is moved or clicked (a click on
+      // the card itself never reaches the map).
       created.on('dragstart', () => setPopup(null));
       created.on('zoomstart', () => setPopup(null));
+      created.on('click', () => setPopup(null));
       mapRef.current = created;
     })();
     return () => {
@@ -461,10 +464,13 @@ export function MapCanvas(props: MapCanvasProps) {
   }, [mapGeneration, mapData, callbacks]);
   useEffect(() => () => managerRef.current?.removeEventListeners(), []);
 
-  // The browser's own menu never shows over the map; Escape ends a placement.
+  // The browser's own menu never shows over the map; Escape ends a
+  // placement and closes the plot card.
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape' && (copyMode.current || moveMode.current)) endModes();
+      if (event.key !== 'Escape') return;
+      if (copyMode.current || moveMode.current) endModes();
+      setPopup(null);
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);
