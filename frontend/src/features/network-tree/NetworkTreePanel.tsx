@@ -25,7 +25,7 @@ import {
   GitBranch,
   FileText,
 } from 'lucide-react';
-import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent as ReactMouseEvent, type ReactNode } from 'react';
 import { command, errorMessage, type GeoJsonEntry } from '@/bridge';
 import {
   ContextMenu,
@@ -66,6 +66,8 @@ export interface NetworkTreePanelProps {
   onOpenTable?(): void;
 }
 
+/** The longest pause between the two clicks of a double click that the tree takes as one. */
+const DOUBLE_CLICK_MS = 1000;
 
 const muted = 'size-4 text-muted-foreground';
 const primary = 'size-4 text-primary';
@@ -149,6 +151,31 @@ export function NetworkTreePanel({ setSelectedComponentGroup, onOpenTable }: Net
       return next;
     });
     setSelected(key);
+  };
+
+  // A double click on a network row makes it current even when its first
+  // click moved the tree (expanding or collapsing the row shifts the rows
+  // below): the second click of a double click (the system counts it, by
+  // time and place) belongs to the row the first one hit, whatever row now
+  // lies under the pointer. The first click's expansion is undone, as two
+  // clicks on a row leave it.
+  const firstClick = useRef<{ network: LoadedNetwork; at: number } | null>(null);
+  const doubleTaken = useRef<number | null>(null);
+  const takeDoubleClick = (event: ReactMouseEvent) => {
+    const first = firstClick.current;
+    firstClick.current = null;
+    if (first && event.detail === 2 && event.timeStamp - first.at <= DOUBLE_CLICK_MS) {
+      event.stopPropagation();
+      doubleTaken.current = event.timeStamp;
+      toggle(first.network.key);
+      void makeCurrent(first.network);
+      return;
+    }
+    const target = event.target as Element;
+    if (target.closest('button, input')) return;
+    const key = target.closest('[data-node-key]')?.getAttribute('data-node-key');
+    const network = networks.find((n) => n.key === key);
+    if (network && event.detail <= 1) firstClick.current = { network, at: event.timeStamp };
   };
 
   const makeCurrent = async (network: LoadedNetwork) => {
@@ -510,7 +537,15 @@ export function NetworkTreePanel({ setSelectedComponentGroup, onOpenTable }: Net
           </IconButton>
         </div>
       </header>
-      <div role="tree" aria-label="Networks" className="min-h-0 flex-1 overflow-auto py-2">
+      <div
+        role="tree"
+        aria-label="Networks"
+        className="min-h-0 flex-1 overflow-auto py-2"
+        onClickCapture={takeDoubleClick}
+        onDoubleClickCapture={(event) => {
+          if (doubleTaken.current !== null && event.timeStamp - doubleTaken.current <= DOUBLE_CLICK_MS) event.stopPropagation();
+        }}
+      >
         {networks.length === 0 ? (
           <p className="px-4 py-6 text-center text-[13px] text-muted-foreground">
             Select a .db file from the directory explorer to view networks
