@@ -291,7 +291,8 @@ export function ComponentForm({
         <DialogHeader>
           <DialogTitle>{title}</DialogTitle>
         </DialogHeader>
-        <div className="min-h-[500px] flex-1 overflow-auto">
+        {/* The fields scroll; the buttons stay inside the dialog however low the window. */}
+        <div className="min-h-[min(500px,calc(80vh-10rem))] flex-1 overflow-auto">
           {loading && (
             <div className="flex items-center gap-2 p-4 text-sm text-muted-foreground">
               <Loader2 className="h-4 w-4 animate-spin" /> {editMode ? 'Loading component...' : 'Creating component...'}
@@ -325,7 +326,7 @@ export function ComponentForm({
             </>
           )}
         </div>
-        <DialogFooter>
+        <DialogFooter className="shrink-0">
           <Button variant="outline" onClick={() => void close()}>
             Cancel
           </Button>

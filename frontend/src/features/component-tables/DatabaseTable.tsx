@@ -229,11 +229,16 @@ const TableView = memo(function TableView({
           header: ({ column }) => (
             <button
               type="button"
-              className="flex flex-col items-start gap-0.5 text-left"
+              // A header cut to its column's width shows its whole text on hover.
+              title={c.header}
+              className="flex w-full min-w-0 flex-col items-start gap-0.5 text-left"
               onClick={() => column.toggleSorting(column.getIsSorted() === 'asc')}
             >
-              <span className="flex items-center gap-1 whitespace-nowrap font-medium">
-                {c.header} <ArrowUpDown className="h-3 w-3 opacity-50" />
+              <span className="flex w-full min-w-0 items-center gap-1 font-medium">
+                <span className="truncate" data-testid="column-header-text">
+                  {c.header}
+                </span>
+                <ArrowUpDown className="h-3 w-3 shrink-0 opacity-50" />
               </span>
               <span className="rounded bg-muted px-1 font-mono text-[10px] text-muted-foreground">
                 {type === 'carrier' && c.accessorKey === 'color' ? 'hex' : c.unit || 'n/a'}
