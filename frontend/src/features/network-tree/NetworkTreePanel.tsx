@@ -540,7 +540,7 @@ export function NetworkTreePanel({ setSelectedComponentGroup, onOpenTable }: Net
       <div
         role="tree"
         aria-label="Networks"
-        className="min-h-0 flex-1 overflow-auto py-2"
+        className="min-h-0 flex-1 select-none overflow-auto py-2"
         onClickCapture={takeDoubleClick}
         onDoubleClickCapture={(event) => {
           if (doubleTaken.current !== null && event.timeStamp - doubleTaken.current <= DOUBLE_CLICK_MS) event.stopPropagation();
