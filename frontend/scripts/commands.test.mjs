@@ -76,9 +76,32 @@ test('each change on the native side is named', () => {
   }
 });
 
-test('the generated types leave out what the application supplies and mark nullable keys optional', () => {
-  const text = generate(fixture());
-  assert.match(text, /create_component: \{ args: \{ request: CreateComponentRequest; \}; result: number \};/);
-  assert.match(text, /get_component: \{ args: \{ dbPath: string; scenarioId\?: number \| null; \}; result: \(number \| null\)\[\] \};/);
-  assert.match(text, /export interface CreateComponentRequest \{\n {2}db_path: string;\n {2}description\?: string \| null;\n\}/);
+test('the generated types leave out what the application supplies; sent keys may be left out, answered ones are null', () => {
+  const description = fixture();
+  description.records.Point = {
+    fields: [
+      { key: 'value', type: 'number', optional: false },
+      { key: 'period', type: 'integer', optional: false },
+      { key: 'note', type: { nullable: 'string' }, optional: true },
+    ],
+  };
+  description.commands.get_points = { mode: 'task', args: [], result: { array: { record: 'Point' } } };
+  description.commands.set_points = {
+    mode: 'task',
+    args: [{ key: 'points', type: { array: { record: 'Point' } }, supplied: false }],
+    result: 'null',
+  };
+  const text = generate(description);
+  const cases = [
+    ['supplied arguments are left out', /create_component: \{ args: \{ request: CreateComponentRequest; \}; result: number \};/],
+    ['a nullable argument may be left out', /get_component: \{ args: \{ dbPath: string; scenarioId\?: number \| null; \}; result: \(number \| null\)\[\] \};/],
+    ['a record only sent keeps optional keys', /export interface CreateComponentRequest \{\n {2}db_path: string;\n {2}description\?: string \| null;\n\}/],
+    [
+      'an answered record has every key, null for an absent value or a number that is not finite',
+      /export interface Point \{\n {2}value: number \| null;\n {2}period: number;\n {2}note: string \| null;\n\}/,
+    ],
+    ['a record sent as well has a sent form', /export interface PointSent \{\n {2}value: number;\n {2}period: number;\n {2}note\?: string \| null;\n\}/],
+    ['commands name the form of their way', /get_points: \{ args: void; result: Point\[\] \};\n {2}set_points: \{ args: \{ points: PointSent\[\]; \}; result: null \};/],
+  ];
+  for (const [what, pattern] of cases) assert.match(text, pattern, what);
 });

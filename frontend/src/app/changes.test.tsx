@@ -6,7 +6,7 @@ import type { ReactNode } from 'react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Component, ComponentType } from '@/bridge';
 import { installBridge, installFakeBridge, type FakeBridge } from '@/bridge/fake';
-import { eventBus, type QueueJob } from '@/events';
+import { dispatchWindowEvent, eventBus, type QueueJob } from '@/events';
 import { AssetViewerPanel } from '@/features/asset-viewer';
 import type { DatabaseTableProps } from '@/features/component-tables';
 import type { GeoJsonLayer } from '@/features/map';
@@ -14,7 +14,8 @@ import { ComponentForm } from '@/features/component-form';
 import { confirmDeletion, currentDeleteConfirmation } from '@/features/component-deletion';
 import { NetworkTreePanel } from '@/features/network-tree';
 import { useNetworkManager } from '@/features/network-manager';
-import { DB, KEY, renderWithNetwork, type Mounted } from '@/test/network';
+import { announceNetworkChange } from '@/lib/query';
+import { DB, KEY, NETWORK_ID, renderWithNetwork, type Mounted } from '@/test/network';
 import { rule } from '@/test/rules';
 
 let fake: FakeBridge;
@@ -40,17 +41,22 @@ function serveNetwork() {
   components = [component(1, 'BUS', 'North'), component(2, 'BUS', 'South'), component(100, 'GENERATOR', 'Hydro', { bus_id: 1 })];
   layers = [{ id: 5, name: 'Regions' }];
   const ofType = (type: string | null) => components.filter((c) => c.component_type === type);
-  fake.handle('list_components', ({ request }) => ofType(request.component_type));
+  fake.handle('list_components', ({ request }) => ofType(request.component_type ?? null));
   fake.handle('list_carriers', () => []);
+  fake.handle('get_component_counts', () => {
+    const counts: Record<string, number> = {};
+    for (const c of components) counts[c.component_type] = (counts[c.component_type] ?? 0) + 1;
+    return counts;
+  });
   fake.handle('get_valid_bus_carriers', () => []);
   fake.handle('get_multi_scenario_attributes', () => []);
   fake.handle('list_validation_rules', () => [rule('v_nom', 'float', { group_name: 'power' })]);
-  fake.handle('get_components_with_attributes_scenario_aware', ({ componentType }) => ofType(componentType).map((c) => ({ component: c, attributes: {} })));
+  fake.handle('get_components_with_attributes_scenario_aware', ({ componentType }) => ofType(componentType ?? null).map((c) => ({ component: c, attributes: {} })));
   fake.handle('get_component_with_attributes_scenario_aware_single', ({ componentId }) => ({
     component: components.find((c) => c.id === componentId)!,
     attributes: {},
   }));
-  fake.handle('list_components_with_attributes', ({ request }) => ofType(request.component_type).map((c) => ({ component: c, attributes: {} })));
+  fake.handle('list_components_with_attributes', ({ request }) => ofType(request.component_type ?? null).map((c) => ({ component: c, attributes: {} })));
   fake.handle('update_component', ({ request }) => {
     components = components.map((c) => (c.id === request.component_id ? { ...c, ...(request.name ? { name: request.name } : {}) } : c));
     return null;
@@ -255,5 +261,99 @@ describe('a new component from the form', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Cancel' }));
     await waitFor(() => expect(closed).toHaveBeenCalled());
     await waitFor(() => expect(mapNames(mounted)).toEqual(['Hydro', 'North', 'South']));
+  });
+});
+
+// What one change costs: each open view reads its part of the network once
+// (the map's seven listings, shared with the open table's own type; the
+// tree's counts in one call; the table's values), views that are not shown
+// read nothing, and a scenario switch reads only what depends on it.
+describe('the native calls of one change', () => {
+  /** The calls made from now on, by command. */
+  const callsFrom = () => {
+    const start = fake.calls().length;
+    return () => {
+      const counted: Record<string, number> = {};
+      for (const { cmd } of fake.calls().slice(start)) counted[cmd] = (counted[cmd] ?? 0) + 1;
+      return counted;
+    };
+  };
+  const moveSouth = () => {
+    components = components.map((c) => (c.id === 2 ? { ...c, latitude: 55 } : c));
+    act(() => announceNetworkChange({ dbPath: DB, networkId: NETWORK_ID }));
+  };
+  const southOnMap = (mounted: Mounted) => mounted.manager().currentNetwork?.mapData?.nodes.find((n) => n.name === 'South')?.latitude;
+
+  it('with the map, the tree (components shown) and a table open: one read per view', async () => {
+    const mounted = await renderWithNetwork(
+      fake,
+      <>
+        <MapProbe />
+        <NetworkTreePanel />
+        <DatabaseTable componentType="generator" />
+      </>,
+    );
+    fireEvent.click(await screen.findByText('Grid'));
+    fireEvent.click(await screen.findByText('Components'));
+    await screen.findByTestId('row-Hydro');
+    await waitFor(() => expect(fake.calls('get_component_counts')).toHaveLength(1));
+    await waitFor(() => expect(mapLayers).toEqual(['Regions']));
+    const counted = callsFrom();
+    moveSouth();
+    await waitFor(() => expect(southOnMap(mounted)).toBe(55));
+    await waitFor(() => expect(counted()).toEqual({
+      list_components: 7,
+      get_component_counts: 1,
+      get_components_with_attributes_scenario_aware: 1,
+      get_multi_scenario_attributes: 1,
+      list_carriers: 1,
+      list_geojson_entries: 1,
+      get_geojson_data: 1,
+    }));
+  });
+
+  it('with only the map open: the closed tree and table read nothing', async () => {
+    const mounted = await renderWithNetwork(fake, <MapProbe />);
+    await waitFor(() => expect(mapLayers).toEqual(['Regions']));
+    const counted = callsFrom();
+    moveSouth();
+    await waitFor(() => expect(southOnMap(mounted)).toBe(55));
+    await waitFor(() => expect(counted()).toEqual({ list_components: 7, list_geojson_entries: 1, get_geojson_data: 1 }));
+  });
+
+  it('a change to another network reads nothing of this one', async () => {
+    await renderWithNetwork(fake, <MapProbe />);
+    await waitFor(() => expect(mapLayers).toEqual(['Regions']));
+    const counted = callsFrom();
+    act(() => announceNetworkChange({ dbPath: '/models/other.db', networkId: NETWORK_ID }));
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(counted()).toEqual({});
+  });
+
+  it('a scenario switch reads only the table of that scenario; the refresh reads all that the open views show', async () => {
+    const mounted = await renderWithNetwork(
+      fake,
+      <>
+        <MapProbe />
+        <DatabaseTable componentType="generator" />
+      </>,
+    );
+    await screen.findByTestId('row-Hydro');
+    const switched = callsFrom();
+    act(() => mounted.manager().setCurrentScenario(KEY, 11));
+    await waitFor(() => expect(switched()).toEqual({ get_components_with_attributes_scenario_aware: 1, list_carriers: 1 }));
+    expect(fake.calls('get_components_with_attributes_scenario_aware').at(-1)?.args).toMatchObject({ scenarioId: 11 });
+
+    const refreshed = callsFrom();
+    act(() => dispatchWindowEvent('manual-refresh-requested'));
+    await waitFor(() => expect(refreshed()).toEqual({
+      list_components: 7,
+      list_validation_rules: 1,
+      get_components_with_attributes_scenario_aware: 1,
+      get_multi_scenario_attributes: 1,
+      list_carriers: 1,
+      list_geojson_entries: 1,
+      get_geojson_data: 1,
+    }));
   });
 });

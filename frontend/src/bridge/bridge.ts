@@ -1,6 +1,7 @@
 // The bridge over one transport: commands, native events and the calls of
 // the shell's plugins. index.ts builds the page's single instance.
 import { EventRegistry } from './events';
+import { CONNECTION_EVENT } from './native-events';
 import type { EventCallback, InvokeArgs, Transport, UnlistenFn } from './types';
 
 export type Theme = 'light' | 'dark';
@@ -75,10 +76,16 @@ const EXTERNAL_SCHEMES = ['http:', 'https:'];
 export function createBridge(transport: Transport) {
   const registry = new EventRegistry();
   let connected = false;
+  // How the connection stands is a state: a listener that comes after it
+  // was reported is told it at once.
+  let connection: unknown = undefined;
   const ensureConnected = () => {
     if (connected) return;
     connected = true;
-    transport.connect((name, payload) => registry.deliver(name, payload));
+    transport.connect((name, payload) => {
+      if (name === CONNECTION_EVENT) connection = payload;
+      registry.deliver(name, payload);
+    });
   };
 
   const invoke = <T = unknown>(cmd: string, args: InvokeArgs = {}): Promise<T> => {
@@ -90,7 +97,9 @@ export function createBridge(transport: Transport) {
 
   const listen = async <T = unknown>(event: string, handler: EventCallback<T>): Promise<UnlistenFn> => {
     ensureConnected();
-    return registry.add(event, handler);
+    const unlisten = registry.add(event, handler);
+    if (event === CONNECTION_EVENT && connection !== undefined) handler({ event, payload: connection as T });
+    return unlisten;
   };
 
   // Runs an updater command while its download's progress goes to `onEvent`.

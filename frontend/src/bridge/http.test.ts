@@ -2,6 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 import {
   createHttpTransport,
   INVOKE_PATH,
+  MISSING_TOKEN,
   takeToken,
   TOKEN_HEADER,
   UNAUTHORIZED_CLOSE,
@@ -76,7 +77,7 @@ describe('HTTP transport', () => {
     ['an error answer', jsonResponse({ ok: false, error: 'Failed to open database at /a.db: no such file' }), 'Failed to open database at /a.db: no such file'],
     ['a refusal', jsonResponse('Unauthorized: open the address that `voltaryne serve` printed', 401), 'Unauthorized: open the address that `voltaryne serve` printed'],
   ])('rejects with the text of %s', async (_, response, text) => {
-    const transport = createHttpTransport({ token: null, fetch: async () => response });
+    const transport = createHttpTransport({ token: 't', fetch: async () => response });
     await expect(transport.invoke('x', {})).rejects.toBe(text);
   });
 
@@ -136,6 +137,21 @@ describe('HTTP transport', () => {
     await transport.invoke('get_log_directory', {});
     const [, init] = fetch.mock.calls[0] as unknown as [string, RequestInit];
     expect((init.headers as Record<string, string>)[TOKEN_HEADER]).toBe('new');
+  });
+
+  it('without a token says so, asks nothing, and connects once a token is pasted', async () => {
+    const fetch = vi.fn(async () => jsonResponse({ ok: true, value: null }));
+    const { transport, sockets, seen, pasteToken } = socketTransport(null, fetch);
+    expect(seen).toEqual([['bridge://connection', { state: 'missing' }]]);
+    expect(sockets).toHaveLength(0);
+    await expect(transport.invoke('get_log_directory', {})).rejects.toBe(MISSING_TOKEN);
+    expect(fetch).not.toHaveBeenCalled();
+
+    pasteToken('t1');
+    sockets[0].open();
+    expect(sockets[0].sent).toEqual(['t1']);
+    sockets[0].receive(connected);
+    expect(seen.at(-1)).toEqual(['bridge://connection', { state: 'connected' }]);
   });
 
   it('a new token replaces a live stream; the old one is closed and forgotten', () => {

@@ -9,8 +9,10 @@
 // The transport tells the page how its connection stands, as the native
 // event "bridge://connection" {state}: "connected" (sent by the server once
 // the token is accepted), "lost" (the server is gone; the transport keeps
-// trying) or "refused" (the token is not the running server's: the address
-// is from an earlier launch). Pasting the new address into the tab changes
+// trying), "missing" (the tab was opened without a token, as when its
+// address was copied from the address bar, which drops it) or "refused" (the
+// token is not the running server's: the address is from an earlier
+// launch). A tab without a token makes no request until it has one. Pasting the new address into the tab changes
 // only its fragment; the transport takes the new token from it.
 import { errorText, parseEventEnvelope } from './envelope';
 import { CONNECTION_EVENT, type ConnectionState } from './native-events';
@@ -22,6 +24,8 @@ export const EVENTS_PATH = '/bridge/events';
 /** The close code of an event stream whose token was refused. */
 export const UNAUTHORIZED_CLOSE = 4401;
 const TOKEN_STORAGE_KEY = 'voltaryne.bridge-token';
+/** What a call answers while the tab has no token. */
+export const MISSING_TOKEN = 'This tab’s address lacks the token of this launch of Voltaryne';
 
 /**
  * The token in the address's fragment ("#token=..."), if there is one: kept
@@ -95,6 +99,7 @@ export function createHttpTransport(options: HttpTransportOptions): Transport {
   return {
     kind: 'http',
     async invoke(cmd: string, args: InvokeArgs) {
+      if (!token) throw MISSING_TOKEN;
       let response: Response;
       try {
         response = await doFetch(INVOKE_PATH, {
@@ -123,6 +128,10 @@ export function createHttpTransport(options: HttpTransportOptions): Transport {
 
       const open = () => {
         retry = null;
+        if (!token) {
+          report('missing');
+          return;
+        }
         const ws = openSocket(options.eventsUrl ?? defaultEventsUrl());
         socket = ws;
         ws.onopen = () => ws.send(token ?? '');

@@ -4,11 +4,12 @@ import type { BackendExit } from './commands/records';
 /**
  * How the page's connection to the native side stands. Only browser mode
  * sends it (the window's page is always connected): "lost" when the server
- * is gone, "refused" when the tab's token is not the running server's,
- * "connected" once the events flow.
+ * is gone, "missing" when the tab's address carries no token, "refused"
+ * when the tab's token is not the running server's, "connected" once the
+ * events flow. A listener is told the latest state when it subscribes.
  */
 export const CONNECTION_EVENT = 'bridge://connection';
-export type ConnectionState = 'connected' | 'lost' | 'refused';
+export type ConnectionState = 'connected' | 'lost' | 'missing' | 'refused';
 
 export const NATIVE_EVENTS = {
   BACKEND_LOG: 'backend-log',

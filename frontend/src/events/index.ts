@@ -75,11 +75,12 @@ export interface BusEventPayloads {
   'network-selected': Empty;
   'network-modified': { job: QueueJob; jobName: string; reason: 'solve_completed' };
   /**
-   * A component (or a network's GeoJSON layer) was added, changed or deleted.
+   * A component (or a network's GeoJSON layer, carrier, constraint) of the
+   * network was added, changed or deleted (none named: any network).
    * shownIn: the query of the view that made the change and already shows it
    * (it is not read again).
    */
-  'network-components-changed': { shownIn?: readonly unknown[] } | undefined;
+  'network-components-changed': { dbPath: string; networkId: number; shownIn?: readonly unknown[] } | undefined;
   'job-started': JobPayload;
   /** previousStatus is null for a job first seen already finished. */
   'job-completed': JobPayload & { previousStatus: JobStatus | null };

@@ -55,10 +55,16 @@ export async function renderWithNetwork(fake: FakeBridge, ui: ReactNode, options
     return <SelectionProvider networkKey={currentNetworkKey}>{children}</SelectionProvider>;
   }
   const target = options.scenarioId ?? 10;
-  // The view mounts once the network and the wanted scenario are current.
+  // The view mounts once the network and the wanted scenario are current,
+  // and stays through a later switch of scenario.
   function Gate({ children }: { children: ReactNode }) {
     const { currentNetwork } = useNetworkManager();
-    return currentNetwork?.currentScenarioId === target ? <>{children}</> : null;
+    const [shown, setShown] = useState(false);
+    const ready = currentNetwork?.currentScenarioId === target;
+    useEffect(() => {
+      if (ready) setShown(true);
+    }, [ready]);
+    return ready || shown ? <>{children}</> : null;
   }
   // The page's query client, invalidated by the page's events as the app's is.
   function Queries({ children }: { children: ReactNode }) {

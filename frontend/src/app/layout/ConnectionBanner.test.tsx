@@ -45,7 +45,11 @@ describe('ConnectionBanner', () => {
     expect(banner()?.textContent).toMatch(/^Voltaryne has stopped\./);
     await connection('refused');
     expect(banner()?.dataset.state).toBe('refused');
+    expect(banner()?.textContent).toContain('from an earlier launch');
     expect(banner()?.textContent).toContain('Paste the address that `voltaryne serve` printed into this tab');
+    await connection('missing');
+    expect(banner()?.textContent).toMatch(/^This tab’s address lacks the token of this launch of Voltaryne\. Open the address that `voltaryne serve` printed/);
+    expect(banner()?.textContent).not.toContain('earlier launch');
     expect(refreshes).not.toHaveBeenCalled();
 
     await connection('connected');

@@ -1,6 +1,7 @@
 // A bar across the top of the page while the page cannot reach Voltaryne
 // (browser mode only: the window's page is always connected). It says when
-// the server is gone and when the tab's address is from an earlier launch,
+// the server is gone, when the tab's address lacks the launch's token, and
+// when its token is from an earlier launch,
 // and, for a moment, that the connection is back; then every view reloads
 // what it shows, since events may have been missed meanwhile.
 import { useQueryClient } from '@tanstack/react-query';
@@ -8,10 +9,12 @@ import { useEffect, useState } from 'react';
 import { listen, NATIVE_EVENTS, type NativeEventPayloads } from '@/bridge';
 import { cn } from '@/lib/utils';
 
-type Shown = 'lost' | 'refused' | 'back';
+type Shown = 'lost' | 'missing' | 'refused' | 'back';
 
 const TEXT: Record<Shown, string> = {
   lost: 'Voltaryne has stopped. This tab connects again when it runs on the same address; until then nothing can be loaded or saved.',
+  missing:
+    'This tab’s address lacks the token of this launch of Voltaryne. Open the address that `voltaryne serve` printed (it ends in #token=…), or paste it into this tab.',
   refused:
     'This tab’s address is from an earlier launch of Voltaryne. Paste the address that `voltaryne serve` printed into this tab to go on.',
   back: 'Connected to Voltaryne again.',

@@ -110,11 +110,9 @@ function LayoutBody() {
   const [mapStyle, setMapStyle] = useState<MapStyle>('light');
   const [layersOpen, setLayersOpen] = useState(false);
   const [symbologyOpen, setSymbologyOpen] = useState(false);
-  const [mapRefreshKey, setMapRefreshKey] = useState(0);
   const symbology = useNetworkSymbology(networks.currentNetworkKey);
   const selection = useSelection();
   const [tableComponentType, setTableComponentType] = useState('bus');
-  const [treeRefresh, setTreeRefresh] = useState(0);
   const [settingsOpen, setSettingsOpen] = useState(false);
   const terminalControls = useRef<TerminalControls | null>(null);
   const [logSearchShown, setLogSearchShown] = useState(false);
@@ -145,13 +143,9 @@ function LayoutBody() {
 
   // Window events that the layout answers.
   useEffect(() => {
-    const stops = [onWindowEvent('manual-refresh-requested', () => setTreeRefresh((n) => n + 1))];
-    stops.push(
-      onWindowEvent('tab-switch-request', (detail) => {
-        if (detail?.tabName === 'Notebook') setCentreTab('notebook');
-      }),
-    );
-    return () => stops.forEach((stop) => stop());
+    return onWindowEvent('tab-switch-request', (detail) => {
+      if (detail?.tabName === 'Notebook') setCentreTab('notebook');
+    });
   }, []);
 
   // Keyboard shortcuts.
@@ -268,12 +262,7 @@ function LayoutBody() {
               setRightTab('asset');
               setRightShown(true);
             }}
-            onNetworkUpdate={async () => {
-              await networks.refreshCurrentNetwork();
-              setMapRefreshKey((k) => k + 1);
-            }}
             symbologySettings={symbology.settings}
-            refreshKey={mapRefreshKey}
             layerVisibility={symbology.visibility}
             onToggleLayer={symbology.toggleLayer}
           />
@@ -391,7 +380,6 @@ function LayoutBody() {
                     <NetworkTreePanel
                       setSelectedComponentGroup={selectTreeGroup}
                       onOpenTable={() => setCentreTab('table')}
-                      refreshTrigger={treeRefresh}
                     />
                   </div>
                 </Panel>

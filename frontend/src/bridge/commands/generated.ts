@@ -2,9 +2,13 @@
 // (description.json beside this file): do not edit. Run
 //   node scripts/commands.mjs update ../build/bin/voltaryne-describe
 // after changing a command or a record on the native side.
+//
+// What the native side answers has every key, null for an absent value
+// and for a number that is not finite; what the page sends may leave a
+// nullable key out.
 
 export interface AssistantKey {
-  api_key?: string | null;
+  api_key: string | null;
   remembered: boolean;
 }
 
@@ -18,35 +22,35 @@ export interface AttributeSetterInfo {
   allows_static: boolean;
   allows_timeseries: boolean;
   data_type: string;
-  default_value?: string | null;
-  description?: string | null;
+  default_value: string | null;
+  description: string | null;
   function_name: string;
   is_required: boolean;
-  unit?: string | null;
+  unit: string | null;
 }
 
 export interface BackendStatus {
   is_running: boolean;
   port: number;
   base_url: string;
-  last_health_check?: number | null;
+  last_health_check: number | null;
 }
 
 export interface Carrier {
   id: number;
   network_id: number;
   name: string;
-  nice_name?: string | null;
-  color?: string | null;
-  co2_emissions?: number | null;
-  max_growth?: number | null;
-  max_relative_growth?: number | null;
+  nice_name: string | null;
+  color: string | null;
+  co2_emissions: number | null;
+  max_growth: number | null;
+  max_relative_growth: number | null;
 }
 
 export interface CarrierDispatchData {
   carriers: DispatchCarrier[];
   dispatch_points: DispatchPoint[];
-  load_demand: Record<string, number>;
+  load_demand: Record<string, number | null>;
 }
 
 export interface CarrierUsage {
@@ -79,18 +83,18 @@ export interface Component {
   network_id: number;
   component_type: string;
   name: string;
-  longitude?: number | null;
-  latitude?: number | null;
-  carrier_id?: number | null;
-  bus_id?: number | null;
-  bus0_id?: number | null;
-  bus1_id?: number | null;
+  longitude: number | null;
+  latitude: number | null;
+  carrier_id: number | null;
+  bus_id: number | null;
+  bus0_id: number | null;
+  bus1_id: number | null;
 }
 
 export interface ComponentCarrierColor {
-  carrier_color?: string | null;
-  carrier_id?: number | null;
-  carrier_name?: string | null;
+  carrier_color: string | null;
+  carrier_id: number | null;
+  carrier_name: string | null;
   component_type: string;
   id: number;
   name: string;
@@ -149,14 +153,14 @@ export interface DeleteComponentRequest {
 export interface DirectoryEntry {
   name: string;
   type: string;
-  size?: number | null;
+  size: number | null;
 }
 
 export interface DispatchCarrier {
-  color?: string | null;
+  color: string | null;
   id: number;
   name: string;
-  nice_name?: string | null;
+  nice_name: string | null;
 }
 
 export interface DispatchPoint {
@@ -169,7 +173,7 @@ export interface DispatchPoint {
 export interface GeoJsonEntry {
   id: number;
   name: string;
-  description?: string | null;
+  description: string | null;
   created_at: string;
   updated_at: string;
 }
@@ -222,7 +226,7 @@ export interface ListNetworksRequest {
 export interface MarimoServerStatus {
   url: string;
   port: number;
-  pid?: number | null;
+  pid: number | null;
   status: string;
 }
 
@@ -238,17 +242,17 @@ export interface NetworkConfig {
 export interface NetworkInfo {
   id: number;
   name: string;
-  description?: string | null;
+  description: string | null;
   created_at: string;
   updated_at: string;
-  time_resolution?: string | null;
-  start_time?: string | null;
-  end_time?: string | null;
-  unmet_load_active?: boolean | null;
+  time_resolution: string | null;
+  start_time: string | null;
+  end_time: string | null;
+  unmet_load_active: boolean | null;
 }
 
 export interface NetworkNote {
-  content?: string | null;
+  content: string | null;
   created_at: string;
   id: number;
   note_type: string;
@@ -259,13 +263,13 @@ export interface NetworkNote {
 
 export interface OptimizationResult {
   created_at: string;
-  error_message?: string | null;
+  error_message: string | null;
   id: number;
   network_id: number;
-  objective_value?: number | null;
+  objective_value: number | null;
   run_id: string;
-  run_notes?: string | null;
-  solve_time_seconds?: number | null;
+  run_notes: string | null;
+  solve_time_seconds: number | null;
   solver_name: string;
   status: string;
 }
@@ -280,7 +284,7 @@ export interface Scenario {
   id: number;
   network_id: number;
   name: string;
-  description?: string | null;
+  description: string | null;
   is_master: boolean;
   created_at: string;
 }
@@ -304,12 +308,12 @@ export interface SetNetworkConfigRequest {
 
 export interface SolveResult {
   created_at: string;
-  metadata_json?: string | null;
+  metadata_json: string | null;
   network_id: number;
-  objective_value?: number | null;
+  objective_value: number | null;
   results_json: string;
   scenario_id: number;
-  solve_time_seconds?: number | null;
+  solve_time_seconds: number | null;
   solve_type: string;
   solver_name: string;
   status: string;
@@ -317,7 +321,7 @@ export interface SolveResult {
 
 export interface SolveResultByYear {
   created_at: string;
-  metadata_json?: string | null;
+  metadata_json: string | null;
   network_id: number;
   results_json: string;
   scenario_id: number;
@@ -332,6 +336,12 @@ export interface TimePeriod {
 
 export interface TimeseriesPoint {
   timestamp: number;
+  value: number | null;
+  period_index: number;
+}
+
+export interface TimeseriesPointSent {
+  timestamp: number;
   value: number;
   period_index: number;
 }
@@ -340,8 +350,8 @@ export interface TimeseriesStatistics {
   component_id: number;
   component_type: string;
   count: number;
-  mean?: number | null;
-  rms?: number | null;
+  mean: number | null;
+  rms: number | null;
 }
 
 export interface TimeseriesValidationResult {
@@ -379,24 +389,24 @@ export interface UpdateComponentRequest {
 export interface ValidateTimeseriesRequest {
   db_path: string;
   network_id: number;
-  timeseries: TimeseriesPoint[];
+  timeseries: TimeseriesPointSent[];
 }
 
 export interface ValidationRule {
   component_type: string;
   attribute_name: string;
-  display_name?: string | null;
+  display_name: string | null;
   data_type: string;
-  unit?: string | null;
-  default_value_string?: string | null;
+  unit: string | null;
+  default_value_string: string | null;
   allowed_storage_types: string;
   allows_static: boolean;
   allows_timeseries: boolean;
   is_required: boolean;
   is_input: boolean;
-  description?: string | null;
-  default_value?: unknown | null;
-  group_name?: string | null;
+  description: string | null;
+  default_value: unknown;
+  group_name: string | null;
 }
 
 /** Every registered command: the keys the page sends, and the answer. */
@@ -511,7 +521,7 @@ export interface GeneratedCommands {
   set_integer_attribute: { args: { dbPath: string; componentId: number; attributeName: string; value: number; scenarioId?: number | null; }; result: null };
   set_network_config: { args: { request: SetNetworkConfigRequest; }; result: null };
   set_string_attribute: { args: { dbPath: string; componentId: number; attributeName: string; value: string; scenarioId?: number | null; }; result: null };
-  set_timeseries_attribute: { args: { dbPath: string; componentId: number; attributeName: string; timeseries: TimeseriesPoint[]; scenarioId?: number | null; }; result: null };
+  set_timeseries_attribute: { args: { dbPath: string; componentId: number; attributeName: string; timeseries: TimeseriesPointSent[]; scenarioId?: number | null; }; result: null };
   set_unmet_load_active: { args: { dbPath: string; networkId: number; active: boolean; }; result: null };
   set_user_setting: { args: { key: string; value: string; }; result: null };
   show_in_explorer: { args: { filePath: string; }; result: null };

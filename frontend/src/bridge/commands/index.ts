@@ -1,8 +1,10 @@
 // The typed catalogue of every native command: generated.ts holds every
-// registered command as the native side describes it (scripts/commands.mjs);
-// the modules beside this file refine the ones the page uses with the exact
-// types it relies on (string unions, variants), and are checked against the
-// generated ones (contract.ts). Panels call commands only through `command`:
+// registered command and record as the native side describes it
+// (scripts/commands.mjs); records.ts and the modules beside this file refine
+// some of them with the tighter types the page relies on (string unions,
+// variants), through refine.ts, and contract.ts checks the refined entries
+// against the generated ones, record by record. Panels call commands only
+// through `command`:
 //
 //   import { command } from '@/bridge';
 //   const networks = await command('list_networks', { request: { db_path } });
@@ -17,29 +19,23 @@ import type { CarrierCommands } from './carriers';
 import type { ComponentCommands } from './components';
 import type { FileCommands } from './files';
 import type { GeneratedCommands } from './generated';
-import type { GeoJsonCommands } from './geojson';
 import type { NetworkCommands } from './networks';
 import type { ResultCommands } from './results';
-import type { ScenarioCommands } from './scenarios';
 import type { SettingsCommands } from './settings';
-import type { TerminalCommands } from './terminal';
 
-/** The hand-written entries. */
+/** The refined entries. */
 export interface TypedCommands
   extends NetworkCommands,
     ComponentCommands,
     AttributeCommands,
     CarrierCommands,
-    ScenarioCommands,
     ResultCommands,
-    GeoJsonCommands,
     BackendCommands,
     FileCommands,
     SettingsCommands,
-    TerminalCommands,
     AssistantCommands {}
 
-/** Every registered command: its hand-written entry where there is one, else the generated one. */
+/** Every registered command: its refined entry where there is one, else the generated one. */
 export interface Commands extends TypedCommands, Omit<GeneratedCommands, keyof TypedCommands> {}
 
 export type CommandName = keyof Commands;
@@ -66,7 +62,8 @@ export type * from './records';
 export type { UpdateComponentRequest, ListComponentsRequest } from './components';
 export type { CreateComponentRequest } from './generated';
 export type { CreateCarrierRequest, UpdateCarrierRequest } from './carriers';
-export type { HttpMethod } from './backend';
+export type { TimeseriesPointSent } from './generated';
+export type { HttpMethod, JobRecord } from './backend';
 export type { FileFilter } from './files';
 export type { UserSettingKey } from './settings';
 export type { AssistantKey, ChatMessage, QuickQuestionType } from './assistant';

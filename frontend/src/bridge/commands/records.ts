@@ -1,7 +1,11 @@
-// The records that cross between the page and the native side, as the
-// native side writes and reads them (snake_case keys; null for an absent
-// value; variants externally tagged). Each is declared here once; the
-// command modules beside this file use them for their arguments and results.
+// The records that cross between the page and the native side. Each is the
+// generated record (generated.ts, from the native side's own description),
+// used as it is or refined where the page relies on a tighter type: a
+// string union for a string the native side fills from a fixed set, a
+// variant for a value the native side writes by hand ("opaque" in the
+// description). Only those opaque forms are written here in full.
+import type * as G from './generated';
+import type { Refine } from './refine';
 
 /** A 64-bit integer identifier (network, component, carrier, scenario...). */
 export type Id = number;
@@ -20,13 +24,10 @@ export type ComponentType =
 /** The data type of an attribute, as its validation rule names it. */
 export type AttributeDataType = 'float' | 'int' | 'boolean' | 'string';
 
-export type StaticValue = { Float: number | null } | { Integer: number } | { Boolean: boolean } | { String: string };
+// --- values the native side writes in a form of their own -------------------
 
-export interface TimeseriesPoint {
-  timestamp: number;
-  value: number | null;
-  period_index: number;
-}
+/** One typed value; a float that is not finite travels as null. */
+export type StaticValue = { Float: number | null } | { Integer: number } | { Boolean: boolean } | { String: string };
 
 export interface TimeseriesLazy {
   length: number;
@@ -38,44 +39,6 @@ export type AttributeValue =
   | { Static: StaticValue }
   | { Timeseries: TimeseriesPoint[] }
   | { TimeseriesLazy: TimeseriesLazy };
-
-export interface NetworkInfo {
-  id: Id;
-  name: string;
-  description: string | null;
-  created_at: string;
-  updated_at: string;
-  /** ISO 8601 duration: "PT1H", "PT30M", "P1D". */
-  time_resolution: string | null;
-  /** "%Y-%m-%d %H:%M:%S" */
-  start_time: string | null;
-  end_time: string | null;
-  unmet_load_active: boolean | null;
-}
-
-/** The settings of a new network database file (the one camelCase record). */
-export interface NetworkConfig {
-  name: string;
-  description: string;
-  timeResolutionMinutes: number;
-  startDateTime: string;
-  endDateTime: string;
-  initializeWithDefaultCarriers: boolean;
-}
-
-export interface TimePeriod {
-  timestamp: number;
-  period_index: number;
-  formatted_time: string;
-}
-
-export interface TimeseriesValidationResult {
-  is_valid: boolean;
-  missing_periods: number[];
-  extra_periods: number[];
-  total_network_periods: number;
-  provided_periods: number;
-}
 
 /** Four fixed keys, then every other stored parameter as a JSON text. */
 export interface NetworkConfigValues {
@@ -89,71 +52,7 @@ export interface NetworkConfigValues {
 
 export type NetworkParamType = 'boolean' | 'real' | 'integer' | 'string' | 'json';
 
-export interface NetworkNote {
-  id: Id;
-  title: string;
-  content: string;
-  note_type: string;
-  priority: number;
-  created_at: string;
-  updated_at: string;
-}
-
-export interface Component {
-  id: Id;
-  network_id: Id;
-  component_type: ComponentType;
-  name: string;
-  longitude: number | null;
-  latitude: number | null;
-  carrier_id: Id | null;
-  bus_id: Id | null;
-  bus0_id: Id | null;
-  bus1_id: Id | null;
-}
-
-export interface ComponentWithAttributes {
-  component: Component;
-  attributes: Record<string, AttributeValue>;
-}
-
-export interface ValidationRule {
-  component_type: ComponentType;
-  attribute_name: string;
-  display_name: string | null;
-  data_type: AttributeDataType;
-  unit: string | null;
-  default_value_string: string | null;
-  allowed_storage_types: 'static' | 'timeseries' | 'static_or_timeseries';
-  allows_static: boolean;
-  allows_timeseries: boolean;
-  is_required: boolean;
-  is_input: boolean;
-  description: string | null;
-  default_value: StaticValue | null;
-  group_name: string | null;
-}
-
-export interface Carrier {
-  id: Id;
-  network_id: Id;
-  name: string;
-  nice_name: string | null;
-  color: string | null;
-  co2_emissions: number | null;
-  max_growth: number | null;
-  max_relative_growth: number | null;
-}
-
-export interface CarrierUsage {
-  carrier_id: Id;
-  carrier_name: string;
-  can_delete: boolean;
-  total_components: number;
-  usage_by_type: Partial<Record<ComponentType, number>>;
-  message: string;
-}
-
+/** The columns of the carrier table, with camelCase keys. */
 export interface CarrierSchemaColumn {
   accessorKey: string;
   header: string;
@@ -164,115 +63,58 @@ export interface CarrierSchemaColumn {
   unit?: string;
 }
 
-export interface ComponentCarrierColor {
-  id: Id;
-  name: string;
-  component_type: ComponentType;
-  carrier_id: Id | null;
-  carrier_color: string | null;
-  carrier_name: string | null;
-}
-
-export interface DispatchCarrier {
-  name: string;
-  nice_name: string | null;
-  color: string | null;
-}
-
-export interface DispatchPoint {
-  period_index: number;
-  timestamp: number;
-  formatted_time: string;
-  carrier_values: Record<string, number>;
-}
-
-export interface CarrierDispatchData {
-  carriers: DispatchCarrier[];
-  dispatch_points: DispatchPoint[];
-  /** From period index (as text) to the period's load. */
-  load_demand: Record<string, number>;
-}
-
-export interface Scenario {
-  id: Id;
-  network_id: Id;
-  name: string;
-  description: string | null;
-  is_master: boolean;
-  created_at: string;
-}
-
-export interface ScenarioAttributeInfo {
-  scenario_id: Id;
-  scenario_name: string;
-  is_master: boolean;
-  has_value: boolean;
-}
-
-/** How many scenarios hold a value of one attribute of one component. */
-export interface AttributeScenarioCount {
-  component_id: Id;
-  attribute_name: string;
-  scenario_count: number;
-}
-
-export interface SolveResult {
-  network_id: Id;
-  scenario_id: Id;
-  solver_name: string;
-  solve_type: string;
-  status: string;
-  solve_time_seconds: number;
-  objective_value: number | null;
-  results_json: string;
-  metadata_json: string;
-  created_at: string;
-}
-
-export interface SolveResultByYear {
-  network_id: Id;
-  scenario_id: Id;
-  year: number;
-  results_json: string;
-  metadata_json: string;
-  created_at: string;
-}
-
-export interface GeoJsonEntry {
-  id: Id;
-  name: string;
-  description: string | null;
-  created_at: string;
-  updated_at: string;
-}
-
-export interface DirectoryEntry {
-  name: string;
-  type: 'directory' | 'file';
-  size: number | null;
-}
-
-/** The analysis backend's answer to a queued job, passed on unchanged. */
-export interface JobSubmitResponse {
-  job_id: string;
-  message: string;
-  [other: string]: unknown;
-}
-
-export interface CancelJobResponse {
-  message: string;
-}
-
+/** The payload of "backend-terminated". */
 export interface BackendExit {
   code: number | null;
   signal: number | null;
 }
 
+// --- the generated records, as the page reads them --------------------------
+
+export type TimeseriesPoint = G.TimeseriesPoint;
+export type NetworkInfo = G.NetworkInfo;
+/** The settings of a new network database file (the one camelCase record). */
+export type NetworkConfig = G.NetworkConfig;
+export type TimePeriod = G.TimePeriod;
+export type TimeseriesValidationResult = G.TimeseriesValidationResult;
+export type NetworkNote = G.NetworkNote;
+export type Carrier = G.Carrier;
+export type DispatchCarrier = G.DispatchCarrier;
+export type Scenario = G.Scenario;
+export type ScenarioAttributeInfo = G.ScenarioAttributeInfo;
+/** How many scenarios hold a value of one attribute of one component. */
+export type AttributeScenarioCount = G.AttributeScenarioCount;
+export type SolveResult = G.SolveResult;
+export type SolveResultByYear = G.SolveResultByYear;
+export type GeoJsonEntry = G.GeoJsonEntry;
+export type JobSubmitResponse = G.JobSubmitResponse;
+
+export type Component = Refine<G.Component, { component_type: ComponentType }>;
+
+export type ComponentWithAttributes = Refine<
+  G.ComponentWithAttributes,
+  { component: Component; attributes: Record<string, AttributeValue> }
+>;
+
+export type ValidationRule = Refine<
+  G.ValidationRule,
+  {
+    component_type: ComponentType;
+    data_type: AttributeDataType;
+    allowed_storage_types: 'static' | 'timeseries' | 'static_or_timeseries';
+    default_value: StaticValue | null;
+  }
+>;
+
+export type CarrierUsage = Refine<G.CarrierUsage, { usage_by_type: { [T in ComponentType]?: number } }>;
+
+export type ComponentCarrierColor = Refine<G.ComponentCarrierColor, { component_type: ComponentType }>;
+
+export type DispatchPoint = Refine<G.DispatchPoint, { carrier_values: Record<string, number | null> }>;
+
+export type CarrierDispatchData = Refine<G.CarrierDispatchData, { dispatch_points: DispatchPoint[] }>;
+
+export type DirectoryEntry = Refine<G.DirectoryEntry, { type: 'directory' | 'file' }>;
+
 /** Figures of one component's timeseries over its finite values (null without any). */
-export interface TimeseriesStatistics {
-  component_id: Id;
-  component_type: ComponentType;
-  count: number;
-  mean: number | null;
-  rms: number | null;
-}
+export type TimeseriesStatistics = Refine<G.TimeseriesStatistics, { component_type: ComponentType }>;

@@ -1,4 +1,5 @@
-// The user settings file and the application version.
+// The user settings file.
+import type { Refined } from './refine';
 
 /** The keys the front end keeps in the user settings file. */
 export type UserSettingKey =
@@ -15,7 +16,6 @@ export type UserSettingKey =
 
 export interface SettingsCommands {
   /** Fails with "Setting '{key}' not found" when nothing is stored. */
-  get_user_setting: { args: { key: UserSettingKey }; result: string };
-  set_user_setting: { args: { key: UserSettingKey; value: string }; result: null };
-  get_app_version: { args: void; result: string };
+  get_user_setting: Refined<'get_user_setting', { args: { key: UserSettingKey } }>;
+  set_user_setting: Refined<'set_user_setting', { args: { key: UserSettingKey; value: string } }>;
 }

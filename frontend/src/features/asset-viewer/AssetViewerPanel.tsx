@@ -121,13 +121,13 @@ export function AssetViewerPanel() {
   const save = useCallback(
     async (componentId: number, field: string, value: unknown) => {
       try {
-        await saveComponentField({ dbPath: dbPath!, rules, scenarioId, shownIn: key }, componentId, field, value);
+        await saveComponentField({ dbPath: dbPath!, networkId: networkId!, rules, scenarioId, shownIn: key }, componentId, field, value);
       } catch (e) {
         console.error('Failed to save attribute:', e);
         throw e;
       }
     },
-    [dbPath, rules, scenarioId, key],
+    [dbPath, networkId, rules, scenarioId, key],
   );
 
   if (!selected) return <Empty lines={['No asset selected', 'Select an asset from the map or network tree to view its details']} />;

@@ -47,7 +47,7 @@ async function mountCell(props: Partial<Parameters<typeof EditableCell>[0]> = {}
         validationRule={pNom}
         dbPath={DB}
         networkId={1}
-        onSave={(id, key, value) => saveComponentField({ dbPath: DB, rules, scenarioId: scenarioId ?? null }, id, key, value)}
+        onSave={(id, key, value) => saveComponentField({ dbPath: DB, networkId: 1, rules, scenarioId: scenarioId ?? null }, id, key, value)}
         onValueChange={onValueChange}
         {...props}
       />

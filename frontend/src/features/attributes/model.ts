@@ -145,10 +145,10 @@ export function normaliseRule(rule: ValidationRule): ValidationRule {
   };
 }
 
-export const STRUCTURAL_KEYS = ['name', 'carrier_id', 'latitude', 'longitude', 'bus_id', 'bus0_id', 'bus1_id'] as const;
+export const STRUCTURAL_KEYS = ['name', 'carrier_id', 'latitude', 'longitude', 'bus_id', 'bus0_id', 'bus1_id'] as const satisfies readonly (keyof Component)[];
 export type StructuralKey = (typeof STRUCTURAL_KEYS)[number];
 export const isStructuralKey = (key: string): key is StructuralKey => (STRUCTURAL_KEYS as readonly string[]).includes(key);
-export const ID_KEYS = ['carrier_id', 'bus_id', 'bus0_id', 'bus1_id'] as const;
+export const ID_KEYS = ['carrier_id', 'bus_id', 'bus0_id', 'bus1_id'] as const satisfies readonly (keyof Component)[];
 export const isIdKey = (key: string) => (ID_KEYS as readonly string[]).includes(key);
 
 export const ATTACHED_TYPES = ['generator', 'load', 'storage_unit', 'store'];

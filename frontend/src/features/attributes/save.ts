@@ -2,7 +2,7 @@
 // component itself (all scenarios); every other attribute is written for one
 // scenario through the setter that its validation rule calls for.
 import { command, type ValidationRule } from '@/bridge';
-import { eventBus } from '@/events';
+import { announceNetworkChange } from '@/lib/query';
 import { writeAttribute } from '@/features/network-manager';
 import { isIdKey, isStructuralKey } from './model';
 
@@ -25,6 +25,7 @@ export function structuralField(key: string, value: unknown): Record<string, str
 
 export interface SaveContext {
   dbPath: string;
+  networkId: number;
   /** The component type's rules by attribute name. */
   rules: ReadonlyMap<string, ValidationRule>;
   /** Null: the master scenario. */
@@ -50,7 +51,7 @@ export async function saveComponentField(ctx: SaveContext, componentId: number, 
   } else {
     await writeAttribute(ctx.dbPath, componentId, ctx.rules.get(key), key, value, ctx.scenarioId);
   }
-  if (!ctx.draft) eventBus.emit('network-components-changed', { shownIn: ctx.shownIn });
+  if (!ctx.draft) announceNetworkChange(ctx, ctx.shownIn);
 }
 
 export const rulesByName = (rules: readonly ValidationRule[]) => new Map(rules.map((r) => [r.attribute_name, r]));

@@ -59,7 +59,8 @@ export function ScenarioCountsProvider({
     queryKey: key,
     queryFn: () => command('get_multi_scenario_attributes', { dbPath, componentIds: ids }),
     enabled,
-    staleTime: 0,
+    // Read again when a change to the network is announced, not on every mount.
+    staleTime: Infinity,
   });
   const store = useMemo(() => new CountStore(), []);
   useEffect(() => {

@@ -26,8 +26,8 @@ import {
   type ComponentRecord,
   type IdOption,
 } from '@/features/attributes';
-import { eventBus } from '@/events';
 import { useNetworkManager } from '@/features/network-manager';
+import { announceNetworkChange } from '@/lib/query';
 import { cn } from '@/lib/utils';
 import { createComponentDraft, DraftError, loadBuses, loadCarriers, typeLabel, type Position } from './createDraft';
 
@@ -185,10 +185,10 @@ export function ComponentForm({
         console.error('❌ Failed to delete draft component:', e);
       }
       // A view that read the network while the draft was open shows it.
-      eventBus.emit('network-components-changed');
+      announceNetworkChange({ dbPath, networkId });
     }
     onClose();
-  }, [dbPath, onClose]);
+  }, [dbPath, networkId, onClose]);
 
   /** A stray backdrop click or Escape: an edited new component is discarded only when the user says so. */
   const dismiss = useCallback(async () => {
@@ -212,7 +212,7 @@ export function ComponentForm({
     try {
       // A draft's fields are its own until Save: the caller's onSubmit
       // announces the new component then, drawn once with all its fields.
-      await saveComponentField({ dbPath, rules: byName, scenarioId: null, draft: draftId.current === componentId }, componentId, key, value);
+      await saveComponentField({ dbPath, networkId, rules: byName, scenarioId: null, draft: draftId.current === componentId }, componentId, key, value);
     } catch (e) {
       console.error('❌ [UNIFIED] Save failed with error:', e);
       throw e;
@@ -291,7 +291,8 @@ export function ComponentForm({
         <DialogHeader>
           <DialogTitle>{title}</DialogTitle>
         </DialogHeader>
-        <div className="min-h-[500px] flex-1 overflow-auto">
+        {/* The fields scroll; the buttons stay inside the dialog however low the window. */}
+        <div className="min-h-[min(500px,calc(80vh-10rem))] flex-1 overflow-auto">
           {loading && (
             <div className="flex items-center gap-2 p-4 text-sm text-muted-foreground">
               <Loader2 className="h-4 w-4 animate-spin" /> {editMode ? 'Loading component...' : 'Creating component...'}
@@ -325,7 +326,7 @@ export function ComponentForm({
             </>
           )}
         </div>
-        <DialogFooter>
+        <DialogFooter className="shrink-0">
           <Button variant="outline" onClick={() => void close()}>
             Cancel
           </Button>

@@ -103,8 +103,8 @@ describe('DatabaseTable', () => {
     await renderWithNetwork(fake, <DatabaseTable componentType="generator" />);
     await screen.findByTestId('row-Hydro');
     fireEvent.click(screen.getByRole('button', { name: 'Outputs' }));
-    const headers = screen.getAllByRole('columnheader').map((h) => h.textContent);
-    expect(headers).toEqual(['', 'Name n/a', 'P n/a']);
+    const headers = screen.getAllByRole('columnheader').map((h) => h.querySelector('button')?.title ?? '');
+    expect(headers).toEqual(['', 'Name', 'P']);
   });
 
   it('keeps each type its own page, sort and filter', async () => {

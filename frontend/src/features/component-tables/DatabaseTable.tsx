@@ -21,7 +21,6 @@ import {
 import { AlertTriangle, ArrowUpDown, Database, Loader2 } from 'lucide-react';
 import { memo, useCallback, useEffect, useMemo, useState } from 'react';
 import { command, errorMessage } from '@/bridge';
-import { eventBus } from '@/events';
 import { Combobox, useTableState, type TableState, type TableStateStore } from '@/components/ui';
 import {
   AttributeCell,
@@ -36,7 +35,7 @@ import {
 import { ComponentForm } from '@/features/component-form';
 import { ConstraintEditor } from '@/features/constraint-editor';
 import { useCurrentScenario, useNetworkManager } from '@/features/network-manager';
-import { queryKeys } from '@/lib/query';
+import { announceNetworkChange, queryKeys } from '@/lib/query';
 import { cn } from '@/lib/utils';
 import { useSelection, type SelectionState } from '@/state/selection';
 import { CarrierColorCell, CarrierDialog } from './CarrierCells';
@@ -146,15 +145,15 @@ const TableView = memo(function TableView({
   }, [type, sorting, globalFilter, pagination, showInputs, columnVisibility]);
 
   const key = useMemo(() => queryKeys.networkData(dbPath, networkId, 'table', type, scenarioId), [dbPath, networkId, type, scenarioId]);
-  const query = useQuery({ queryKey: key, queryFn: () => loadTableData(type, dbPath, networkId, scenarioId), staleTime: 0 });
+  const query = useQuery({ queryKey: key, queryFn: () => loadTableData(queryClient, type, dbPath, networkId, scenarioId), staleTime: 0 });
   const data = query.data;
   // After a change made here (rows deleted, a component, carrier or
   // constraint added, carriers recoloured) every view of the network reads
   // it again, this table included.
   const reload = useCallback(() => {
     setRowSelection({});
-    eventBus.emit('network-components-changed');
-  }, []);
+    announceNetworkChange({ dbPath, networkId });
+  }, [dbPath, networkId]);
 
   const updateSingleCell = useCallback(
     (componentId: number, field: string, value: unknown) =>
@@ -174,7 +173,7 @@ const TableView = memo(function TableView({
         if (type === 'carrier') {
           await command('update_carrier', { request: { db_path: dbPath, carrier_id: componentId, ...carrierField(field, value) } });
         } else {
-          await saveComponentField({ dbPath, rules, scenarioId, shownIn: key }, componentId, field, value);
+          await saveComponentField({ dbPath, networkId, rules, scenarioId, shownIn: key }, componentId, field, value);
         }
         updateSingleCell(componentId, field, value);
       } catch (error) {
@@ -182,7 +181,7 @@ const TableView = memo(function TableView({
         throw error;
       }
     },
-    [type, dbPath, rules, scenarioId, key, updateSingleCell],
+    [type, dbPath, networkId, rules, scenarioId, key, updateSingleCell],
   );
 
   const handleEditConstraint = useCallback((id: number, initial: ConstraintInitialData) => setConstraintEdit({ id, initial }), []);
@@ -230,11 +229,16 @@ const TableView = memo(function TableView({
           header: ({ column }) => (
             <button
               type="button"
-              className="flex flex-col items-start gap-0.5 text-left"
+              // A header cut to its column's width shows its whole text on hover.
+              title={c.header}
+              className="flex w-full min-w-0 flex-col items-start gap-0.5 text-left"
               onClick={() => column.toggleSorting(column.getIsSorted() === 'asc')}
             >
-              <span className="flex items-center gap-1 whitespace-nowrap font-medium">
-                {c.header} <ArrowUpDown className="h-3 w-3 opacity-50" />
+              <span className="flex w-full min-w-0 items-center gap-1 font-medium">
+                <span className="truncate" data-testid="column-header-text">
+                  {c.header}
+                </span>
+                <ArrowUpDown className="h-3 w-3 shrink-0 opacity-50" />
               </span>
               <span className="rounded bg-muted px-1 font-mono text-[10px] text-muted-foreground">
                 {type === 'carrier' && c.accessorKey === 'color' ? 'hex' : c.unit || 'n/a'}

@@ -1,7 +1,12 @@
 // Reading one table's rows: the carriers with their schema, or the
-// components of one type with their attribute values for a scenario.
+// components of one type with their attribute values for a scenario. The
+// type's listing is the one the map's data read (shared through the cache),
+// and the validation rules, which never change, are read once per file.
+import type { QueryClient } from '@tanstack/react-query';
 import { command, type Carrier, type CarrierSchemaColumn, type Component, type ComponentType, type ValidationRule } from '@/bridge';
 import { normaliseRule } from '@/features/attributes';
+import { cachedComponentLister } from '@/features/network-manager';
+import { queryKeys } from '@/lib/query';
 import { carrierRow, componentRow, type Row, type TableType } from './rows';
 
 export interface TableData {
@@ -12,7 +17,13 @@ export interface TableData {
   buses: Component[];
 }
 
-export async function loadTableData(type: TableType, dbPath: string, networkId: number, scenarioId: number | null): Promise<TableData> {
+export async function loadTableData(
+  client: QueryClient,
+  type: TableType,
+  dbPath: string,
+  networkId: number,
+  scenarioId: number | null,
+): Promise<TableData> {
   if (type === 'carrier') {
     try {
       const [carriers, schema] = await Promise.all([command('list_carriers', { dbPath, networkId }), command('get_carrier_schema')]);
@@ -22,10 +33,15 @@ export async function loadTableData(type: TableType, dbPath: string, networkId: 
     }
   }
   const T = type.toUpperCase() as ComponentType;
+  const list = cachedComponentLister(client);
   try {
     const [rawRules, components, carriers] = await Promise.all([
-      command('list_validation_rules', { dbPath, componentType: T }),
-      command('list_components', { request: { db_path: dbPath, network_id: networkId, component_type: T } }),
+      client.fetchQuery({
+        queryKey: queryKeys.validationRules(dbPath, T),
+        queryFn: () => command('list_validation_rules', { dbPath, componentType: T }),
+        staleTime: Infinity,
+      }),
+      list(dbPath, networkId, T),
       command('list_carriers', { dbPath, networkId }).catch(() => [] as Carrier[]),
     ]);
     const rules = rawRules.map(normaliseRule);
@@ -34,7 +50,7 @@ export async function loadTableData(type: TableType, dbPath: string, networkId: 
     const [buses, rows] = await Promise.all([
       type === 'bus'
         ? Promise.resolve(components)
-        : command('list_components', { request: { db_path: dbPath, network_id: networkId, component_type: 'BUS' } }).catch(() => [] as Component[]),
+        : list(dbPath, networkId, 'BUS').catch(() => [] as Component[]),
       command('get_components_with_attributes_scenario_aware', {
         dbPath,
         networkId,

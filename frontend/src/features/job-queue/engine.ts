@@ -10,7 +10,7 @@
 //   explicit poll (after a cancel) waits for the one out and then runs;
 // - a failed poll keeps the jobs shown.
 import type { EventBus, JobStatus, QueueJob } from '@/events';
-import type { BackendHttp } from '@/bridge';
+import type { BackendHttp, JobRecord } from '@/bridge';
 
 export const POLL_INTERVAL_MS = 2000;
 export const MAX_RETRIES = 20;
@@ -43,7 +43,7 @@ export const retryDelayMs = (failures: number) => Math.min(3000 + 1000 * failure
 const seconds = (value: unknown) => (typeof value === 'number' && value !== 0 ? value * 1000 : undefined);
 
 /** One record of the backend's job list as the page holds it. */
-export function toQueueJob(record: Record<string, unknown>): QueueJob {
+export function toQueueJob(record: JobRecord): QueueJob {
   const job: QueueJob = {
     job_id: String(record.job_id),
     type: String(record.type ?? ''),
@@ -236,7 +236,7 @@ export class JobQueueEngine {
       if (!response.ok) throw new Error(`Failed to fetch jobs: ${response.status}`);
       const body = (await response.json()) as { jobs?: unknown } | null;
       if (this.stopped) return;
-      const records = Array.isArray(body?.jobs) ? (body.jobs as Record<string, unknown>[]) : [];
+      const records = Array.isArray(body?.jobs) ? (body.jobs as JobRecord[]) : [];
       const list = records.map(toQueueJob);
       emitJobEvents(this.deps.bus, this.state.jobs, list, { firstPoll: !this.polledOnce, everSeen: this.everSeen });
       this.polledOnce = true;

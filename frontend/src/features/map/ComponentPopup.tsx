@@ -115,17 +115,19 @@ export function ComponentPopup({ asset, visible, dbPath, scenarioId }: Component
     <Card
       data-map-popup
       data-testid="component-popup"
-      className="absolute bottom-3 right-3 z-20 w-[600px] p-3 shadow-lg"
+      // Kept inside the map area however small it is: the header (with the
+      // attribute selector) at the top, the chart scrolling below it.
+      className="absolute bottom-3 right-3 z-20 flex max-h-[calc(100%-1.5rem)] w-[600px] max-w-[calc(100%-1.5rem)] flex-col p-3 shadow-lg"
       onClick={(e) => e.stopPropagation()}
     >
-      <div className="mb-2 flex items-center gap-2">
-        <span className="text-sm font-semibold">{asset.name}</span>
+      <div className="mb-2 flex shrink-0 items-center gap-2" data-testid="component-popup-header">
+        <span className="truncate text-sm font-semibold">{asset.name}</span>
         <Badge variant="secondary" className="text-[9px] uppercase">
           {asset.component_type}
         </Badge>
         <select
           aria-label="Timeseries attribute"
-          className="ml-auto h-8 w-[300px] rounded-md border bg-transparent px-2 text-sm"
+          className="ml-auto h-8 w-[300px] min-w-0 shrink rounded-md border bg-transparent px-2 text-sm"
           disabled={options.length === 0}
           value={chosen}
           onChange={(e) => setChosen(e.target.value)}
@@ -138,33 +140,35 @@ export function ComponentPopup({ asset, visible, dbPath, scenarioId }: Component
           ))}
         </select>
       </div>
-      {!loading && <TimeWindowSlider data-testid="popup-time-range" labels={labels} window={range} onChange={setRange} />}
-      <div
-        className="mt-2"
-        data-testid="popup-chart"
-        data-first-period={rows[0]?.period}
-        data-last-period={rows[rows.length - 1]?.period}
-      >
-        <ChartCard
-          data={rows}
-          series={[{ key: 'value', label: label ?? 'Value', color: 'hsl(var(--primary))', strokeWidth: 1.5, dot: false, activeDot: { r: 4 } }]}
-          xAxisKey="period"
-          yAxisLabel="Value"
-          xAxisLabel="Timestep"
-          height={225}
-          maxDataPoints={1000}
-          title="Component Timeseries"
-          description={label ?? 'Select an attribute'}
-          showExportButtons={false}
-          loading={loading}
-          loadingMessage="Loading chart data..."
-          emptyState={
-            <div className="flex flex-col items-center gap-1 text-sm text-muted-foreground">
-              <ChartColumn className="h-6 w-6" />
-              {options.length === 0 ? 'Searching for timeseries data...' : chosen ? 'No data points found' : 'Select a timeseries attribute to view chart'}
-            </div>
-          }
-        />
+      <div className="min-h-0 overflow-y-auto">
+        {!loading && <TimeWindowSlider data-testid="popup-time-range" labels={labels} window={range} onChange={setRange} />}
+        <div
+          className="mt-2"
+          data-testid="popup-chart"
+          data-first-period={rows[0]?.period}
+          data-last-period={rows[rows.length - 1]?.period}
+        >
+          <ChartCard
+            data={rows}
+            series={[{ key: 'value', label: label ?? 'Value', color: 'hsl(var(--primary))', strokeWidth: 1.5, dot: false, activeDot: { r: 4 } }]}
+            xAxisKey="period"
+            yAxisLabel="Value"
+            xAxisLabel="Timestep"
+            height={225}
+            maxDataPoints={1000}
+            title="Component Timeseries"
+            description={label ?? 'Select an attribute'}
+            showExportButtons={false}
+            loading={loading}
+            loadingMessage="Loading chart data..."
+            emptyState={
+              <div className="flex flex-col items-center gap-1 text-sm text-muted-foreground">
+                <ChartColumn className="h-6 w-6" />
+                {options.length === 0 ? 'Searching for timeseries data...' : chosen ? 'No data points found' : 'Select a timeseries attribute to view chart'}
+              </div>
+            }
+          />
+        </div>
       </div>
     </Card>
   );

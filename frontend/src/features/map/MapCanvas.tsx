@@ -13,7 +13,8 @@ import { CloudOff, Layers } from 'lucide-react';
 import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { command } from '@/bridge';
 import { Button, DialogContent } from '@/components/ui';
-import { eventBus, onWindowEvent } from '@/events';
+import { announceNetworkChange } from '@/lib/query';
+import { onWindowEvent } from '@/events';
 import type { Position } from '@/features/component-form';
 import { useCurrentScenario, useNetworkManager, type NetworkMapData } from '@/features/network-manager';
 import {
@@ -98,9 +99,7 @@ export interface MapCanvasProps {
   onStyleChange?(style: MapStyleKey): void;
   onAssetClick?(asset: MapAsset): void;
   onEnsureRightPanelOpen?(): void;
-  onNetworkUpdate?(): Promise<void>;
   symbologySettings?: SymbologySettings;
-  refreshKey?: number;
   layerVisibility?: LayerVisibility;
   onToggleLayer?(key: VisibilityKey): void;
 }
@@ -120,7 +119,7 @@ const DOT_CURSOR =
   "url(\"data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' width='12' height='12'%3E%3Ccircle cx='6' cy='6' r='5' fill='rgba(100,100,100,0.8)' stroke='rgba(255,255,255,0.5)' stroke-width='1'/%3E%3C/svg%3E\") 6 6, crosshair";
 
 export function MapCanvas(props: MapCanvasProps) {
-  const { theme = 'light', isLayersOpen = false, currentMapStyle, onStyleChange, refreshKey = 0 } = props;
+  const { theme = 'light', isLayersOpen = false, currentMapStyle, onStyleChange } = props;
   const networks = useNetworkManager();
   const scenario = useCurrentScenario();
   const current = networks.currentNetwork;
@@ -251,8 +250,11 @@ export function MapCanvas(props: MapCanvasProps) {
         // The service's style could not be read (offline, wrong key): fall back.
         if (!styleLoaded && apiKey) fallBackOffline(created);
       });
+      // The plot card closes when the map is moved or clicked (a click on
+      // the card itself never reaches the map).
       created.on('dragstart', () => setPopup(null));
       created.on('zoomstart', () => setPopup(null));
+      created.on('click', () => setPopup(null));
       mapRef.current = created;
     })();
     return () => {
@@ -352,9 +354,9 @@ export function MapCanvas(props: MapCanvasProps) {
     return () => {
       cancelled = true;
     };
-    // The drawing follows the network, its size, the refresh key and the switch.
+    // The drawing follows the network's data (read again after every change) and the switch.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [mapGeneration, mapData?.network_id, mapData?.nodes.length, mapData?.edges.length, mapData, refreshKey, networks.isTransitioning]);
+  }, [mapGeneration, mapData, networks.isTransitioning]);
 
   // --- pointer handlers ---------------------------------------------------------
   const managerRef = useRef<MapLayerManager | null>(null);
@@ -378,13 +380,12 @@ export function MapCanvas(props: MapCanvasProps) {
   const moveMode = useRef<{ id: number; name: string; type: string } | null>(null);
   const [placing, setPlacing] = useState(false);
 
-  const refresh = useCallback(async () => {
-    await props.onNetworkUpdate?.();
-  }, [props]);
   // An edit on the map changes the network's components: announced as every
   // view announces its changes, so that the tree counts them again, the
   // tables read them anew and the map is drawn from the network read again.
-  const edited = useCallback(() => eventBus.emit('network-components-changed'), []);
+  const edited = useCallback(() => {
+    if (dbPath && networkId !== null) announceNetworkChange({ dbPath, networkId });
+  }, [dbPath, networkId]);
 
   const endModes = useCallback(() => {
     copyMode.current = null;
@@ -463,10 +464,13 @@ export function MapCanvas(props: MapCanvasProps) {
   }, [mapGeneration, mapData, callbacks]);
   useEffect(() => () => managerRef.current?.removeEventListeners(), []);
 
-  // The browser's own menu never shows over the map; Escape ends a placement.
+  // The browser's own menu never shows over the map; Escape ends a
+  // placement and closes the plot card.
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape' && (copyMode.current || moveMode.current)) endModes();
+      if (event.key !== 'Escape') return;
+      if (copyMode.current || moveMode.current) endModes();
+      setPopup(null);
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);
@@ -544,7 +548,7 @@ export function MapCanvas(props: MapCanvasProps) {
     });
     // The pass runs on its triggers only (the visibility it reads is the latest).
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [trigger, settingsKey, networkId, dbPath, onMap, refreshKey, scenarioId]);
+  }, [trigger, settingsKey, networkId, dbPath, onMap, scenarioId]);
 
   // --- GeoJSON layers ------------------------------------------------------------
   const geoLayers = useGeoJsonLayers(dbPath, networkId);
@@ -595,15 +599,6 @@ export function MapCanvas(props: MapCanvasProps) {
       if (map.getLayer(id)) map.setLayoutProperty(id, 'visibility', visibility.geojson !== false ? 'visible' : 'none');
     }
   }, [visibility.geojson, geoLayers]);
-
-  // --- scenario changes ---------------------------------------------------------
-  useEffect(
-    () =>
-      onWindowEvent('scenario-changed', (detail) => {
-        if (detail?.networkKey === current?.key && mapData) setTimeout(() => void refresh(), 100);
-      }),
-    [current?.key, mapData, refresh],
-  );
 
   // Figures for the benchmarks and end-to-end tests: what is drawn.
   useEffect(() => {

@@ -75,15 +75,15 @@ describe.each(SCALES)('the offline base map at %s', (_scale, text, topology) => 
 });
 
 describe('the offline style', () => {
-  it('draws the 1:110m atlas below the detail zoom and the 1:50m one from it, in the same colours', () => {
+  it('draws the 1:110m atlas at every zoom (until the 1:50m one has drawn) and the 1:50m one from the detail zoom, in the same colours', () => {
     const style = offlineStyle('dark');
     const layers = [...style.layers, ...detailLayers(style.layers)];
     const zooms = layers.map((l) => [l.id, 'source' in l ? l.source : null, l.minzoom ?? null, l.maxzoom ?? null]);
     expect(zooms).toEqual([
       ['offline-water', null, null, null],
-      ['offline-land', 'offline-world', null, 3],
-      ['offline-coast', 'offline-world', null, 3],
-      ['offline-borders', 'offline-world', null, 3],
+      ['offline-land', 'offline-world', null, null],
+      ['offline-coast', 'offline-world', null, null],
+      ['offline-borders', 'offline-world', null, null],
       ['offline-land-detail', 'offline-detail', 3, null],
       ['offline-coast-detail', 'offline-detail', 3, null],
       ['offline-borders-detail', 'offline-detail', 3, null],

@@ -159,7 +159,10 @@ export function offlineStyle(style: MapStyleKey): StyleSpecification {
     },
     layers: [
       { id: 'offline-water', type: 'background', paint: { 'background-color': colours.water } },
-      ...geographyLayers(WORLD, '', colours, { maxzoom: DETAIL_ZOOM, 'source-layer': WORLD_LAYER }),
+      // Drawn at every zoom until the 1:50m atlas has drawn (followDetail):
+      // a map fitted to a network far in would otherwise show water alone
+      // while the atlas is read and tiled.
+      ...geographyLayers(WORLD, '', colours, { 'source-layer': WORLD_LAYER }),
     ],
   };
 }
@@ -209,6 +212,15 @@ export function followDetail(map: MapLibreMap): () => void {
       const above = layers.find((layer) => !layer.id.startsWith('offline-'))?.id;
       map.addSource(DETAIL, { type: 'geojson', data, tolerance: 0.6 });
       for (const layer of detailLayers(layers)) map.addLayer(layer, above);
+      // Once the atlas is drawn, the coarse world gives way to it from DETAIL_ZOOM on.
+      const worldLayers = layers.filter((layer) => 'source' in layer && layer.source === WORLD).map((layer) => layer.id);
+      const handOver = () => {
+        if (!map.getSource(DETAIL) || !map.isSourceLoaded(DETAIL)) return;
+        map.off('sourcedata', handOver);
+        for (const id of worldLayers) if (map.getLayer(id)) map.setLayerZoomRange(id, 0, DETAIL_ZOOM);
+      };
+      map.on('sourcedata', handOver);
+      handOver();
     });
   };
   map.on('zoomend', check);

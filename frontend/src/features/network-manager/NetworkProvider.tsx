@@ -1,6 +1,8 @@
 // The network manager: the page's store of open networks, the
 // current network and each network's current scenario. Reads go through the
-// query client, so that panels reading the same data share its cache.
+// query client, so that panels reading the same data share its cache; the
+// current network's map data are the cache's own (whatever invalidates the
+// network's entry reads them again), never a copy kept beside it.
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import {
   createContext,
@@ -15,7 +17,7 @@ import {
 import { command, errorMessage, type NetworkInfo, type Scenario } from '@/bridge';
 import { eventBus, networkKey, onWindowEvent, parseNetworkKey } from '@/events';
 import { queryKeys } from '@/lib/query';
-import { ComponentService } from './componentService';
+import { mapDataQuery } from './networkQueries';
 import { databaseName, initialNetworkState, networkReducer } from './reducer';
 import type { LoadedNetwork, NetworkManagerState } from './types';
 
@@ -75,33 +77,31 @@ export function NetworkProvider({ children }: { children: ReactNode }) {
     }, SWITCH_DELAY_MS);
   }, []);
 
+  // A load or a refresh reads the network from scratch: its whole entry is
+  // marked stale (the open views read their parts again), and its map data
+  // are read anew.
   const fetchMapData = useCallback(
-    (dbPath: string, networkId: number, name: string) =>
-      queryClient.fetchQuery({
-        queryKey: queryKeys.mapData(dbPath, networkId),
-        queryFn: () => ComponentService.loadNetworkMapData(dbPath, networkId, name),
-        staleTime: 0,
-      }),
+    (dbPath: string, networkId: number, name: string) => {
+      // Not awaited: the map data read below joins the read this starts.
+      void queryClient.invalidateQueries({ queryKey: queryKeys.network(dbPath, networkId) });
+      return queryClient.fetchQuery({ ...mapDataQuery(queryClient, dbPath, networkId, name), staleTime: 0 });
+    },
     [queryClient],
   );
 
-  // The current network's map data follow the query cache: whatever
-  // invalidates the network's data (a component changed in any view, an
-  // import into the open file, a finished job) reads them again, and the map,
-  // the counts and the tables see the same change.
+  // The current network's map data, once loaded, are those in the cache.
   const current = state.currentNetworkKey ? state.loadedNetworks.get(state.currentNetworkKey) : undefined;
   const followed = current?.mapData ? current : undefined;
-  const latestMapData = useQuery({
-    queryKey: queryKeys.mapData(followed?.dbPath ?? '', followed?.networkInfo.id ?? 0),
-    queryFn: () => ComponentService.loadNetworkMapData(followed!.dbPath, followed!.networkInfo.id, followed!.networkInfo.name),
+  const cachedMapData = useQuery({
+    ...mapDataQuery(queryClient, followed?.dbPath ?? '', followed?.networkInfo.id ?? 0, followed?.networkInfo.name ?? ''),
     enabled: followed !== undefined,
     staleTime: Infinity,
   }).data;
-  useEffect(() => {
-    if (!followed || !latestMapData || latestMapData === followed.mapData) return;
-    if (latestMapData.network_id !== followed.networkInfo.id) return;
-    dispatch({ type: 'MAP_DATA_CHANGED', key: followed.key, mapData: latestMapData });
-  }, [latestMapData, followed]);
+  const currentNetwork = useMemo(() => {
+    if (!current) return null;
+    if (!followed || !cachedMapData || cachedMapData.network_id !== followed.networkInfo.id) return current;
+    return { ...current, mapData: cachedMapData };
+  }, [current, followed, cachedMapData]);
 
   const loadScenarios = useCallback(
     async (key: string) => {
@@ -316,7 +316,7 @@ export function NetworkProvider({ children }: { children: ReactNode }) {
   const value = useMemo<NetworkManager>(
     () => ({
       ...state,
-      currentNetwork: state.currentNetworkKey ? (state.loadedNetworks.get(state.currentNetworkKey) ?? null) : null,
+      currentNetwork,
       loadNetwork,
       setCurrentNetwork: switchTo,
       removeNetwork,
@@ -337,6 +337,7 @@ export function NetworkProvider({ children }: { children: ReactNode }) {
     }),
     [
       state,
+      currentNetwork,
       loadNetwork,
       switchTo,
       removeNetwork,

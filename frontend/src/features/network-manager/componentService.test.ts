@@ -186,7 +186,7 @@ describe('ComponentService over the fake bridge', () => {
     await expect(ComponentService.createComponent('/m/grid.db', 1, 'BUS', { name: 'B' })).rejects.toBe('UNIQUE constraint failed');
   });
 
-  it('map data: a failing list counts as empty; counts: a failing type counts 0', async () => {
+  it('map data: a failing list counts as empty', async () => {
     fake.handle('list_components', ({ request }) => {
       if (request.component_type === 'LOAD') throw 'boom';
       return request.component_type === 'BUS' ? [component(1, 'BUS'), component(2, 'BUS')] : [];
@@ -194,8 +194,26 @@ describe('ComponentService over the fake bridge', () => {
     const data = await ComponentService.loadNetworkMapData('/m/grid.db', 1, 'Grid');
     expect(data.nodes).toHaveLength(2);
     expect(fake.calls('list_components')).toHaveLength(7);
+  });
+
+  it('counts: one get_component_counts for the seven types (others left out, an absent one 0); a failure counts 0', async () => {
+    fake.handle('get_component_counts', () => ({ BUS: 2, GENERATOR: 5, UNMET_LOAD: 2, CONSTRAINT: 1 }));
+    await expect(ComponentService.loadComponentCounts('/m/grid.db', 1)).resolves.toEqual({
+      bus: 2,
+      generator: 5,
+      load: 0,
+      line: 0,
+      link: 0,
+      store: 0,
+      storage_unit: 0,
+    });
+    expect(fake.calls('get_component_counts')).toHaveLength(1);
+    expect(fake.calls('list_components')).toHaveLength(0);
+    fake.handle('get_component_counts', () => {
+      throw 'no such network';
+    });
     const counts = await ComponentService.loadComponentCounts('/m/grid.db', 1);
-    expect(counts).toEqual({ bus: 2, generator: 0, load: 0, line: 0, link: 0, store: 0, storage_unit: 0 });
+    expect(Object.values(counts)).toEqual([0, 0, 0, 0, 0, 0, 0]);
   });
 
   it('loadNetworkInfo and loadNetworks answer null and [] on failure', async () => {

@@ -8,6 +8,7 @@ import {
   errorMessage,
   type Component,
   type ComponentType,
+  type CreateComponentRequest,
   type NetworkInfo,
   type ValidationRule,
 } from '@/bridge';
@@ -79,11 +80,20 @@ export function buildMapData(
   return { network_id: networkId, network_name: networkName, nodes, edges };
 }
 
-async function listOrEmpty(dbPath: string, networkId: number, type: ComponentType): Promise<Component[]> {
+/** The seven counted types from get_component_counts' answer (by upper-case type; an absent type counts 0). */
+export function countsByType(counts: Record<string, number>): Record<CountedType, number> {
+  return Object.fromEntries(COUNT_TYPES.map((t) => [t, counts[t.toUpperCase()] ?? 0])) as Record<CountedType, number>;
+}
+
+/** Reads one type's components of a network (the list_components command, or a cached read of it). */
+export type ComponentLister = (dbPath: string, networkId: number, type: ComponentType) => Promise<Component[]>;
+
+export const listComponents: ComponentLister = (dbPath, networkId, type) =>
+  command('list_components', { request: { db_path: dbPath, network_id: networkId, component_type: type } });
+
+async function listOrEmpty(list: ComponentLister, dbPath: string, networkId: number, type: ComponentType): Promise<Component[]> {
   try {
-    return await command('list_components', {
-      request: { db_path: dbPath, network_id: networkId, component_type: type },
-    });
+    return await list(dbPath, networkId, type);
   } catch (error) {
     console.warn(`⚠️ [ComponentService] Failed to list ${type} components:`, error);
     return [];
@@ -154,7 +164,7 @@ export async function writeAttribute(
 }
 
 /** The fields of createComponent's data that go into the request itself. */
-const REQUEST_FIELDS = ['name', 'description', 'latitude', 'longitude', 'carrier_id', 'bus_id', 'bus0_id', 'bus1_id'];
+const REQUEST_FIELDS: readonly (keyof CreateComponentRequest)[] = ['name', 'description', 'latitude', 'longitude', 'carrier_id', 'bus_id', 'bus0_id', 'bus1_id'];
 
 export type ComponentData = { name: string } & Record<string, unknown>;
 
@@ -171,9 +181,14 @@ function optional<T>(value: unknown): T | null {
 }
 
 export const ComponentService = {
-  async loadNetworkMapData(dbPath: string, networkId: number, networkName: string): Promise<NetworkMapData> {
+  async loadNetworkMapData(
+    dbPath: string,
+    networkId: number,
+    networkName: string,
+    list: ComponentLister = listComponents,
+  ): Promise<NetworkMapData> {
     try {
-      const lists = await Promise.all(MAP_TYPES.map((type) => listOrEmpty(dbPath, networkId, type)));
+      const lists = await Promise.all(MAP_TYPES.map((type) => listOrEmpty(list, dbPath, networkId, type)));
       return buildMapData(networkId, networkName, Object.fromEntries(MAP_TYPES.map((t, i) => [t, lists[i]])));
     } catch (error) {
       console.error('❌ [ComponentService] Failed to load network data:', error);
@@ -181,22 +196,16 @@ export const ComponentService = {
     }
   },
 
+  /** The seven counts from one get_component_counts; a failure is logged and counts each type 0. */
   async loadComponentCounts(dbPath: string, networkId: number): Promise<Record<CountedType, number>> {
-    const counts = await Promise.all(
-      COUNT_TYPES.map(async (type) => {
-        try {
-          const list = await command('list_components', {
-            request: { db_path: dbPath, network_id: networkId, component_type: type.toUpperCase() as ComponentType },
-          });
-          return list.length;
-        } catch (error) {
-          console.warn(`Failed to load count for ${type}:`, error);
-          return 0;
-        }
-      }),
-    );
-    return Object.fromEntries(COUNT_TYPES.map((t, i) => [t, counts[i]])) as Record<CountedType, number>;
+    try {
+      return countsByType(await command('get_component_counts', { dbPath, networkId }));
+    } catch (error) {
+      console.warn(`Failed to load the component counts of network ${networkId}:`, error);
+      return countsByType({});
+    }
   },
+
 
   /**
    * Creates a component, then stores every other field of componentData in
@@ -231,7 +240,7 @@ export const ComponentService = {
       console.error('❌ [ComponentService] Failed to create component:', error);
       throw error;
     }
-    const extra = Object.entries(componentData).filter(([name]) => !REQUEST_FIELDS.includes(name));
+    const extra = Object.entries(componentData).filter(([name]) => !(REQUEST_FIELDS as readonly string[]).includes(name));
     if (extra.length > 0) {
       let rules: ValidationRule[] = [];
       try {

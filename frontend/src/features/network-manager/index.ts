@@ -4,6 +4,7 @@ export { ScenarioProvider, useCurrentScenario, type CurrentScenario } from './Sc
 export {
   ComponentService,
   chooseSetter,
+  countsByType,
   writeAttribute,
   hasCoordinates,
   type ComponentData,
@@ -11,4 +12,5 @@ export {
   type SetterChoice,
 } from './componentService';
 export { databaseName } from './reducer';
+export { cachedComponentLister, componentCountsQuery, mapDataQuery } from './networkQueries';
 export type { LoadedNetwork, MapEdge, MapNode, NetworkManagerState, NetworkMapData } from './types';

@@ -8,7 +8,6 @@ import type { LoadedNetwork, NetworkManagerState, NetworkMapData } from './types
 export type NetworkAction =
   | { type: 'START_LOADING_NETWORK'; key: string; networkInfo: NetworkInfo; dbPath: string; dbName: string }
   | { type: 'NETWORK_LOADED'; key: string; mapData: NetworkMapData }
-  | { type: 'MAP_DATA_CHANGED'; key: string; mapData: NetworkMapData }
   | { type: 'NETWORK_LOAD_ERROR'; key: string; error: string }
   | { type: 'SET_CURRENT_NETWORK'; key: string }
   | { type: 'START_TRANSITION' }
@@ -72,9 +71,6 @@ export function networkReducer(state: NetworkManagerState, action: NetworkAction
       return updateEntry(state, action.key, () => ({ mapData: action.mapData, isLoading: false, error: null }), {
         isTransitioning: false,
       });
-    case 'MAP_DATA_CHANGED':
-      // A loaded network read again after a change: nothing else moves.
-      return updateEntry(state, action.key, (entry) => (entry.mapData === null ? {} : { mapData: action.mapData }));
     case 'NETWORK_LOAD_ERROR':
       return updateEntry(state, action.key, () => ({ isLoading: false, error: action.error }), {
         isTransitioning: false,

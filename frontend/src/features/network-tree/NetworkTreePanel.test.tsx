@@ -2,7 +2,7 @@ import { act, cleanup, fireEvent, screen, waitFor, within } from '@testing-libra
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installBridge, installFakeBridge, type FakeBridge } from '@/bridge/fake';
 import { onWindowEvent } from '@/events';
-import { KEY, renderWithNetwork } from '@/test/network';
+import { KEY, networkInfo, renderWithNetwork } from '@/test/network';
 import { NetworkTreePanel } from './NetworkTreePanel';
 
 let fake: FakeBridge;
@@ -95,5 +95,39 @@ describe("the network row's Network Settings", () => {
     expect(asked).toHaveBeenCalledWith({ dbPath: '/models/grid.db', networkId: 1, networkName: 'Grid', scenarioId: 11 });
     expect(document.body.textContent).not.toMatch(/not built/i);
     stop();
+  });
+});
+
+describe('a double click on a network row', () => {
+  const OTHER = '/models/other.db';
+  const row = (key: string) => document.querySelector<HTMLElement>(`[data-node-key="${key}"]`)!;
+
+  // Two open networks, the other one current; the first click on "Grid"
+  // expands it and moves the rows below, so the second click lands on
+  // another row than the first.
+  it.each([
+    { how: 'when its first click moves the tree', second: () => row(`${KEY}:time-axis`) },
+    { how: 'on a tree that does not move', second: () => row(KEY) },
+  ])('makes it current $how, and leaves its expansion as it was', async ({ second }) => {
+    const mounted = await renderWithNetwork(fake, <NetworkTreePanel />);
+    await act(async () => {
+      await mounted.manager().loadNetwork(OTHER, { ...networkInfo, name: 'Other' });
+    });
+    await waitFor(() => expect(mounted.manager().currentNetworkKey).toBe(`${OTHER}:1`));
+    fireEvent.click(within(row(KEY)).getByText('Grid'), { detail: 1 });
+    expect(row(`${KEY}:time-axis`)).not.toBeNull();
+    const target = second();
+    fireEvent.click(target, { detail: 2 });
+    fireEvent.doubleClick(target, { detail: 2 });
+    await waitFor(() => expect(mounted.manager().currentNetworkKey).toBe(KEY));
+    expect(document.querySelector(`[data-node-key="${KEY}:time-axis"]`)).toBeNull();
+  });
+
+  it('a click that is not the second of a double click is a click of its own', async () => {
+    const mounted = await renderWithNetwork(fake, <NetworkTreePanel />);
+    fireEvent.click(within(row(KEY)).getByText('Grid'), { detail: 1 });
+    fireEvent.click(row(`${KEY}:scenarios`), { detail: 1 });
+    expect(row(`${KEY}:scenario:10`)).not.toBeNull();
+    expect(mounted.manager().currentNetworkKey).toBe(KEY);
   });
 });

@@ -3,7 +3,7 @@
 // on them (make current, solve, rename, scenarios, layers, close).
 // Everything shown comes from the network manager, except two per-network
 // caches held in the query client: the component counts and the layer lists.
-import { useQueries, useQueryClient, type QueryKey } from '@tanstack/react-query';
+import { useQueries } from '@tanstack/react-query';
 import {
   Box,
   Calendar,
@@ -25,7 +25,7 @@ import {
   GitBranch,
   FileText,
 } from 'lucide-react';
-import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent as ReactMouseEvent, type ReactNode } from 'react';
 import { command, errorMessage, type GeoJsonEntry } from '@/bridge';
 import {
   ContextMenu,
@@ -37,9 +37,9 @@ import {
   RenameInput,
 } from '@/components/ui';
 import { dispatchWindowEvent, eventBus, onWindowEvent } from '@/events';
-import { ComponentService, useNetworkManager, type LoadedNetwork } from '@/features/network-manager';
+import { componentCountsQuery, useNetworkManager, type LoadedNetwork } from '@/features/network-manager';
 import { GeoJsonImportDialog } from '@/features/transfer-dialogs';
-import { queryKeys } from '@/lib/query';
+import { announceNetworkChange, queryKeys } from '@/lib/query';
 import { ScenarioCreateDialog, ScenarioDeleteDialog, type ScenarioTarget } from './ScenarioDialogs';
 import { TreeRow, type TreeAction } from './TreeRow';
 import {
@@ -52,7 +52,6 @@ import {
   scenarioKey,
   solveJobName,
   timeAxisLabel,
-  type ComponentCounts,
 } from './treeModel';
 
 /** What the tree asks the layout to show in the table view. */
@@ -65,22 +64,16 @@ export interface SelectedComponentGroup {
 export interface NetworkTreePanelProps {
   setSelectedComponentGroup?(group: SelectedComponentGroup): void;
   onOpenTable?(): void;
-  refreshTrigger?: number;
 }
 
-/** How long a refresh counts as in progress. */
-export const REFRESH_GUARD_MS = 500;
-
-const COUNTS = 'component-counts';
-const LAYERS = 'geojson-layers';
-const isCacheKey = (what: string) => (key: QueryKey) => key[0] === 'db' && key[2] === 'network' && key[4] === what;
+/** The longest pause between the two clicks of a double click that the tree takes as one. */
+const DOUBLE_CLICK_MS = 1000;
 
 const muted = 'size-4 text-muted-foreground';
 const primary = 'size-4 text-primary';
 
-export function NetworkTreePanel({ setSelectedComponentGroup, onOpenTable, refreshTrigger }: NetworkTreePanelProps) {
+export function NetworkTreePanel({ setSelectedComponentGroup, onOpenTable }: NetworkTreePanelProps) {
   const manager = useNetworkManager();
-  const queryClient = useQueryClient();
   const networks = useMemo(() => [...manager.loadedNetworks.values()], [manager.loadedNetworks]);
   const latest = useRef({ manager, networks });
   latest.current = { manager, networks };
@@ -93,19 +86,20 @@ export function NetworkTreePanel({ setSelectedComponentGroup, onOpenTable, refre
   const [deleteTarget, setDeleteTarget] = useState<ScenarioTarget | null>(null);
   const [layerTarget, setLayerTarget] = useState<LoadedNetwork | null>(null);
 
-  // The two caches: read for every network whose node is expanded; a cached
-  // entry is used as it is; a failure gives an empty result, not cached.
+  // The counts and the layer lists, read for every network whose node is
+  // expanded, from the network's entry in the query cache: a change
+  // announced for the network, a finished job or a refresh reads them again
+  // while they are shown. A failure is logged and leaves nothing cached.
   const counts = useQueries({
     queries: networks.map((n) => ({
-      queryKey: queryKeys.networkData(n.dbPath, n.networkInfo.id, COUNTS),
-      queryFn: () => ComponentService.loadComponentCounts(n.dbPath, n.networkInfo.id) as Promise<ComponentCounts>,
+      ...componentCountsQuery(n.dbPath, n.networkInfo.id),
       enabled: expanded.has(childKey(n.key, 'components')),
       staleTime: Infinity,
     })),
   });
   const layers = useQueries({
     queries: networks.map((n) => ({
-      queryKey: queryKeys.networkData(n.dbPath, n.networkInfo.id, LAYERS),
+      queryKey: queryKeys.networkData(n.dbPath, n.networkInfo.id, 'geojson-layers'),
       queryFn: () =>
         command('list_geojson_entries', { dbPath: n.dbPath, networkId: n.networkInfo.id }).catch((error: unknown) => {
           console.error(`❌ Failed to get GeoJSON entries for network ${n.networkInfo.id}:`, error);
@@ -116,62 +110,27 @@ export function NetworkTreePanel({ setSelectedComponentGroup, onOpenTable, refre
     })),
   });
 
-  const clearCounts = useCallback(
-    () => void queryClient.resetQueries({ predicate: (q) => isCacheKey(COUNTS)(q.queryKey) }),
-    [queryClient],
-  );
-  const clearLayers = useCallback(
-    () => void queryClient.resetQueries({ predicate: (q) => isCacheKey(LAYERS)(q.queryKey) }),
-    [queryClient],
-  );
   // A layer added or deleted here is announced: the tree's list and the
   // map's layers are read again.
-  const rereadLayers = useCallback(async (_network: LoadedNetwork) => {
-    eventBus.emit('network-components-changed');
-  }, []);
+  const rereadLayers = useCallback(
+    async (network: LoadedNetwork) => announceNetworkChange({ dbPath: network.dbPath, networkId: network.networkInfo.id }),
+    [],
+  );
 
-  // Manual refresh, and the layout's refresh counter.
-  const manualRefresh = useCallback(() => {
-    clearCounts();
-    if (refreshTrigger !== undefined) dispatchWindowEvent('manual-refresh-requested');
-  }, [clearCounts, refreshTrigger]);
-  const lastTrigger = useRef(refreshTrigger);
-  const refreshing = useRef(false);
-  useEffect(() => {
-    if (refreshTrigger === undefined || refreshTrigger <= 0 || refreshTrigger === lastTrigger.current) return;
-    lastTrigger.current = refreshTrigger;
-    if (refreshing.current) {
-      console.log('🔄 Refresh already in progress, skipping...');
-      return;
-    }
-    refreshing.current = true;
-    clearCounts();
-    clearLayers();
-    const timer = setTimeout(() => (refreshing.current = false), REFRESH_GUARD_MS);
-    return () => {
-      clearTimeout(timer);
-      refreshing.current = false;
-    };
-  }, [refreshTrigger, clearCounts, clearLayers]);
+  // "Refresh networks": every open network is read again (the query layer
+  // answers the event).
+  const manualRefresh = useCallback(() => dispatchWindowEvent('manual-refresh-requested'), []);
 
-  // Bus events.
+  // Bus events: a file closed elsewhere closes its networks here.
   useEffect(() => {
     const stops = [
-      eventBus.on('job-completed', ({ payload }) => {
-        if (['solve', 'import', 'bulk_import'].includes(payload.jobType)) clearCounts();
-      }),
-      eventBus.on('network-modified', clearCounts),
-      eventBus.on('import-completed', clearCounts),
-      eventBus.on('database-modified', clearCounts),
-      eventBus.on('network-components-changed', clearCounts),
-      eventBus.on('refresh-all', manualRefresh),
       eventBus.on('network-opened', ({ payload }) => console.log('📂 [NetworkTree] Network opened:', payload.dbPath)),
       eventBus.on('network-closed', ({ payload }) => {
         for (const n of latest.current.networks) if (n.dbPath === payload.dbPath) latest.current.manager.removeNetwork(n.key);
       }),
     ];
     return () => stops.forEach((stop) => stop());
-  }, [clearCounts, manualRefresh]);
+  }, []);
 
   // Who asks which networks are open gets the list at once.
   useEffect(
@@ -193,6 +152,31 @@ export function NetworkTreePanel({ setSelectedComponentGroup, onOpenTable, refre
       return next;
     });
     setSelected(key);
+  };
+
+  // A double click on a network row makes it current even when its first
+  // click moved the tree (expanding or collapsing the row shifts the rows
+  // below): the second click of a double click (the system counts it, by
+  // time and place) belongs to the row the first one hit, whatever row now
+  // lies under the pointer. The first click's expansion is undone, as two
+  // clicks on a row leave it.
+  const firstClick = useRef<{ network: LoadedNetwork; at: number } | null>(null);
+  const doubleTaken = useRef<number | null>(null);
+  const takeDoubleClick = (event: ReactMouseEvent) => {
+    const first = firstClick.current;
+    firstClick.current = null;
+    if (first && event.detail === 2 && event.timeStamp - first.at <= DOUBLE_CLICK_MS) {
+      event.stopPropagation();
+      doubleTaken.current = event.timeStamp;
+      toggle(first.network.key);
+      void makeCurrent(first.network);
+      return;
+    }
+    const target = event.target as Element;
+    if (target.closest('button, input')) return;
+    const key = target.closest('[data-node-key]')?.getAttribute('data-node-key');
+    const network = networks.find((n) => n.key === key);
+    if (network && event.detail <= 1) firstClick.current = { network, at: event.timeStamp };
   };
 
   const makeCurrent = async (network: LoadedNetwork) => {
@@ -528,7 +512,15 @@ export function NetworkTreePanel({ setSelectedComponentGroup, onOpenTable, refre
           </IconButton>
         </div>
       </header>
-      <div role="tree" aria-label="Networks" className="min-h-0 flex-1 overflow-auto py-2">
+      <div
+        role="tree"
+        aria-label="Networks"
+        className="min-h-0 flex-1 select-none overflow-auto py-2"
+        onClickCapture={takeDoubleClick}
+        onDoubleClickCapture={(event) => {
+          if (doubleTaken.current !== null && event.timeStamp - doubleTaken.current <= DOUBLE_CLICK_MS) event.stopPropagation();
+        }}
+      >
         {networks.length === 0 ? (
           <p className="px-4 py-6 text-center text-[13px] text-muted-foreground">
             Select a .db file from the directory explorer to view networks

@@ -51,8 +51,8 @@ const yearResult = (year: number, cost: number, capacity: object): SolveResultBy
 function dispatchData(periods: number): CarrierDispatchData {
   return {
     carriers: [
-      { name: 'gas', nice_name: null, color: '#4169E1' },
-      { name: 'wind', nice_name: null, color: '#87ceeb' },
+      { id: 1, name: 'gas', nice_name: null, color: '#4169E1' },
+      { id: 2, name: 'wind', nice_name: null, color: '#87ceeb' },
     ],
     dispatch_points: Array.from({ length: periods }, (_, i) => ({
       period_index: i,

@@ -22,7 +22,7 @@ import {
   DropdownMenuTrigger,
   IconButton,
 } from '@/components/ui';
-import { eventBus, onWindowEvent } from '@/events';
+import { eventBus } from '@/events';
 import { useNetworkManager } from '@/features/network-manager';
 import { cn } from '@/lib/utils';
 import { ChartGallery, CHART_TYPES, type ChartType } from './ChartGallery';
@@ -122,10 +122,7 @@ export function ResultsViewer({ isActive }: { isActive: boolean }) {
 
   // A completed solve, or the user's refresh, drops what the last solve left in the cache.
   const refresh = useCallback(() => void dropSolveOutputs(queryClient), [queryClient]);
-  useEffect(() => {
-    const stops = [eventBus.on('network-modified', refresh), onWindowEvent('manual-refresh-requested', refresh)];
-    return () => stops.forEach((stop) => stop());
-  }, [refresh]);
+  useEffect(() => eventBus.on('network-modified', refresh), [refresh]);
 
   const { rows, carriers } = useMemo(() => buildDispatchRows(data.dispatch), [data.dispatch]);
   const colours = useMemo(() => carrierColourMap(data.dispatch), [data.dispatch]);

@@ -25,7 +25,7 @@ function data(
   };
 }
 
-const carrier = (name: string, color: string | null = null, nice_name: string | null = null): DispatchCarrier => ({ name, color, nice_name });
+const carrier = (name: string, color: string | null = null, nice_name: string | null = null): DispatchCarrier => ({ id: 0, name, color, nice_name });
 
 describe('stacked dispatch rows', () => {
   it('stacks steady carriers below variable ones whatever their totals, and unmet load on top', () => {

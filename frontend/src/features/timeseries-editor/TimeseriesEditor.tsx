@@ -298,7 +298,11 @@ export function TimeseriesEditor({
       if (series && 'Timeseries' in series) list = series.Timeseries;
       else if (series && 'TimeseriesLazy' in series) list = points;
       else throw 'Cannot save non-timeseries data in timeseries editor';
-      const timeseries = list.map((p) => ({ timestamp: Number(p.timestamp), period_index: p.period_index, value: p.value }));
+      // A period without a value (one read as NaN) cannot be stored: say which, rather than send it.
+      const timeseries = list.map(({ timestamp, period_index, value }) => {
+        if (value === null) throw `period ${period_index} has no value`;
+        return { timestamp: Number(timestamp), period_index, value };
+      });
       await command('set_timeseries_attribute', { dbPath, componentId, attributeName, timeseries, scenarioId });
       onSave();
     } catch (e) {

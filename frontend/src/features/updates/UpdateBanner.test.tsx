@@ -94,6 +94,23 @@ describe('UpdateBanner', () => {
     );
   });
 
+  it('says nothing of a check that a tab without its token could not make, and checks again once let in', async () => {
+    let letIn = false;
+    fake.handlePlugin('plugin:updater|check', () => {
+      if (!letIn) throw 'Unauthorized: open the address that `voltaryne serve` printed';
+      return null;
+    });
+    fake.fire('bridge://connection', { state: 'missing' });
+    render(<UpdateBanner />);
+    await waitFor(() => expect(fake.calls('plugin:updater|check')).toHaveLength(1));
+    await act(async () => {});
+    expect(screen.queryByTestId('update-banner')).toBeNull();
+    letIn = true;
+    act(() => fake.fire('bridge://connection', { state: 'connected' }));
+    await waitFor(() => expect(fake.calls('plugin:updater|check')).toHaveLength(2));
+    expect(screen.queryByTestId('update-banner')).toBeNull();
+  });
+
   it.each([
     ['Later', null],
     ['Restart Now', null],

@@ -4,8 +4,8 @@
 // restart once the update is installed. One message at a time; without one
 // the strip is absent.
 import { Loader2 } from 'lucide-react';
-import { useEffect, useRef, useState } from 'react';
-import type { UpdateHandle } from '@/bridge';
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { listen, NATIVE_EVENTS, type NativeEventPayloads, type UpdateHandle } from '@/bridge';
 import { Button } from '@/components/ui';
 import { cn } from '@/lib/utils';
 import { bannerMessage, type BannerKind } from './bannerMessage';
@@ -24,16 +24,34 @@ export function UpdateBanner() {
   // Once per layout, also when a development build mounts it twice.
   const checked = useRef(false);
   const { checkForUpdates } = checker;
-  useEffect(() => {
-    if (checked.current) return;
-    checked.current = true;
+  const check = useCallback(() => {
     checkForUpdates()
       .then((update) => setHandle(update))
       .catch((error) => console.error('Failed to check for updates:', error));
   }, [checkForUpdates]);
+  useEffect(() => {
+    if (checked.current) return;
+    checked.current = true;
+    check();
+  }, [check]);
+
+  // A tab that may not call Voltaryne (no token, or one of an earlier
+  // launch) says so in the connection banner; the check's refusal is not an
+  // update error. Once the tab is let in, the check runs again.
+  const [shutOut, setShutOut] = useState(false);
+  useEffect(() => {
+    let wasShutOut = false;
+    const stop = listen<NativeEventPayloads['bridge://connection']>(NATIVE_EVENTS.CONNECTION, ({ payload }) => {
+      const now = payload.state === 'missing' || payload.state === 'refused';
+      if (wasShutOut && payload.state === 'connected') check();
+      if (payload.state !== 'lost') wasShutOut = now;
+      setShutOut(now);
+    });
+    return () => void stop.then((unlisten) => unlisten());
+  }, [check]);
 
   const message = bannerMessage({ state, hasHandle: handle !== null, restartHidden });
-  if (!message) return null;
+  if (!message || (shutOut && message.kind === 'error')) return null;
 
   const install = () => {
     if (!handle) return;

@@ -20,7 +20,7 @@ interface BarFrameProps {
   exportFilename?: string;
 }
 
-const MARGIN = { top: 20, right: 30, left: 60, bottom: 80 };
+const MARGIN = { top: 20, right: 30, left: 30, bottom: 80 };
 type Radius = [number, number, number, number];
 
 /** The corner radii of series number i of n in one stack: the bottom bar rounded below, the top one above. */
@@ -76,10 +76,13 @@ function axes(xAxisKey: string, yAxisLabel: string | undefined) {
       height={60}
       interval={0}
     />,
+    // The label stands in the chart's left margin, outside the axis and its
+    // ticks, so that wide tick numbers (12,000) never run into it.
     <YAxis
       key="y"
       tickMargin={10}
-      label={yAxisLabel ? { value: yAxisLabel, angle: -90, position: 'insideLeft' } : undefined}
+      width={70}
+      label={yAxisLabel ? { value: yAxisLabel, angle: -90, position: 'left', offset: 10, style: { textAnchor: 'middle' } } : undefined}
     />,
   ];
 }
