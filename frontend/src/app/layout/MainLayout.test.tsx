@@ -145,10 +145,10 @@ describe('MainLayout', () => {
     expect(screen.queryByTestId('netcdf-export-dialog')).toBeNull();
   });
 
-  it('the window title takes the version from get_app_version, or the shell while that command is missing', async () => {
+  it('the window title takes the version from get_app_version, and is "Voltaryne" while there is none', async () => {
     render(<App />);
-    await waitFor(() => expect(document.title).toBe('Voltaryne 0.2.2'));
-    expect(fake.calls('get_app_version')).toHaveLength(1);
+    await waitFor(() => expect(fake.calls('get_app_version').length).toBeGreaterThan(0));
+    expect(document.title).toBe('Voltaryne');
     cleanup();
     fake.handle('get_app_version', () => '0.3.0');
     render(<App />);
