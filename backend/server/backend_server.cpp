@@ -109,6 +109,48 @@ std::optional<std::string_view> header(const httplib::Request& request, const ch
   return std::string_view(request.headers.find(name)->second);
 }
 
+// The path as the caller sent it, before any percent-decoding, without its query.
+std::string_view path_as_sent(const httplib::Request& request) {
+  std::string_view target = request.target;
+  return target.substr(0, target.find('?'));
+}
+
+std::string percent_decoded(std::string_view text) {
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+      out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// The job id of /api/jobs/{id}{suffix} as sent: one segment, percent-decoded.
+// Read from the request as sent, so that an encoded slash stays inside the
+// id; none when the path has no such segment.
+std::optional<std::string> job_id_in(const httplib::Request& request, std::string_view suffix) {
+  constexpr std::string_view kPrefix = "/api/jobs/";
+  const std::string_view path = path_as_sent(request);
+  if (!path.starts_with(kPrefix) || !path.ends_with(suffix) || path.size() <= kPrefix.size() + suffix.size())
+    return std::nullopt;
+  const std::string_view segment = path.substr(kPrefix.size(), path.size() - kPrefix.size() - suffix.size());
+  if (segment.find('/') != std::string_view::npos) return std::nullopt;
+  return percent_decoded(segment);
+}
+
+ApiError route_not_found(const httplib::Request& request) {
+  return {404, fmt::format("Not found: {} {}", request.method, request.path)};
+}
+
 // The text of a 413: the HTTP library reads a form-encoded body of at most
 // CPPHTTPLIB_FORM_URL_ENCODED_PAYLOAD_MAX_LENGTH bytes, any other of at most
 // kMaxBodyBytes.
@@ -238,6 +280,19 @@ struct BackendServer::Impl {
 
   // ---- the job list ----
 
+  // /api/jobs/active and /api/jobs/completed are routes when sent as they
+  // are; percent-encoded ("%61ctive"), they are job ids like any other.
+  static bool is_route_word(const httplib::Request& request, std::string_view path) {
+    return path_as_sent(request) == path;
+  }
+
+  template <class F>
+  static Outcome with_job_id(const httplib::Request& request, std::string_view suffix, F f) {
+    auto id = job_id_in(request, suffix);
+    if (!id) return fail(route_not_found(request));
+    return f(*id);
+  }
+
   Outcome one_job(const std::string& id) {
     auto job = queue.job(id);
     if (!job) return fail(ApiError{404, fmt::format("Job not found: {}", id)});
@@ -350,13 +405,23 @@ struct BackendServer::Impl {
 
     server.Get("/health", handler([](const httplib::Request&) -> Outcome { return json_answer(HealthAnswer{}); }));
     server.Get("/api/jobs", handler([this](const httplib::Request&) -> Outcome { return json_answer(JobList{queue.jobs()}); }));
-    server.Get("/api/jobs/active",
-               handler([this](const httplib::Request&) -> Outcome { return json_answer(JobList{queue.active_jobs()}); }));
-    server.Delete("/api/jobs/completed", handler([this](const httplib::Request&) { return clear_finished(); }));
-    server.Get(R"(/api/jobs/([^/]+))", handler([this](const httplib::Request& r) { return one_job(r.matches[1]); }));
-    server.Delete(R"(/api/jobs/([^/]+))", handler([this](const httplib::Request& r) { return delete_job(r.matches[1]); }));
-    server.Post(R"(/api/jobs/([^/]+)/cancel)",
-                handler([this](const httplib::Request& r) { return cancel_job(r.matches[1]); }));
+    // The job routes match the decoded path; each reads its job id from the
+    // path as sent.
+    auto one = [this](const std::string& id) { return one_job(id); };
+    auto forget = [this](const std::string& id) { return delete_job(id); };
+    server.Get("/api/jobs/active", handler([this, one](const httplib::Request& r) -> Outcome {
+                 if (is_route_word(r, "/api/jobs/active")) return json_answer(JobList{queue.active_jobs()});
+                 return with_job_id(r, "", one);
+               }));
+    server.Delete("/api/jobs/completed", handler([this, forget](const httplib::Request& r) {
+                    if (is_route_word(r, "/api/jobs/completed")) return clear_finished();
+                    return with_job_id(r, "", forget);
+                  }));
+    server.Get(R"(/api/jobs/(.+))", handler([one](const httplib::Request& r) { return with_job_id(r, "", one); }));
+    server.Delete(R"(/api/jobs/(.+))", handler([forget](const httplib::Request& r) { return with_job_id(r, "", forget); }));
+    server.Post(R"(/api/jobs/(.+)/cancel)", handler([this](const httplib::Request& r) {
+                  return with_job_id(r, "/cancel", [this](const std::string& id) { return cancel_job(id); });
+                }));
     server.Post("/api/jobs",
                 handler([this](const httplib::Request& r) { return submission(r, JobQueue::Start::Queued); }));
     server.Post("/api/simple/start",
@@ -381,10 +446,9 @@ BackendServer::~BackendServer() { stop(); }
 
 Result<void> BackendServer::bind() {
   const ServerOptions& o = impl_->options;
-  int port = o.port == 0 ? impl_->server.bind_to_any_port(o.host)
-                         : (impl_->server.bind_to_port(o.host, o.port) ? o.port : -1);
-  if (port <= 0) return fail(fmt::format("Cannot listen on {}:{}: the address is taken or not available", o.host, o.port));
-  impl_->port = static_cast<std::uint16_t>(port);
+  auto port = impl_->server.bind_listener(o.host, o.port);
+  if (!port) return fail(fmt::format("Cannot listen on {}:{}: the address is taken or not available", o.host, o.port));
+  impl_->port = static_cast<std::uint16_t>(*port);
   return {};
 }
 

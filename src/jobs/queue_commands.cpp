@@ -35,7 +35,21 @@ Result<json::Json> queue_call(const AppHandle& app, std::string_view method, con
   return std::move(*value);
 }
 
-std::string job_path(const std::string& job_id) { return "/api/jobs/" + platform::encode_path_segment(job_id); }
+// /api/jobs/ and the job id with every byte percent-encoded. An id made of
+// letters alone could otherwise spell one of the backend's own routes
+// ("completed", "active") and address it instead of the job, and "." or ".."
+// would be taken for steps of the path; the backend tells an encoded id
+// from its route words by the request as sent.
+std::string job_path(std::string_view job_id) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string path = "/api/jobs/";
+  for (unsigned char c : job_id) {
+    path += '%';
+    path += kHex[c >> 4];
+    path += kHex[c & 0xF];
+  }
+  return path;
+}
 
 }  // namespace
 
