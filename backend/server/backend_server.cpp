@@ -46,40 +46,15 @@ Answer json_answer(const T& value, int status = 200) {
 
 using Outcome = Result<Answer, ApiError>;
 
-// ---- what the endpoints read and answer ----
+// ---- what the endpoints answer besides the job records (job_records.h) ----
 
-struct SubmitAnswer {
-  std::string job_id;
-  std::string message;
-  JobStatus status = JobStatus::Pending;
-};
-VT_RECORD(SubmitAnswer, job_id, message, status)
-
-// An Excel transfer's answer: its job, and for an import the network it
-// made or updated.
-struct FinishedAnswer {
-  std::string job_id;
-  std::string message;
-  std::optional<std::int64_t> network_id;
-  JobStatus status = JobStatus::Completed;
-};
-VT_RECORD(FinishedAnswer, job_id, message, network_id, status)
-
-struct JobList {
-  std::vector<JobRecord> jobs;
-};
-VT_RECORD(JobList, jobs)
-
-struct MessageAnswer {
-  std::string message;
-};
-VT_RECORD(MessageAnswer, message)
-
-struct ClearAnswer {
-  std::size_t cleared = 0;
-  std::string message;
-};
-VT_RECORD(ClearAnswer, cleared, message)
+JobSubmitted submitted(const JobRecord& job, std::string message) {
+  JobSubmitted answer;
+  answer.job_id = job.job_id;
+  answer.message = std::move(message);
+  answer.status = job.status;
+  return answer;
+}
 
 struct HealthAnswer {
   std::string service = "voltaryne-backend";
@@ -233,7 +208,7 @@ struct BackendServer::Impl {
     JobSubmission s = TRY(read_body<JobSubmission>(request, "job submission"));
     JobRecord job = TRY(submit(std::move(s.job_type), std::move(s.name), std::move(s.metadata), start));
     const bool queued = start == JobQueue::Start::Queued;
-    return json_answer(SubmitAnswer{job.job_id, queued ? "Job queued" : "Job started", job.status}, queued ? 201 : 200);
+    return json_answer(submitted(job, queued ? "Job queued" : "Job started"), queued ? 201 : 200);
   }
 
   Outcome direct_solve(const httplib::Request& request) {
@@ -245,7 +220,7 @@ struct BackendServer::Impl {
     SolveMetadata metadata{std::move(r.db_path), r.network_id, std::nullopt, r.scenario_id,
                            r.solver_name.value_or("highs")};
     JobRecord job = TRY(submit("solve", "Simple Network Solve", job_body(metadata), JobQueue::Start::AtOnce));
-    return json_answer(SubmitAnswer{job.job_id, "Solve job started", job.status});
+    return json_answer(submitted(job, "Solve job started"));
   }
 
   Outcome direct_netcdf_import(const httplib::Request& request) {
@@ -254,7 +229,7 @@ struct BackendServer::Impl {
     NetcdfImportMetadata metadata{std::move(r.db_path), "netcdf", std::move(r.netcdf_path),
                                   std::move(r.network_description), std::move(r.network_name)};
     JobRecord job = TRY(submit("import", std::move(name), job_body(metadata), JobQueue::Start::AtOnce));
-    return json_answer(SubmitAnswer{job.job_id, "NetCDF import started", job.status});
+    return json_answer(submitted(job, "NetCDF import started"));
   }
 
   // An Excel transfer answers when it is done: the workbook is there (or the
@@ -265,7 +240,10 @@ struct BackendServer::Impl {
     if (!done) return fail(ApiError{503, "The backend is stopping"});
     if (done->status == JobStatus::Failed) return fail(ApiError{500, done->error.value_or("Failed")});
     if (done->status == JobStatus::Cancelled) return fail(ApiError{409, std::string(kJobCancelledText)});
-    return json_answer(FinishedAnswer{done->job_id, done->message.value_or(""), done->network_id, done->status});
+    TransferFinished finished;
+    static_cast<JobSubmitted&>(finished) = submitted(*done, done->message.value_or(""));
+    finished.network_id = done->network_id;
+    return json_answer(finished);
   }
 
   Outcome excel_export(const httplib::Request& request) {
@@ -301,7 +279,7 @@ struct BackendServer::Impl {
 
   Outcome delete_job(const std::string& id) {
     switch (queue.remove(id)) {
-      case JobQueue::RemoveOutcome::Removed: return json_answer(MessageAnswer{fmt::format("Job {} deleted", id)});
+      case JobQueue::RemoveOutcome::Removed: return json_answer(JobDeleted{fmt::format("Job {} deleted", id)});
       case JobQueue::RemoveOutcome::NotFound: return fail(ApiError{404, fmt::format("Job not found: {}", id)});
       case JobQueue::RemoveOutcome::Active: break;
     }
@@ -310,14 +288,14 @@ struct BackendServer::Impl {
 
   Outcome clear_finished() {
     const std::size_t n = queue.clear_finished();
-    return json_answer(ClearAnswer{n, fmt::format("Cleared {} finished job{}", n, n == 1 ? "" : "s")});
+    return json_answer(JobsCleared{n, fmt::format("Cleared {} finished job{}", n, n == 1 ? "" : "s")});
   }
 
   Outcome cancel_job(const std::string& id) {
     switch (queue.cancel(id)) {
-      case JobQueue::CancelOutcome::Cancelled: return json_answer(MessageAnswer{fmt::format("Job {} cancelled", id)});
+      case JobQueue::CancelOutcome::Cancelled: return json_answer(CancelJobResponse{fmt::format("Job {} cancelled", id)});
       case JobQueue::CancelOutcome::Requested:
-        return json_answer(MessageAnswer{fmt::format("Cancellation requested: job {} stops at its next check", id)});
+        return json_answer(CancelJobResponse{fmt::format("Cancellation requested: job {} stops at its next check", id)});
       case JobQueue::CancelOutcome::NotFound: return fail(ApiError{404, fmt::format("Job not found: {}", id)});
       case JobQueue::CancelOutcome::Finished: break;
     }
