@@ -94,8 +94,8 @@ JobRecord JobQueue::submit(const JobKindEntry& entry, std::string type, std::str
   job->record.message = start == Start::Queued ? "Queued" : "Starting";
   job->metadata = std::move(metadata);
   job->run = entry.run;
-  log_job(log::Level::Info, job->record,
-          fmt::format("{} ({})", start == Start::Queued ? "queued" : "submitted to start at once", kind_label(entry.kind)));
+  log_job(log::Level::Info, job->record, start == Start::Queued ? "queued" : "submitted to start at once",
+          kind_label(entry.kind));
 
   std::lock_guard lock(mutex_);
   jobs_.push_back(job);
