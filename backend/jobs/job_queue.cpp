@@ -23,6 +23,25 @@ std::string new_job_id() {
          hex.substr(20);
 }
 
+// The job's lines on standard output (the log's sink there), which the
+// application forwards to the page's Logs tab: one line for each line of
+// `text`, each naming the job, never cut.
+void log_job(log::Level level, const JobRecord& job, std::string_view event, std::string_view text = {}) {
+  const std::string head = fmt::format("Job {} ({}) {}", job.job_id, job.name, event);
+  if (text.empty()) {
+    log::write(level, kLogTarget, head);
+    return;
+  }
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (!line.empty()) log::write(level, kLogTarget, fmt::format("{}: {}", head, line));
+    start = end + 1;
+  }
+}
+
 }  // namespace
 
 struct JobQueue::Job {
@@ -75,8 +94,8 @@ JobRecord JobQueue::submit(const JobKindEntry& entry, std::string type, std::str
   job->record.message = start == Start::Queued ? "Queued" : "Starting";
   job->metadata = std::move(metadata);
   job->run = entry.run;
-  log::info(kLogTarget, "Job {} ({}) {}: {}", job->record.job_id, kind_label(entry.kind),
-            start == Start::Queued ? "queued" : "started at once", job->record.name);
+  log_job(log::Level::Info, job->record, start == Start::Queued ? "queued" : "submitted to start at once",
+          kind_label(entry.kind));
 
   std::lock_guard lock(mutex_);
   jobs_.push_back(job);
@@ -111,7 +130,7 @@ void JobQueue::work(Lane& lane) {
 }
 
 void JobQueue::run(const std::shared_ptr<Job>& job) {
-  log::info(kLogTarget, "Job {} running: {}", job->record.job_id, job->record.name);
+  log_job(log::Level::Info, job->record, "started");
 
   Context context(*this, *job);
   Result<std::string> outcome = fail(std::string("The job ended without an answer"));
@@ -123,6 +142,7 @@ void JobQueue::run(const std::shared_ptr<Job>& job) {
     outcome = fail(std::string("Internal error"));
   }
 
+  JobRecord finished;
   {
     std::lock_guard lock(mutex_);
     JobRecord& r = job->record;
@@ -139,10 +159,16 @@ void JobQueue::run(const std::shared_ptr<Job>& job) {
       r.message = "Failed";
       r.error = std::move(outcome).error();
     }
-    log::info(kLogTarget, "Job {} {}{}{}", r.job_id, status_name(r.status), r.error ? ": " : "", r.error.value_or(""));
+    finished = r;
     forget_old_finished_locked();
   }
   job_finished_.notify_all();
+  // Outside the lock: a slow reader of standard output holds up no request.
+  switch (finished.status) {
+    case JobStatus::Completed: log_job(log::Level::Info, finished, "completed", finished.message.value_or("")); break;
+    case JobStatus::Failed: log_job(log::Level::Warn, finished, "failed", finished.error.value_or("")); break;
+    default: log_job(log::Level::Info, finished, status_name(finished.status)); break;
+  }
 }
 
 std::shared_ptr<JobQueue::Job> JobQueue::find_locked(std::string_view job_id) const {

@@ -46,40 +46,15 @@ Answer json_answer(const T& value, int status = 200) {
 
 using Outcome = Result<Answer, ApiError>;
 
-// ---- what the endpoints read and answer ----
+// ---- what the endpoints answer besides the job records (job_records.h) ----
 
-struct SubmitAnswer {
-  std::string job_id;
-  std::string message;
-  JobStatus status = JobStatus::Pending;
-};
-VT_RECORD(SubmitAnswer, job_id, message, status)
-
-// An Excel transfer's answer: its job, and for an import the network it
-// made or updated.
-struct FinishedAnswer {
-  std::string job_id;
-  std::string message;
-  std::optional<std::int64_t> network_id;
-  JobStatus status = JobStatus::Completed;
-};
-VT_RECORD(FinishedAnswer, job_id, message, network_id, status)
-
-struct JobList {
-  std::vector<JobRecord> jobs;
-};
-VT_RECORD(JobList, jobs)
-
-struct MessageAnswer {
-  std::string message;
-};
-VT_RECORD(MessageAnswer, message)
-
-struct ClearAnswer {
-  std::size_t cleared = 0;
-  std::string message;
-};
-VT_RECORD(ClearAnswer, cleared, message)
+JobSubmitted submitted(const JobRecord& job, std::string message) {
+  JobSubmitted answer;
+  answer.job_id = job.job_id;
+  answer.message = std::move(message);
+  answer.status = job.status;
+  return answer;
+}
 
 struct HealthAnswer {
   std::string service = "voltaryne-backend";
@@ -107,6 +82,48 @@ Result<T, ApiError> read_body(const httplib::Request& request, std::string_view 
 std::optional<std::string_view> header(const httplib::Request& request, const char* name) {
   if (!request.has_header(name)) return std::nullopt;
   return std::string_view(request.headers.find(name)->second);
+}
+
+// The path as the caller sent it, before any percent-decoding, without its query.
+std::string_view path_as_sent(const httplib::Request& request) {
+  std::string_view target = request.target;
+  return target.substr(0, target.find('?'));
+}
+
+std::string percent_decoded(std::string_view text) {
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+      out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// The job id of /api/jobs/{id}{suffix} as sent: one segment, percent-decoded.
+// Read from the request as sent, so that an encoded slash stays inside the
+// id; none when the path has no such segment.
+std::optional<std::string> job_id_in(const httplib::Request& request, std::string_view suffix) {
+  constexpr std::string_view kPrefix = "/api/jobs/";
+  const std::string_view path = path_as_sent(request);
+  if (!path.starts_with(kPrefix) || !path.ends_with(suffix) || path.size() <= kPrefix.size() + suffix.size())
+    return std::nullopt;
+  const std::string_view segment = path.substr(kPrefix.size(), path.size() - kPrefix.size() - suffix.size());
+  if (segment.find('/') != std::string_view::npos) return std::nullopt;
+  return percent_decoded(segment);
+}
+
+ApiError route_not_found(const httplib::Request& request) {
+  return {404, fmt::format("Not found: {} {}", request.method, request.path)};
 }
 
 // The text of a 413: the HTTP library reads a form-encoded body of at most
@@ -191,7 +208,7 @@ struct BackendServer::Impl {
     JobSubmission s = TRY(read_body<JobSubmission>(request, "job submission"));
     JobRecord job = TRY(submit(std::move(s.job_type), std::move(s.name), std::move(s.metadata), start));
     const bool queued = start == JobQueue::Start::Queued;
-    return json_answer(SubmitAnswer{job.job_id, queued ? "Job queued" : "Job started", job.status}, queued ? 201 : 200);
+    return json_answer(submitted(job, queued ? "Job queued" : "Job started"), queued ? 201 : 200);
   }
 
   Outcome direct_solve(const httplib::Request& request) {
@@ -203,7 +220,7 @@ struct BackendServer::Impl {
     SolveMetadata metadata{std::move(r.db_path), r.network_id, std::nullopt, r.scenario_id,
                            r.solver_name.value_or("highs")};
     JobRecord job = TRY(submit("solve", "Simple Network Solve", job_body(metadata), JobQueue::Start::AtOnce));
-    return json_answer(SubmitAnswer{job.job_id, "Solve job started", job.status});
+    return json_answer(submitted(job, "Solve job started"));
   }
 
   Outcome direct_netcdf_import(const httplib::Request& request) {
@@ -212,7 +229,7 @@ struct BackendServer::Impl {
     NetcdfImportMetadata metadata{std::move(r.db_path), "netcdf", std::move(r.netcdf_path),
                                   std::move(r.network_description), std::move(r.network_name)};
     JobRecord job = TRY(submit("import", std::move(name), job_body(metadata), JobQueue::Start::AtOnce));
-    return json_answer(SubmitAnswer{job.job_id, "NetCDF import started", job.status});
+    return json_answer(submitted(job, "NetCDF import started"));
   }
 
   // An Excel transfer answers when it is done: the workbook is there (or the
@@ -223,7 +240,10 @@ struct BackendServer::Impl {
     if (!done) return fail(ApiError{503, "The backend is stopping"});
     if (done->status == JobStatus::Failed) return fail(ApiError{500, done->error.value_or("Failed")});
     if (done->status == JobStatus::Cancelled) return fail(ApiError{409, std::string(kJobCancelledText)});
-    return json_answer(FinishedAnswer{done->job_id, done->message.value_or(""), done->network_id, done->status});
+    TransferFinished finished;
+    static_cast<JobSubmitted&>(finished) = submitted(*done, done->message.value_or(""));
+    finished.network_id = done->network_id;
+    return json_answer(finished);
   }
 
   Outcome excel_export(const httplib::Request& request) {
@@ -238,6 +258,19 @@ struct BackendServer::Impl {
 
   // ---- the job list ----
 
+  // /api/jobs/active and /api/jobs/completed are routes when sent as they
+  // are; percent-encoded ("%61ctive"), they are job ids like any other.
+  static bool is_route_word(const httplib::Request& request, std::string_view path) {
+    return path_as_sent(request) == path;
+  }
+
+  template <class F>
+  static Outcome with_job_id(const httplib::Request& request, std::string_view suffix, F f) {
+    auto id = job_id_in(request, suffix);
+    if (!id) return fail(route_not_found(request));
+    return f(*id);
+  }
+
   Outcome one_job(const std::string& id) {
     auto job = queue.job(id);
     if (!job) return fail(ApiError{404, fmt::format("Job not found: {}", id)});
@@ -246,7 +279,7 @@ struct BackendServer::Impl {
 
   Outcome delete_job(const std::string& id) {
     switch (queue.remove(id)) {
-      case JobQueue::RemoveOutcome::Removed: return json_answer(MessageAnswer{fmt::format("Job {} deleted", id)});
+      case JobQueue::RemoveOutcome::Removed: return json_answer(JobDeleted{fmt::format("Job {} deleted", id)});
       case JobQueue::RemoveOutcome::NotFound: return fail(ApiError{404, fmt::format("Job not found: {}", id)});
       case JobQueue::RemoveOutcome::Active: break;
     }
@@ -255,14 +288,14 @@ struct BackendServer::Impl {
 
   Outcome clear_finished() {
     const std::size_t n = queue.clear_finished();
-    return json_answer(ClearAnswer{n, fmt::format("Cleared {} finished job{}", n, n == 1 ? "" : "s")});
+    return json_answer(JobsCleared{n, fmt::format("Cleared {} finished job{}", n, n == 1 ? "" : "s")});
   }
 
   Outcome cancel_job(const std::string& id) {
     switch (queue.cancel(id)) {
-      case JobQueue::CancelOutcome::Cancelled: return json_answer(MessageAnswer{fmt::format("Job {} cancelled", id)});
+      case JobQueue::CancelOutcome::Cancelled: return json_answer(CancelJobResponse{fmt::format("Job {} cancelled", id)});
       case JobQueue::CancelOutcome::Requested:
-        return json_answer(MessageAnswer{fmt::format("Cancellation requested: job {} stops at its next check", id)});
+        return json_answer(CancelJobResponse{fmt::format("Cancellation requested: job {} stops at its next check", id)});
       case JobQueue::CancelOutcome::NotFound: return fail(ApiError{404, fmt::format("Job not found: {}", id)});
       case JobQueue::CancelOutcome::Finished: break;
     }
@@ -350,13 +383,23 @@ struct BackendServer::Impl {
 
     server.Get("/health", handler([](const httplib::Request&) -> Outcome { return json_answer(HealthAnswer{}); }));
     server.Get("/api/jobs", handler([this](const httplib::Request&) -> Outcome { return json_answer(JobList{queue.jobs()}); }));
-    server.Get("/api/jobs/active",
-               handler([this](const httplib::Request&) -> Outcome { return json_answer(JobList{queue.active_jobs()}); }));
-    server.Delete("/api/jobs/completed", handler([this](const httplib::Request&) { return clear_finished(); }));
-    server.Get(R"(/api/jobs/([^/]+))", handler([this](const httplib::Request& r) { return one_job(r.matches[1]); }));
-    server.Delete(R"(/api/jobs/([^/]+))", handler([this](const httplib::Request& r) { return delete_job(r.matches[1]); }));
-    server.Post(R"(/api/jobs/([^/]+)/cancel)",
-                handler([this](const httplib::Request& r) { return cancel_job(r.matches[1]); }));
+    // The job routes match the decoded path; each reads its job id from the
+    // path as sent.
+    auto one = [this](const std::string& id) { return one_job(id); };
+    auto forget = [this](const std::string& id) { return delete_job(id); };
+    server.Get("/api/jobs/active", handler([this, one](const httplib::Request& r) -> Outcome {
+                 if (is_route_word(r, "/api/jobs/active")) return json_answer(JobList{queue.active_jobs()});
+                 return with_job_id(r, "", one);
+               }));
+    server.Delete("/api/jobs/completed", handler([this, forget](const httplib::Request& r) {
+                    if (is_route_word(r, "/api/jobs/completed")) return clear_finished();
+                    return with_job_id(r, "", forget);
+                  }));
+    server.Get(R"(/api/jobs/(.+))", handler([one](const httplib::Request& r) { return with_job_id(r, "", one); }));
+    server.Delete(R"(/api/jobs/(.+))", handler([forget](const httplib::Request& r) { return with_job_id(r, "", forget); }));
+    server.Post(R"(/api/jobs/(.+)/cancel)", handler([this](const httplib::Request& r) {
+                  return with_job_id(r, "/cancel", [this](const std::string& id) { return cancel_job(id); });
+                }));
     server.Post("/api/jobs",
                 handler([this](const httplib::Request& r) { return submission(r, JobQueue::Start::Queued); }));
     server.Post("/api/simple/start",
@@ -381,10 +424,9 @@ BackendServer::~BackendServer() { stop(); }
 
 Result<void> BackendServer::bind() {
   const ServerOptions& o = impl_->options;
-  int port = o.port == 0 ? impl_->server.bind_to_any_port(o.host)
-                         : (impl_->server.bind_to_port(o.host, o.port) ? o.port : -1);
-  if (port <= 0) return fail(fmt::format("Cannot listen on {}:{}: the address is taken or not available", o.host, o.port));
-  impl_->port = static_cast<std::uint16_t>(port);
+  auto port = impl_->server.bind_listener(o.host, o.port);
+  if (!port) return fail(fmt::format("Cannot listen on {}:{}: the address is taken or not available", o.host, o.port));
+  impl_->port = static_cast<std::uint16_t>(*port);
   return {};
 }
 

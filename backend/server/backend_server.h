@@ -16,6 +16,11 @@
 //   GET    /api/climate/variables, POST /api/climate/data, POST /api/climate/timeseries
 //                                       501: not offered by this backend
 //
+// {id} is one path segment, percent-decoded, read from the path as sent: an
+// encoded slash stays in the id, and "active" or "completed" sent as they
+// are name the routes above, encoded (as the application sends every id,
+// each byte encoded) a job.
+//
 // A job's record is backend/jobs/job.h's. Submissions answer
 // {"job_id","message","status"}. Failures answer a status of 400 and above
 // with one line of plain text: 400 for a body that is not what the endpoint

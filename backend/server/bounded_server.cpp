@@ -1,6 +1,7 @@
 // Deadlines and a connection cap for cpp-httplib's server: each connection
 // runs on a thread of its own over a stream whose every wait ends at the
-// connection's current deadline.
+// connection's current deadline, and holds one of a fixed number of places,
+// which a newcomer may take from a connection still waiting for a header.
 #include "backend/server/bounded_server.h"
 
 #include <arpa/inet.h>
@@ -13,11 +14,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace vt::backend {
 
@@ -111,37 +114,120 @@ class Connection final : public httplib::Stream {
   std::size_t end_ = 0;
 };
 
-// The connection this thread serves and its server's limits, for the
-// handlers' phase changes.
+// The connection this thread serves and its server's limits.
 thread_local Connection* current_connection = nullptr;
 thread_local const ConnectionLimits* current_limits = nullptr;
 // Set while a connection beyond the cap is handed over to be closed.
 thread_local bool refuse_connection = false;
 
-// A thread for each connection, up to the cap; a connection beyond it is
+}  // namespace
+
+// The places of the server: how many connections hold one, and for each the
+// phase it is in. A connection waiting for a request's header may be
+// displaced by a newcomer; one whose request is under way keeps its place.
+class BoundedServer::Places {
+ public:
+  struct Seat {
+    int fd = -1;
+    bool awaiting_header = true;
+    Clock::time_point waiting_since = Clock::now();
+    bool displaced = false;
+  };
+
+  explicit Places(std::size_t cap) : cap_(cap) {}
+
+  // On the accepting thread: whether a new connection gets a place (and a
+  // thread), after displacing the longest wait for a header if need be.
+  bool admit() {
+    std::lock_guard lock(mutex_);
+    // Displaced connections end within moments; this only bounds the
+    // threads should they not.
+    if (threads_ >= 2 * cap_) return false;
+    if (held_ >= cap_ && !displace_locked()) return false;
+    ++held_;
+    ++threads_;
+    return true;
+  }
+  // An admitted connection whose thread could not be made.
+  void unadmit() {
+    std::lock_guard lock(mutex_);
+    --held_;
+    --threads_;
+  }
+  void thread_ended() {
+    std::lock_guard lock(mutex_);
+    --threads_;
+    ended_.notify_all();  // under the lock: the places may go once it is released
+  }
+  void wait_until_all_ended() {
+    std::unique_lock lock(mutex_);
+    ended_.wait(lock, [&] { return threads_ == 0; });
+  }
+
+  // The connection on this thread from its first header wait to its close.
+  void sit(Seat& seat) {
+    std::lock_guard lock(mutex_);
+    seats_.push_back(&seat);
+  }
+  void leave(Seat& seat) {
+    std::lock_guard lock(mutex_);
+    std::erase(seats_, &seat);
+    if (!seat.displaced) --held_;
+  }
+  void set_awaiting_header(Seat& seat, bool awaiting) {
+    std::lock_guard lock(mutex_);
+    seat.awaiting_header = awaiting;
+    if (awaiting) seat.waiting_since = Clock::now();
+  }
+
+ private:
+  // Gives up the place of the connection that has waited longest for a
+  // header; its thread sees the socket shut and ends.
+  bool displace_locked() {
+    Seat* oldest = nullptr;
+    for (Seat* seat : seats_)
+      if (seat->awaiting_header && !seat->displaced && (oldest == nullptr || seat->waiting_since < oldest->waiting_since))
+        oldest = seat;
+    if (oldest == nullptr) return false;
+    oldest->displaced = true;
+    --held_;
+    // The descriptor stays open until its thread has left its seat.
+    ::shutdown(oldest->fd, SHUT_RDWR);
+    return true;
+  }
+
+  const std::size_t cap_;
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  std::size_t held_ = 0;     // places taken: admitted and not displaced
+  std::size_t threads_ = 0;  // connection threads alive
+  std::vector<Seat*> seats_;
+};
+
+namespace {
+
+// The places and the seat of the connection this thread serves.
+thread_local BoundedServer::Places* current_places = nullptr;
+thread_local BoundedServer::Places::Seat* current_seat = nullptr;
+
+// A thread for each connection that gets a place; one that does not is
 // closed at once on the accepting thread.
 class ConnectionThreads final : public httplib::TaskQueue {
  public:
-  explicit ConnectionThreads(std::size_t cap) : cap_(cap) {}
+  explicit ConnectionThreads(std::shared_ptr<BoundedServer::Places> places) : places_(std::move(places)) {}
 
   void enqueue(std::function<void()> fn) override {
     auto task = std::make_shared<std::function<void()>>(std::move(fn));
-    {
-      std::lock_guard lock(mutex_);
-      if (active_ < cap_) {
-        ++active_;
-        try {
-          std::thread([this, task]() mutable {
-            (*task)();
-            task.reset();
-            std::lock_guard lock(mutex_);
-            --active_;
-            ended_.notify_all();  // under the lock: the pool outlives this line
-          }).detach();
-          return;
-        } catch (const std::system_error&) {
-          --active_;
-        }
+    if (places_->admit()) {
+      try {
+        std::thread([places = places_, task]() mutable {
+          (*task)();
+          task.reset();
+          places->thread_ended();
+        }).detach();
+        return;
+      } catch (const std::system_error&) {
+        places_->unadmit();
       }
     }
     refuse_connection = true;
@@ -149,16 +235,10 @@ class ConnectionThreads final : public httplib::TaskQueue {
     refuse_connection = false;
   }
 
-  void shutdown() override {
-    std::unique_lock lock(mutex_);
-    ended_.wait(lock, [&] { return active_ == 0; });
-  }
+  void shutdown() override { places_->wait_until_all_ended(); }
 
  private:
-  const std::size_t cap_;
-  std::mutex mutex_;
-  std::condition_variable ended_;
-  std::size_t active_ = 0;
+  std::shared_ptr<BoundedServer::Places> places_;
 };
 
 void close_socket(int fd) {
@@ -168,8 +248,9 @@ void close_socket(int fd) {
 
 }  // namespace
 
-BoundedServer::BoundedServer(ConnectionLimits limits) : limits_(limits) {
-  new_task_queue = [cap = limits_.max_connections] { return new ConnectionThreads(cap); };
+BoundedServer::BoundedServer(ConnectionLimits limits)
+    : limits_(limits), places_(std::make_shared<Places>(limits_.max_connections)) {
+  new_task_queue = [places = places_] { return new ConnectionThreads(places); };
   keep_alive_max_count_ = limits_.max_requests_per_connection;
   // What the Keep-Alive header of each answer tells the caller.
   keep_alive_timeout_sec_ = std::max<time_t>(1, std::chrono::duration_cast<std::chrono::seconds>(limits_.idle_timeout).count());
@@ -183,8 +264,18 @@ BoundedServer::BoundedServer(ConnectionLimits limits) : limits_(limits) {
   });
 }
 
+std::optional<int> BoundedServer::bind_listener(const std::string& host, int port) {
+  const int bound = port == 0 ? bind_to_any_port(host) : (bind_to_port(host, port) ? port : -1);
+  if (bound <= 0) return std::nullopt;
+  // The library listens with a backlog of 5: callers beyond it would wait
+  // for the system to retry their connection, a second and more each time.
+  ::listen(svr_sock_, static_cast<int>(std::min<std::size_t>(limits_.max_connections, INT_MAX)));
+  return bound;
+}
+
 void BoundedServer::header_received() {
   if (current_connection) current_connection->deadline = Clock::now() + current_limits->body_timeout;
+  if (current_places && current_seat) current_places->set_awaiting_header(*current_seat, false);
 }
 
 void BoundedServer::handling_started() {
@@ -205,8 +296,13 @@ bool BoundedServer::process_and_close_socket(socket_t sock) {
   const int on = 1;
   ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   Connection connection(sock, svr_sock_);
+  Places::Seat seat;
+  seat.fd = sock;
+  places_->sit(seat);
   current_connection = &connection;
   current_limits = &limits_;
+  current_places = places_.get();
+  current_seat = &seat;
   bool served = false;
   // The first header is due within the header time-out of the connection's
   // start; each later one within the idle time-out and then the header's.
@@ -219,9 +315,13 @@ bool BoundedServer::process_and_close_socket(socket_t sock) {
     served = process_request(connection, count == limits_.max_requests_per_connection, closed, nullptr);
     if (!served || closed) break;
     header_due = Clock::now() + limits_.idle_timeout;
+    places_->set_awaiting_header(seat, true);
   }
   current_connection = nullptr;
   current_limits = nullptr;
+  current_places = nullptr;
+  current_seat = nullptr;
+  places_->leave(seat);
   close_socket(sock);
   return served;
 }

@@ -2,8 +2,7 @@
 // connection must send a request's header within 10 s and its body within
 // 60 s, and take the answer within 60 s; a connection idle between requests
 // is closed; and no more than a fixed number of connections are served at
-// once, each on a thread of its own, so that slow or idle callers never take
-// the threads that /health and the application's requests need.
+// once, each on a thread of its own.
 //
 // The deadlines are the connection's as a whole, not per read: a caller that
 // sends one header line every few seconds is cut off at 10 s all the same.
@@ -11,8 +10,20 @@
 // it is done); call handling_started() as a handler begins and
 // answer_started() as its answer goes (backend_server.cpp's wiring does).
 //
+// When every place is taken, a new caller takes the place of the connection
+// that has waited longest for a request's header (a slow or idle caller,
+// which has sent nothing the server acts on), and that connection is closed.
+// Only when every place holds a request under way is the new caller closed
+// at once. So however many callers trickle their headers, /health and the
+// application's own requests, which send theirs at once, are answered. The
+// listen backlog holds as many waiting connections as there are places.
+//
 // Only backend_server.cpp and its tests include this header.
 #pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
 
 #include <httplib.h>
 
@@ -24,6 +35,10 @@ class BoundedServer : public httplib::Server {
  public:
   explicit BoundedServer(ConnectionLimits limits = {});
 
+  // Binds host and port (any free port for 0) with a listen backlog of
+  // limits.max_connections; the port bound, or none.
+  std::optional<int> bind_listener(const std::string& host, int port);
+
   // The request of this thread's connection has its header and body: its
   // handler runs without a deadline.
   static void handling_started();
@@ -32,10 +47,14 @@ class BoundedServer : public httplib::Server {
   // Its header is in: the body must follow within the body time-out.
   static void header_received();
 
+  // Who holds the places (bounded_server.cpp).
+  class Places;
+
  private:
   bool process_and_close_socket(socket_t sock) override;
 
   ConnectionLimits limits_;
+  std::shared_ptr<Places> places_;
 };
 
 }  // namespace vt::backend

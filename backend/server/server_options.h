@@ -43,7 +43,9 @@ struct ConnectionLimits {
   std::chrono::milliseconds body_timeout{60'000};
   // A connection idle this long between two requests is closed.
   std::chrono::milliseconds idle_timeout{2'000};
-  // Connections beyond this many are closed as soon as they are accepted.
+  // Connections served at once. Beyond them a newcomer takes the place of
+  // the connection that has waited longest for a request's header; it is
+  // closed at once only when every place holds a request under way.
   std::size_t max_connections = 128;
   // Requests served on one connection before it is closed.
   std::size_t max_requests_per_connection = 100;

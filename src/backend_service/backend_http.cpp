@@ -49,12 +49,30 @@ std::vector<std::pair<std::string, std::string>> token_headers(const BackendServ
 }
 
 Result<bool> backend_service_health_check(BackendService& service) {
-  auto answer = send_to_backend(service, "GET", "/health", nullptr, kHealthCheckTimeout);
+  std::string url, token;
+  std::uint64_t generation = 0;
+  {
+    std::lock_guard lock(service.shared()->mutex);
+    url = service.shared()->status.base_url + "/health";
+    token = service.shared()->token;
+    generation = service.shared()->generation;
+  }
+  auto answer = send("GET", std::move(url), std::move(token), nullptr, kHealthCheckTimeout);
+  const bool healthy = answer && answer->success();
+  {
+    std::lock_guard lock(service.shared()->mutex);
+    BackendStatus& status = service.shared()->status;
+    if (answer) {
+      const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+          std::chrono::system_clock::now().time_since_epoch());
+      status.last_health_check = static_cast<std::uint64_t>(now.count());
+    }
+    // What an earlier backend answered says nothing of the one a start has
+    // launched since.
+    if (!healthy && service.shared()->generation == generation) status.is_running = false;
+  }
   if (!answer) return fail("Health check failed: " + answer.error().to_string());
-  const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-      std::chrono::system_clock::now().time_since_epoch());
-  service.update_status([&](BackendStatus& s) { s.last_health_check = static_cast<std::uint64_t>(now.count()); });
-  return answer->success();
+  return healthy;
 }
 
 Result<platform::HttpResponse> backend_service_request(BackendService& service, std::string_view method,

@@ -44,8 +44,9 @@ std::vector<std::pair<std::string, std::string>> token_headers(const BackendServ
 
 // GET {base URL}/health within 5 seconds: true for a 2xx answer, false for
 // any other; "Health check failed: {}" when no answer came. An answer sets
-// `last_health_check`; `is_running` is left alone (a backend busy with a long
-// solve may answer slowly and is still there).
+// `last_health_check`; anything but a 2xx answer clears `is_running` (the
+// backend answers /health at once, whatever its jobs do), so that requests
+// are refused and the next start replaces the backend.
 Result<bool> backend_service_health_check(BackendService& service);
 
 // A request to the running backend: "Backend service is not running" when it

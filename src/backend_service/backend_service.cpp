@@ -198,14 +198,12 @@ Result<void> backend_service_start(BackendService& service, const AppHandle& app
       print_line(stdout, "Backend service is already running and healthy");
       return {};
     }
-    // Our child is alive (its exit would have cleared the flag): a backend
-    // busy with a long solve may answer slowly, and is not killed for it.
-    std::string reason = healthy ? "Health check returned false" : healthy.error();
-    std::string message = "Backend service is running but did not answer its health check: " + reason;
-    print_line(stdout, message);
-    return fail(std::move(message));
+    // The backend answers /health at once whatever its jobs do: one that
+    // does not is hung or failing, and is replaced.
+    print_line(stdout, "Backend service health check failed, restarting...");
   }
 
+  // Ends our own child, if it still runs, by its process group.
   cleanup_orphaned_backend_processes(service);
 
   // A port found free can be taken by another program before our child

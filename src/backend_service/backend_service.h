@@ -14,9 +14,11 @@
 //   next clean-up (platform/process_records.h). Nothing is ever ended by name.
 //
 // "Running" means: the last start saw the child answer its health check,
-// and the child has not ended since. A slow or failing health check does not
-// change it; only the child's exit, a new start or a stop does. Each start is
-// tagged with a generation, so that the exit of an older child never marks
+// and since then the child has neither ended nor failed a health check (an
+// answer other than 2xx, or none within 5 seconds). A start that finds the
+// service running checks its health once more and, when that fails, ends
+// the child and launches a new one. Each start is tagged with a generation,
+// so that the exit or the failed health check of an older child never marks
 // a newer one not running.
 #pragma once
 

@@ -9,6 +9,7 @@
 #include "foundation/command/dispatcher.h"
 #include "foundation/json/json.h"
 #include "foundation/records/job_records.h"
+#include "foundation/json/relayed.h"
 #include "jobs/job_commands.h"
 #include "platform/file_queries.h"
 
@@ -73,37 +74,24 @@ Result<JobSubmitResponse> import_netcdf_network(const AppHandle& app, ImportNetC
 
 // The Excel transfers go through the service's request, which refuses while
 // the backend is not running; the answer is passed on unchanged.
-Result<json::Json> excel_transfer(BackendService& service, std::string_view path, std::string_view prefix,
-                                  const json::Json& body) {
+Result<json::Relayed<TransferFinished>> excel_transfer(BackendService& service, std::string_view path,
+                                                       std::string_view prefix, const json::Json& body) {
   auto answer = backend_service::backend_service_request(service, "POST", path, &body,
                                                          backend_service::kExcelTransferTimeout);
   if (!answer) return fail(std::string(prefix) + answer.error());
   if (!answer->success()) return fail(std::string(prefix) + backend_service::failure_text(*answer, "Unknown error"));
   auto value = backend_service::json_body(*answer);
   if (!value) return fail("Failed to parse response: " + value.error().to_string());
-  return std::move(*value);
+  return json::Relayed<TransferFinished>{std::move(*value)};
 }
 
-// The page's arguments of export_model_to_excel.
-struct ExportToExcelArguments {
-  std::string db_path;
-  std::int64_t network_id = 0;
-  std::string output_path;
-  std::optional<std::int64_t> scenario_id;
-};
-VT_RECORD(ExportToExcelArguments, db_path, network_id, output_path, scenario_id)
-
-Result<json::Json> export_model_to_excel(BackendService& service, ExportToExcelArguments a) {
-  const json::Json body =
-      job_body(ExcelExportRequest{std::move(a.db_path), a.network_id, std::move(a.output_path), a.scenario_id});
-  return excel_transfer(service, "/api/excel/export", "Excel export failed: ", body);
+// The arguments are the requests the backend gets.
+Result<json::Relayed<TransferFinished>> export_model_to_excel(BackendService& service, ExcelExportRequest a) {
+  return excel_transfer(service, "/api/excel/export", "Excel export failed: ", job_body(a));
 }
 
-Result<json::Json> import_model_from_excel(BackendService& service, ExcelImportArguments a) {
-  const json::Json body =
-      job_body(ExcelImportRequest{std::move(a.db_path), std::move(a.excel_path), std::move(a.network_description),
-                                  a.network_id, std::move(a.network_name), a.scenario_id});
-  return excel_transfer(service, "/api/excel/import", "Excel import failed: ", body);
+Result<json::Relayed<TransferFinished>> import_model_from_excel(BackendService& service, ExcelImportRequest a) {
+  return excel_transfer(service, "/api/excel/import", "Excel import failed: ", job_body(a));
 }
 
 }  // namespace

@@ -14,50 +14,49 @@ namespace vt::jobs {
 
 namespace {
 
-// The page's arguments of each command: the fields are its keys (dbPath, ...).
-// The NetCDF and CSV exports take the network's identifier as a 32-bit integer.
+// The page's arguments of each export: the job's metadata (or the Excel
+// export's request) less its format, which the command sets, and the
+// network's name, which names the job. The fields are the command's keys
+// (dbPath, ...), in the order the page's arguments are read.
 
-struct NetcdfExportArguments {
-  std::string db_path;
-  std::int32_t network_id = 0;
+struct NetcdfExportArguments : NetcdfExportMetadata {
   std::string network_name;
-  std::string output_path;
 };
 VT_RECORD(NetcdfExportArguments, db_path, network_id, network_name, output_path)
 
-struct CsvExportArguments {
-  std::string db_path;
-  std::int32_t network_id = 0;
+struct CsvExportArguments : CsvExportMetadata {
   std::string network_name;
-  std::string output_directory;
 };
 VT_RECORD(CsvExportArguments, db_path, network_id, network_name, output_directory)
 
-struct ExcelExportArguments {
-  std::string db_path;
-  std::int64_t network_id = 0;
+struct ExcelExportArguments : ExcelExportRequest {
   std::string network_name;
-  std::string output_path;
-  std::optional<std::int64_t> scenario_id;
 };
 VT_RECORD(ExcelExportArguments, db_path, network_id, network_name, output_path, scenario_id)
 
-Result<json::Json> queue_export_netcdf(const AppHandle& app, NetcdfExportArguments a) {
-  NetcdfExportMetadata metadata{std::move(a.db_path), "netcdf", a.network_id, std::move(a.output_path)};
-  return submit_job(app, JobStart::Queued, "export", "Export NetCDF: " + a.network_name, metadata);
+template <class Metadata>
+Result<SubmitAnswer> queue_export(const AppHandle& app, std::string_view format, const std::string& network_name,
+                                  Metadata metadata) {
+  return submit_job(app, JobStart::Queued, "export", fmt::format("Export {}: {}", format, network_name), metadata);
 }
 
-Result<json::Json> queue_export_csv(const AppHandle& app, CsvExportArguments a) {
-  CsvExportMetadata metadata{std::move(a.db_path), "csv", a.network_id, std::move(a.output_directory)};
-  return submit_job(app, JobStart::Queued, "export", "Export CSV: " + a.network_name, metadata);
+Result<SubmitAnswer> queue_export_netcdf(const AppHandle& app, NetcdfExportArguments a) {
+  NetcdfExportMetadata metadata = a;
+  metadata.export_type = "netcdf";
+  return queue_export(app, "NetCDF", a.network_name, std::move(metadata));
 }
 
-Result<json::Json> queue_export_excel(const AppHandle& app, ExcelExportArguments a) {
-  ExcelExportMetadata metadata{std::move(a.db_path), "excel", a.network_id, std::move(a.output_path), a.scenario_id};
-  return submit_job(app, JobStart::Queued, "export", "Export Excel: " + a.network_name, metadata);
+Result<SubmitAnswer> queue_export_csv(const AppHandle& app, CsvExportArguments a) {
+  CsvExportMetadata metadata = a;
+  metadata.export_type = "csv";
+  return queue_export(app, "CSV", a.network_name, std::move(metadata));
 }
 
-Result<json::Json> queue_time_axis_modification(const AppHandle& app, TimeAxisMetadata a) {
+Result<SubmitAnswer> queue_export_excel(const AppHandle& app, ExcelExportArguments a) {
+  return queue_export(app, "Excel", a.network_name, excel_export_job(a));
+}
+
+Result<SubmitAnswer> queue_time_axis_modification(const AppHandle& app, TimeAxisMetadata a) {
   const std::string announcement = fmt::format(
       "Queueing time axis modification with: source={}, target={}, network_id={}, new_name={}, start={}, end={}, "
       "resolution_minutes={}, convert_timeseries={}",

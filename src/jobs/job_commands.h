@@ -6,25 +6,9 @@
 // are a record whose fields are its keys (kRecordFields in dispatcher.h).
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <string>
-
 #include "foundation/command/command_table_fwd.h"
-#include "foundation/json/record.h"
 
 namespace vt::jobs {
-
-// The arguments of an Excel import, queued or run at once.
-struct ExcelImportArguments {
-  std::string db_path;
-  std::string excel_path;
-  std::optional<std::int64_t> network_id;
-  std::optional<std::string> network_name;
-  std::optional<std::string> network_description;
-  std::optional<std::int64_t> scenario_id;
-};
-VT_RECORD(ExcelImportArguments, db_path, excel_path, network_id, network_name, network_description, scenario_id)
 
 // queue_solve_network, queue_import_netcdf, queue_import_csv,
 // queue_import_excel, simple_solve_network, simple_import_netcdf.

@@ -16,17 +16,17 @@ struct JobArguments {
 };
 VT_RECORD(JobArguments, job_type, name, metadata)
 
-Result<json::Json> queue_job_command(const AppHandle& app, JobArguments a) {
+Result<SubmitAnswer> queue_job_command(const AppHandle& app, JobArguments a) {
   return queue_create_job(app, std::move(a.job_type), std::move(a.name), std::move(a.metadata));
 }
 
-Result<json::Json> start_job_command(const AppHandle& app, JobArguments a) {
+Result<SubmitAnswer> start_job_command(const AppHandle& app, JobArguments a) {
   return simple_start_job(app, std::move(a.job_type), std::move(a.name), std::move(a.metadata));
 }
 
 }  // namespace
 
-Result<json::Json> submit_job(const AppHandle& app, JobStart start, JobSubmission submission) {
+Result<SubmitAnswer> submit_job(const AppHandle& app, JobStart start, JobSubmission submission) {
   const bool queued = start == JobStart::Queued;
   auto& service = app.state<backend_service::BackendService>();
   const json::Json body = job_body(submission);
@@ -39,16 +39,16 @@ Result<json::Json> submit_job(const AppHandle& app, JobStart start, JobSubmissio
                 backend_service::failure_text(*answer, std::nullopt));
   auto value = backend_service::json_body(*answer);
   if (!value) return fail(value.error().to_string());
-  return std::move(*value);
+  return SubmitAnswer{std::move(*value)};
 }
 
-Result<json::Json> queue_create_job(const AppHandle& app, std::string job_type, std::string name,
-                                    JobMetadata metadata) {
+Result<SubmitAnswer> queue_create_job(const AppHandle& app, std::string job_type, std::string name,
+                                      JobMetadata metadata) {
   return submit_job(app, JobStart::Queued, {std::move(job_type), json::Json(std::move(metadata)), std::move(name)});
 }
 
-Result<json::Json> simple_start_job(const AppHandle& app, std::string job_type, std::string name,
-                                    JobMetadata metadata) {
+Result<SubmitAnswer> simple_start_job(const AppHandle& app, std::string job_type, std::string name,
+                                      JobMetadata metadata) {
   return submit_job(app, JobStart::AtOnce, {std::move(job_type), json::Json(std::move(metadata)), std::move(name)});
 }
 

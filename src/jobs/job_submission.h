@@ -21,24 +21,25 @@ namespace vt::jobs {
 // Member name to JSON value; held sorted, and so written.
 using JobMetadata = std::map<std::string, json::Json>;
 
-// The backend's answer, or: the HTTP client's error text when no answer came
-// or a 2xx body is not JSON, "Failed to create job: {}" with the body of any
-// other status.
-Result<json::Json> queue_create_job(const AppHandle& app, std::string job_type, std::string name,
-                                    JobMetadata metadata);
+// The backend's answer as it came (our backend's is a JobSubmitted), or: the
+// HTTP client's error text when no answer came or a 2xx body is not JSON,
+// "Failed to create job: {}" with the body of any other status.
+using SubmitAnswer = json::Relayed<JobSubmitted>;
+Result<SubmitAnswer> queue_create_job(const AppHandle& app, std::string job_type, std::string name,
+                                      JobMetadata metadata);
 // The same with "Failed to start job: {}".
-Result<json::Json> simple_start_job(const AppHandle& app, std::string job_type, std::string name,
-                                    JobMetadata metadata);
+Result<SubmitAnswer> simple_start_job(const AppHandle& app, std::string job_type, std::string name,
+                                      JobMetadata metadata);
 
 enum class JobStart { Queued, AtOnce };
 
 // Submits a job whose metadata is a record of job_records.h, as
 // queue_create_job or simple_start_job do.
-Result<json::Json> submit_job(const AppHandle& app, JobStart start, JobSubmission submission);
+Result<SubmitAnswer> submit_job(const AppHandle& app, JobStart start, JobSubmission submission);
 
 template <class Metadata>
-Result<json::Json> submit_job(const AppHandle& app, JobStart start, std::string job_type, std::string name,
-                              const Metadata& metadata) {
+Result<SubmitAnswer> submit_job(const AppHandle& app, JobStart start, std::string job_type, std::string name,
+                                const Metadata& metadata) {
   return submit_job(app, start, JobSubmission{std::move(job_type), job_body(metadata), std::move(name)});
 }
 

@@ -23,8 +23,9 @@ struct FailureTexts {
   std::optional<std::string_view> unreadable;
 };
 
-Result<json::Json> queue_call(const AppHandle& app, std::string_view method, const std::string& path,
-                              const FailureTexts& texts) {
+template <class Answer>
+Result<json::Relayed<Answer>> queue_call(const AppHandle& app, std::string_view method, const std::string& path,
+                                         const FailureTexts& texts) {
   auto& service = app.state<backend_service::BackendService>();
   auto answer = backend_service::send_to_backend(service, method, path, nullptr);
   if (!answer) return fail(std::string(texts.cannot_send) + answer.error().to_string());
@@ -32,29 +33,43 @@ Result<json::Json> queue_call(const AppHandle& app, std::string_view method, con
     return fail(std::string(texts.failure_status) + backend_service::failure_text(*answer, texts.unreadable));
   auto value = backend_service::json_body(*answer);
   if (!value) return fail(std::string(texts.unusable_body) + value.error().to_string());
-  return std::move(*value);
+  return json::Relayed<Answer>{std::move(*value)};
 }
 
-std::string job_path(const std::string& job_id) { return "/api/jobs/" + platform::encode_path_segment(job_id); }
+// /api/jobs/ and the job id with every byte percent-encoded. An id made of
+// letters alone could otherwise spell one of the backend's own routes
+// ("completed", "active") and address it instead of the job, and "." or ".."
+// would be taken for steps of the path; the backend tells an encoded id
+// from its route words by the request as sent.
+std::string job_path(std::string_view job_id) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string path = "/api/jobs/";
+  for (unsigned char c : job_id) {
+    path += '%';
+    path += kHex[c >> 4];
+    path += kHex[c & 0xF];
+  }
+  return path;
+}
 
 }  // namespace
 
-Result<json::Json> queue_get_active_jobs(const AppHandle& app) {
-  return queue_call(app, "GET", "/api/jobs/active", {"", "", "Failed to get active jobs: ", std::nullopt});
+Result<json::Relayed<JobList>> queue_get_active_jobs(const AppHandle& app) {
+  return queue_call<JobList>(app, "GET", "/api/jobs/active", {"", "", "Failed to get active jobs: ", std::nullopt});
 }
 
-Result<json::Json> queue_get_job(const AppHandle& app, std::string job_id) {
-  return queue_call(app, "GET", job_path(job_id), {"", "", "Failed to get job: ", std::nullopt});
+Result<json::Relayed<JobRecord>> queue_get_job(const AppHandle& app, std::string job_id) {
+  return queue_call<JobRecord>(app, "GET", job_path(job_id), {"", "", "Failed to get job: ", std::nullopt});
 }
 
-Result<json::Json> queue_delete_job(const AppHandle& app, std::string job_id) {
-  return queue_call(app, "DELETE", job_path(job_id),
+Result<json::Relayed<JobDeleted>> queue_delete_job(const AppHandle& app, std::string job_id) {
+  return queue_call<JobDeleted>(app, "DELETE", job_path(job_id),
                     {"Failed to delete job: ", "Failed to parse delete response: ", "Failed to delete job: ",
                      "Unknown error"});
 }
 
-Result<json::Json> queue_clear_completed_jobs(const AppHandle& app) {
-  return queue_call(app, "DELETE", "/api/jobs/completed",
+Result<json::Relayed<JobsCleared>> queue_clear_completed_jobs(const AppHandle& app) {
+  return queue_call<JobsCleared>(app, "DELETE", "/api/jobs/completed",
                     {"Failed to clear completed jobs: ", "Failed to parse clear response: ",
                      "Failed to clear completed jobs: ", "Unknown error"});
 }

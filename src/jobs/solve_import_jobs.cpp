@@ -41,14 +41,14 @@ struct CsvImportArguments {
 };
 VT_RECORD(CsvImportArguments, csv_directory, db_path, network_name, network_description)
 
-Result<json::Json> queue_solve_network(const AppHandle& app, QueueSolveArguments a) {
+Result<SubmitAnswer> queue_solve_network(const AppHandle& app, QueueSolveArguments a) {
   std::string job_name = "Solve Network: " + a.network_name;
   SolveMetadata metadata{std::move(a.db_path), a.network_id, std::move(a.network_name), a.scenario_id,
                          a.solver_name.value_or(std::string(kDefaultSolver))};
   return submit_job(app, JobStart::Queued, "solve", std::move(job_name), metadata);
 }
 
-Result<json::Json> simple_solve_network(const AppHandle& app, SimpleSolveArguments a) {
+Result<SubmitAnswer> simple_solve_network(const AppHandle& app, SimpleSolveArguments a) {
   SolveMetadata metadata{std::move(a.db_path), a.network_id, std::nullopt, a.scenario_id,
                          a.solver_name.value_or(std::string(kDefaultSolver))};
   return submit_job(app, JobStart::AtOnce, "solve", "Simple Network Solve", metadata);
@@ -59,31 +59,28 @@ NetcdfImportMetadata netcdf_import_metadata(ImportNetCDFRequest a, std::optional
           std::move(a.network_name)};
 }
 
-Result<json::Json> queue_import_netcdf(const AppHandle& app, ImportNetCDFRequest a) {
+Result<SubmitAnswer> queue_import_netcdf(const AppHandle& app, ImportNetCDFRequest a) {
   std::string job_name = "Import NetCDF: " + a.network_name;
   return submit_job(app, JobStart::Queued, "import", std::move(job_name),
                     netcdf_import_metadata(std::move(a), "netcdf"));
 }
 
 // Started at once, the import is known by its source: no `import_type`.
-Result<json::Json> simple_import_netcdf(const AppHandle& app, ImportNetCDFRequest a) {
+Result<SubmitAnswer> simple_import_netcdf(const AppHandle& app, ImportNetCDFRequest a) {
   std::string job_name = "Importing " + a.network_name;
   return submit_job(app, JobStart::AtOnce, "import", std::move(job_name),
                     netcdf_import_metadata(std::move(a), std::nullopt));
 }
 
-Result<json::Json> queue_import_csv(const AppHandle& app, CsvImportArguments a) {
+Result<SubmitAnswer> queue_import_csv(const AppHandle& app, CsvImportArguments a) {
   std::string job_name = "Import PyPSA CSV: " + a.network_name;
   CsvImportMetadata metadata{std::move(a.csv_directory), std::move(a.db_path), "csv",
                              std::move(a.network_description), std::move(a.network_name)};
   return submit_job(app, JobStart::Queued, "import", std::move(job_name), metadata);
 }
 
-Result<json::Json> queue_import_excel(const AppHandle& app, ExcelImportArguments a) {
-  ExcelImportMetadata metadata{std::move(a.db_path), std::move(a.excel_path), "excel",
-                               std::move(a.network_description), a.network_id, std::move(a.network_name),
-                               a.scenario_id};
-  return submit_job(app, JobStart::Queued, "import", "Import Excel", metadata);
+Result<SubmitAnswer> queue_import_excel(const AppHandle& app, ExcelImportRequest a) {
+  return submit_job(app, JobStart::Queued, "import", "Import Excel", excel_import_job(std::move(a)));
 }
 
 }  // namespace

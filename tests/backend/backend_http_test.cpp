@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "foundation/json/json.h"
+#include "support/slow_callers.h"
 
 namespace vt::backend {
 namespace {
@@ -36,7 +37,7 @@ class BackendHttpTest : public ::testing::Test {
   BackendHttpTest() {
     auto run = [this](const GateMetadata& m, JobContext& context) -> Result<std::string> {
       context.progress(10, "Waiting");
-      if (m.wait.value_or(false)) {
+      if (m.wait.value_or(false) || hold_transfers_) {
         std::unique_lock lock(mutex_);
         while (!open_ && !context.cancel_requested()) gate_.wait_for(lock, 1ms);
       }
@@ -112,6 +113,8 @@ class BackendHttpTest : public ::testing::Test {
   std::mutex mutex_;
   std::condition_variable gate_;
   bool open_ = false;
+  // Every job waits for release(), the direct Excel transfers' included.
+  std::atomic<bool> hold_transfers_{false};
 };
 
 // A second backend of the same user on a port already served (another
@@ -308,43 +311,6 @@ TEST_F(BackendHttpTest, WithATokenEveryCallerNeedsItThePageToo) {
   EXPECT_EQ(send("OPTIONS", "/api/jobs")->status, 401) << "an OPTIONS request that is no preflight needs the token";
 }
 
-// A raw connection to the server, for callers that send slowly or not at all.
-class RawConnection {
- public:
-  explicit RawConnection(std::uint16_t port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  }
-  ~RawConnection() { ::close(fd_); }
-  bool connected() const { return connected_; }
-  bool send(std::string_view text) { return ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == ssize_t(text.size()); }
-  // Reads what came within `wait`; false once the server has closed the connection.
-  bool read_for(std::chrono::milliseconds wait) {
-    pollfd p{fd_, POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(wait.count())) <= 0) return true;
-    char buf[4096];
-    const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-    if (n > 0) received.append(buf, static_cast<std::size_t>(n));
-    return n > 0;
-  }
-  // Keeps sending `line` between reads until the server closes the
-  // connection; false when it is still open after `limit`.
-  bool trickle_until_closed(std::string_view line, std::chrono::seconds limit) {
-    for (auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
-      if (!read_for(100ms) || !send(line)) return true;
-    }
-    return false;
-  }
-  std::string received;
-
- private:
-  int fd_;
-  bool connected_ = false;
-};
-
 TEST_F(BackendHttpTest, HealthAnswersWhileSlowCallersTrickleAndTheyAreCutOff) {
   stop();
   ServerOptions options;
@@ -357,7 +323,7 @@ TEST_F(BackendHttpTest, HealthAnswersWhileSlowCallersTrickleAndTheyAreCutOff) {
   std::vector<std::thread> slow;
   for (int i = 0; i < kSlow; ++i)
     slow.emplace_back([&, i] {
-      RawConnection c(server_->port());
+      test::RawConnection c(server_->port());
       if (!c.connected() || !c.send("GET /api/jobs HTTP/1.1\r\n")) return;
       ++started;
       // One header line at a time, never the end of the header; half of
@@ -381,38 +347,65 @@ TEST_F(BackendHttpTest, HealthAnswersWhileSlowCallersTrickleAndTheyAreCutOff) {
   EXPECT_EQ(json_of(send("GET", "/api/jobs")), json::Json::parse(R"({"jobs":[]})"));
 }
 
-TEST_F(BackendHttpTest, IdleConnectionsAreClosedAndThoseBeyondTheCapAtOnce) {
+TEST_F(BackendHttpTest, IdleCallersGiveWayAndOnlyRequestsUnderWayKeepTheirPlaces) {
   stop();
   ServerOptions options;
   options.limits.header_timeout = 120s;  // only the cap closes the connections below
   options.limits.idle_timeout = 200ms;
   options.limits.max_connections = 4;
   start(options);
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(server_->port()) + "\r\n";
 
   {
-    RawConnection c(server_->port());
-    ASSERT_TRUE(c.send("GET /health HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server_->port()) + "\r\n\r\n"));
-    bool open = true;
-    for (auto until = std::chrono::steady_clock::now() + 60s; open && std::chrono::steady_clock::now() < until;)
-      open = c.read_for(100ms);
+    test::RawConnection c(server_->port());
+    ASSERT_TRUE(c.send("GET /health HTTP/1.1\r\n" + host + "\r\n"));
+    EXPECT_TRUE(c.closed_within(60s)) << "an idle connection stays open";
     EXPECT_NE(c.received.find("\"healthy\""), std::string::npos) << c.received;
-    EXPECT_FALSE(open) << "an idle connection stays open";
   }
 
-  std::vector<std::unique_ptr<RawConnection>> silent;
-  for (int i = 0; i < 4; ++i) silent.push_back(std::make_unique<RawConnection>(server_->port()));
-  RawConnection beyond(server_->port());
-  bool open = true;
-  for (auto until = std::chrono::steady_clock::now() + 60s; open && std::chrono::steady_clock::now() < until;)
-    open = beyond.read_for(100ms);
-  EXPECT_FALSE(open) << "a connection beyond the cap is served";
-  EXPECT_TRUE(beyond.received.empty());
-
+  // Four silent callers hold every place; a newcomer takes the place of the
+  // one that has waited longest, and is answered.
+  std::vector<std::unique_ptr<test::RawConnection>> silent;
+  for (int i = 0; i < 4; ++i) {
+    silent.push_back(std::make_unique<test::RawConnection>(server_->port()));
+    std::this_thread::sleep_for(20ms);  // the order they came in, as the server sees it
+  }
+  auto health = send("GET", "/health");
+  ASSERT_TRUE(health) << "a caller with a whole header is refused while silent ones hold every place";
+  EXPECT_EQ(health->status, 200);
+  EXPECT_TRUE(silent[0]->closed_within(60s)) << "the oldest silent caller keeps its place";
+  for (int i = 1; i < 4; ++i) EXPECT_TRUE(silent[i]->read_for(100ms)) << "silent caller " << i << " was closed";
   silent.clear();
-  int health = 0;
-  for (auto until = std::chrono::steady_clock::now() + 60s; health == 0 && std::chrono::steady_clock::now() < until;)
-    if (auto r = send("GET", "/health")) health = r->status;
-  EXPECT_EQ(health, 200) << "the silent connections' places are not given back";
+
+  // Four requests under way keep their places: a newcomer is closed at once.
+  {
+    std::lock_guard lock(mutex_);
+    open_ = false;  // the stop() above opened the gate
+  }
+  hold_transfers_ = true;
+  std::vector<std::thread> transfers;
+  for (int i = 0; i < 4; ++i)
+    transfers.emplace_back([&] {
+      httplib::Client c("127.0.0.1", server_->port());
+      c.set_read_timeout(120, 0);
+      c.Post("/api/excel/export", R"({"db_path":"a.db","network_id":1,"output_path":"a.xlsx","scenario_id":null})",
+             "application/json");
+    });
+  for (auto until = std::chrono::steady_clock::now() + 60s;
+       queue_.active_jobs().size() < 4 && std::chrono::steady_clock::now() < until;)
+    std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(queue_.active_jobs().size(), 4u);
+  test::RawConnection beyond(server_->port());
+  ASSERT_TRUE(beyond.send("GET /health HTTP/1.1\r\n" + host + "\r\n"));
+  EXPECT_TRUE(beyond.closed_within(60s)) << "a connection beyond the cap is served";
+  EXPECT_TRUE(beyond.received.empty()) << beyond.received;
+
+  release();
+  for (auto& t : transfers) t.join();
+  int status = 0;
+  for (auto until = std::chrono::steady_clock::now() + 60s; status == 0 && std::chrono::steady_clock::now() < until;)
+    if (auto r = send("GET", "/health")) status = r->status;
+  EXPECT_EQ(status, 200) << "the finished requests' places are not given back";
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ TEST(JobBodies, ABodyThatDoesNotMatchItsRecordIsRefusedNamingTheField) {
       {"/api/jobs", job("export", R"({"export_type":"netcdf","db_path":"a.db","network_id":1})"),
        "Invalid metadata for a export (netcdf) job: missing field `output_path`"},
       {"/api/jobs", job("export", R"({"export_type":"csv","db_path":"a.db","network_id":true,"output_directory":"o"})"),
-       "Invalid metadata for a export (csv) job: invalid type: boolean `true`, expected i64 in field `network_id`"},
+       "Invalid metadata for a export (csv) job: invalid type: boolean `true`, expected i32 in field `network_id`"},
       {"/api/jobs",
        job("export", R"({"export_type":"excel","db_path":"a.db","network_id":1,"output_path":"o.xlsx","scenario_id":"2"})"),
        "Invalid metadata for a export (excel) job: invalid type: string \"2\", expected i64 in field `scenario_id`"},

@@ -16,6 +16,8 @@
 
 #include <unistd.h>
 
+#include "foundation/log.h"
+
 namespace vt::backend {
 namespace {
 
@@ -28,8 +30,9 @@ struct TestMetadata {
   std::optional<bool> wait;   // wait for the gate (or a cancel) before ending
   std::optional<bool> raise;  // throw instead of answering
   std::optional<std::string> turn;  // first take the write turn of this database path
+  std::optional<std::string> message;  // the completion message, in place of "Done with <label>"
 };
-VT_RECORD(TestMetadata, label, error, wait, raise, turn)
+VT_RECORD(TestMetadata, label, error, wait, raise, turn, message)
 
 // A gate that waiting jobs pass once it opens, and a log of what ran.
 struct Bench {
@@ -65,7 +68,7 @@ struct Bench {
     if (m.raise.value_or(false)) throw std::runtime_error("boom");
     TRY(context.check_cancelled());
     if (m.error) return fail(*m.error);
-    return "Done with " + m.label;
+    return m.message.value_or("Done with " + m.label);
   }
   void release() {
     std::lock_guard lock(mutex);
@@ -164,6 +167,42 @@ TEST_F(JobQueueTest, EachOutcomeFillsTheFieldsTheJobListShows) {
             std::string::npos)
       << json;
   EXPECT_TRUE(json.ends_with(",\"error\":null,\"network_id\":null}")) << json;
+}
+
+// What the application shows in its Logs tab: a line when a job starts,
+// and when it ends one with its whole message or error, a line for each of
+// the message's own lines, however long.
+TEST_F(JobQueueTest, EachJobsStartAndEndAreLogLinesWithItsWholeMessage) {
+  std::mutex mutex;
+  std::vector<std::string> lines;
+  auto sink = log::add_callback_sink([&](log::Level, const std::string& line) {
+    std::lock_guard lock(mutex);
+    lines.push_back(line);
+  });
+  // Waits (up to 10 s) for a line that ends with `text`; how many do.
+  auto count_lines = [&](const std::string& text) {
+    for (auto until = std::chrono::steady_clock::now() + 10s;; std::this_thread::sleep_for(1ms)) {
+      std::lock_guard lock(mutex);
+      const auto n = std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.ends_with(text); });
+      if (n > 0 || std::chrono::steady_clock::now() > until) return n;
+    }
+  };
+
+  const std::string long_item = "Skipped: " + std::string(200'000, 'x');
+  JobQueue queue(1);
+  auto report = submit(queue, {{"label", "report"}, {"message", "Imported network 1: 3 buses\r\n\n" + long_item}});
+  auto failed = submit(queue, {{"label", "bad"}, {"error", "Network with ID 9 not found"}});
+  await_status(queue, failed.job_id, JobStatus::Failed);
+
+  const std::string done = "Job " + report.job_id + " (Job report) ";
+  EXPECT_EQ(count_lines("] " + done + "started"), 1);
+  EXPECT_EQ(count_lines("] " + done + "completed: Imported network 1: 3 buses"), 1);
+  EXPECT_EQ(count_lines("] " + done + "completed: " + long_item), 1);
+  EXPECT_EQ(count_lines("] Job " + failed.job_id + " (Job bad) failed: Network with ID 9 not found"), 1);
+  log::remove_sink(sink);
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(done + "completed") != std::string::npos; }),
+            2) << "an empty line of the message is no line of the log";
 }
 
 TEST_F(JobQueueTest, CancelStopsPendingJobsAtOnceAndRunningOnesAtTheirNextCheck) {

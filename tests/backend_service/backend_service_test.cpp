@@ -1,7 +1,8 @@
 // The backend service against the stand-in backend: start, output and exit
-// forwarded as events, stop, the failures of a start, a killed backend, and
-// the rules that keep a live backend alive (a slow health check, an older
-// child's exit) and end every child of ours that is left.
+// forwarded as events, stop, the failures of a start, a killed backend, a
+// hung or failing one replaced, the rule that an older child's exit or
+// answer never marks a newer one not running, and the end of every child of
+// ours that is left.
 #include "backend_service/backend_service.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,9 @@
 #include "platform/child_process.h"
 #include "platform/processes.h"
 #include "support/backend_fixture.h"
+#include "support/command_call.h"
 #include "support/scripted_server.h"
+#include "support/slow_callers.h"
 #include "support/temp_dir.h"
 
 namespace vt::backend_service {
@@ -161,7 +164,7 @@ TEST_F(BackendServiceTest, OnlyTheLatestStartsChildMarksTheServiceNotRunning) {
   }
 }
 
-TEST_F(BackendServiceTest, HealthCheckRecordsAnswersAndLeavesRunningAlone) {
+TEST_F(BackendServiceTest, HealthCheckRecordsAnswersAndAFailureClearsRunning) {
   test::ScriptedServer server;
   test::BackendApp app;
   app.point_at(server.port(), true);
@@ -172,14 +175,17 @@ TEST_F(BackendServiceTest, HealthCheckRecordsAnswersAndLeavesRunningAlone) {
   const Case cases[] = {
       {test::reply(204, ""), true},
       {test::reply(503, "busy"), false},
-      {test::silence(), std::nullopt},  // a backend busy with a long solve, say
+      {test::silence(), std::nullopt},  // a hung backend
   };
   for (const auto& c : cases) {
-    app.service->update_status([](BackendStatus& s) { s.last_health_check.reset(); });
+    app.service->update_status([](BackendStatus& s) {
+      s.last_health_check.reset();
+      s.is_running = true;
+    });
     server.push(c.reply);
     auto healthy = backend_service_health_check(*app.service);
     BackendStatus s = backend_service_status(*app.service);
-    EXPECT_TRUE(s.is_running);
+    EXPECT_EQ(s.is_running, c.healthy == true);
     if (c.healthy) {
       ASSERT_TRUE(healthy) << healthy.error();
       EXPECT_EQ(*healthy, *c.healthy);
@@ -199,19 +205,92 @@ TEST_F(BackendServiceTest, HealthCheckRecordsAnswersAndLeavesRunningAlone) {
   auto refused = backend_service_health_check(*app.service);
   ASSERT_FALSE(refused);
   EXPECT_TRUE(refused.error().starts_with("Health check failed: error sending request for url (")) << refused.error();
+  EXPECT_FALSE(backend_service_status(*app.service).is_running);
+
+  // The answer of a backend that a start has replaced meanwhile leaves the
+  // new one running. (A server of its own: the first one still holds the
+  // silent connection.)
+  test::ScriptedServer replaced;
+  app.point_at(replaced.port(), false);
+  test::ScriptedReply late = test::reply(503, "busy");
+  late.delay = 2s;
+  replaced.push(late);
+  std::optional<Result<bool>> old_answer;
+  std::thread checking([&] { old_answer.emplace(backend_service_health_check(*app.service)); });
+  for (auto until = std::chrono::steady_clock::now() + 10s;
+       replaced.requests().empty() && std::chrono::steady_clock::now() < until;)
+    std::this_thread::sleep_for(10ms);
+  {
+    std::lock_guard lock(app.service->shared()->mutex);
+    ++app.service->shared()->generation;
+    app.service->shared()->status.is_running = true;
+  }
+  checking.join();
+  ASSERT_TRUE(old_answer && *old_answer);
+  EXPECT_FALSE(**old_answer);
   EXPECT_TRUE(backend_service_status(*app.service).is_running);
 }
 
-TEST_F(BackendServiceTest, ARunningBackendThatDoesNotAnswerIsNotRestarted) {
-  test::ScriptedServer server;
-  server.set_default(test::reply(503, "busy"));
-  test::BackendApp app(config());
-  app.point_at(server.port(), true);
-  auto started = backend_service_start(*app.service, app.app);
-  EXPECT_EQ(started.error(),
-            "Backend service is running but did not answer its health check: Health check returned false");
-  EXPECT_EQ(app.service->process(), nullptr);  // nothing launched
-  EXPECT_TRUE(backend_service_status(*app.service).is_running);
+// A start that finds the backend running but failing its health check (an
+// answer of 503, or none because the process hangs) ends that child and
+// launches a new one.
+TEST_F(BackendServiceTest, AStartReplacesARunningBackendThatFailsItsHealthCheck) {
+  for (const char* how : {"answers 503", "hangs"}) {
+    SCOPED_TRACE(how);
+    const bool hangs = std::string_view(how) == "hangs";
+    test::ScopedEnv mode("FAKE_BACKEND_MODE", hangs ? "" : "healthy_once");
+    BackendConfig c = config();
+    c.stop_grace = 300ms;  // a stopped process ignores SIGTERM: SIGKILL follows
+    test::BackendApp app(c);
+    ASSERT_TRUE(backend_service_start(*app.service, app.app));
+    const pid_t old_pid = app.service->process()->pid();
+    if (hangs) ::kill(old_pid, SIGSTOP);
+
+    ::testing::internal::CaptureStdout();
+    auto restarted = backend_service_start(*app.service, app.app);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(restarted) << restarted.error();
+    EXPECT_NE(out.find("Backend service health check failed, restarting...\n"), std::string::npos) << out;
+    EXPECT_TRUE(wait_gone(old_pid));
+    const pid_t new_pid = app.service->process()->pid();
+    EXPECT_NE(new_pid, old_pid);
+    EXPECT_TRUE(alive(new_pid));
+    EXPECT_TRUE(backend_service_status(*app.service).is_running);
+
+    if (!hangs) {
+      // The new child answers 503 from now on: the health check clears the
+      // flag, and requests are refused until the next start.
+      auto healthy = backend_service_health_check(*app.service);
+      ASSERT_TRUE(healthy) << healthy.error();
+      EXPECT_FALSE(*healthy);
+      EXPECT_FALSE(backend_service_status(*app.service).is_running);
+      EXPECT_EQ(backend_service_request(*app.service, "POST", "/api/jobs/x/cancel", nullptr).error(),
+                "Backend service is not running");
+    }
+    (void)backend_service_stop(*app.service);
+    EXPECT_TRUE(wait_gone(new_pid));
+  }
+}
+
+// The real backend, with 300 callers trickling their headers a byte at a
+// time and coming back whenever it closes them: every health check and every
+// look at the job list the application makes is answered.
+TEST_F(BackendServiceTest, TheApplicationIsAnsweredWhileCallersTrickleTheirHeaders) {
+  BackendConfig c = config();
+  c.executable = VOLTARYNE_BACKEND_BINARY;
+  test::BackendApp app(c);
+  ASSERT_TRUE(backend_service_start(*app.service, app.app));
+  test::Tricklers crowd(backend_service_status(*app.service).port, 300);
+  for (int round = 0; round < 20; ++round) {
+    crowd.step();
+    auto healthy = test::call_command(app.app, "backend_health_check", "{}");
+    EXPECT_TRUE(healthy.ok && healthy.json == "true") << round << ": " << healthy.error << healthy.json;
+    auto jobs = test::call_command(app.app, "queue_get_active_jobs", "{}");
+    EXPECT_TRUE(jobs.ok && jobs.json == R"({"jobs":[]})") << round << ": " << jobs.error << jobs.json;
+    std::this_thread::sleep_for(250ms);  // the callers' pace: a byte each, four times a second
+  }
+  EXPECT_GT(crowd.reconnected(), 0) << "the backend never had to close a slow caller";
+  (void)backend_service_stop(*app.service);
 }
 
 TEST_F(BackendServiceTest, StopEndsTheChildOfAStartThatTimedOut) {

@@ -6,6 +6,7 @@
 //                bytes that are not UTF-8 on standard error
 //   exit         write a line and exit with code 3 at once
 //   unhealthy    answer /health with 503
+//   healthy_once answer the first /health with 200, every later one with 503
 //   slow_health  answer /health after 8 seconds
 //   stubborn     ignore SIGTERM (only SIGKILL ends it)
 // Like the real backend, it answers only requests that carry the token of
@@ -106,9 +107,11 @@ int main(int argc, char** argv) {
     res.set_content("Unauthorized", "text/plain");
     return httplib::Server::HandlerResponse::Handled;
   });
+  std::atomic<int> health_checks{0};
   server.Get("/health", [&](const httplib::Request&, httplib::Response& res) {
     if (mode == "slow_health") std::this_thread::sleep_for(std::chrono::seconds(8));
-    res.status = mode == "unhealthy" ? 503 : 200;
+    const bool first = health_checks++ == 0;
+    res.status = mode == "unhealthy" || (mode == "healthy_once" && !first) ? 503 : 200;
     res.set_content("{\"status\":\"ok\"}", "application/json");
   });
   server.Post("/api/jobs", [](const httplib::Request& req, httplib::Response& res) {

@@ -4,6 +4,8 @@
 // and how each command words the backend's failures.
 #include <gtest/gtest.h>
 
+#include "backend/jobs/job_queue.h"
+#include "backend/server/backend_server.h"
 #include "support/backend_fixture.h"
 #include "support/command_call.h"
 #include "support/scripted_server.h"
@@ -211,20 +213,20 @@ TEST_F(JobCommandsTest, QueueCommandsWordTheirFailures) {
        "error decoding response body: …"},
       {"queue_get_active_jobs", "{}", test::reply(500, "down"), "GET /api/jobs/active", false,
        "Failed to get active jobs: down"},
-      {"queue_get_job", R"({"jobId":"j-1"})", test::reply(404, R"({"detail":"nf"})"), "GET /api/jobs/j-1", false,
+      {"queue_get_job", R"({"jobId":"j-1"})", test::reply(404, R"({"detail":"nf"})"), "GET /api/jobs/%6A%2D%31", false,
        R"(Failed to get job: {"detail":"nf"})"},
-      {"queue_get_job", R"({"jobId":"a/b?c"})", test::reply(200, "{}"), "GET /api/jobs/a%2Fb%3Fc", true, "{}"},
+      {"queue_get_job", R"({"jobId":"a/b?c"})", test::reply(200, "{}"), "GET /api/jobs/%61%2F%62%3F%63", true, "{}"},
       {"queue_get_job", R"({"jobId":""})", test::reply(200, "{}"), "GET /api/jobs/", true, "{}"},
-      {"queue_get_job", R"({"jobId":"j"})", test::broken_body(500), "GET /api/jobs/j", false,
+      {"queue_get_job", R"({"jobId":"j"})", test::broken_body(500), "GET /api/jobs/%6A", false,
        "Failed to get job: request or response body error…"},
-      {"queue_get_job", R"({"jobId":"j"})", test::reply(300, "moved"), "GET /api/jobs/j", false,
+      {"queue_get_job", R"({"jobId":"j"})", test::reply(300, "moved"), "GET /api/jobs/%6A", false,
        "Failed to get job: moved"},
-      {"queue_get_job", R"({"jobId":"j"})", test::reply(299, "{}"), "GET /api/jobs/j", true, "{}"},
-      {"queue_delete_job", R"({"jobId":"j"})", test::reply(200, ""), "DELETE /api/jobs/j", false,
+      {"queue_get_job", R"({"jobId":"j"})", test::reply(299, "{}"), "GET /api/jobs/%6A", true, "{}"},
+      {"queue_delete_job", R"({"jobId":"j"})", test::reply(200, ""), "DELETE /api/jobs/%6A", false,
        "Failed to parse delete response: error decoding response body: …"},
-      {"queue_delete_job", R"({"jobId":"j"})", test::broken_body(500), "DELETE /api/jobs/j", false,
+      {"queue_delete_job", R"({"jobId":"j"})", test::broken_body(500), "DELETE /api/jobs/%6A", false,
        "Failed to delete job: Unknown error"},
-      {"queue_delete_job", R"({"jobId":"j"})", test::reply(404, "gone"), "DELETE /api/jobs/j", false,
+      {"queue_delete_job", R"({"jobId":"j"})", test::reply(404, "gone"), "DELETE /api/jobs/%6A", false,
        "Failed to delete job: gone"},
       {"queue_clear_completed_jobs", "{}", test::reply(500, ""), "DELETE /api/jobs/completed", false,
        "Failed to clear completed jobs: "},
@@ -280,7 +282,7 @@ TEST_F(JobCommandsTest, CancelJob) {
   for (const auto& c : cases) {
     server.push(c.reply);
     auto r = test::call_command(app.app, "cancel_job", args);
-    EXPECT_EQ(server.requests().back().method + " " + server.requests().back().target, "POST /api/jobs/j%201/cancel");
+    EXPECT_EQ(server.requests().back().method + " " + server.requests().back().target, "POST /api/jobs/%6A%20%31/cancel");
     EXPECT_EQ(r.ok, c.ok) << c.expected;
     if (c.ok)
       EXPECT_EQ(r.json, c.expected);
@@ -292,6 +294,51 @@ TEST_F(JobCommandsTest, CancelJob) {
   server.push(test::reply(200, R"({"message":"ok"})"));
   test::call_command(app.app, "cancel_job", R"({"jobId":""})");
   EXPECT_EQ(server.requests().back().target, "/api/jobs//cancel");
+}
+
+// Job ids that spell a route, a step of the path, a query or an escape reach
+// the real backend whole: each names a job (here none), never a route, and
+// the finished job that "completed" would have cleared is still there.
+struct NoMetadata {
+  std::optional<std::string> note;
+};
+VT_RECORD(NoMetadata, note)
+
+TEST(JobIds, ReachTheBackendAsJobIdsNeverAsRoutes) {
+  backend::JobKinds kinds;
+  kinds.add<NoMetadata>({"time_axis_modification", ""},
+                        [](const NoMetadata&, backend::JobContext&) -> Result<std::string> { return std::string("done"); });
+  backend::JobQueue queue(1);
+  backend::ServerOptions options;
+  options.port = 0;
+  options.token = "t0k";
+  backend::BackendServer server(options, kinds, queue);
+  ASSERT_TRUE(server.bind().ok());
+  std::thread serving([&] { server.serve(); });
+  test::BackendApp app;
+  app.point_at(server.port(), true);
+  app.service->shared()->token = "t0k";
+
+  auto queued = test::call_command(app.app, "queue_create_job", R"({"jobType":"time_axis_modification","name":"n","metadata":{}})");
+  ASSERT_TRUE(queued.ok) << queued.error;
+  const std::string job_id = json::Json::parse(queued.json)["job_id"].get<std::string>();
+  ASSERT_TRUE(queue.wait_until_finished(job_id));
+
+  for (std::string id : {"completed", "active", ".", "..", "a/b", "x/cancel", "a?b#c", "a b", "%41", "\xC3\xBC", "-_.~"}) {
+    SCOPED_TRACE(id);
+    const std::string args = json::Json{{"jobId", id}}.dump();
+    EXPECT_EQ(test::call_command(app.app, "queue_get_job", args).error, "Failed to get job: Job not found: " + id);
+    EXPECT_EQ(test::call_command(app.app, "queue_delete_job", args).error, "Failed to delete job: Job not found: " + id);
+    EXPECT_EQ(test::call_command(app.app, "cancel_job", args).error, "Failed to cancel job: Job not found: " + id);
+  }
+  auto kept = test::call_command(app.app, "queue_get_job", json::Json{{"jobId", job_id}}.dump());
+  ASSERT_TRUE(kept.ok) << kept.error;
+  EXPECT_EQ(json::Json::parse(kept.json)["status"], "completed");
+  // Sent as they are, the route words still are the routes.
+  EXPECT_EQ(test::call_command(app.app, "queue_clear_completed_jobs", "{}").json, R"({"cleared":1,"message":"Cleared 1 finished job"})");
+
+  server.stop();
+  serving.join();
 }
 
 }  // namespace

@@ -74,6 +74,12 @@ class TypeCatalogue {
       write_type<typename D::second_type>(w);
       w.end_array();
       w.end_object();
+    } else if constexpr (requires { typename D::described_as; }) {
+      // Written by hand as the form of another type (json::Relayed).
+      write_type<typename D::described_as>(w);
+    } else if constexpr (std::is_enum_v<D>) {
+      // A record's enum is written as its name (its write_json).
+      w.string("string");
     } else if constexpr (HasRecordDescription<D>) {
       const std::string name = add_record<D>();
       w.begin_object();

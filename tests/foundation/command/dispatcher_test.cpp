@@ -8,6 +8,7 @@
 
 #include "foundation/json/json.h"
 #include "foundation/log.h"
+#include "foundation/records/job_records.h"
 #include "foundation/records/network_records.h"
 
 namespace vt {
@@ -185,6 +186,21 @@ TEST_F(DispatcherTest, DescriptionFollowsTheRegisteredTypes) {
             R"({"key":"again","supplied":false,"type":{"nullable":{"record":"ListNetworksRequest"}}}])");
   EXPECT_EQ(described["records"].dump(),
             R"({"ListNetworksRequest":{"fields":[{"key":"db_path","optional":false,"type":"string"}]}})");
+}
+
+// A relayed answer goes out as it came (members in byte order, unknown ones
+// kept) and is described as the record its sender writes, that record's
+// enum as a string.
+TEST_F(DispatcherTest, ARelayedAnswerIsWrittenAsItCameAndDescribedAsItsRecord) {
+  table.task("relay_for_test", {}, [] {
+    return json::Relayed<JobSubmitted>{json::Json::parse(R"({"status":"pending","job_id":"j","extra":[1]})")};
+  });
+  EXPECT_EQ(call("relay_for_test", "{}").json, R"({"extra":[1],"job_id":"j","status":"pending"})");
+  auto described = json::Json::parse(table.describe());
+  EXPECT_EQ(described["commands"]["relay_for_test"]["result"].dump(), R"({"record":"JobSubmitted"})");
+  EXPECT_EQ(described["records"]["JobSubmitted"].dump(),
+            R"({"fields":[{"key":"status","optional":false,"type":"string"},)"
+            R"({"key":"job_id","optional":false,"type":"string"},{"key":"message","optional":false,"type":"string"}]})");
 }
 
 }  // namespace

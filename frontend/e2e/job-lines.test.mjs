@@ -1,0 +1,76 @@
+// The backend's job lines in the Logs tab, end to end in browser mode:
+// `voltaryne serve` with its analysis backend, Debian's Chromium, the real
+// page. A modeller imports PyPSA's ac-dc-meshed CSV folder from the menu and
+// reads in the Logs tab that the job started and what the import made and
+// changed: the job's whole report, as the backend wrote it on its standard
+// output.
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { chromium } from 'playwright-core';
+import { answerPathDialog, CHROMIUM_FLAGS, fileMenu, makeHome, SCREENSHOTS, serve, stop, waitFor } from './support.mjs';
+
+const MESHED = path.resolve(import.meta.dirname, '..', '..', 'tests', 'fixtures', 'pypsa', 'ac-dc-meshed');
+
+let home;
+let server;
+let browser;
+let page;
+
+before(async () => {
+  home = makeHome();
+  const env = { ...process.env, ...home.env };
+  delete env.DISPLAY;
+  delete env.WAYLAND_DISPLAY;
+  const started = await serve(env);
+  server = started.server;
+  browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_FLAGS });
+  page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
+  page.on('dialog', (dialog) => void dialog.dismiss());
+  await page.goto(started.url);
+  await page.getByTestId('main-layout').waitFor();
+  mkdirSync(SCREENSHOTS, { recursive: true });
+});
+
+after(async () => {
+  await browser?.close();
+  if (server && server.child.exitCode === null) await stop(server);
+  await home?.remove();
+});
+
+test("an import's start and its whole report show in the Logs tab", async () => {
+  const logsTab = page.getByRole('tab', { name: 'Logs', exact: true });
+  if ((await logsTab.count()) === 0) await page.keyboard.press('Control+J'); // the bottom panel
+  await logsTab.click();
+  await page.locator('[data-testid="logs-viewer"][data-listening="true"]').waitFor();
+
+  const target = path.join(home.path, 'models', 'meshed.db');
+  mkdirSync(path.dirname(target), { recursive: true });
+  await fileMenu(page, 'Import', 'CSV Folder');
+  const dialog = page.getByTestId('csv-import-dialog');
+  await dialog.getByRole('button', { name: 'Browse' }).click();
+  await answerPathDialog(page, MESHED);
+  await dialog.getByLabel('Network Name').fill('meshed');
+  await dialog.getByLabel('Output Database File').fill(target);
+  await dialog.getByRole('button', { name: 'Import Network' }).click();
+  await dialog.getByTestId('transfer-queued').waitFor({ timeout: 30000 });
+  await dialog.press('Escape');
+  await logsTab.click(); // a queued job brings the job list up
+
+  const lines = page.getByTestId('log-lines');
+  const report = await waitFor(
+    'the import report in the Logs tab',
+    async () => {
+      const text = (await lines.count()) > 0 ? await lines.innerText() : '';
+      return text.split('\n').find((line) => line.includes('(Import PyPSA CSV: meshed) completed: '));
+    },
+    120000,
+  );
+  const all = await lines.innerText();
+  assert.match(all, /\(Import PyPSA CSV: meshed\) started/);
+  // The report is the job's whole message: the counts of what was made and
+  // the notes on what changed, in one line.
+  assert.match(report, /completed: Imported network \d+: .*buses.*; \d+ carriers, \d+ values, \d+ timeseries/);
+  await page.screenshot({ path: path.join(SCREENSHOTS, 'job-lines-logs.png') });
+});
