@@ -71,6 +71,6 @@ test("an import's start and its whole report show in the Logs tab", async () => 
   assert.match(all, /\(Import PyPSA CSV: meshed\) started/);
   // The report is the job's whole message: the counts of what was made and
   // the notes on what changed, in one line.
-  assert.match(report, /completed: Imported network \d+: .*buses.*; \d+ carriers, \d+ values, \d+ timeseries/);
+  assert.match(report, /completed: Imported network \d+, saved to \S+\.db: .*buses.*; \d+ carriers, \d+ values, \d+ timeseries/);
   await page.screenshot({ path: path.join(SCREENSHOTS, 'job-lines-logs.png') });
 });
