@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { BackendHttp, BackendResponse } from '@/bridge';
 import { EventBus, type BusEvent, type BusEventName, type JobStatus, type QueueJob } from '@/events';
-import { emitJobEvents, JobQueueEngine, retryDelayMs, toQueueJob, type JobQueueDeps } from './engine';
+import { emitJobEvents, jobIdInPath, JobQueueEngine, retryDelayMs, toQueueJob, type JobQueueDeps } from './engine';
 
 const ALL_EVENTS: BusEventName[] = [
   'job-started',
@@ -372,14 +372,20 @@ describe('JobQueueEngine', () => {
     expect(seen).toEqual([['job-started', 'a']]);
   });
 
+  it('sends every byte of a job id encoded, so no id is read as one of the backend\'s routes', () => {
+    expect(jobIdInPath('completed')).toBe('%63%6F%6D%70%6C%65%74%65%64');
+    expect(jobIdInPath('a/b')).toBe('%61%2F%62');
+    expect(jobIdInPath('ü')).toBe('%C3%BC');
+  });
+
   it('delete, clear and cancel', async () => {
     backend.reply('GET /health', { status: 200 });
     backend.reply(
       'GET /api/jobs',
       jobs({ job_id: 'a', status: 'completed', created_at: 1 }, { job_id: 'b', status: 'running', created_at: 2 }, { job_id: 'c', status: 'failed', created_at: 3 }),
     );
-    backend.reply('DELETE /api/jobs/a', { status: 200 });
-    backend.reply('DELETE /api/jobs/b', { status: 404 });
+    backend.reply('DELETE /api/jobs/%61', { status: 200 });
+    backend.reply('DELETE /api/jobs/%62', { status: 404 });
     engine.start();
     await vi.advanceTimersByTimeAsync(0);
     await expect(engine.deleteJob('a')).resolves.toBe(true);

@@ -125,6 +125,15 @@ export function emitJobEvents(
 
 type Listener = (state: QueueState) => void;
 
+/**
+ * A job id as a segment of the backend's path, every byte percent-encoded:
+ * the backend reads an unencoded "completed" or "active" as its own routes,
+ * so an id is never sent as it is.
+ */
+export function jobIdInPath(jobId: string): string {
+  return Array.from(new TextEncoder().encode(jobId), (b) => `%${b.toString(16).toUpperCase().padStart(2, '0')}`).join('');
+}
+
 export class JobQueueEngine {
   private state: QueueState = initialQueueState;
   private readonly listeners = new Set<Listener>();
@@ -253,7 +262,7 @@ export class JobQueueEngine {
   async deleteJob(jobId: string): Promise<boolean> {
     if (this.baseUrl === null) return false;
     try {
-      const response = await this.deps.http.request('DELETE', `${this.baseUrl}/api/jobs/${encodeURIComponent(jobId)}`, REQUEST_TIMEOUT_MS);
+      const response = await this.deps.http.request('DELETE', `${this.baseUrl}/api/jobs/${jobIdInPath(jobId)}`, REQUEST_TIMEOUT_MS);
       if (!response.ok) return false;
       const jobs = new Map(this.state.jobs);
       jobs.delete(jobId);
