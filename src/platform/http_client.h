@@ -108,8 +108,4 @@ Result<UrlParts, HttpError> parse_url(std::string_view url);
 // IPv4 address of those kinds inside an IPv6 one.
 bool is_public_address(const sockaddr* address);
 
-// "a.b/c d" as one path segment: everything outside RFC 3986's unreserved
-// characters percent-encoded.
-std::string encode_path_segment(std::string_view segment);
-
 }  // namespace vt::platform

@@ -77,13 +77,6 @@ TEST(HttpClient, PublicAddresses) {
   }
 }
 
-TEST(HttpClient, PathSegmentsArePercentEncoded) {
-  EXPECT_EQ(encode_path_segment("job-1_a.b~C"), "job-1_a.b~C");
-  EXPECT_EQ(encode_path_segment("a/b?c d"), "a%2Fb%3Fc%20d");
-  EXPECT_EQ(encode_path_segment(""), "");
-  EXPECT_EQ(encode_path_segment("\xC3\xA9"), "%C3%A9");
-}
-
 TEST(HttpClient, SendsExactlyTheHeadersAndBodyGiven) {
   test::ScriptedServer server;
   server.push(test::reply(201, R"({"ok":true})", "application/json; charset=utf-8"));
