@@ -137,7 +137,7 @@ describe('network creation through the layout', () => {
 describe('queued jobs show the job list', () => {
   it('an export says its job was queued, never that it finished, and shows the job list', async () => {
     const onShowJobs = renderDialogs();
-    fake.handle('queue_export_netcdf', () => ({ job_id: 'j1', message: 'Job queued' }));
+    fake.handle('queue_export_netcdf', () => ({ status: 'pending', job_id: 'j1', message: 'Job queued' }));
     act(() => dispatchWindowEvent('netcdf-export-requested'));
     // The network tree answers with its networks.
     await act(async () => dispatchWindowEvent('available-networks-response', [{ id: 1, name: 'Grid', dbPath: '/m/grid.db', dbName: 'grid' }]));
@@ -155,7 +155,7 @@ describe('queued jobs show the job list', () => {
 
   it('the time-axis change says its job was queued and shows the job list', async () => {
     const onShowJobs = renderDialogs();
-    fake.handle('queue_time_axis_modification', () => ({ job_id: 'j2', message: 'Job queued' }));
+    fake.handle('queue_time_axis_modification', () => ({ status: 'pending', job_id: 'j2', message: 'Job queued' }));
     act(() =>
       dispatchWindowEvent('time-axis-edit-requested', {
         networkKey: '/m/grid.db:1',

@@ -207,8 +207,41 @@ export interface ImportNetCDFRequest {
   network_description?: string | null;
 }
 
+export interface JobDeleted {
+  message: string;
+}
+
+export interface JobList {
+  jobs: JobRecord[];
+}
+
+export interface JobRecord {
+  job_id: string;
+  type: string;
+  name: string;
+  status: string;
+  progress: number;
+  message: string | null;
+  created_at: number | null;
+  started_at: number | null;
+  completed_at: number | null;
+  error: string | null;
+  network_id: number | null;
+}
+
 export interface JobSubmitResponse {
   job_id: string;
+  message: string;
+}
+
+export interface JobSubmitted {
+  status: string;
+  job_id: string;
+  message: string;
+}
+
+export interface JobsCleared {
+  cleared: number;
   message: string;
 }
 
@@ -362,6 +395,13 @@ export interface TimeseriesValidationResult {
   provided_periods: number;
 }
 
+export interface TransferFinished {
+  network_id: number | null;
+  status: string;
+  job_id: string;
+  message: string;
+}
+
 export interface UpdateCarrierRequest {
   db_path: string;
   carrier_id: number;
@@ -434,7 +474,7 @@ export interface GeneratedCommands {
   delete_geojson_entry: { args: { dbPath: string; entryId: number; }; result: null };
   delete_scenario: { args: { dbPath: string; scenarioId: number; }; result: null };
   destroy_pty: { args: { ptyId: string; }; result: null };
-  export_model_to_excel: { args: { dbPath: string; networkId: number; outputPath: string; scenarioId?: number | null; }; result: unknown };
+  export_model_to_excel: { args: { dbPath: string; networkId: number; outputPath: string; scenarioId?: number | null; }; result: TransferFinished };
   get_all_validation_rules: { args: { dbPath: string; }; result: Record<string, ValidationRule[]> };
   get_app_version: { args: void; result: string };
   get_assistant_api_key: { args: void; result: AssistantKey };
@@ -481,7 +521,7 @@ export interface GeneratedCommands {
   get_validation_rule: { args: { dbPath: string; componentType: string; attributeName: string; }; result: ValidationRule };
   http_request: { args: { method: string; url: string; headers: Record<string, string>; body?: string | null; }; result: unknown };
   import_geojson_file: { args: { dbPath: string; networkId: number; geojsonPath: string; name: string; description?: string | null; }; result: number };
-  import_model_from_excel: { args: { dbPath: string; excelPath: string; networkId?: number | null; networkName?: string | null; networkDescription?: string | null; scenarioId?: number | null; }; result: unknown };
+  import_model_from_excel: { args: { dbPath: string; excelPath: string; networkId?: number | null; networkName?: string | null; networkDescription?: string | null; scenarioId?: number | null; }; result: TransferFinished };
   import_netcdf_network: { args: { request: ImportNetCDFRequest; }; result: JobSubmitResponse };
   list_carriers: { args: { dbPath: string; networkId: number; }; result: Carrier[] };
   list_component_attributes: { args: { dbPath: string; componentId: number; }; result: string[] };
@@ -495,19 +535,19 @@ export interface GeneratedCommands {
   list_validation_rules: { args: { dbPath: string; componentType: string; }; result: ValidationRule[] };
   open_file_dialog: { args: { title?: string | null; filters?: ([string, string[]])[] | null; }; result: string | null };
   open_marimo_notebook: { args: void; result: null };
-  queue_clear_completed_jobs: { args: void; result: unknown };
-  queue_create_job: { args: { jobType: string; name: string; metadata: Record<string, unknown>; }; result: unknown };
-  queue_delete_job: { args: { jobId: string; }; result: unknown };
-  queue_export_csv: { args: { dbPath: string; networkId: number; networkName: string; outputDirectory: string; }; result: unknown };
-  queue_export_excel: { args: { dbPath: string; networkId: number; networkName: string; outputPath: string; scenarioId?: number | null; }; result: unknown };
-  queue_export_netcdf: { args: { dbPath: string; networkId: number; networkName: string; outputPath: string; }; result: unknown };
-  queue_get_active_jobs: { args: void; result: unknown };
-  queue_get_job: { args: { jobId: string; }; result: unknown };
-  queue_import_csv: { args: { csvDirectory: string; dbPath: string; networkName: string; networkDescription?: string | null; }; result: unknown };
-  queue_import_excel: { args: { dbPath: string; excelPath: string; networkId?: number | null; networkName?: string | null; networkDescription?: string | null; scenarioId?: number | null; }; result: unknown };
-  queue_import_netcdf: { args: { netcdfPath: string; dbPath: string; networkName: string; networkDescription?: string | null; }; result: unknown };
-  queue_solve_network: { args: { dbPath: string; networkId: number; networkName: string; scenarioId?: number | null; solverName?: string | null; }; result: unknown };
-  queue_time_axis_modification: { args: { sourceDbPath: string; targetDbPath: string; networkId: number; networkName: string; newStart: string; newEnd: string; newResolutionMinutes: number; convertTimeseries: boolean; }; result: unknown };
+  queue_clear_completed_jobs: { args: void; result: JobsCleared };
+  queue_create_job: { args: { jobType: string; name: string; metadata: Record<string, unknown>; }; result: JobSubmitted };
+  queue_delete_job: { args: { jobId: string; }; result: JobDeleted };
+  queue_export_csv: { args: { dbPath: string; networkId: number; networkName: string; outputDirectory: string; }; result: JobSubmitted };
+  queue_export_excel: { args: { dbPath: string; networkId: number; networkName: string; outputPath: string; scenarioId?: number | null; }; result: JobSubmitted };
+  queue_export_netcdf: { args: { dbPath: string; networkId: number; networkName: string; outputPath: string; }; result: JobSubmitted };
+  queue_get_active_jobs: { args: void; result: JobList };
+  queue_get_job: { args: { jobId: string; }; result: JobRecord };
+  queue_import_csv: { args: { csvDirectory: string; dbPath: string; networkName: string; networkDescription?: string | null; }; result: JobSubmitted };
+  queue_import_excel: { args: { dbPath: string; excelPath: string; networkId?: number | null; networkName?: string | null; networkDescription?: string | null; scenarioId?: number | null; }; result: JobSubmitted };
+  queue_import_netcdf: { args: { netcdfPath: string; dbPath: string; networkName: string; networkDescription?: string | null; }; result: JobSubmitted };
+  queue_solve_network: { args: { dbPath: string; networkId: number; networkName: string; scenarioId?: number | null; solverName?: string | null; }; result: JobSubmitted };
+  queue_time_axis_modification: { args: { sourceDbPath: string; targetDbPath: string; networkId: number; networkName: string; newStart: string; newEnd: string; newResolutionMinutes: number; convertTimeseries: boolean; }; result: JobSubmitted };
   read_directory: { args: { path: string; }; result: DirectoryEntry[] };
   resize_pty: { args: { ptyId: string; cols: number; rows: number; }; result: null };
   save_csv_file_dialog: { args: { defaultName?: string | null; }; result: string | null };
@@ -525,9 +565,9 @@ export interface GeneratedCommands {
   set_unmet_load_active: { args: { dbPath: string; networkId: number; active: boolean; }; result: null };
   set_user_setting: { args: { key: string; value: string; }; result: null };
   show_in_explorer: { args: { filePath: string; }; result: null };
-  simple_import_netcdf: { args: { netcdfPath: string; dbPath: string; networkName: string; networkDescription?: string | null; }; result: unknown };
-  simple_solve_network: { args: { dbPath: string; networkId: number; scenarioId?: number | null; solverName?: string | null; }; result: unknown };
-  simple_start_job: { args: { jobType: string; name: string; metadata: Record<string, unknown>; }; result: unknown };
+  simple_import_netcdf: { args: { netcdfPath: string; dbPath: string; networkName: string; networkDescription?: string | null; }; result: JobSubmitted };
+  simple_solve_network: { args: { dbPath: string; networkId: number; scenarioId?: number | null; solverName?: string | null; }; result: JobSubmitted };
+  simple_start_job: { args: { jobType: string; name: string; metadata: Record<string, unknown>; }; result: JobSubmitted };
   solve_network_from_database: { args: { dbPath: string; networkId: number; }; result: JobSubmitResponse };
   start_backend_service: { args: void; result: BackendStatus };
   start_marimo_server: { args: void; result: string };

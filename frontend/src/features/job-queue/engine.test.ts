@@ -182,9 +182,9 @@ describe('emitJobEvents', () => {
 describe('toQueueJob', () => {
   it('turns seconds into milliseconds and leaves out times of 0 or null', () => {
     expect(
-      toQueueJob({ job_id: 'j', type: 'solve', name: 'n', status: 'running', progress: 40, message: 'm', created_at: 2, started_at: 0, completed_at: null, error: null }),
+      toQueueJob({ job_id: 'j', type: 'solve', name: 'n', status: 'running', progress: 40, message: 'm', created_at: 2, started_at: 0, completed_at: null, error: null, network_id: null }),
     ).toEqual({ job_id: 'j', type: 'solve', name: 'n', status: 'running', progress: 40, message: 'm', created_at: 2000, error: null });
-    expect(toQueueJob({ job_id: 'j', status: 'completed', created_at: 2, started_at: 3, completed_at: 4.5 })).toMatchObject({
+    expect(toQueueJob({ job_id: 'j', type: 'solve', name: 'n', status: 'completed', progress: 100, message: null, created_at: 2, started_at: 3, completed_at: 4.5, error: null, network_id: null })).toMatchObject({
       started_at: 3000,
       completed_at: 4500,
     });

@@ -121,7 +121,7 @@ describe('TimeAxisDialog', () => {
     ['a bare name, beside the network', 'grid_3h.db', '/m/grid_3h.db'],
     ['a full path, as typed', '/elsewhere/grid_3h.db', '/elsewhere/grid_3h.db'],
   ])('writes %s', async (_what, typed, target) => {
-    fake.handle('queue_time_axis_modification', () => ({ job_id: 'j1', message: 'queued' }));
+    fake.handle('queue_time_axis_modification', () => ({ status: 'pending', job_id: 'j1', message: 'queued' }));
     renderDialog();
     fireEvent.change(input('Output File Location *'), { target: { value: typed } });
     fireEvent.click(screen.getByRole('button', { name: 'Create Modified Network' }));

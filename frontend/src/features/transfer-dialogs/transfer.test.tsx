@@ -133,7 +133,7 @@ function renderTransfer(kind: TransferKind, props: Partial<Parameters<typeof Que
 
 describe('queued imports', () => {
   it('a chosen NetCDF file names the network and places the database in the current folder; typing a name later leaves the target alone', async () => {
-    fake.handle('queue_import_netcdf', () => ({ job_id: 'j1', message: 'Job queued' }));
+    fake.handle('queue_import_netcdf', () => ({ status: 'pending', job_id: 'j1', message: 'Job queued' }));
     dialogAnswers.push('/data/models/europe.nc');
     const { onQueued, onClose } = renderTransfer('netcdf-import', { currentPath: '/home/me/work' });
     fireEvent.click(screen.getByRole('button', { name: 'Browse' }));
@@ -158,7 +158,7 @@ describe('queued imports', () => {
       dbPath: '/home/me/work/europe.db',
       networkName: 'Europe 2030',
     });
-    expect(onQueued).toHaveBeenCalledWith({ job_id: 'j1', message: 'Job queued' }, '/home/me/work/europe.db');
+    expect(onQueued).toHaveBeenCalledWith({ status: 'pending', job_id: 'j1', message: 'Job queued' }, '/home/me/work/europe.db');
     expect(console.log).toHaveBeenCalledWith('🚀 Starting NetCDF import:', expect.anything());
     act(() => vi.advanceTimersByTime(2000));
     expect(onClose).toHaveBeenCalled();
@@ -166,7 +166,7 @@ describe('queued imports', () => {
   });
 
   it('typing the name sets the target from its first letter, and the description goes along when given', async () => {
-    fake.handle('queue_import_csv', () => ({ job_id: 'j1', message: 'Job queued' }));
+    fake.handle('queue_import_csv', () => ({ status: 'pending', job_id: 'j1', message: 'Job queued' }));
     dialogAnswers.push('/data/pypsa_export');
     renderTransfer('csv-import', { currentPath: '/home/me' });
     fireEvent.change(input('Network Name'), { target: { value: 'N' } });
@@ -242,7 +242,7 @@ describe('Excel', () => {
   }
 
   it('updates the first loaded network by default', async () => {
-    fake.handle('import_model_from_excel', () => ({ network_id: 1 }));
+    fake.handle('import_model_from_excel', () => ({ network_id: 1, status: 'completed', job_id: 'x1', message: 'Imported network 1' }));
     dialogAnswers.push('/x/model.xlsx');
     const onComplete = renderImport();
     fireEvent.click(screen.getByRole('button', { name: 'Browse' }));
@@ -270,7 +270,7 @@ describe('Excel', () => {
 
   it('in the create mode makes the database, then imports into it', async () => {
     fake.handle('create_network_database', ({ filePath }) => filePath);
-    fake.handle('import_model_from_excel', () => ({ network_id: 1 }));
+    fake.handle('import_model_from_excel', () => ({ network_id: 1, status: 'completed', job_id: 'x1', message: 'Imported network 1' }));
     dialogAnswers.push('/x/model.xlsx', '/x/new.db');
     const onComplete = renderImport(0);
     fireEvent.click(screen.getByRole('button', { name: 'Browse' }));
@@ -312,7 +312,7 @@ describe('Excel', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Export' }));
     expect((await screen.findByRole('alert')).textContent).toBe('Excel export failed: disk full');
     expect(fake.calls('export_model_to_excel')[0].args).toEqual({ dbPath: '/m/a.db', networkId: 1, outputPath: '/x/out.xlsx', scenarioId: null });
-    fake.handle('export_model_to_excel', () => ({ ok: true }));
+    fake.handle('export_model_to_excel', () => ({ network_id: null, status: 'completed', job_id: 'x2', message: 'Exported' }));
     fireEvent.click(screen.getByRole('button', { name: 'Export' }));
     expect((await screen.findByTestId('excel-done')).textContent).toBe('Export completed successfully!');
     expect(onComplete).toHaveBeenCalledTimes(1);
