@@ -97,6 +97,15 @@ void load(ClpSimplex& model, const LinearProgram& lp) {
                     column_lower.data(), column_upper.data(), lp.objective.data(), row_lower.data(), row_upper.data());
 }
 
+const char* method_name(ClpSettings::Algorithm algorithm) {
+  switch (algorithm) {
+    case ClpSettings::Algorithm::Dual: return "dual simplex";
+    case ClpSettings::Algorithm::Primal: return "primal simplex";
+    case ClpSettings::Algorithm::Barrier: return "barrier and crossover";
+  }
+  return "";
+}
+
 }  // namespace
 
 std::string clp_version() { return CLP_VERSION; }
@@ -134,19 +143,27 @@ LpSolution solve_with_clp(const LinearProgram& lp, const std::function<bool()>& 
     CancelHandler handler(cancelled);
     model.passInEventHandler(&handler);
     model.setPerturbation(settings.perturbation);
-    if (settings.scaling >= 0) model.scaling(settings.scaling);
-    ClpSolve options;
-    switch (settings.algorithm) {
-      case ClpSettings::Algorithm::Dual: options.setSolveType(ClpSolve::useDual); break;
-      case ClpSettings::Algorithm::Primal: options.setSolveType(ClpSolve::usePrimal); break;
-      case ClpSettings::Algorithm::Barrier: options.setSolveType(ClpSolve::useBarrier); break;
-    }
-    options.setPresolveType(settings.presolve ? ClpSolve::presolveOn : ClpSolve::presolveOff);
-    if (settings.start >= 0 && settings.algorithm != ClpSettings::Algorithm::Barrier)
-      options.setSpecialOption(settings.algorithm == ClpSettings::Algorithm::Dual ? 0 : 1, settings.start);
-    model.initialSolve(options);
-
+    auto solve = [&](ClpSettings::Algorithm algorithm) {
+      ClpSolve options;
+      switch (algorithm) {
+        case ClpSettings::Algorithm::Dual: options.setSolveType(ClpSolve::useDual); break;
+        case ClpSettings::Algorithm::Primal: options.setSolveType(ClpSolve::usePrimal); break;
+        case ClpSettings::Algorithm::Barrier: options.setSolveType(ClpSolve::useBarrier); break;
+      }
+      options.setPresolveType(settings.presolve ? ClpSolve::presolveOn : ClpSolve::presolveOff);
+      if (settings.start >= 0 && algorithm != ClpSettings::Algorithm::Barrier)
+        options.setSpecialOption(algorithm == ClpSettings::Algorithm::Dual ? 0 : 1, settings.start);
+      model.initialSolve(options);
+    };
+    solve(settings.algorithm);
     solution.iterations = model.numberIterations();
+    solution.method = method_name(settings.algorithm);
+    if (settings.algorithm == ClpSettings::Algorithm::Barrier && model.status() != 0 && !(cancelled && cancelled())) {
+      solve(ClpSettings::Algorithm::Dual);
+      solution.iterations += model.numberIterations();
+      solution.method += ", then dual simplex";
+    }
+
     const int status = model.status();
     if (cancelled && cancelled()) {
       solution.status = LpSolution::Status::Cancelled;

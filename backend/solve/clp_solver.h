@@ -22,6 +22,7 @@ struct LpSolution {
   std::vector<double> columns;    // the primal values
   std::vector<double> row_duals;  // the marginal change of the objective per unit of each row's bound
   int iterations = 0;
+  std::string method;  // what ran: "dual simplex", "barrier and crossover", ...
   double load_seconds = 0.0;  // handing the program to Clp
   double seconds = 0.0;       // Clp's own time, presolve and postsolve included
 };
@@ -39,18 +40,20 @@ Result<void> write_with_clp(const LinearProgram& lp, const std::vector<std::stri
 
 // How Clp goes about a program (solve_choices.h picks them per problem).
 struct ClpSettings {
-  enum class Algorithm { Dual, Primal, Barrier };
+  enum class Algorithm { Dual, Primal, Barrier };  // the barrier ends with a crossover to a basis
   Algorithm algorithm = Algorithm::Dual;
   bool presolve = true;
   int perturbation = 50;  // Clp's setPerturbation: 50 full, 100 automatic
   // How the simplex starts (ClpSolve's special option 0 for the dual, 1 for
   // the primal): dual 0 all slack, 1 crash; primal 0 Clp's choice, 1 crash,
-  // 4 all slack, 5 Clp's choice without idiot. -1: Clp's default.
-  int start = 1;
-  int scaling = -1;       // Clp's scaling mode; -1 its own default
+  // 4 all slack. -1: Clp's default.
+  int start = 0;
 };
 
-// Solves the program (minimising). `cancelled` is asked at every iteration.
+// Solves the program (minimising). `cancelled` is asked at every iteration,
+// of the barrier too. A barrier that ends without an optimum (numerical
+// trouble, or a model without a feasible point) hands over to the dual
+// simplex, whose status is the one reported.
 LpSolution solve_with_clp(const LinearProgram& lp, const std::function<bool()>& cancelled,
                           const ClpSettings& settings = {});
 

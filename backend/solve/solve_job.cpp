@@ -66,7 +66,7 @@ std::string infeasible_text(const PowerNetwork& network, const NetworkLp& lp, co
     elastic.kirchhoff = lp.kirchhoff;
     elastic.elastic_fixings = true;
     const NetworkLp relaxed = build_network_lp(network, elastic);
-    const LpSolution found = solve_with_clp(relaxed.lp, cancelled);
+    const LpSolution found = solve_with_clp(relaxed.lp, cancelled, clp_settings_for(network, relaxed));
     if (found.status == LpSolution::Status::Optimal) missed = first_names(missed_fixings(relaxed, found.columns));
   }
   if (missed.empty())
@@ -141,7 +141,7 @@ Result<SolveReport> solve_network(const SolveMetadata& metadata, JobContext& con
 
   context.progress(30, fmt::format("Solving with Clp: {} variables, {} constraints", report.columns, report.rows));
   const auto cancelled = [&] { return context.cancel_requested(); };
-  const LpSolution solution = solve_with_clp(lp.lp, cancelled, clp_settings_for(lp));
+  const LpSolution solution = solve_with_clp(lp.lp, cancelled, clp_settings_for(network, lp));
   report.build_seconds += solution.load_seconds;
   report.solve_seconds = solution.seconds;
   clock.lap();

@@ -61,6 +61,7 @@ class Report {
     results["solver_info"] = {{"name", kSolverName},
                               {"version", clp_version()},
                               {"status", solution_.status_text},
+                              {"method", solution_.method},
                               {"iterations", solution_.iterations},
                               {"objective_value", solution_.objective}};
     results["runtime_info"] = {{"periods", n_.periods()},

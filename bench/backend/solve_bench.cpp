@@ -1,19 +1,21 @@
 // The solve job on the generated 1,000-component network (support/
 // solvable_network.h) over one week and over one year of hourly periods,
 // and on PyPSA's "scigrid-de" example (the German transmission grid: 585
-// buses, 948 lines and transformers, 1,423 generators over 24 hours;
-// tests/fixtures/pypsa/scigrid-de): the time to read the network and build
-// the model, Clp's own time, and the time to write the results, as the job
-// spends them.
+// buses, 852 lines and 96 transformers, 1,423 generators, 38 storage units
+// over 24 hours; tests/fixtures/pypsa/scigrid-de, imported as the import job
+// does): the time to read the network and build the model, Clp's own time,
+// and the time to write the results, as the job spends them.
 //
 // BM_SolveAgainstClp sets the whole job beside the `clp` program (Debian's
 // coinor-clp) on the very same model: the job writes its model out
-// (write_model) and `clp` solves that file with -primalsimplex, -dualsimplex
+// (write_model) and `clp` solves that file with -dualsimplex, -primalsimplex
 // and -barrier in the same run, each as a process of its own, timed from
 // start to end (reading the file included, as the job's time includes
-// reading the database and writing the results). The goal: the job within
-// 1.5 times the best of the three; scigrid-de well under 30 s. A mode still
-// running after ten times the job's time is stopped and shown as that time.
+// reading the database and writing the results). A mode still running after
+// twice the fastest time so far (the job's included) is stopped: it cannot be
+// the best. The goal: the job within 1.5 times the best mode, and scigrid-de
+// well under 30 s at its known optimum (6,684,817.3). Three runs each; the
+// "min" and "median" rows summarise them.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -182,6 +184,9 @@ ClpRun run_clp(const std::string& model, const char* mode, std::chrono::millisec
   return run;
 }
 
+// PyPSA's own optimum of scigrid-de with an unmet-load companion at each bus.
+constexpr double kScigridObjective = 6'684'817.3;
+
 // Model 0: scigrid-de; model 1: the week of the generated network.
 void BM_SolveAgainstClp(benchmark::State& state) {
   const bool is_week = state.range(0) == 1;
@@ -195,9 +200,16 @@ void BM_SolveAgainstClp(benchmark::State& state) {
     auto solved = solve_once(state, metadata);
     if (!solved) return;
     report = *solved;
-    const double job = job_seconds(report);
-    const auto limit = std::chrono::milliseconds(static_cast<long>(10'000 * job) + 1'000);
-    for (const char* mode : {"-primalsimplex", "-dualsimplex", "-barrier"}) modes[mode] = run_clp(model.string(), mode, limit);
+    double fastest = job_seconds(report);
+    for (const char* mode : {"-dualsimplex", "-primalsimplex", "-barrier"}) {
+      const auto limit = std::chrono::milliseconds(static_cast<long>(2'000 * fastest) + 1'000);
+      const ClpRun& run = modes[mode] = run_clp(model.string(), mode, limit);
+      if (run.finished) fastest = std::min(fastest, run.seconds);
+    }
+  }
+  if (!is_week && std::fabs(report.objective - kScigridObjective) > 1e-6 * kScigridObjective) {
+    state.SkipWithError(fmt::format("scigrid-de solved to {}, not {}", report.objective, kScigridObjective).c_str());
+    return;
   }
   report_counters(state, report);
   const double job = state.counters["job_s"];
