@@ -7,8 +7,9 @@
 // that the format takes them: in MPS, white space becomes "_"; in LP, whose
 // names allow letters, digits and a few signs only, "-" becomes "_", "[" and
 // "]" become "(" and ")", "," becomes ";" and any other sign "_", and a name
-// is cut to 96 characters. A name that two rows (or columns) would share
-// after that gets "#2", "#3", ... added.
+// longer than 96 characters (the most the format takes with the "_low" its
+// writer adds to a ranged row) is cut to 88. A name that two rows (or
+// columns) would share after that gets "#2", "#3", ... added.
 //
 // The target is a path the user gave: absolute, ending in .mps or .lp, in an
 // existing folder, and either new or a plain file (never a folder, a device
