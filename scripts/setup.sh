@@ -23,6 +23,9 @@ packages=(
   xdg-utils
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev chromium xvfb xauth minisign
+  # the clp program: reads the models the solve writes out (tests) and solves
+  # them beside the solve job (the solve benchmark)
+  coinor-clp
   # peers: xarray reads our NetCDF exports as PyPSA would; the transfer
   # benchmark measures the imports and exports against xarray and pandas
   python3-xarray python3-netcdf4 python3-pandas

@@ -89,50 +89,81 @@ ColumnMajor column_major(const LinearProgram& lp) {
   return m;
 }
 
+void load(ClpSimplex& model, const LinearProgram& lp) {
+  const ColumnMajor matrix = column_major(lp);
+  const auto column_lower = bounds(lp.column_lower), column_upper = bounds(lp.column_upper);
+  const auto row_lower = bounds(lp.row_lower), row_upper = bounds(lp.row_upper);
+  model.loadProblem(lp.columns(), lp.rows(), matrix.start.data(), matrix.row.data(), matrix.value.data(),
+                    column_lower.data(), column_upper.data(), lp.objective.data(), row_lower.data(), row_upper.data());
+}
+
+const char* method_name(ClpSettings::Algorithm algorithm) {
+  switch (algorithm) {
+    case ClpSettings::Algorithm::Dual: return "dual simplex";
+    case ClpSettings::Algorithm::Primal: return "primal simplex";
+    case ClpSettings::Algorithm::Barrier: return "barrier and crossover";
+  }
+  return "";
+}
+
 }  // namespace
 
 std::string clp_version() { return CLP_VERSION; }
 
-LpSolution solve_with_clp(const LinearProgram& lp, const std::function<bool()>& cancelled) {
+Result<void> write_with_clp(const LinearProgram& lp, const std::vector<std::string>& row_names,
+                            const std::vector<std::string>& column_names, ModelFormat format, const std::string& path) {
+  try {
+    ClpSimplex model;
+    model.setLogLevel(0);
+    load(model, lp);
+    model.copyNames(row_names, column_names);
+    if (format == ModelFormat::Mps) {
+      // Free format (names longer than eight characters), numbers written
+      // to full precision.
+      if (model.writeMps(path.c_str(), 1, 2, 1.0) != 0) return fail(std::string("Clp could not write the file"));
+    } else {
+      // No extension added, no coefficient dropped as small, 15 digits.
+      model.writeLp(path.c_str(), "", 0.0, 10, 15, 1.0, true);
+    }
+  } catch (const CoinError& e) {
+    return fail("Clp failed: " + e.message());
+  }
+  return {};
+}
+
+LpSolution solve_with_clp(const LinearProgram& lp, const std::function<bool()>& cancelled,
+                          const ClpSettings& settings) {
   LpSolution solution;
   const auto started = std::chrono::steady_clock::now();
   try {
     ClpSimplex model;
     model.setLogLevel(0);
-    {
-      const ColumnMajor matrix = column_major(lp);
-      const auto column_lower = bounds(lp.column_lower), column_upper = bounds(lp.column_upper);
-      const auto row_lower = bounds(lp.row_lower), row_upper = bounds(lp.row_upper);
-      model.loadProblem(lp.columns(), lp.rows(), matrix.start.data(), matrix.row.data(), matrix.value.data(),
-                        column_lower.data(), column_upper.data(), lp.objective.data(), row_lower.data(),
-                        row_upper.data());
-    }
+    load(model, lp);
     solution.load_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     CancelHandler handler(cancelled);
     model.passInEventHandler(&handler);
-    // Dual simplex after presolve, from a crash basis, with full cost
-    // perturbation: power flow models are highly degenerate (generators of
-    // equal cost, storage that may shift energy either way), and on them this
-    // is several times faster than Clp's defaults, barrier included.
-    //
-    // Measured on the week of the benchmark network (bench/backend/
-    // solve_bench.cpp; some 100,000 dual iterations) and not faster:
-    // automatic perturbation (several times slower), other scaling modes
-    // and dual pricings, Dantzig pricing, more or fewer presolve passes;
-    // primal simplex, sprint and idiot; barrier with and without crossover
-    // (Clp's own Cholesky fills to over 4 million entries, as storage ties
-    // every period of a bus to the next and the ring of lines ties the buses);
-    // voltage angles in place of cycles (presolve substitutes them away and
-    // the dual takes longer); and starting from the optimal bases of the days
-    // solved one by one (the days cost as much as the iterations they save).
-    model.setPerturbation(50);
-    ClpSolve options;
-    options.setSolveType(ClpSolve::useDual);
-    options.setPresolveType(ClpSolve::presolveOn);
-    options.setSpecialOption(0, 1);
-    model.initialSolve(options);
-
+    model.setPerturbation(settings.perturbation);
+    auto solve = [&](ClpSettings::Algorithm algorithm) {
+      ClpSolve options;
+      switch (algorithm) {
+        case ClpSettings::Algorithm::Dual: options.setSolveType(ClpSolve::useDual); break;
+        case ClpSettings::Algorithm::Primal: options.setSolveType(ClpSolve::usePrimal); break;
+        case ClpSettings::Algorithm::Barrier: options.setSolveType(ClpSolve::useBarrier); break;
+      }
+      options.setPresolveType(settings.presolve ? ClpSolve::presolveOn : ClpSolve::presolveOff);
+      if (settings.start >= 0 && algorithm != ClpSettings::Algorithm::Barrier)
+        options.setSpecialOption(algorithm == ClpSettings::Algorithm::Dual ? 0 : 1, settings.start);
+      model.initialSolve(options);
+    };
+    solve(settings.algorithm);
     solution.iterations = model.numberIterations();
+    solution.method = method_name(settings.algorithm);
+    if (settings.algorithm == ClpSettings::Algorithm::Barrier && model.status() != 0 && !(cancelled && cancelled())) {
+      solve(ClpSettings::Algorithm::Dual);
+      solution.iterations += model.numberIterations();
+      solution.method += ", then dual simplex";
+    }
+
     const int status = model.status();
     if (cancelled && cancelled()) {
       solution.status = LpSolution::Status::Cancelled;

@@ -5,10 +5,12 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include <fmt/format.h>
 
 #include "backend/solve/line_cycles.h"
+#include "backend/solve/name_list.h"
 
 namespace vt::backend {
 
@@ -16,12 +18,15 @@ namespace {
 
 class Builder {
  public:
-  explicit Builder(const PowerNetwork& network) : n_(network), T_(network.periods()) {
+  Builder(const PowerNetwork& network, const LpOptions& options) : n_(network), T_(network.periods()), options_(options) {
     m_.periods = T_;
+    m_.kirchhoff = options.kirchhoff;
     reserve();
     // Balance rows first: every component adds to them. Their bounds come
     // from the loads.
     m_.balance_first = lp().add_rows(n_.buses.size() * T_, 0.0, 0.0);
+    for (std::size_t b = 0; b < n_.buses.size(); ++b)
+      lp().name_rows(balance(b, 0), static_cast<int>(T_), "Bus-nodal_balance", n_.buses[b].name);
     for (const Load& load : n_.loads)
       for (std::size_t t = 0; t < T_; ++t) {
         const int row = balance(load.bus, t);
@@ -37,6 +42,12 @@ class Builder {
     for (const Link& l : n_.links) add_link(l);
     for (const Line& l : n_.lines) add_line(l);
     add_voltage_law();
+    if (options_.elastic_fixings) {
+      // Only missing a fixing costs.
+      std::fill(lp().objective.begin(), lp().objective.end(), 0.0);
+      for (const FixedDispatch& fixed : m_.fixed)
+        for (int miss : fixed.misses) lp().objective[miss] = 1.0;
+    }
     return std::move(m_);
   }
 
@@ -46,6 +57,7 @@ class Builder {
     return m_.balance_first + static_cast<int>(bus * T_ + t);
   }
   double w(std::size_t t) const { return n_.hours[t]; }
+  int periods() const { return static_cast<int>(T_); }
 
   // Adds factor_t times the columns from `first` to the bus's balance rows.
   template <class Factor>
@@ -59,6 +71,7 @@ class Builder {
   void reserve() {
     std::size_t per_period = n_.generators.size() + n_.lines.size() + n_.links.size() + 4 * n_.storage_units.size() +
                              3 * n_.stores.size();
+    if (options_.kirchhoff == KirchhoffForm::Angles) per_period += n_.buses.size();
     lp().objective.reserve(per_period * T_ + 64);
     lp().column_lower.reserve(per_period * T_ + 64);
     lp().column_upper.reserve(per_period * T_ + 64);
@@ -70,69 +83,115 @@ class Builder {
   }
 
   // The capacity variable of an extendable component, or -1 for a fixed one.
-  int capacity_column(const Capacity& c) {
-    return c.extendable ? lp().add_column(c.min, c.max, c.capital_cost) : -1;
+  int capacity_column(const Capacity& c, const char* kind, const std::string& component) {
+    if (!c.extendable) return -1;
+    const int column = lp().add_column(c.min, c.max, c.capital_cost);
+    lp().name_columns(column, 1, kind, component, false);
+    return column;
   }
 
   // lower_pu·capacity ≤ x_t ≤ upper_pu·capacity: as bounds for a fixed
-  // capacity, as rows for a variable one (a lower bound of 0 stays a bound).
-  void bound_by_capacity(int first, int capacity, double nominal, const Profile& lower_pu, const Profile& upper_pu) {
-    for (std::size_t t = 0; t < T_; ++t) {
-      const int col = first + static_cast<int>(t);
-      if (capacity < 0) {
+  // capacity, as rows "{kind}-upper" and "{kind}-lower" for a variable one (a
+  // lower bound of 0 stays a bound).
+  void bound_by_capacity(int first, int capacity, double nominal, const Profile& lower_pu, const Profile& upper_pu,
+                         std::string_view kind, const std::string& component) {
+    if (capacity < 0) {
+      for (std::size_t t = 0; t < T_; ++t) {
+        const int col = first + static_cast<int>(t);
         lp().column_lower[col] = lower_pu[t] * nominal;
         lp().column_upper[col] = upper_pu[t] * nominal;
-        continue;
       }
-      lp().column_lower[col] = lower_pu[t] == 0.0 ? 0.0 : -kInfinity;
+      return;
+    }
+    const bool lower_rows = !lower_pu.all([](double v) { return v == 0.0; });
+    const int upper = lp().add_rows(T_, -kInfinity, 0.0);
+    lp().name_rows(upper, periods(), fmt::format("{}-upper", kind), component);
+    const int lower = lower_rows ? lp().add_rows(T_, 0.0, kInfinity) : -1;
+    if (lower_rows) lp().name_rows(lower, periods(), fmt::format("{}-lower", kind), component);
+    for (std::size_t t = 0; t < T_; ++t) {
+      const int col = first + static_cast<int>(t), i = static_cast<int>(t);
+      lp().column_lower[col] = lower_rows ? -kInfinity : 0.0;
       lp().column_upper[col] = kInfinity;
-      const int upper = lp().add_row(-kInfinity, 0.0);
-      lp().add(upper, col, 1.0);
-      lp().add(upper, capacity, -upper_pu[t]);
-      if (lower_pu[t] != 0.0) {
-        const int lower = lp().add_row(0.0, kInfinity);
-        lp().add(lower, col, 1.0);
-        lp().add(lower, capacity, -lower_pu[t]);
-      }
+      lp().add(upper + i, col, 1.0);
+      lp().add(upper + i, capacity, -upper_pu[t]);
+      if (!lower_rows) continue;
+      lp().add(lower + i, col, 1.0);
+      lp().add(lower + i, capacity, -lower_pu[t]);
     }
   }
 
-  // Columns over the periods costing w_t·cost_t.
-  int period_columns(double lower, double upper, const Profile& cost) {
+  // Columns over the periods named `kind`, costing w_t·cost_t.
+  int period_columns(double lower, double upper, const Profile& cost, const char* kind, const std::string& component) {
     const int first = lp().add_columns(T_, lower, upper, 0.0);
     for (std::size_t t = 0; t < T_; ++t) lp().objective[first + static_cast<int>(t)] = w(t) * cost[t];
+    lp().name_columns(first, periods(), kind, component);
     return first;
   }
 
-  void add_generator(const Generator& g) {
-    const int capacity = capacity_column(g.capacity);
-    const int p = period_columns(0.0, 0.0, g.marginal_cost);
-    bound_by_capacity(p, capacity, g.capacity.nominal, g.p_min_pu, g.p_max_pu);
-    inject(g.bus, p, g.sign);
-    for (auto [limit, direction] : {std::pair{&g.ramp_limit_up, 1.0}, {&g.ramp_limit_down, -1.0}}) {
+  // Σ coefficient·column_t = p_set_t in each period p_set holds a number.
+  void fix_dispatch(const std::optional<Profile>& p_set, std::initializer_list<std::pair<int, double>> terms,
+                    const char* kind, const std::string& component) {
+    if (!p_set) return;
+    FixedDispatch fixed{component, {}, {}};
+    for (std::size_t t = 0; t < T_; ++t) {
+      const double value = (*p_set)[t];
+      if (std::isnan(value)) continue;
+      const int row = lp().add_row(value, value);
+      lp().name_rows(row, 1, kind, component, true, static_cast<int>(t));
+      for (const auto& [first, coefficient] : terms) lp().add(row, first + static_cast<int>(t), coefficient);
+      fixed.rows.push_back(row);
+      if (!options_.elastic_fixings) continue;
+      const int above = lp().add_columns(2, 0.0, kInfinity, 0.0);
+      lp().name_columns(above, 1, fmt::format("{}-above", kind), component, true, static_cast<int>(t));
+      lp().name_columns(above + 1, 1, fmt::format("{}-below", kind), component, true, static_cast<int>(t));
+      lp().add(row, above, -1.0);
+      lp().add(row, above + 1, 1.0);
+      fixed.misses.insert(fixed.misses.end(), {above, above + 1});
+    }
+    m_.fixed.push_back(std::move(fixed));
+  }
+
+  // direction·(x_t - x_{t-1}) ≤ limit_t·capacity, for each period after the
+  // first whose limit is a number.
+  void add_ramp_limits(int first, int capacity, double nominal, const std::optional<Profile>& up,
+                       const std::optional<Profile>& down, std::string_view kind, const std::string& component) {
+    for (auto [limit, direction, name] : {std::tuple{&up, 1.0, "ramp_limit_up"}, {&down, -1.0, "ramp_limit_down"}}) {
       if (!*limit) continue;
-      // direction·(p_t - p_{t-1}) ≤ limit_t·capacity
+      const std::string row_kind = fmt::format("{}-{}", kind, name);
       for (std::size_t t = 1; t < T_; ++t) {
         const double allowed = (**limit)[t];
         if (std::isnan(allowed)) continue;
-        const int row = lp().add_row(-kInfinity, capacity < 0 ? allowed * g.capacity.nominal : 0.0);
-        lp().add(row, p + static_cast<int>(t), direction);
-        lp().add(row, p + static_cast<int>(t) - 1, -direction);
+        const int row = lp().add_row(-kInfinity, capacity < 0 ? allowed * nominal : 0.0);
+        lp().name_rows(row, 1, row_kind, component, true, static_cast<int>(t));
+        lp().add(row, first + static_cast<int>(t), direction);
+        lp().add(row, first + static_cast<int>(t) - 1, -direction);
         if (capacity >= 0) lp().add(row, capacity, -allowed);
       }
     }
+  }
+
+  void add_generator(const Generator& g) {
+    const int capacity = capacity_column(g.capacity, "Generator-p_nom", g.name);
+    const int p = period_columns(0.0, 0.0, g.marginal_cost, "Generator-p", g.name);
+    bound_by_capacity(p, capacity, g.capacity.nominal, g.p_min_pu, g.p_max_pu, "Generator-ext-p", g.name);
+    inject(g.bus, p, g.sign);
+    add_ramp_limits(p, capacity, g.capacity.nominal, g.ramp_limit_up, g.ramp_limit_down, "Generator-p", g.name);
     if (g.e_sum_min || g.e_sum_max) {
       const int row = lp().add_row(g.e_sum_min.value_or(-kInfinity), g.e_sum_max.value_or(kInfinity));
+      lp().name_rows(row, 1, "Generator-e_sum", g.name, false);
       for (std::size_t t = 0; t < T_; ++t) lp().add(row, p + static_cast<int>(t), w(t));
     }
+    fix_dispatch(g.p_set, {{p, 1.0}}, "Generator-p_set", g.name);
     m_.generator_p.push_back(p);
     m_.generator_capacity.push_back(capacity);
   }
 
   // stock_t - keep_t·stock_{t-1} + w_t·(out_per_unit·out_t - in_per_unit·in_t ...) = rhs_t, for the
   // rows of a storage unit or store: the first row of each period is returned.
-  int stock_rows(int stock, const Profile& standing_loss, bool cyclic, double initial) {
+  int stock_rows(int stock, const Profile& standing_loss, bool cyclic, double initial, const char* kind,
+                 const std::string& component) {
     const int first = lp().add_rows(T_, 0.0, 0.0);
+    lp().name_rows(first, periods(), kind, component);
     for (std::size_t t = 0; t < T_; ++t) {
       const int row = first + static_cast<int>(t);
       const double keep = std::pow(1.0 - standing_loss[t], w(t));
@@ -151,24 +210,19 @@ class Builder {
   }
 
   void add_storage_unit(const StorageUnit& s) {
-    const int capacity = capacity_column(s.capacity);
+    const int capacity = capacity_column(s.capacity, "StorageUnit-p_nom", s.name);
     const Profile none(0.0);
-    const int dispatch = period_columns(0.0, 0.0, s.marginal_cost);
-    bound_by_capacity(dispatch, capacity, s.capacity.nominal, none, s.p_max_pu);
-    const int charge = lp().add_columns(T_, 0.0, 0.0, 0.0);
-    for (std::size_t t = 0; t < T_; ++t) {
-      const int col = charge + static_cast<int>(t);
-      if (capacity < 0) {
-        lp().column_upper[col] = -s.p_min_pu[t] * s.capacity.nominal;
-      } else {
-        lp().column_upper[col] = kInfinity;
-        const int row = lp().add_row(-kInfinity, 0.0);  // charge + p_min_pu·P ≤ 0
-        lp().add(row, col, 1.0);
-        lp().add(row, capacity, s.p_min_pu[t]);
-      }
-    }
-    const int soc = period_columns(0.0, 0.0, s.marginal_cost_storage);
-    bound_by_capacity(soc, capacity, s.capacity.nominal, none, Profile(s.max_hours));
+    const int dispatch = period_columns(0.0, 0.0, s.marginal_cost, "StorageUnit-p_dispatch", s.name);
+    bound_by_capacity(dispatch, capacity, s.capacity.nominal, none, s.p_max_pu, "StorageUnit-ext-p_dispatch", s.name);
+    const int charge = period_columns(0.0, 0.0, none, "StorageUnit-p_store", s.name);
+    // charge ≤ -p_min_pu·P
+    std::vector<double> store_pu(T_);
+    for (std::size_t t = 0; t < T_; ++t) store_pu[t] = -s.p_min_pu[t];
+    bound_by_capacity(charge, capacity, s.capacity.nominal, none, Profile::of(std::move(store_pu)),
+                      "StorageUnit-ext-p_store", s.name);
+    const int soc = period_columns(0.0, 0.0, s.marginal_cost_storage, "StorageUnit-state_of_charge", s.name);
+    bound_by_capacity(soc, capacity, s.capacity.nominal, none, Profile(s.max_hours),
+                      "StorageUnit-ext-state_of_charge", s.name);
     if (s.state_of_charge_set)
       for (std::size_t t = 0; t < T_; ++t) {
         const double v = (*s.state_of_charge_set)[t];
@@ -177,11 +231,12 @@ class Builder {
         lp().column_lower[col] = lp().column_upper[col] = v;
       }
     const bool spills = !s.inflow.all([](double v) { return v <= 0.0; });
-    const int spill = spills ? period_columns(0.0, 0.0, s.spill_cost) : -1;
+    const int spill = spills ? period_columns(0.0, 0.0, s.spill_cost, "StorageUnit-spill", s.name) : -1;
     if (spills)
       for (std::size_t t = 0; t < T_; ++t) lp().column_upper[spill + static_cast<int>(t)] = std::max(0.0, s.inflow[t]);
 
-    const int rows = stock_rows(soc, s.standing_loss, s.cyclic, s.state_of_charge_initial);
+    const int rows =
+        stock_rows(soc, s.standing_loss, s.cyclic, s.state_of_charge_initial, "StorageUnit-energy_balance", s.name);
     for (std::size_t t = 0; t < T_; ++t) {
       const int row = rows + static_cast<int>(t);
       const int i = static_cast<int>(t);
@@ -193,6 +248,7 @@ class Builder {
     }
     inject(s.bus, dispatch, s.sign);
     inject(s.bus, charge, -s.sign);
+    fix_dispatch(s.p_set, {{dispatch, 1.0}, {charge, -1.0}}, "StorageUnit-p_set", s.name);
     m_.storage_dispatch.push_back(dispatch);
     m_.storage_charge.push_back(charge);
     m_.storage_soc.push_back(soc);
@@ -201,15 +257,15 @@ class Builder {
   }
 
   void add_store(const Store& s) {
-    const int capacity = capacity_column(s.capacity);
+    const int capacity = capacity_column(s.capacity, "Store-e_nom", s.name);
     // The marginal cost applies to p = dispatch - charge with its sign:
     // charging earns it back.
-    const int dispatch = period_columns(0.0, kInfinity, s.marginal_cost);
-    const int charge = period_columns(0.0, kInfinity, s.marginal_cost);
+    const int dispatch = period_columns(0.0, kInfinity, s.marginal_cost, "Store-p_dispatch", s.name);
+    const int charge = period_columns(0.0, kInfinity, s.marginal_cost, "Store-p_store", s.name);
     for (std::size_t t = 0; t < T_; ++t) lp().objective[charge + static_cast<int>(t)] *= -1.0;
-    const int energy = period_columns(0.0, 0.0, s.marginal_cost_storage);
-    bound_by_capacity(energy, capacity, s.capacity.nominal, s.e_min_pu, s.e_max_pu);
-    const int rows = stock_rows(energy, s.standing_loss, s.cyclic, s.e_initial);
+    const int energy = period_columns(0.0, 0.0, s.marginal_cost_storage, "Store-e", s.name);
+    bound_by_capacity(energy, capacity, s.capacity.nominal, s.e_min_pu, s.e_max_pu, "Store-ext-e", s.name);
+    const int rows = stock_rows(energy, s.standing_loss, s.cyclic, s.e_initial, "Store-energy_balance", s.name);
     for (std::size_t t = 0; t < T_; ++t) {
       const int i = static_cast<int>(t);
       lp().add(rows + i, dispatch + i, w(t));
@@ -217,6 +273,7 @@ class Builder {
     }
     inject(s.bus, dispatch, s.sign);
     inject(s.bus, charge, -s.sign);
+    fix_dispatch(s.p_set, {{dispatch, 1.0}, {charge, -1.0}}, "Store-p_set", s.name);
     m_.store_dispatch.push_back(dispatch);
     m_.store_charge.push_back(charge);
     m_.store_energy.push_back(energy);
@@ -224,21 +281,24 @@ class Builder {
   }
 
   void add_link(const Link& l) {
-    const int capacity = capacity_column(l.capacity);
-    const int p0 = period_columns(0.0, 0.0, l.marginal_cost);
-    bound_by_capacity(p0, capacity, l.capacity.nominal, l.p_min_pu, l.p_max_pu);
+    const int capacity = capacity_column(l.capacity, "Link-p_nom", l.name);
+    const int p0 = period_columns(0.0, 0.0, l.marginal_cost, "Link-p", l.name);
+    bound_by_capacity(p0, capacity, l.capacity.nominal, l.p_min_pu, l.p_max_pu, "Link-ext-p", l.name);
     inject(l.bus0, p0, -1.0);
     inject(l.bus1, p0, [&](std::size_t t) { return l.efficiency[t]; });
+    add_ramp_limits(p0, capacity, l.capacity.nominal, l.ramp_limit_up, l.ramp_limit_down, "Link-p", l.name);
+    fix_dispatch(l.p_set, {{p0, 1.0}}, "Link-p_set", l.name);
     m_.link_p0.push_back(p0);
     m_.link_capacity.push_back(capacity);
   }
 
   void add_line(const Line& l) {
-    const int capacity = capacity_column(l.capacity);
-    const int flow = lp().add_columns(T_, 0.0, 0.0, 0.0);
+    const int capacity = capacity_column(l.capacity, "Line-s_nom", l.name);
+    const int flow = period_columns(0.0, 0.0, Profile(0.0), "Line-s", l.name);
     std::vector<double> negated(T_);
     for (std::size_t t = 0; t < T_; ++t) negated[t] = -l.s_max_pu[t];
-    bound_by_capacity(flow, capacity, l.capacity.nominal, Profile::of(std::move(negated)), l.s_max_pu);
+    bound_by_capacity(flow, capacity, l.capacity.nominal, Profile::of(std::move(negated)), l.s_max_pu, "Line-ext-s",
+                      l.name);
     inject(l.bus0, flow, -1.0);
     inject(l.bus1, flow, 1.0);
     m_.line_flow.push_back(flow);
@@ -255,7 +315,8 @@ class Builder {
       impedance.push_back(ohm / (bus0.v_nom * bus0.v_nom));
     }
     std::vector<bool> on_loop(n_.lines.size(), false);
-    for (const auto& cycle : fundamental_cycles(n_.buses.size(), ends)) {
+    const auto cycles = fundamental_cycles(n_.buses.size(), ends);
+    for (const auto& cycle : cycles) {
       double scale = 0.0;
       for (const CycleTerm& term : cycle) {
         scale = std::max(scale, std::fabs(impedance[term.line]));
@@ -263,13 +324,63 @@ class Builder {
       }
       if (scale == 0.0) continue;  // every line of the loop without impedance: nothing to require
       ++m_.cycles;
+      if (options_.kirchhoff != KirchhoffForm::Cycles) continue;
       const int first = lp().add_rows(T_, 0.0, 0.0);
+      lp().name_rows(first, periods(), "Kirchhoff-Voltage-Law", fmt::format("cycle {}", m_.cycles));
       for (const CycleTerm& term : cycle)
         for (std::size_t t = 0; t < T_; ++t)
           lp().add(first + static_cast<int>(t), m_.line_flow[term.line] + static_cast<int>(t),
                    term.direction * impedance[term.line] / scale);
     }
+    if (options_.kirchhoff == KirchhoffForm::Angles) add_angle_rows(ends, impedance);
     warn_loops_without_impedance(on_loop, impedance);
+  }
+
+  // impedance·flow_t = angle(bus0)_t - angle(bus1)_t on every line, the
+  // angles in units of a typical impedance (the median) so that the rows'
+  // coefficients stay near 1; one bus of each connected part at angle 0.
+  void add_angle_rows(const std::vector<std::pair<std::size_t, std::size_t>>& ends,
+                      const std::vector<double>& impedance) {
+    if (n_.lines.empty()) return;
+    std::vector<double> sizes;
+    for (double z : impedance)
+      if (z != 0.0) sizes.push_back(std::fabs(z));
+    double unit = 1.0;
+    if (!sizes.empty()) {
+      std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2), sizes.end());
+      unit = sizes[sizes.size() / 2];
+    }
+    // Angle columns for the buses that lines touch; the first bus met in
+    // each connected part is the reference.
+    std::vector<int> angle(n_.buses.size(), -1);
+    std::vector<std::size_t> part(n_.buses.size());
+    for (std::size_t b = 0; b < part.size(); ++b) part[b] = b;
+    auto root = [&](std::size_t b) {
+      while (part[b] != b) b = part[b] = part[part[b]];
+      return b;
+    };
+    for (const auto& [a, b] : ends) part[root(a)] = root(b);
+    std::vector<bool> reference_taken(n_.buses.size(), false);
+    for (const auto& [a, b] : ends)
+      for (std::size_t bus : {a, b}) {
+        if (angle[bus] >= 0) continue;
+        const bool reference = !reference_taken[root(bus)];
+        reference_taken[root(bus)] = true;
+        angle[bus] = lp().add_columns(T_, reference ? 0.0 : -kInfinity, reference ? 0.0 : kInfinity, 0.0);
+        lp().name_columns(angle[bus], periods(), "Bus-v_ang", n_.buses[bus].name);
+      }
+    for (std::size_t l = 0; l < n_.lines.size(); ++l) {
+      const int first = lp().add_rows(T_, 0.0, 0.0);
+      lp().name_rows(first, periods(), "Kirchhoff-Voltage-Law", n_.lines[l].name);
+      const auto [bus0, bus1] = ends[l];
+      for (std::size_t t = 0; t < T_; ++t) {
+        const int row = first + static_cast<int>(t), i = static_cast<int>(t);
+        lp().add(row, m_.line_flow[l] + i, impedance[l] / unit);
+        if (bus0 == bus1) continue;  // a line from a bus to itself carries nothing
+        lp().add(row, angle[bus0] + i, -1.0);
+        lp().add(row, angle[bus1] + i, 1.0);
+      }
+    }
   }
 
   // A loop line without impedance takes no part in the voltage law: the flow
@@ -282,15 +393,11 @@ class Builder {
         (n_.buses[n_.lines[l].bus0].carrier == "DC" ? dc : ac).push_back(n_.lines[l].name);
     auto warn = [&](const std::vector<std::string>& names, std::string_view kind, std::string_view what) {
       if (names.empty()) return;
-      constexpr std::size_t kNamed = 5;
-      std::string listed;
-      for (std::size_t i = 0; i < std::min(names.size(), kNamed); ++i)
-        listed += (i == 0 ? "'" : ", '") + names[i] + "'";
-      if (names.size() > kNamed) listed += fmt::format(" and {} more", names.size() - kNamed);
       m_.warnings.push_back(fmt::format(
           "{} {} line{} on closed loops {} no {}: Kirchhoff's voltage law gives such a line no weight, so the flow "
           "around its loops is not split as a power flow would split it: {}",
-          names.size(), kind, names.size() == 1 ? "" : "s", names.size() == 1 ? "has" : "have", what, listed));
+          names.size(), kind, names.size() == 1 ? "" : "s", names.size() == 1 ? "has" : "have", what,
+          first_names(names)));
     };
     warn(ac, "AC", "reactance (x = 0 or missing)");
     warn(dc, "DC", "resistance (r = 0 or missing)");
@@ -298,6 +405,7 @@ class Builder {
 
   const PowerNetwork& n_;
   const std::size_t T_;
+  const LpOptions options_;
   NetworkLp m_;
 };
 
@@ -309,7 +417,20 @@ std::vector<double> series(std::span<const double> columns, int first, std::size
 
 }  // namespace
 
-NetworkLp build_network_lp(const PowerNetwork& network) { return Builder(network).build(); }
+NetworkLp build_network_lp(const PowerNetwork& network, const LpOptions& options) {
+  return Builder(network, options).build();
+}
+
+std::vector<std::string> missed_fixings(const NetworkLp& elastic, std::span<const double> columns) {
+  std::vector<std::string> names;
+  for (const FixedDispatch& fixed : elastic.fixed)
+    for (int miss : fixed.misses)
+      if (columns[static_cast<std::size_t>(miss)] > 1e-6) {
+        names.push_back(fixed.component);
+        break;
+      }
+  return names;
+}
 
 Dispatch read_dispatch(const NetworkLp& model, const PowerNetwork& network, std::span<const double> columns,
                        std::span<const double> row_duals) {

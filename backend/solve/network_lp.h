@@ -14,14 +14,24 @@
 //   stores                       e within e_min_pu·E and e_max_pu·E, e_t = (1-standing_loss)^w·e_{t-1} - w·p,
 //                                cyclic or from e_{-1} = e_initial (no standing loss on it); cost
 //                                w·marginal_cost·p with p's sign (charging, p < 0, earns it back)
-//   links                        p0 within p_min_pu·P and p_max_pu·P; bus1 receives efficiency·p0
-//   lines                        |flow| ≤ s_max_pu·S; Kirchhoff's voltage law on every fundamental cycle,
-//                                weighted by x/v_nom² (r/v_nom² between DC buses), v_nom of bus0; a loop
-//                                line without it is listed in `warnings`
+//   links                        p0 within p_min_pu·P and p_max_pu·P; bus1 receives efficiency·p0;
+//                                ramp limits where set
+//   lines                        |flow| ≤ s_max_pu·S; Kirchhoff's voltage law with the impedance
+//                                x/v_nom² (r/v_nom² between DC buses), v_nom of bus0, in one of two
+//                                forms (KirchhoffForm); a loop line without impedance is listed in
+//                                `warnings`
 //   buses                        supply equals demand; the dual is the marginal price (divided by w)
+//   fixed dispatch               generator p, link p0, storage unit and store dispatch - charge equal
+//                                p_set in each period it holds a number (a row each, which presolve
+//                                turns into bounds)
 // A capacity P, S or E is fixed, or a variable within its bounds costing
 // capital_cost per unit. The objective is the operating cost plus the
 // capital cost of extendable capacity.
+//
+// Rows and columns are named as PyPSA names its model's (linear_program.h):
+// "Bus-nodal_balance[London,12]", "Generator-p[Gas North,12]",
+// "Line-s_nom[North-South]", "Kirchhoff-Voltage-Law[cycle 3,12]", ... with
+// the period's index in the network.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +44,27 @@
 
 namespace vt::backend {
 
+// Kirchhoff's voltage law as rows of line flows around each fundamental
+// cycle of the graph of lines (line_cycles.h), or through a voltage angle
+// per bus: impedance·flow = angle(bus0) - angle(bus1) on every line.
+enum class KirchhoffForm { Cycles, Angles };
+
+struct LpOptions {
+  KirchhoffForm kirchhoff = KirchhoffForm::Cycles;
+  // Each fixed dispatch may be missed at a cost of 1 per MW, and nothing
+  // else costs: the optimum shows which fixings the rest of the model
+  // cannot meet (zero when it can meet them all).
+  bool elastic_fixings = false;
+};
+
+// The rows that fix one component's dispatch, and in the elastic form the
+// two columns that miss each (above, below).
+struct FixedDispatch {
+  std::string component;  // its name
+  std::vector<int> rows;
+  std::vector<int> misses;
+};
+
 // Where each component's variables are: the first of its columns, one per
 // period in order; -1 where it has none (a fixed capacity, no spill).
 struct NetworkLp {
@@ -45,11 +76,16 @@ struct NetworkLp {
   std::vector<int> storage_dispatch, storage_charge, storage_soc, storage_spill, storage_capacity;
   std::vector<int> store_dispatch, store_charge, store_energy, store_capacity;
   int balance_first = 0;  // the balance row of bus b in period t is balance_first + b·periods + t
-  std::size_t cycles = 0;
+  KirchhoffForm kirchhoff = KirchhoffForm::Cycles;
+  std::size_t cycles = 0;  // loops of lines with the voltage law on them
+  std::vector<FixedDispatch> fixed;
   std::vector<std::string> warnings;  // what the model could not represent as given
 };
 
-NetworkLp build_network_lp(const PowerNetwork& network);
+NetworkLp build_network_lp(const PowerNetwork& network, const LpOptions& options = {});
+
+// The names of the fixed dispatches that the elastic form's solution misses.
+std::vector<std::string> missed_fixings(const NetworkLp& elastic, std::span<const double> columns);
 
 // The solved values, per component and period.
 struct Dispatch {

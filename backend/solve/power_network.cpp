@@ -8,127 +8,23 @@
 
 #include <fmt/format.h>
 
+#include "backend/solve/model_inputs.h"
+
 namespace vt::backend {
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
-constexpr ModelInput kInputs[] = {
-    {"BUS", "v_nom", 1},
-    {"GENERATOR", "active", 1},
-    {"GENERATOR", "p_nom", 0},
-    {"GENERATOR", "p_nom_extendable", 0},
-    {"GENERATOR", "p_nom_min", 0},
-    {"GENERATOR", "p_nom_max", kInf},
-    {"GENERATOR", "p_min_pu", 0},
-    {"GENERATOR", "p_max_pu", 1},
-    {"GENERATOR", "marginal_cost", 0},
-    {"GENERATOR", "capital_cost", 0},
-    {"GENERATOR", "sign", 1},
-    {"GENERATOR", "efficiency", 1},
-    {"GENERATOR", "ramp_limit_up", 1},
-    {"GENERATOR", "ramp_limit_down", 1},
-    {"GENERATOR", "e_sum_min", -kInf},
-    {"GENERATOR", "e_sum_max", kInf},
-    {"GENERATOR", "committable", 0},
-    {"GENERATOR", "marginal_cost_quadratic", 0},
-    {"GENERATOR", "p_nom_mod", 0},
-    {"UNMET_LOAD", "active", 1},
-    {"UNMET_LOAD", "p_nom", 10000000},
-    {"UNMET_LOAD", "p_nom_extendable", 0},
-    {"UNMET_LOAD", "p_nom_min", 0},
-    {"UNMET_LOAD", "p_nom_max", kInf},
-    {"UNMET_LOAD", "p_min_pu", 0},
-    {"UNMET_LOAD", "p_max_pu", 1},
-    {"UNMET_LOAD", "marginal_cost", 100000000},
-    {"UNMET_LOAD", "capital_cost", 0},
-    {"UNMET_LOAD", "sign", 1},
-    {"UNMET_LOAD", "efficiency", 1},
-    {"UNMET_LOAD", "committable", 0},
-    {"LOAD", "active", 1},
-    {"LOAD", "p_set", 0},
-    {"LOAD", "sign", -1},
-    {"LINE", "active", 1},
-    {"LINE", "x", 0},
-    {"LINE", "r", 0},
-    {"LINE", "s_nom", 0},
-    {"LINE", "s_nom_extendable", 0},
-    {"LINE", "s_nom_min", 0},
-    {"LINE", "s_nom_max", kInf},
-    {"LINE", "s_max_pu", 1},
-    {"LINE", "capital_cost", 0},
-    {"LINE", "s_nom_mod", 0},
-    {"LINK", "active", 1},
-    {"LINK", "p_nom", 0},
-    {"LINK", "p_nom_extendable", 0},
-    {"LINK", "p_nom_min", 0},
-    {"LINK", "p_nom_max", kInf},
-    {"LINK", "p_min_pu", 0},
-    {"LINK", "p_max_pu", 1},
-    {"LINK", "efficiency", 1},
-    {"LINK", "marginal_cost", 0},
-    {"LINK", "capital_cost", 0},
-    {"LINK", "committable", 0},
-    {"LINK", "ramp_limit_up", 1},
-    {"LINK", "ramp_limit_down", 1},
-    {"LINK", "marginal_cost_quadratic", 0},
-    {"LINK", "p_nom_mod", 0},
-    {"STORAGE_UNIT", "active", 1},
-    {"STORAGE_UNIT", "p_nom", 0},
-    {"STORAGE_UNIT", "p_nom_extendable", 0},
-    {"STORAGE_UNIT", "p_nom_min", 0},
-    {"STORAGE_UNIT", "p_nom_max", kInf},
-    {"STORAGE_UNIT", "p_min_pu", -1},
-    {"STORAGE_UNIT", "p_max_pu", 1},
-    {"STORAGE_UNIT", "sign", 1},
-    {"STORAGE_UNIT", "marginal_cost", 0},
-    {"STORAGE_UNIT", "marginal_cost_storage", 0},
-    {"STORAGE_UNIT", "spill_cost", 0},
-    {"STORAGE_UNIT", "capital_cost", 0},
-    {"STORAGE_UNIT", "max_hours", 1},
-    {"STORAGE_UNIT", "efficiency_store", 1},
-    {"STORAGE_UNIT", "efficiency_dispatch", 1},
-    {"STORAGE_UNIT", "standing_loss", 0},
-    {"STORAGE_UNIT", "inflow", 0},
-    {"STORAGE_UNIT", "cyclic_state_of_charge", 0},
-    {"STORAGE_UNIT", "state_of_charge_initial", 0},
-    {"STORAGE_UNIT", "marginal_cost_quadratic", 0},
-    {"STORAGE_UNIT", "p_nom_mod", 0},
-    // state_of_charge_set is read only where stored: without one the state
-    // of charge is free (the rule's default of 1 would pin it).
-    {"STORE", "active", 1},
-    {"STORE", "e_nom", 0},
-    {"STORE", "e_nom_extendable", 0},
-    {"STORE", "e_nom_min", 0},
-    {"STORE", "e_nom_max", kInf},
-    {"STORE", "e_min_pu", 0},
-    {"STORE", "e_max_pu", 1},
-    {"STORE", "e_initial", 0},
-    {"STORE", "e_cyclic", 0},
-    {"STORE", "sign", 1},
-    {"STORE", "marginal_cost", 0},
-    {"STORE", "marginal_cost_storage", 0},
-    {"STORE", "capital_cost", 0},
-    {"STORE", "standing_loss", 0},
-    {"STORE", "marginal_cost_quadratic", 0},
-    {"STORE", "e_nom_mod", 0},
-    {"CONSTRAINT", "is_active", 1},
-};
-
 // Reads one component's inputs: its stored values, else the defaults.
 class InputReader {
  public:
-  InputReader(const db::NetworkModel& model, PowerNetwork& network) : model_(model), network_(network) {
+  explicit InputReader(const db::NetworkModel& model) : model_(model) {
     for (std::size_t i = 0; i < model.periods.size(); ++i) position_.emplace(model.periods[i].period_index, i);
   }
 
   void start(const db::ComponentValues& component) { c_ = &component; }
 
   static double fallback(std::string_view type, std::string_view attribute) {
-    for (const ModelInput& input : kInputs)
-      if (input.component_type == type && input.attribute == attribute) return input.fallback;
-    return 0.0;  // not reached: every attribute read has an entry
+    return model_input_fallback(type, attribute);
   }
 
   bool stored(std::string_view attribute) const {
@@ -188,13 +84,28 @@ class InputReader {
     return c;
   }
 
-  // Notes an input the model leaves aside when it differs from its default.
-  void note_unmodelled(std::string_view attribute, std::string_view why) {
-    if (!stored(attribute)) return;
-    auto value = number(attribute);
-    if (value && *value == fallback(type(), attribute)) return;
-    network_.warnings.push_back(fmt::format("{} '{}': {} ({}) is not modelled and was left aside", type(), name(),
-                                            attribute, why));
+  // A fixed dispatch: a stored series fixes each period holding a number, a
+  // stored single value every period unless it is the rule's default. None
+  // when nothing is fixed.
+  Result<std::optional<Profile>> fixed(std::string_view attribute) const {
+    if (!stored(attribute)) return std::optional<Profile>();
+    if (!c_->series.contains(attribute) && TRY(number(attribute)) == fallback(type(), attribute))
+      return std::optional<Profile>();
+    Profile p = TRY(profile(attribute, true));
+    if (!p.all([](double v) { return std::isnan(v) || std::isfinite(v); }))
+      return fail(fmt::format("{} '{}': '{}' must be a finite number where it fixes the dispatch", type(), name(),
+                              attribute));
+    if (p.all([](double v) { return std::isnan(v); })) return std::optional<Profile>();
+    return std::optional<Profile>(std::move(p));
+  }
+
+  // A ramp limit: none when it never binds; NaN (or no point) in a period
+  // means no limit there.
+  Result<std::optional<Profile>> ramp_limit(std::string_view attribute) const {
+    if (!stored(attribute)) return std::optional<Profile>();
+    Profile p = TRY(profile(attribute, true));
+    if (p.all([](double v) { return std::isnan(v) || v >= 1.0; })) return std::optional<Profile>();
+    return std::optional<Profile>(std::move(p));
   }
 
   const std::string& type() const { return c_->component.component_type; }
@@ -210,28 +121,32 @@ class InputReader {
   }
 
   const db::NetworkModel& model_;
-  PowerNetwork& network_;
   const db::ComponentValues* c_ = nullptr;
   std::unordered_map<std::int32_t, std::size_t> position_;
 };
 
 class NetworkBuilder {
  public:
-  explicit NetworkBuilder(const db::NetworkModel& model) : model_(model), in_(model, network_) {
+  explicit NetworkBuilder(const db::NetworkModel& model) : model_(model), in_(model) {
     network_.hours = model.period_hours;
     for (const Carrier& carrier : model.carriers) carrier_names_.emplace(carrier.id, carrier.name);
   }
 
   Result<PowerNetwork> build() {
     // Buses first: the other components refer to them.
+    std::vector<const db::ComponentValues*> taking_part;
     for (const auto& c : model_.components)
-      if (c.component.component_type == "BUS") TRY(add_bus(c));
+      if (c.component.component_type == "BUS") {
+        TRY(add_bus(c));
+        taking_part.push_back(&c);
+      }
     for (const auto& c : model_.components) {
       const std::string& type = c.component.component_type;
       if (type == "BUS" || type == "CONSTRAINT") continue;
       if (type == "UNMET_LOAD" && !model_.unmet_load_active) continue;  // the network's switch is off
       in_.start(c);
       if (!TRY(in_.flag("active"))) continue;
+      taking_part.push_back(&c);
       if (type == "GENERATOR" || type == "UNMET_LOAD") TRY(add_generator(c));
       else if (type == "LOAD") TRY(add_load(c));
       else if (type == "LINE") TRY(add_line(c));
@@ -239,6 +154,7 @@ class NetworkBuilder {
       else if (type == "STORAGE_UNIT") TRY(add_storage_unit(c));
       else if (type == "STORE") TRY(add_store(c));
     }
+    network_.warnings = unmodelled_input_warnings(taking_part);
     return std::move(network_);
   }
 
@@ -298,19 +214,13 @@ class NetworkBuilder {
     g.p_max_pu = TRY(in_.profile("p_max_pu"));
     g.marginal_cost = TRY(in_.profile("marginal_cost"));
     g.efficiency = TRY(in_.number("efficiency"));
-    in_.note_unmodelled("committable", "unit commitment");
+    g.ramp_limit_up = TRY(in_.ramp_limit("ramp_limit_up"));
+    g.ramp_limit_down = TRY(in_.ramp_limit("ramp_limit_down"));
+    g.p_set = TRY(in_.fixed("p_set"));
     if (!g.unmet_load) {
-      for (auto [name, limit] : {std::pair{"ramp_limit_up", &g.ramp_limit_up}, {"ramp_limit_down", &g.ramp_limit_down}}) {
-        if (!in_.stored(name)) continue;
-        // NaN (or no point) in a period: no limit there.
-        Profile p = TRY(in_.profile(name, true));
-        if (!p.all([](double v) { return std::isnan(v) || v >= 1.0; })) *limit = std::move(p);
-      }
       const double e_min = TRY(in_.number("e_sum_min")), e_max = TRY(in_.number("e_sum_max"));
       if (std::isfinite(e_min)) g.e_sum_min = e_min;
       if (std::isfinite(e_max)) g.e_sum_max = e_max;
-      in_.note_unmodelled("marginal_cost_quadratic", "quadratic cost");
-      in_.note_unmodelled("p_nom_mod", "modular capacity");
     }
     network_.generators.push_back(std::move(g));
     return {};
@@ -331,7 +241,6 @@ class NetworkBuilder {
     l.r = TRY(in_.number("r"));
     l.capacity = TRY(in_.capacity("s_nom", "s_nom_extendable", "s_nom_min", "s_nom_max"));
     l.s_max_pu = TRY(in_.profile("s_max_pu"));
-    in_.note_unmodelled("s_nom_mod", "modular capacity");
     network_.lines.push_back(std::move(l));
     return {};
   }
@@ -344,11 +253,9 @@ class NetworkBuilder {
     l.p_max_pu = TRY(in_.profile("p_max_pu"));
     l.efficiency = TRY(in_.profile("efficiency"));
     l.marginal_cost = TRY(in_.profile("marginal_cost"));
-    in_.note_unmodelled("committable", "unit commitment");
-    in_.note_unmodelled("ramp_limit_up", "ramp limit of a link");
-    in_.note_unmodelled("ramp_limit_down", "ramp limit of a link");
-    in_.note_unmodelled("marginal_cost_quadratic", "quadratic cost");
-    in_.note_unmodelled("p_nom_mod", "modular capacity");
+    l.ramp_limit_up = TRY(in_.ramp_limit("ramp_limit_up"));
+    l.ramp_limit_down = TRY(in_.ramp_limit("ramp_limit_down"));
+    l.p_set = TRY(in_.fixed("p_set"));
     network_.links.push_back(std::move(l));
     return {};
   }
@@ -372,8 +279,7 @@ class NetworkBuilder {
     s.state_of_charge_initial = TRY(in_.number("state_of_charge_initial"));
     if (!s.efficiency_dispatch.all([](double v) { return v > 0; }))
       return fail(fmt::format("STORAGE_UNIT '{}': efficiency_dispatch must be above 0", s.name));
-    in_.note_unmodelled("marginal_cost_quadratic", "quadratic cost");
-    in_.note_unmodelled("p_nom_mod", "modular capacity");
+    s.p_set = TRY(in_.fixed("p_set"));
     network_.storage_units.push_back(std::move(s));
     return {};
   }
@@ -389,8 +295,7 @@ class NetworkBuilder {
     s.marginal_cost_storage = TRY(in_.profile("marginal_cost_storage"));
     s.cyclic = TRY(in_.flag("e_cyclic"));
     s.e_initial = TRY(in_.number("e_initial"));
-    in_.note_unmodelled("marginal_cost_quadratic", "quadratic cost");
-    in_.note_unmodelled("e_nom_mod", "modular capacity");
+    s.p_set = TRY(in_.fixed("p_set"));
     network_.stores.push_back(std::move(s));
     return {};
   }
@@ -403,8 +308,6 @@ class NetworkBuilder {
 };
 
 }  // namespace
-
-const std::span<const ModelInput> kModelInputs(kInputs);
 
 Result<PowerNetwork> prepare_power_network(const db::NetworkModel& model) {
   return NetworkBuilder(model).build();

@@ -1,13 +1,17 @@
 // The network as the power flow model reads it: the components that take
 // part (the active ones; every bus), each with the inputs the model uses. An
 // input the scenario does not hold takes the default of the data model (the
-// validation rules' default, see kModelInputs), and every input that may vary
-// over time is a Profile over the network's periods.
+// validation rules' default, see model_inputs.h), and every input that may
+// vary over time is a Profile over the network's periods.
 //
 // What the model does not represent (unit commitment, quadratic costs,
-// modular capacities, link ramp limits) is listed in `warnings` when a
-// component sets it to anything but its default, so that the solve can say
-// which inputs it left aside.
+// modular capacities, power flow quantities: kUnmodelledInputs) is listed in
+// `warnings` when a component that takes part sets it to anything but its
+// default, so that the solve can say which inputs it left aside.
+//
+// A fixed dispatch (`p_set`) is held as a Profile whose NaN periods are free:
+// a stored series fixes each period holding a number, a stored single value
+// every period, unless it is the rule's default (0), which leaves it free.
 #pragma once
 
 #include <cstddef>
@@ -77,6 +81,7 @@ struct Generator {
   double efficiency = 1.0;  // primary energy per unit of output, for emissions
   std::optional<Profile> ramp_limit_up, ramp_limit_down;  // per unit of capacity; none or NaN: no limit
   std::optional<double> e_sum_min, e_sum_max;             // MWh over the horizon
+  std::optional<Profile> p_set;                           // fixed dispatch; NaN: free
 };
 
 struct Load {
@@ -103,6 +108,8 @@ struct Link {
   std::optional<std::int64_t> carrier_id;
   Capacity capacity;
   Profile p_min_pu, p_max_pu, efficiency, marginal_cost;
+  std::optional<Profile> ramp_limit_up, ramp_limit_down;  // of p0, per unit of capacity; none or NaN: no limit
+  std::optional<Profile> p_set;                           // fixed p0; NaN: free
 };
 
 struct StorageUnit {
@@ -118,6 +125,7 @@ struct StorageUnit {
   std::optional<Profile> state_of_charge_set;  // NaN in a period: free
   bool cyclic = false;
   double state_of_charge_initial = 0.0;
+  std::optional<Profile> p_set;  // fixed net power, dispatch - charge; NaN: free
 };
 
 struct Store {
@@ -130,6 +138,7 @@ struct Store {
   Profile e_min_pu, e_max_pu, standing_loss, marginal_cost, marginal_cost_storage;
   bool cyclic = false;
   double e_initial = 0.0;
+  std::optional<Profile> p_set;  // fixed power, dispatch - charge; NaN: free
 };
 
 struct PowerNetwork {
@@ -146,21 +155,12 @@ struct PowerNetwork {
   std::size_t periods() const { return hours.size(); }
 };
 
-// An input the model reads, with the default it takes when the scenario
-// holds no value: the validation rules' default, except where noted.
-struct ModelInput {
-  std::string_view component_type;
-  std::string_view attribute;
-  double fallback;
-};
-extern const std::span<const ModelInput> kModelInputs;
-
 // The network as the model sees it, for a network that passes the solve's
 // checks (db::solve_refusals). Fails with a text naming the component and
 // input for a timeseries that misses a period or a value that is not a number
-// (except where either means "not set": state_of_charge_set and the ramp
-// limits), a component without its bus, or a storage unit that cannot
-// dispatch (efficiency_dispatch 0 or less).
+// (except where either means "not set": state_of_charge_set, p_set and the
+// ramp limits), a fixed dispatch that is infinite, a component without its
+// bus, or a storage unit that cannot dispatch (efficiency_dispatch 0 or less).
 Result<PowerNetwork> prepare_power_network(const db::NetworkModel& model);
 
 }  // namespace vt::backend

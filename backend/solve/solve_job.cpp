@@ -8,8 +8,11 @@
 #include <fmt/format.h>
 
 #include "backend/solve/clp_solver.h"
+#include "backend/solve/model_file.h"
+#include "backend/solve/name_list.h"
 #include "backend/solve/network_lp.h"
 #include "backend/solve/power_network.h"
+#include "backend/solve/solve_choices.h"
 #include "backend/solve/solve_report.h"
 #include "db_utils/network_database.h"
 #include "db_utils/network_model.h"
@@ -21,17 +24,19 @@ namespace vt::backend {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 class Stopwatch {
  public:
   double lap() {
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = Clock::now();
     const double seconds = std::chrono::duration<double>(now - last_).count();
     last_ = now;
     return seconds;
   }
 
  private:
-  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+  Clock::time_point last_ = Clock::now();
 };
 
 Result<void> check_solver(const std::optional<std::string>& requested) {
@@ -45,12 +50,61 @@ Result<void> check_solver(const std::optional<std::string>& requested) {
 
 std::string db_text(const db::DbError& e) { return std::string(e); }
 
+std::vector<std::string> period_labels(const db::NetworkModel& model) {
+  std::vector<std::string> labels;
+  labels.reserve(model.periods.size());
+  for (const TimePeriod& period : model.periods) labels.push_back(std::to_string(period.period_index));
+  return labels;
+}
+
+// Why an infeasible model is so: when the fixed dispatch is what it cannot
+// meet, the components whose fixing the elastic model misses.
+std::string infeasible_text(const PowerNetwork& network, const NetworkLp& lp, const LpSolution& solution,
+                            const std::function<bool()>& cancelled) {
+  std::string missed;
+  if (!lp.fixed.empty()) {
+    LpOptions elastic;
+    elastic.kirchhoff = lp.kirchhoff;
+    elastic.elastic_fixings = true;
+    const NetworkLp relaxed = build_network_lp(network, elastic);
+    const LpSolution found = solve_with_clp(relaxed.lp, cancelled, clp_settings_for(network, relaxed));
+    if (found.status == LpSolution::Status::Optimal) missed = first_names(missed_fixings(relaxed, found.columns));
+  }
+  if (missed.empty())
+    return fmt::format("The model is infeasible (Clp: {}): no dispatch meets every limit and demand. Nothing was "
+                       "written.",
+                       solution.status_text);
+  return fmt::format("The model is infeasible (Clp: {}): the fixed dispatch (p_set) of {} cannot be met within "
+                     "the limits and demands of the network. Nothing was written.",
+                     solution.status_text, missed);
+}
+
+// The text of a failed write: the lock another program held past the wait,
+// or a component deleted while the network was solved.
+std::string write_failure(const db::DbError& e, const db::NetworkModel& model, const SolveMetadata& metadata,
+                          const SolveLimits& limits) {
+  if (const auto* gone = e.get_if<db::DbError::ComponentNotFound>()) {
+    std::string what = fmt::format("component {}", gone->component_id);
+    for (const auto& c : model.components)
+      if (c.component.id == gone->component_id)
+        what = fmt::format("{} '{}'", c.component.component_type, c.component.name);
+    return fmt::format("The network changed while it was solved: {} was deleted. Solve it again; nothing was written.",
+                       what);
+  }
+  if (const auto* sql = e.get_if<db::DbError::Sql>(); sql != nullptr && sql->error.is_busy())
+    return fmt::format("Writing the results failed: {} is locked by another program, which held it for more than {} "
+                       "s. Nothing was written; solve again once the file is free.",
+                       metadata.db_path, std::chrono::duration_cast<std::chrono::seconds>(limits.lock_wait).count());
+  return "Writing the results failed: " + db_text(e);
+}
+
 }  // namespace
 
-Result<SolveReport> solve_network(const SolveMetadata& metadata, JobContext& context) {
+Result<SolveReport> solve_network(const SolveMetadata& metadata, JobContext& context, const SolveLimits& limits) {
   SolveReport report;
   report.solver = kSolverName;
   TRY(check_solver(metadata.solver_name));
+  if (metadata.write_model) TRY(check_model_file(*metadata.write_model));
   Stopwatch clock;
 
   context.progress(5, "Reading the network");
@@ -66,25 +120,34 @@ Result<SolveReport> solve_network(const SolveMetadata& metadata, JobContext& con
   TRY(context.check_cancelled());
 
   context.progress(20, "Building the model");
-  const NetworkLp lp = build_network_lp(network);
+  const NetworkLp lp = build_network_lp(network, lp_options_for(network));
   report.columns = lp.lp.columns();
   report.rows = lp.lp.rows();
   report.nonzeros = lp.lp.entries();
   report.build_seconds = clock.lap();
   TRY(context.check_cancelled());
 
+  if (metadata.write_model) {
+    context.progress(25, fmt::format("Writing the model to {}", *metadata.write_model));
+    TRY(write_model_file(lp.lp, period_labels(model), *metadata.write_model));
+    report.model_file_seconds = clock.lap();
+    TRY(context.check_cancelled());
+  }
+
   context.progress(30, fmt::format("Solving with Clp: {} variables, {} constraints", report.columns, report.rows));
-  const LpSolution solution = solve_with_clp(lp.lp, [&] { return context.cancel_requested(); });
+  const auto cancelled = [&] { return context.cancel_requested(); };
+  const LpSolution solution = solve_with_clp(lp.lp, cancelled, clp_settings_for(network, lp));
   report.build_seconds += solution.load_seconds;
   report.solve_seconds = solution.seconds;
   clock.lap();
   switch (solution.status) {
     case LpSolution::Status::Optimal: break;
     case LpSolution::Status::Cancelled: return fail(std::string(kJobCancelledText));
-    case LpSolution::Status::Infeasible:
-      return fail(fmt::format("The model is infeasible (Clp: {}): no dispatch meets every limit and demand. "
-                              "Nothing was written.",
-                              solution.status_text));
+    case LpSolution::Status::Infeasible: {
+      std::string text = infeasible_text(network, lp, solution, cancelled);
+      if (context.cancel_requested()) return fail(std::string(kJobCancelledText));
+      return fail(std::move(text));
+    }
     case LpSolution::Status::Unbounded:
       return fail(fmt::format("The model is unbounded (Clp: {}): some cost can fall without limit, such as an "
                               "extendable capacity without an upper bound that pays. Nothing was written.",
@@ -93,6 +156,7 @@ Result<SolveReport> solve_network(const SolveMetadata& metadata, JobContext& con
       return fail(fmt::format("Clp found no optimal solution ({}). Nothing was written.", solution.status_text));
   }
   report.objective = solution.objective;
+  report.iterations = solution.iterations;
 
   context.progress(85, "Writing the results");
   const Dispatch dispatch = read_dispatch(lp, network, solution.columns, solution.row_duals);
@@ -102,16 +166,29 @@ Result<SolveReport> solve_network(const SolveMetadata& metadata, JobContext& con
   facts.build_seconds = report.build_seconds;
   const db::SolveOutputs outputs = make_solve_outputs(model, network, lp, solution, dispatch, facts);
   const WriteTurn turn = context.write_turn(metadata.db_path);  // after this backend's other writes to the file
-  TRY(db::write_solve_outputs(db, outputs, [&]() -> Result<void, db::DbError> {
-        if (context.cancel_requested()) return fail(db::DbError::validation(std::string(kJobCancelledText)));
-        return {};
-      }).map_error([&](const db::DbError& e) {
-        return context.cancel_requested() ? std::string(kJobCancelledText) : "Writing the results failed: " + db_text(e);
-      }));
+  // Another program's lock: the solution is kept while the job waits for
+  // the file, up to the limit, and a cancel ends the wait.
+  std::optional<Clock::time_point> locked_since;
+  const auto while_locked = [&] {
+    if (!locked_since) {
+      locked_since = Clock::now();
+      context.progress(85, fmt::format("Waiting for {}: another program holds it locked (the solution is kept; "
+                                       "waiting up to {} s)",
+                                       metadata.db_path,
+                                       std::chrono::duration_cast<std::chrono::seconds>(limits.lock_wait).count()));
+    }
+    return !context.cancel_requested() && Clock::now() - *locked_since < limits.lock_wait;
+  };
+  const auto before_commit = [&]() -> Result<void, db::DbError> {
+    if (context.cancel_requested()) return fail(db::DbError::validation(std::string(kJobCancelledText)));
+    return {};
+  };
+  TRY(db::write_solve_outputs(db, outputs, before_commit, while_locked).map_error([&](const db::DbError& e) {
+    return context.cancel_requested() ? std::string(kJobCancelledText) : write_failure(e, model, metadata, limits);
+  }));
   report.write_seconds = clock.lap();
   report.warnings = network.warnings;
   report.warnings.insert(report.warnings.end(), lp.warnings.begin(), lp.warnings.end());
-  report.model_warnings = lp.warnings;
   return report;
 }
 
@@ -122,11 +199,8 @@ void register_solve_job(JobKinds& kinds) {
         "Solved with {} (asked for {}): objective {}; read {:.2f} s, built {:.2f} s, solved {:.2f} s, written {:.2f} s",
         report.solver, metadata.solver_name.value_or("highs"), report.objective, report.read_seconds,
         report.build_seconds, report.solve_seconds, report.write_seconds);
-    const std::size_t unmodelled = report.warnings.size() - report.model_warnings.size();
-    if (unmodelled > 0)
-      message += fmt::format("; {} input{} not modelled (see the result's metadata)", unmodelled,
-                             unmodelled == 1 ? "" : "s");
-    for (const std::string& warning : report.model_warnings) message += "; " + warning;
+    if (metadata.write_model) message += fmt::format("; model written to {}", *metadata.write_model);
+    for (const std::string& warning : report.warnings) message += "; " + warning;
     return message;
   });
 }

@@ -61,6 +61,7 @@ class Report {
     results["solver_info"] = {{"name", kSolverName},
                               {"version", clp_version()},
                               {"status", solution_.status_text},
+                              {"method", solution_.method},
                               {"iterations", solution_.iterations},
                               {"objective_value", solution_.objective}};
     results["runtime_info"] = {{"periods", n_.periods()},
@@ -162,7 +163,8 @@ class Report {
                  {{"columns", lp_.lp.columns()},
                   {"rows", lp_.lp.rows()},
                   {"nonzeros", lp_.lp.entries()},
-                  {"kirchhoff_cycles", lp_.cycles}}},
+                  {"kirchhoff_cycles", lp_.cycles},
+                  {"kirchhoff_form", lp_.kirchhoff == KirchhoffForm::Angles ? "voltage angles" : "line cycles"}}},
                 {"warnings", warnings}};
   }
 
@@ -235,11 +237,17 @@ class Report {
       series(out, l.id, "p1", per_period([&](std::size_t t) { return -d_.line_flow[i][t]; }));
       number(out, l.id, "s_nom_opt", d_.line_capacity[i]);
     }
+    // A bus's p is what its one-port components and links inject, as PyPSA
+    // counts it: -p0 at bus0 and -p1 at bus1 of each link. Lines are not
+    // part of it: p is what the lines carry away.
     for (std::size_t i = 0; i < n_.links.size(); ++i) {
       const Link& l = n_.links[i];
+      const auto p1 = per_period([&](std::size_t t) { return -l.efficiency[t] * d_.link_p0[i][t]; });
       series(out, l.id, "p0", d_.link_p0[i]);
-      series(out, l.id, "p1", per_period([&](std::size_t t) { return -l.efficiency[t] * d_.link_p0[i][t]; }));
+      series(out, l.id, "p1", p1);
       number(out, l.id, "p_nom_opt", d_.link_capacity[i]);
+      inject(l.bus0, -1.0, d_.link_p0[i]);
+      inject(l.bus1, -1.0, p1);
     }
     for (std::size_t b = 0; b < n_.buses.size(); ++b) {
       series(out, n_.buses[b].id, "p", bus_p[b]);

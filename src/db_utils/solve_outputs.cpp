@@ -1,9 +1,13 @@
 // Writing solve results and output attributes in one transaction.
 #include "db_utils/solve_outputs.h"
 
+#include <sqlite3.h>
+
 #include <fmt/format.h>
 
+#include <chrono>
 #include <map>
+#include <thread>
 
 #include "db_utils/attributes.h"
 #include "db_utils/column_reader.h"
@@ -50,12 +54,35 @@ Result<std::map<std::pair<std::string, std::string>, OutputRule>, DbError> outpu
   return rules;
 }
 
+// While held, the engine asks `while_locked` (every 50 ms) rather than
+// waiting out the connection's busy time; the busy time returns after.
+class LockWait {
+ public:
+  LockWait(sqlite::Connection& db, const std::function<bool()>& while_locked)
+      : db_(db), while_locked_(while_locked) {
+    if (while_locked_) sqlite3_busy_handler(db_.handle(), &LockWait::on_busy, this);
+  }
+  LockWait(const LockWait&) = delete;
+  LockWait& operator=(const LockWait&) = delete;
+  ~LockWait() {
+    if (while_locked_) sqlite3_busy_timeout(db_.handle(), sqlite::kBusyTimeoutMs);
+  }
+
+ private:
+  static int on_busy(void* self, int) {
+    if (!static_cast<LockWait*>(self)->while_locked_()) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return 1;
+  }
+  sqlite::Connection& db_;
+  const std::function<bool()>& while_locked_;
+};
+
 }  // namespace
 
 Result<void, DbError> write_solve_outputs(sqlite::Connection& db, const SolveOutputs& outputs,
-                                          const std::function<Result<void, DbError>()>& before_commit) {
-  std::map<std::int64_t, std::string> type_of;
-  const auto rules = TRY(output_rules(db, outputs, type_of));
+                                          const std::function<Result<void, DbError>()>& before_commit,
+                                          const std::function<bool()>& while_locked) {
   std::vector<std::optional<sqlite::Blob>> blobs;
   blobs.reserve(outputs.values.size());
   for (const OutputValue& value : outputs.values) {
@@ -80,7 +107,10 @@ Result<void, DbError> write_solve_outputs(sqlite::Connection& db, const SolveOut
       "INSERT INTO component_attributes (component_id, attribute_name, scenario_id, storage_type, static_value, "
       "timeseries_data, data_type, unit, is_input) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 0)"));
 
+  const LockWait wait(db, while_locked);
   auto tx = TRY(sqlite::Transaction::begin(db));
+  std::map<std::int64_t, std::string> type_of;
+  const auto rules = TRY(output_rules(db, outputs, type_of));
   const SolveResultRow& r = outputs.result;
   TRY(replace_result.execute(outputs.network_id, outputs.scenario_id, r.solver_name, r.solve_type, r.solve_status,
                              r.objective_value, r.solve_time_seconds, r.results_json, r.metadata_json));

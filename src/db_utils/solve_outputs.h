@@ -58,10 +58,20 @@ struct SolveOutputs {
 
 // Writes the outputs. `before_commit`, when given, runs last inside the
 // transaction; an error from it rolls everything back (a cancelled job).
-// A value whose attribute is an input, or has no rule for the component's
-// type, fails with Validation "'{}' is not an output attribute of {type}"
-// before anything is written.
+//
+// While another connection (another program) holds the file's write lock,
+// `while_locked` is asked about every 50 ms whether to go on waiting; the
+// write fails with the engine's busy error once it says no. Without it, the
+// connection's own busy wait applies.
+//
+// The components are checked inside the transaction, so nothing can change
+// between the check and the write: a component that is no longer in the
+// network (deleted while it was solved) fails with ComponentNotFound, and a
+// value whose attribute is an input, or has no rule for the component's type,
+// with Validation "'{}' is not an output attribute of {type}"; nothing is
+// written then.
 Result<void, DbError> write_solve_outputs(sqlite::Connection& db, const SolveOutputs& outputs,
-                                          const std::function<Result<void, DbError>()>& before_commit = {});
+                                          const std::function<Result<void, DbError>()>& before_commit = {},
+                                          const std::function<bool()>& while_locked = {});
 
 }  // namespace vt::db

@@ -61,8 +61,6 @@ struct WriterState {
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 5000;
-
 Error engine_error_of(sqlite3* db, int code) {
   // The connection's message describes the latest failure; without a
   // connection only the code's generic text is known.

@@ -83,6 +83,9 @@ struct sqlite3_stmt;
 
 namespace vt::sqlite {
 
+// How long a statement waits for another connection's lock before it fails.
+inline constexpr int kBusyTimeoutMs = 5000;
+
 using Blob = std::vector<std::uint8_t>;
 // The bytes of a BLOB column of the current row, owned by the statement.
 using BlobView = std::span<const std::uint8_t>;

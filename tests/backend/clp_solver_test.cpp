@@ -8,6 +8,11 @@
 namespace vt::backend {
 namespace {
 
+constexpr ClpSettings::Algorithm kAlgorithms[] = {ClpSettings::Algorithm::Dual, ClpSettings::Algorithm::Primal,
+                                                  ClpSettings::Algorithm::Barrier};
+
+// Each algorithm: a barrier that finds no optimum hands over to the dual
+// simplex, so the statuses are the same.
 TEST(ClpSolver, SolvesAndTellsInfeasibleFromUnbounded) {
   struct Case {
     const char* name;
@@ -20,14 +25,17 @@ TEST(ClpSolver, SolvesAndTellsInfeasibleFromUnbounded) {
       {"infeasible", 2, kInfinity, 0.5, 3, LpSolution::Status::Infeasible, 0},
       {"unbounded", -kInfinity, kInfinity, kInfinity, -1, LpSolution::Status::Unbounded, 0},
   };
+  for (const auto algorithm : kAlgorithms)
   for (const auto& c : cases) {
     LinearProgram lp;
     const int x = lp.add_column(c.cost < 0 ? -kInfinity : 0.0, c.column_upper, c.cost);
     const int row = lp.add_row(c.row_lower, c.row_upper);
     lp.add(row, x, 1.0);
     lp.add(row, x, 1.0);
-    LpSolution s = solve_with_clp(lp, {});
-    EXPECT_EQ(s.status, c.status) << c.name << ": " << s.status_text;
+    ClpSettings settings;
+    settings.algorithm = algorithm;
+    LpSolution s = solve_with_clp(lp, {}, settings);
+    EXPECT_EQ(s.status, c.status) << c.name << " (" << s.method << "): " << s.status_text;
     if (c.status != LpSolution::Status::Optimal) continue;
     EXPECT_DOUBLE_EQ(s.objective, c.objective);
     EXPECT_DOUBLE_EQ(s.columns[0], 1.0);
@@ -48,15 +56,17 @@ TEST(ClpSolver, ACancelStopsItAtItsNextIteration) {
       lp.add(supply[i], x, 1.0);
       lp.add(demand[j], x, 1.0);
     }
-  LpSolution full = solve_with_clp(lp, {});
-  ASSERT_EQ(full.status, LpSolution::Status::Optimal);
-  ASSERT_GT(full.iterations, 50);
-
-  int asked = 0;
-  LpSolution stopped = solve_with_clp(lp, [&] { return ++asked > 20; });
-  EXPECT_EQ(stopped.status, LpSolution::Status::Cancelled);
-  EXPECT_LT(stopped.iterations, full.iterations);
-  EXPECT_TRUE(stopped.columns.empty()) << "a stopped solve hands back no solution";
+  for (const auto algorithm : kAlgorithms) {
+    ClpSettings settings;
+    settings.algorithm = algorithm;
+    LpSolution full = solve_with_clp(lp, {}, settings);
+    ASSERT_EQ(full.status, LpSolution::Status::Optimal) << full.method;
+    int asked = 0;
+    LpSolution stopped = solve_with_clp(lp, [&] { return ++asked > 5; }, settings);
+    EXPECT_EQ(stopped.status, LpSolution::Status::Cancelled) << full.method;
+    EXPECT_LT(stopped.iterations, full.iterations) << full.method;
+    EXPECT_TRUE(stopped.columns.empty()) << "a stopped solve hands back no solution";
+  }
 }
 
 }  // namespace

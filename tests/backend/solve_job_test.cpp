@@ -3,8 +3,13 @@
 // network databases, cancels, and outputs replaced without touching inputs.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <thread>
 
 #include "db_utils/db_test_support.h"
 #include "solve_test_support.h"
@@ -13,9 +18,8 @@ namespace vt::test {
 namespace {
 
 // Two generators (50 MW at 10, 100 MW at 50) and an 80 MW load on one bus.
-class TwoGenerators : public ::testing::Test {
- protected:
-  TwoGenerators() : n(24) {
+struct TwoGeneratorNetwork {
+  TwoGeneratorNetwork() : n(24) {
     bus = n.bus("Bus");
     cheap = n.add("GENERATOR", "Cheap", bus, {}, "coal");
     dear = n.add("GENERATOR", "Dear", bus, {}, "gas");
@@ -42,6 +46,8 @@ class TwoGenerators : public ::testing::Test {
   SolveNetwork n;
   std::int64_t bus = 0, cheap = 0, dear = 0, load = 0;
 };
+
+class TwoGenerators : public ::testing::Test, protected TwoGeneratorNetwork {};
 
 TEST_F(TwoGenerators, AnInfeasibleModelFailsWithClpsStatusAndWritesNothing) {
   ASSERT_TRUE(n.solve().ok());
@@ -157,13 +163,128 @@ TEST_F(TwoGenerators, ATimeseriesWithoutEveryPeriodIsRefusedByName) {
             "GENERATOR 'Cheap': the timeseries 'p_max_pu' has no value for period 1 (2024-01-01 01:00:00)");
 }
 
-TEST_F(TwoGenerators, InputsTheModelLeavesAsideAreNamedInTheMetadata) {
+TEST_F(TwoGenerators, InputsTheModelLeavesAsideAreNamedInTheMetadataAndTheMessage) {
   n.set_flag(dear, "committable", true);
+  const std::string warning =
+      "GENERATOR 'committable' (unit commitment) is not modelled and was left aside: 1 component sets it: 'Dear'";
   auto report = n.solve();
   ASSERT_TRUE(report.ok());
-  EXPECT_EQ(report->warnings,
-            std::vector<std::string>{"GENERATOR 'Dear': committable (unit commitment) is not modelled and was left aside"});
+  EXPECT_EQ(report->warnings, std::vector<std::string>{warning});
   EXPECT_EQ(json::Json::parse(*n.result()->metadata_json)["warnings"], json::Json(report->warnings));
+  auto message = n.job_message();
+  ASSERT_TRUE(message.ok()) << message.error();
+  EXPECT_TRUE(message->ends_with("s; " + warning)) << *message;
+}
+
+// Why a solve fails, in the words the job ends with; each leaves the file
+// without results.
+TEST(SolveFailures, NameTheirCause) {
+  struct Case {
+    const char* name;
+    std::function<void(TwoGeneratorNetwork&, RecordingContext&)> arrange;
+    std::string error;
+  } cases[] = {
+      {"demand beyond every generator",
+       [](TwoGeneratorNetwork& f, RecordingContext&) { f.n.set(f.load, "p_set", 200); },
+       "The model is infeasible (Clp: primal infeasible): no dispatch meets every limit and demand. Nothing was "
+       "written."},
+      {"a fixed dispatch beyond the generator's capacity",
+       [](TwoGeneratorNetwork& f, RecordingContext&) { f.n.set_series(f.dear, "p_set", std::vector<double>(24, 150)); },
+       "The model is infeasible (Clp: primal infeasible): the fixed dispatch (p_set) of 'Dear' cannot be met within "
+       "the limits and demands of the network. Nothing was written."},
+      {"a fixed dispatch beyond the demand",
+       [](TwoGeneratorNetwork& f, RecordingContext&) { f.n.set(f.cheap, "p_set", 90); },
+       "The model is infeasible (Clp: primal infeasible): the fixed dispatch (p_set) of 'Cheap' cannot be met within "
+       "the limits and demands of the network. Nothing was written."},
+      {"a component deleted while the network was solved",
+       [](TwoGeneratorNetwork& f, RecordingContext& context) {
+         context.on_progress = [&f](std::string_view message) {
+           if (message == "Writing the results")
+             EXPECT_TRUE(db::delete_component_with_unmet_load(f.n.conn(), f.dear).ok());
+         };
+       },
+       "The network changed while it was solved: GENERATOR 'Dear' was deleted. Solve it again; nothing was "
+       "written."},
+  };
+  for (const auto& c : cases) {
+    TwoGeneratorNetwork fresh;
+    RecordingContext context;
+    c.arrange(fresh, context);
+    auto failed = fresh.n.solve(std::nullopt, std::nullopt, &context);
+    ASSERT_FALSE(failed.ok()) << c.name;
+    EXPECT_EQ(failed.error(), c.error) << c.name;
+    EXPECT_FALSE(fresh.n.result()) << c.name;
+  }
+}
+
+// Another program's hold on the file: a connection of its own (not this
+// process's data layer) in a write transaction (BEGIN IMMEDIATE) until
+// released.
+class ForeignWriteLock {
+ public:
+  explicit ForeignWriteLock(const std::string& path) {
+    EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  }
+  ~ForeignWriteLock() { sqlite3_close(db_); }
+  void release() { EXPECT_EQ(sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK); }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+bool said_it_waits(const RecordingContext& context, const std::string& path) {
+  for (const std::string& message : context.seen())
+    if (message.starts_with("Waiting for " + path + ": another program holds it locked")) return true;
+  return false;
+}
+
+TEST_F(TwoGenerators, AFinishedSolveWaitsOutAnotherProgramsLockAndWritesItsResult) {
+  ForeignWriteLock lock(n.path);
+  RecordingContext context;
+  std::promise<void> waiting;
+  context.on_progress = [&](std::string_view message) {
+    if (message.starts_with("Waiting for")) waiting.set_value();
+  };
+  std::thread holder([&] {
+    waiting.get_future().wait();  // the solve has met the lock
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    lock.release();
+  });
+  auto report = n.solve(std::nullopt, std::nullopt, &context);
+  holder.join();
+  ASSERT_TRUE(report.ok()) << report.error();
+  EXPECT_TRUE(said_it_waits(context, n.path));
+  ASSERT_TRUE(n.result());
+  EXPECT_EQ(n.result()->objective_value, 48000.0);
+  expect_near_all(n.series(dear, "p"), repeat(30, 24), "dear p");
+}
+
+TEST_F(TwoGenerators, ALockHeldPastTheWaitFailsNamingItAndACancelEndsTheWait) {
+  ForeignWriteLock lock(n.path);
+  {
+    backend::SolveLimits limits;
+    limits.lock_wait = std::chrono::seconds(1);
+    RecordingContext context;
+    auto failed = n.solve(std::nullopt, std::nullopt, &context, limits);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error(), "Writing the results failed: " + n.path +
+                                  " is locked by another program, which held it for more than 1 s. Nothing was "
+                                  "written; solve again once the file is free.");
+    EXPECT_TRUE(said_it_waits(context, n.path));
+  }
+  {
+    // Were the cancel not heard, this would wait out the hour.
+    backend::SolveLimits limits;
+    limits.lock_wait = std::chrono::hours(1);
+    RecordingContext context;
+    context.cancel_at = "Waiting for";
+    auto cancelled = n.solve(std::nullopt, std::nullopt, &context, limits);
+    ASSERT_FALSE(cancelled.ok());
+    EXPECT_EQ(cancelled.error(), "Job cancelled");
+  }
+  lock.release();
+  EXPECT_FALSE(n.result()) << "nothing was written";
 }
 
 TEST(SolveJobFiles, OnlyAnExistingNetworkDatabaseIsOpenedAndOthersAreLeftAsTheyWere) {

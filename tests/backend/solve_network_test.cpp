@@ -74,6 +74,33 @@ void generator_and_storage(SolveNetwork& n, double demand, const char* type, con
   n.set(ids.load, "p_set", demand);
 }
 
+// One bus with a load of `demand`, a generator of 100 MW at 10 (ids.g1) and
+// one of 100 MW at 100 (ids.g2).
+void two_generators_and_demand(SolveNetwork& n, double demand) {
+  ids.b1 = n.bus("Bus");
+  ids.g1 = n.add("GENERATOR", "Cheap", ids.b1);
+  ids.g2 = n.add("GENERATOR", "Dear", ids.b1);
+  ids.load = n.add("LOAD", "Demand", ids.b1);
+  n.set_all(ids.g1, {{"p_nom", 100}, {"marginal_cost", 10}});
+  n.set_all(ids.g2, {{"p_nom", 100}, {"marginal_cost", 100}});
+  n.set(ids.load, "p_set", demand);
+}
+
+// A cheap generator at bus A (ids.g1), a dear one and a load of `demand` at
+// bus B (ids.g2), and a 30 MW link from A to B of efficiency 0.8 (ids.other).
+void link_a_to_b(SolveNetwork& n, double demand) {
+  ids.b1 = n.bus("A");
+  ids.b2 = n.bus("B");
+  ids.g1 = n.add("GENERATOR", "Cheap at A", ids.b1);
+  ids.g2 = n.add("GENERATOR", "Dear at B", ids.b2);
+  ids.load = n.add("LOAD", "Demand at B", ids.b2);
+  ids.other = n.add("LINK", "A to B", ids.b1, ids.b2);
+  n.set_all(ids.g1, {{"p_nom", 100}, {"marginal_cost", 10}});
+  n.set_all(ids.g2, {{"p_nom", 100}, {"marginal_cost", 100}});
+  n.set(ids.load, "p_set", demand);
+  n.set_all(ids.other, {{"p_nom", 30}, {"efficiency", 0.8}});
+}
+
 const Case kCases[] = {
     {"merit_order_of_two_generators", 24,
      [](SolveNetwork& n) {
@@ -119,19 +146,7 @@ const Case kCases[] = {
        EXPECT_NEAR(stats["core_summary"]["total_unmet_load_mwh"].get<double>(), 720, 1e-6);
        EXPECT_NEAR(stats["core_summary"]["total_generation_mwh"].get<double>(), 1200, 1e-6);
      }},
-    {"a_link_with_efficiency_at_its_limit", 2,
-     [](SolveNetwork& n) {
-       ids.b1 = n.bus("A");
-       ids.b2 = n.bus("B");
-       ids.g1 = n.add("GENERATOR", "Cheap at A", ids.b1);
-       ids.g2 = n.add("GENERATOR", "Dear at B", ids.b2);
-       ids.load = n.add("LOAD", "Demand at B", ids.b2);
-       ids.other = n.add("LINK", "A to B", ids.b1, ids.b2);
-       n.set_all(ids.g1, {{"p_nom", 100}, {"marginal_cost", 10}});
-       n.set_all(ids.g2, {{"p_nom", 100}, {"marginal_cost", 100}});
-       n.set(ids.load, "p_set", 40);
-       n.set_all(ids.other, {{"p_nom", 30}, {"efficiency", 0.8}});
-     },
+    {"a_link_with_efficiency_at_its_limit", 2, [](SolveNetwork& n) { link_a_to_b(n, 40); },
      2 * (30 * 10 + 16 * 100),  // 30 sent, 24 arrive, 16 made at B
      [](SolveNetwork& n) {
        expect_near_all(n.series(ids.other, "p0"), repeat(30, 2), "link p0");
@@ -139,6 +154,9 @@ const Case kCases[] = {
        expect_near_all(n.series(ids.g2, "p"), repeat(16, 2), "dear p");
        expect_near_all(n.series(ids.b1, "marginal_price"), repeat(10, 2), "price at A");
        expect_near_all(n.series(ids.b2, "marginal_price"), repeat(100, 2), "price at B");
+       // what the bus's components and the link inject, as PyPSA counts it
+       expect_near_all(n.series(ids.b1, "p"), repeat(0, 2), "p at A");
+       expect_near_all(n.series(ids.b2, "p"), repeat(0, 2), "p at B");
      }},
     {"a_storage_unit_shifts_energy_from_the_cheap_hour_to_the_dear_one", 2,
      [](SolveNetwork& n) {
@@ -355,6 +373,95 @@ const Case kCases[] = {
      [](SolveNetwork& n) {
        EXPECT_NEAR(*n.number(ids.l12, "s_nom_opt"), 50, 1e-6);
        expect_near_all(n.series(ids.l12, "p0"), {50}, "flow");
+     }},
+    {"a_p_set_series_fixes_a_generator_in_each_hour", 3,
+     [](SolveNetwork& n) {
+       two_generators_and_demand(n, 50);
+       n.set_series(ids.g2, "p_set", {20, 10, 20});
+     },
+     // the dear one runs as fixed, the cheap one serves the rest
+     100 * 50 + 10 * 100,
+     [](SolveNetwork& n) {
+       expect_near_all(n.series(ids.g2, "p"), {20, 10, 20}, "fixed p");
+       expect_near_all(n.series(ids.g1, "p"), {30, 40, 30}, "cheap p");
+     }},
+    {"a_p_set_series_with_gaps_fixes_only_the_hours_it_holds_a_number_for", 3,
+     [](SolveNetwork& n) {
+       two_generators_and_demand(n, 50);
+       n.set_points(ids.g2, "p_set", {{0, 20}, {2, std::nan("")}});
+     },
+     130 * 10 + 20 * 100,
+     [](SolveNetwork& n) { expect_near_all(n.series(ids.g2, "p"), {20, 0, 0}, "dear p"); }},
+    {"a_single_p_set_fixes_every_hour_and_the_default_fixes_none", 2,
+     [](SolveNetwork& n) {
+       two_generators_and_demand(n, 50);
+       n.set(ids.g2, "p_set", 5);
+       ids.other = n.add("GENERATOR", "Stored default", ids.b1);
+       n.set_all(ids.other, {{"p_nom", 100}, {"marginal_cost", 1}, {"p_set", 0}});
+     },
+     // the stored 0 is the rule's default: that generator stays free and cheapest
+     2 * (45 * 1 + 5 * 100),
+     [](SolveNetwork& n) {
+       expect_near_all(n.series(ids.g2, "p"), {5, 5}, "fixed p");
+       expect_near_all(n.series(ids.other, "p"), {45, 45}, "free p");
+     }},
+    {"a_link_p_set_fixes_what_it_sends", 2,
+     [](SolveNetwork& n) {
+       link_a_to_b(n, 40);
+       n.set(ids.other, "p_set", 20);
+     },
+     2 * (20 * 10 + 24 * 100),  // 20 sent, 16 arrive, 24 made at B
+     [](SolveNetwork& n) {
+       expect_near_all(n.series(ids.other, "p0"), {20, 20}, "link p0");
+       expect_near_all(n.series(ids.g2, "p"), {24, 24}, "dear p");
+     }},
+    {"a_storage_unit_p_set_fixes_its_net_power", 2,
+     [](SolveNetwork& n) {
+       cheap_hour_then_dear(n, 2, "STORAGE_UNIT", "Battery");
+       n.set_all(ids.other, {{"p_nom", 50}, {"max_hours", 2}});
+       n.set_series(ids.other, "p_set", {-20, 20});
+     },
+     // free, it would take 50 in the cheap hour; fixed, 20 in and 20 out
+     70 * 10 + 30 * 100,
+     [](SolveNetwork& n) {
+       expect_near_all(n.series(ids.other, "p"), {-20, 20}, "storage p");
+       expect_near_all(n.series(ids.other, "state_of_charge"), {20, 0}, "state of charge");
+     }},
+    {"a_store_p_set_fixes_its_power", 2,
+     [](SolveNetwork& n) {
+       cheap_hour_then_dear(n, 2, "STORE", "Tank");
+       n.set(ids.other, "e_nom", 100);
+       n.set_series(ids.other, "p_set", {-30, 30});
+     },
+     80 * 10 + 20 * 100,
+     [](SolveNetwork& n) {
+       expect_near_all(n.series(ids.other, "p"), {-30, 30}, "store p");
+       expect_near_all(n.series(ids.other, "e"), {30, 0}, "energy");
+     }},
+    {"a_bus_p_counts_one_port_components_and_links_but_not_lines", 1,
+     [](SolveNetwork& n) {
+       n.unmet_load(true);
+       ids.b1 = n.bus("A");
+       ids.b2 = n.bus("B");
+       ids.b3 = n.bus("C");
+       ids.g1 = n.add("GENERATOR", "Gen at A", ids.b1);
+       ids.other = n.add("LINK", "A to B", ids.b1, ids.b2);
+       ids.load = n.add("LOAD", "Demand at B", ids.b2);
+       ids.l23 = n.add("LINE", "B-C", ids.b2, ids.b3);
+       ids.g2 = n.add("LOAD", "Demand at C", ids.b3);
+       n.set_all(ids.g1, {{"p_nom", 500}, {"marginal_cost", 10}});
+       n.set_all(ids.other, {{"p_nom", 500}, {"efficiency", 0.8}});
+       n.set(ids.load, "p_set", 100);
+       n.set_all(ids.l23, {{"x", 0.1}, {"s_nom", 100}});
+       n.set(ids.g2, "p_set", 20);
+     },
+     // 150 sent over the link, 120 arrive at B, 20 of them go on to C
+     150 * 10,
+     [](SolveNetwork& n) {
+       expect_near_all(n.series(ids.b1, "p"), {0}, "A: the generator's 150 less the link's p0");
+       expect_near_all(n.series(ids.b2, "p"), {20}, "B: the link's 120 less the load: what the line carries away");
+       expect_near_all(n.series(ids.b3, "p"), {-20}, "C: the load the line serves");
+       expect_near_all(n.series(ids.b2 + 1, "p"), {0}, "B's unmet-load companion, counted at its bus, stays idle");
      }},
 };
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,16 +33,27 @@
 namespace vt::test {
 
 // A job context that records the progress messages and cancels on request,
-// or when a progress message begins with `cancel_at`.
+// or when a progress message begins with `cancel_at`; `on_progress` runs at
+// each message (to change the file while the job runs, say).
 struct RecordingContext final : backend::JobContext {
   void progress(int, std::string_view message) override {
-    messages.emplace_back(message);
+    {
+      std::lock_guard lock(mutex);
+      messages.emplace_back(message);
+    }
     if (!cancel_at.empty() && message.starts_with(cancel_at)) cancel = true;
+    if (on_progress) on_progress(message);
   }
   bool cancel_requested() const override { return cancel; }
+  std::vector<std::string> seen() const {
+    std::lock_guard lock(mutex);
+    return messages;
+  }
 
+  mutable std::mutex mutex;
   std::vector<std::string> messages;
   std::string cancel_at;
+  std::function<void(std::string_view)> on_progress;
   std::atomic<bool> cancel{false};
 };
 
@@ -120,14 +132,14 @@ class SolveNetwork {
   void unmet_load(bool active) { EXPECT_TRUE(db::apply_unmet_load_active(conn(), 1, active).ok()); }
 
   Result<backend::SolveReport> solve(std::optional<std::int64_t> scenario = {}, std::optional<std::string> solver = {},
-                                     RecordingContext* context = nullptr) {
+                                     RecordingContext* context = nullptr, const backend::SolveLimits& limits = {}) {
     backend::SolveMetadata metadata;
     metadata.db_path = path;
     metadata.network_id = 1;
     metadata.scenario_id = scenario;
     metadata.solver_name = solver;
     RecordingContext own;
-    return backend::solve_network(metadata, context ? *context : own);
+    return backend::solve_network(metadata, context ? *context : own, limits);
   }
 
   // The message the solve job ends with, run as the queue runs it.

@@ -49,15 +49,18 @@ VT_RECORD(JobSubmission, job_type, metadata, name)
 // ---- job metadata ----
 
 // "solve". The application always names the solver ("highs" unless asked
-// otherwise); a direct solve request may not.
+// otherwise); a direct solve request may not. `write_model`, which the
+// application never sends, names a file ("/path/model.mps" or ".lp") that the
+// job writes the model to before solving it, for another solver.
 struct SolveMetadata {
   std::string db_path;
   std::int64_t network_id = 0;
   std::optional<std::string> network_name;
   std::optional<std::int64_t> scenario_id;
   std::optional<std::string> solver_name;
+  std::optional<std::string> write_model = std::nullopt;
 };
-VT_RECORD(SolveMetadata, db_path, network_id, network_name, scenario_id, solver_name)
+VT_RECORD(SolveMetadata, db_path, network_id, network_name, scenario_id, solver_name, write_model)
 
 // "import" of a PyPSA NetCDF file ("netcdf") or CSV folder ("csv") into a
 // new network.

@@ -1,34 +1,13 @@
-// What the model reads of a network: the defaults it falls back on agree
-// with the validation rules, and the loops of Kirchhoff's voltage law are
-// the fundamental cycles of the graph of lines.
-#include "backend/solve/power_network.h"
+// The loops of Kirchhoff's voltage law are the fundamental cycles of the
+// graph of lines.
+#include "backend/solve/line_cycles.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <map>
-
-#include "backend/solve/line_cycles.h"
-#include "db_utils/db_test_support.h"
-#include "db_utils/validation_rules.h"
-#include "support/temp_dir.h"
 
 namespace vt::backend {
 namespace {
-
-TEST(ModelInputs, EachFallbackIsTheValidationRulesDefault) {
-  test::TempDir dir;
-  auto db = test::open_existing(test::create_test_database(dir.path()));
-  for (const ModelInput& input : kModelInputs) {
-    auto rule = db::load_validation_rule(db, input.component_type, input.attribute);
-    ASSERT_TRUE(rule.ok()) << input.component_type << "." << input.attribute;
-    ASSERT_TRUE(rule->is_input) << input.attribute;
-    const std::string text = rule->default_value_string.value_or("");
-    const double stated = text == "True" ? 1.0 : text == "False" ? 0.0 : text == "inf" ? INFINITY
-                          : text == "-inf" ? -INFINITY : std::stod(text);
-    EXPECT_EQ(input.fallback, stated) << input.component_type << "." << input.attribute;
-  }
-}
 
 // Every cycle closes: at each bus, what the cycle runs in equals what it
 // runs out.
