@@ -55,7 +55,7 @@ std::shared_ptr<AppContext> make_app_context(std::shared_ptr<EventSink> events, 
     }
   };
   // The backend's pid record lives in the application's data folder.
-  registered(context->state.manage(backend_service::backend_service_new({.records_folder = app_data_dir()})));
+  registered(context->state.manage(backend_service::backend_service_new({.executable = std::nullopt, .records_folder = app_data_dir()})));
   registered(context->state.manage(std::make_shared<pty::PtyManager>()));
   registered(context->state.manage(marimo_service::marimo_service_new()));
   // No dialogs until the host is known, except the scripted ones of headless tests.

@@ -141,7 +141,7 @@ TEST_F(BackendServiceTest, AKilledBackendIsReportedAndNotRunning) {
   ASSERT_TRUE(backend_service_start(*app.service, app.app));
   EXPECT_NE(app.service->process()->pid(), pid);
   EXPECT_TRUE(backend_service_status(*app.service).is_running);
-  backend_service_stop(*app.service);
+  (void)backend_service_stop(*app.service);
 }
 
 TEST_F(BackendServiceTest, OnlyTheLatestStartsChildMarksTheServiceNotRunning) {
