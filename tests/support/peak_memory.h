@@ -11,9 +11,20 @@
 #include <fstream>
 #include <string>
 
+#include "foundation/sanitizers.h"
+
 namespace vt::test {
 
 inline constexpr std::uint64_t kMiB = 1 << 20;
+
+// Under AddressSanitizer freed memory waits in a quarantine of up to 256 MiB
+// and every block carries red zones, so a peak there says little of the
+// program's own: the bounds on whole jobs hold in the plain build.
+#if defined(VT_ADDRESS_SANITIZER)
+inline constexpr bool kJobPeaksAreMeasured = false;
+#else
+inline constexpr bool kJobPeaksAreMeasured = true;
+#endif
 
 // One field of a process's status ("VmHWM", "VmRSS"), as written there.
 inline std::string status_field(pid_t pid, const std::string& key) {

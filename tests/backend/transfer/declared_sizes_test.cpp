@@ -282,7 +282,8 @@ TEST(DeclaredSizes, FloodsOfTinyEntriesAreRefusedWithinTheBackendsBound) {
     EXPECT_NE(job.value("error", "").find(c.error), std::string::npos) << job.dump();
     std::printf("%s (%.1f MB): the backend peaked %.1f MiB above the %.1f MiB it held before\n", c.what,
                 fs::file_size(c.file) / 1e6, (peak - std::min(before, peak)) / 1048576.0, before / 1048576.0);
-    EXPECT_LT(peak - std::min(before, peak), c.peak_limit) << "the backend's peak memory";
+    if (test::kJobPeaksAreMeasured)
+      EXPECT_LT(peak - std::min(before, peak), c.peak_limit) << "the backend's peak memory";
   }
 }
 

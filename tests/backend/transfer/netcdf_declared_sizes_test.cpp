@@ -114,9 +114,11 @@ TEST(DeclaredSizes, NetcdfContentsFarBeyondTheFileSizeStayWithinTheBound) {
                 "MiB above what it held, the whole import through the backend %.1f MiB\n",
                 c.what, static_cast<unsigned long long>(size), mib(budget), mib(reader), mib(here), mib(backend));
 
-    EXPECT_LT(reader, budget + kNetcdfReaderMemoryMargin) << "the reader program's peak";
     EXPECT_LT(here, budget) << "the backend's read of the reader program's answer";
-    if (c.backend_below) EXPECT_LT(backend, *c.backend_below) << "the backend's peak over the whole import";
+    if (test::kJobPeaksAreMeasured) {
+      EXPECT_LT(reader, budget + kNetcdfReaderMemoryMargin) << "the reader program's peak";
+      if (c.backend_below) EXPECT_LT(backend, *c.backend_below) << "the backend's peak over the whole import";
+    }
     EXPECT_EQ(read.ok(), std::string(c.status) == "completed") << (read.ok() ? "" : read.error());
     ASSERT_TRUE(job.is_object());
     EXPECT_EQ(job["status"], c.status) << job.dump().substr(0, 1000);
