@@ -12,6 +12,7 @@
 
 #include "db_utils/atomic_write.h"
 #include "db_utils/attributes.h"
+#include "db_utils/carriers.h"
 #include "db_utils/column_reader.h"
 #include "db_utils/components.h"
 #include "db_utils/create_network_database.h"
@@ -242,14 +243,6 @@ class Writer {
     report_.notes.push_back(std::move(text));
   }
 
-  // The carriers the database lets buses and lines have (its validation
-  // triggers); PyPSA's files name any.
-  static bool carrier_allowed(const std::string& type, const std::string& carrier) {
-    if (type == "BUS") return carrier == "AC" || carrier == "DC" || carrier == "heat" || carrier == "gas";
-    if (type == "LINE") return carrier == "AC";
-    return true;
-  }
-
   Result<void> choose_network() {
     const SnapshotAxis axis = TRY(snapshot_axis(tables_.snapshots));
     const std::string interval = TRY(time_resolution_to_iso_duration(axis.resolution_minutes));
@@ -456,7 +449,9 @@ class Writer {
       if (carrier_column && !is_empty(carrier_column->cells[row])) {
         const std::string carrier_name = cell_text(carrier_column->cells[row]);
         carrier = TRY(carrier_id(carrier_name));
-        if (!carrier_allowed(type, carrier_name)) {
+        // PyPSA's files give buses and lines any carrier; the database
+        // lets them have only some.
+        if (const auto rule = carrier_rule_of_type(type); rule && !carrier_allowed(*rule, carrier_name)) {
           carrier.reset();
           refused_carriers_[table.list_name].push_back(fmt::format("{} ({})", table.names[row], carrier_name));
         }
