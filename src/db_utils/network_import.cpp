@@ -16,6 +16,7 @@
 #include "db_utils/column_reader.h"
 #include "db_utils/components.h"
 #include "db_utils/create_network_database.h"
+#include "db_utils/listed_names.h"
 #include "db_utils/network_database.h"
 #include "db_utils/networks.h"
 #include "db_utils/timeseries_store.h"
@@ -237,10 +238,8 @@ class Writer {
 
   void note_renames() {
     if (renames_.empty()) return;
-    std::string text = fmt::format("Renamed {} components whose names other components have:", renames_.size());
-    for (std::size_t i = 0; i < renames_.size() && i < 5; ++i) text += (i ? ", " : " ") + renames_[i];
-    if (renames_.size() > 5) text += fmt::format(" and {} more", renames_.size() - 5);
-    report_.notes.push_back(std::move(text));
+    report_.notes.push_back(fmt::format("Renamed {} components whose names other components have: {}",
+                                        renames_.size(), listed_items(renames_)));
   }
 
   Result<void> choose_network() {
