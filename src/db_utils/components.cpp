@@ -11,6 +11,7 @@
 #include "db_utils/atomic_write.h"
 #include "db_utils/attributes.h"
 #include "db_utils/column_reader.h"
+#include "db_utils/unmet_load.h"
 #include "db_utils/validation_rules.h"
 
 namespace vt::db {
@@ -18,12 +19,6 @@ namespace vt::db {
 namespace {
 
 constexpr std::string_view kNoCarriers = "No carriers found in network. Please ensure default carriers are created.";
-// The unmet-load companion's capacity and penalty: one million, not the rule
-// defaults, so that its cost stays finite in the solver's scaling.
-constexpr double kUnmetLoadCapacity = 1000000.0;
-constexpr double kUnmetLoadMarginalCost = 1000000.0;
-
-std::string unmet_load_name(std::string_view bus_name) { return fmt::format("unmet_load_{}", bus_name); }
 
 Result<std::vector<Component>, DbError> query_components(sqlite::Statement& stmt) {
   return TRY(stmt.query_all(sqlite::record<Component>()));
@@ -63,9 +58,8 @@ Result<void, DbError> insert_unmet_load_companion(sqlite::Connection& db, std::i
                  "VALUES (?1, 'UNMET_LOAD', ?2, ?3, ?4, datetime('now'), datetime('now'))",
                  network_id, unmet_load_name(bus_name), carrier_id, bus_id));
   const std::int64_t companion = db.last_insert_rowid();
-  TRY(set_static_attribute(db, companion, "marginal_cost", StaticValue::Float(kUnmetLoadMarginalCost), std::nullopt));
-  TRY(set_static_attribute(db, companion, "p_nom", StaticValue::Float(kUnmetLoadCapacity), std::nullopt));
-  TRY(set_static_attribute(db, companion, "active", StaticValue::Boolean(active), std::nullopt));
+  for (const auto& [attribute, value] : unmet_load_values(active))
+    TRY(set_static_attribute(db, companion, attribute, value, std::nullopt));
   return {};
 }
 

@@ -20,6 +20,7 @@
 #include "db_utils/network_database.h"
 #include "db_utils/networks.h"
 #include "db_utils/timeseries_store.h"
+#include "db_utils/unmet_load.h"
 #include "db_utils/staged_network_database.h"
 #include "foundation/side_by_side.h"
 
@@ -494,7 +495,7 @@ class Writer {
   // A network with no carriers yet gets the AC carrier for it (a bus made in
   // the application finds it among the defaults).
   Result<void> add_unmet_load_companion(std::int64_t bus_id, const std::string& bus_name) {
-    const std::string companion = "unmet_load_" + bus_name;
+    const std::string companion = unmet_load_name(bus_name);
     if (file_names_.empty())
       for (const ComponentTable& t : tables_.tables)
         if (component_type_of_list(t.list_name)) file_names_.insert(t.names.begin(), t.names.end());
