@@ -105,7 +105,7 @@ TEST(DeclaredSizes, NetcdfContentsFarBeyondTheFileSizeStayWithinTheBound) {
        64 * kMiB},
       {"100 names of a megabyte each",
        [](const fs::path& p) { test_files::write_long_names_file(p, 100, kMiB); }, 256 * 1024, "completed",
-       "Imported network 1: 100 buses", std::nullopt},
+       "100 buses; 1 carriers", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
