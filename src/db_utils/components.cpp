@@ -24,15 +24,6 @@ Result<std::vector<Component>, DbError> query_components(sqlite::Statement& stmt
   return TRY(stmt.query_all(sqlite::record<Component>()));
 }
 
-// The network's unmet-load switch as a new companion takes it: true when the
-// column is NULL or cannot be read.
-bool network_unmet_load_active(sqlite::Connection& db, std::int64_t network_id) {
-  auto stmt = db.prepare("SELECT COALESCE(unmet_load_active, 1) AS unmet_load_active FROM networks WHERE id = ?1");
-  if (!stmt || !stmt->bind_all(network_id)) return true;
-  auto value = stmt->query_one(sqlite::column<bool>("unmet_load_active"));
-  return value ? *value : true;
-}
-
 Result<bool, DbError> name_taken(sqlite::Connection& db, std::int64_t network_id, std::string_view name) {
   auto stmt = TRY(db.prepare("SELECT 1 FROM components WHERE network_id = ?1 AND name = ?2 LIMIT 1"));
   TRY(stmt.bind_all(network_id, name));
@@ -46,6 +37,13 @@ Result<void, DbError> check_description_allowed(sqlite::Connection& db, std::str
 }
 
 }  // namespace
+
+bool network_unmet_load_active(sqlite::Connection& db, std::int64_t network_id) {
+  auto stmt = db.prepare("SELECT COALESCE(unmet_load_active, 1) AS unmet_load_active FROM networks WHERE id = ?1");
+  if (!stmt || !stmt->bind_all(network_id)) return true;
+  auto value = stmt->query_one(sqlite::column<bool>("unmet_load_active"));
+  return value ? *value : true;
+}
 
 Result<void, DbError> insert_unmet_load_companion(sqlite::Connection& db, std::int64_t network_id, std::int64_t bus_id,
                                                   std::string_view bus_name, std::int64_t carrier_id) {

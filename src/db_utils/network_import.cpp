@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <unordered_map>
 
 #include "db_utils/atomic_write.h"
+#include "db_utils/attribute_rows.h"
 #include "db_utils/attributes.h"
 #include "db_utils/carriers.h"
 #include "db_utils/column_reader.h"
@@ -29,10 +31,8 @@ namespace vt::db {
 namespace {
 
 struct Rule {
-  std::string data_type;
-  std::optional<std::string> unit;
-  std::string storage;  // static, timeseries, static_or_timeseries
-  bool is_input = true;
+  AttributeRowRule row;  // what a row copies: data type, unit, is_input
+  std::string storage;   // static, timeseries, static_or_timeseries
   bool allows_static() const { return storage != "timeseries"; }
   bool allows_timeseries() const { return storage != "static"; }
 };
@@ -48,7 +48,7 @@ Result<std::map<RuleKey, Rule>, DbError> load_rules(sqlite::Connection& db) {
           .then([](std::string type, std::string attribute, std::string data_type, std::optional<std::string> unit,
                    std::string storage, bool is_input) {
             return std::pair{RuleKey{std::move(type), std::move(attribute)},
-                             Rule{std::move(data_type), std::move(unit), std::move(storage), is_input}};
+                             Rule{AttributeRowRule{std::move(data_type), std::move(unit), is_input}, std::move(storage)}};
           });
   std::map<RuleKey, Rule> rules;
   for (auto& [key, rule] : TRY(stmt.query_all(rule_row))) rules.emplace(std::move(key), std::move(rule));
@@ -140,6 +140,7 @@ class Writer {
     }
     for (const ComponentTable& table : tables_.tables)
       if (table.written_as) TRY(write_components(table, ComponentList{*table.written_as, table.list_name}));
+    TRY(rows_->flush().map_error(sql_text));
     note_renames();
     for (const auto& [list, names] : refused_carriers_)
       report_.notes.push_back(
@@ -326,12 +327,7 @@ class Writer {
         "UPDATE components SET longitude = COALESCE(?2, longitude), latitude = COALESCE(?3, latitude), carrier_id = "
         "COALESCE(?4, carrier_id), bus_id = COALESCE(?5, bus_id), bus0_id = COALESCE(?6, bus0_id), bus1_id = "
         "COALESCE(?7, bus1_id), updated_at = datetime('now') WHERE id = ?1"));
-    upsert_value_ = TRY(prep(
-        "INSERT INTO component_attributes (component_id, attribute_name, scenario_id, storage_type, static_value, "
-        "timeseries_data, data_type, unit, is_input, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, "
-        "?9, datetime('now'), datetime('now')) ON CONFLICT (component_id, attribute_name, scenario_id) DO UPDATE SET "
-        "storage_type = excluded.storage_type, static_value = excluded.static_value, timeseries_data = "
-        "excluded.timeseries_data, data_type = excluded.data_type, unit = excluded.unit, is_input = excluded.is_input"));
+    rows_ = TRY(AttributeRows::prepare(db_).map_error(sql_text));
     upsert_carrier_ = TRY(prep(
         "INSERT INTO carriers (network_id, name, co2_emissions, color, nice_name, max_growth, max_relative_growth, "
         "created_at, updated_at) VALUES (?1, ?2, COALESCE(?3, 0.0), ?4, ?5, ?6, COALESCE(?7, 0.0), datetime('now'), "
@@ -401,6 +397,7 @@ class Writer {
             .map_error(sql_text));
     const std::int64_t id = db_.last_insert_rowid();
     carrier_ids_[name] = id;
+    companion_carrier_.reset();  // the new one may be the companions' choice
     ++report_.carriers;
     return std::optional(id);
   }
@@ -490,10 +487,10 @@ class Writer {
     return {};
   }
 
-  // Every new bus gets its unmet-load companion, as a bus made in the
-  // application does, unless a component of the file already has its name.
-  // A network with no carriers yet gets the AC carrier for it (a bus made in
-  // the application finds it among the defaults).
+  // Every new bus gets its unmet-load companion, made as a bus made in the
+  // application makes it (components.h), unless a component of the file
+  // already has its name. A network with no carriers yet gets the AC carrier
+  // for it (a bus made in the application finds it among the defaults).
   Result<void> add_unmet_load_companion(std::int64_t bus_id, const std::string& bus_name) {
     const std::string companion = unmet_load_name(bus_name);
     if (file_names_.empty())
@@ -507,10 +504,46 @@ class Writer {
       TRY(carrier_id("AC"));
       report_.notes.push_back("The network had no carriers: the carrier 'AC' was made for the unmet-load generators");
     }
-    const std::int64_t carrier = TRY(default_carrier_for_type(db_, network_id_, "GENERATOR").map_error(display));
-    TRY(insert_unmet_load_companion(db_, network_id_, bus_id, bus_name, carrier).map_error(display));
+    if (!companion_carrier_)
+      companion_carrier_ = TRY(default_carrier_for_type(db_, network_id_, "GENERATOR").map_error(display));
+    if (!companions_) companions_ = TRY(companion_setting());
+    // The bus is new, so it has no companion yet.
+    TRY(insert_component_
+            ->execute(network_id_, "UNMET_LOAD", companion, sqlite::null, sqlite::null, *companion_carrier_, bus_id,
+                      sqlite::null, sqlite::null)
+            .map_error(sql_text));
+    const std::int64_t id = db_.last_insert_rowid();
+    for (std::size_t i = 0; i < companions_->values.size(); ++i) {
+      const auto& [attribute, value] = companions_->values[i];
+      TRY(rows_->add_static(id, attribute, companions_->scenario_id, static_value_text(value), *companions_->rules[i])
+              .map_error(sql_text));
+    }
     names_taken_[companion] = "UNMET_LOAD";
     return {};
+  }
+
+  // What every companion of this import gets: its values, in the network's
+  // master scenario (whichever scenario the import writes into), checked
+  // against their rules once.
+  struct CompanionSetting {
+    std::array<std::pair<std::string_view, StaticValue>, 3> values;
+    std::array<const AttributeRowRule*, 3> rules{};
+    std::int64_t scenario_id = 0;
+  };
+  Result<CompanionSetting> companion_setting() {
+    CompanionSetting s{unmet_load_values(network_unmet_load_active(db_, network_id_))};
+    for (std::size_t i = 0; i < s.values.size(); ++i) {
+      const auto& [attribute, value] = s.values[i];
+      auto it = rules_.find({"UNMET_LOAD", std::string(attribute)});
+      if (it == rules_.end())
+        return fail(display(DbError::validation(
+            fmt::format("No validation rule found for UNMET_LOAD.{}", attribute))));
+      if (it->second.row.data_type != value.data_type())
+        return fail(display(DbError::invalid_data_type(it->second.row.data_type, std::string(value.data_type()))));
+      s.rules[i] = &it->second.row;
+    }
+    s.scenario_id = TRY(master_scenario_id(db_, network_id_).map_error(display));
+    return s;
   }
 
   // The rule of an attribute that the import writes, or none (and the reason
@@ -522,7 +555,7 @@ class Writer {
       skip(fmt::format("{}: attribute '{}' (no such attribute in the database)", table.list_name, attribute), count);
       return nullptr;
     }
-    if (!it->second.is_input) {
+    if (!it->second.row.is_input) {
       skip(fmt::format("{}: result attribute '{}' (results come from solving)", table.list_name, attribute), count);
       return nullptr;
     }
@@ -545,7 +578,7 @@ class Writer {
     if (rule == nullptr) return {};
     for (std::size_t row = 0; row < column.cells.size(); ++row) {
       if (is_empty(column.cells[row])) continue;
-      auto value = TRY(typed_value(column.cells[row], rule->data_type).map_error([&](std::string e) {
+      auto value = TRY(typed_value(column.cells[row], rule->row.data_type).map_error([&](std::string e) {
         return fmt::format("{}: '{}' attribute '{}': {}", table.list_name, table.names[row], column.attribute, e);
       }));
       if (!value) {
@@ -553,9 +586,7 @@ class Writer {
                          column.attribute));
         continue;
       }
-      TRY(upsert_value_
-              ->execute(ids[row], column.attribute, scenario_id_, "static", static_value_text(*value), sqlite::null,
-                       rule->data_type, rule->unit, rule->is_input)
+      TRY(rows_->add_static(ids[row], column.attribute, scenario_id_, static_value_text(*value), rule->row)
               .map_error(sql_text));
       ++report_.static_values;
     }
@@ -607,9 +638,7 @@ class Writer {
       });
       for (std::size_t b = 0; b < count; ++b) {
         const sqlite::Blob blob = TRY(std::move(blobs[b]).map_error(display));
-        TRY(upsert_value_
-                ->execute(columns[first + b].second, series.attribute, scenario_id_, "timeseries", sqlite::null, blob,
-                          rule->data_type, rule->unit, rule->is_input)
+        TRY(rows_->write_series(columns[first + b].second, series.attribute, scenario_id_, blob, rule->row)
                 .map_error(sql_text));
         ++report_.timeseries;
       }
@@ -638,7 +667,10 @@ class Writer {
   std::map<std::string, std::map<std::string, std::string>> renamed_;
   std::vector<std::string> renames_;
   std::map<std::string, std::vector<std::string>> refused_carriers_;
-  std::optional<sqlite::Statement> insert_component_, update_component_, upsert_value_, upsert_carrier_;
+  std::optional<sqlite::Statement> insert_component_, update_component_, upsert_carrier_;
+  std::optional<AttributeRows> rows_;
+  std::optional<std::int64_t> companion_carrier_;
+  std::optional<CompanionSetting> companions_;
 };
 
 }  // namespace
