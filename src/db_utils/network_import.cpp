@@ -755,41 +755,58 @@ Result<ImportReport> import_network_tables(sqlite::Connection& db, std::string_v
 
 }  // namespace
 
-Result<ImportReport> import_network_tables_into_file(const std::string& path, const NetworkTables& tables,
-                                                     const ImportOptions& options) {
+namespace {
+
+bool file_at(const std::string& path) {
   std::error_code ec;
-  if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+std::string not_written(std::string_view path, std::string_view error) {
+  return fmt::format("Cannot write {}: {}", path, error);
+}
+
+// A new file's staged database. Every row the import writes is checked
+// against the rules by the import itself: the file is filled in bulk.
+Result<StagedNetworkDatabase> stage_new_file(const std::string& path) {
+  return StagedNetworkDatabase::create_schema_only(path, StagedNetworkDatabase::Fill::Bulk)
+      .map_error([&](const std::string& e) { return not_written(path, e); });
+}
+
+}  // namespace
+
+Result<ImportTarget> ImportTarget::prepare(std::string path) {
+  ImportTarget target(std::move(path));
+  if (!file_at(target.path_)) target.staged_.emplace(TRY(stage_new_file(target.path_)));
+  return target;
+}
+
+Result<ImportReport> import_network_tables_into_file(ImportTarget target, const NetworkTables& tables,
+                                                     const ImportOptions& options) {
+  const std::string& path = target.path_;
+  if (file_at(path)) {
+    target.staged_.reset();
     const auto text = [&](const DbError& e) { return database_error_text(path, e); };
     auto db = TRY(open_network_database(path).map_error(text));
     TRY(check_required_tables(db).map_error(text));
     return import_network_tables(db, path, tables, options);
   }
   if (options.network_id) return fail(fmt::format("The database {} does not exist", path));
+  // The file that was there when the target was prepared has gone since.
+  if (!target.staged_) target.staged_.emplace(TRY(stage_new_file(path)));
 
-  // A new file: made exactly as a new network database is made, under a
-  // staged name, filled, and moved into place only when complete.
-  const SnapshotAxis axis = TRY(snapshot_axis(tables.snapshots));
-  NetworkConfig config;
-  config.name = options.network_name;
-  config.description = options.network_description.value_or("");
-  config.timeResolutionMinutes = axis.resolution_minutes;
-  config.startDateTime = axis.start;
-  config.endDateTime = axis.end;
-  config.initializeWithDefaultCarriers = false;
-  // Every row the import writes has been checked against the rules.
-  const auto not_written = [&](const std::string& e) { return fmt::format("Cannot write {}: {}", path, e); };
-  StagedNetworkDatabase staged =
-      TRY(StagedNetworkDatabase::create(path, config, StagedNetworkDatabase::Fill::Bulk).map_error(not_written));
   ImportReport report;
   {
-    auto db = TRY(open_network_database(staged.path().string()).map_error([](const DbError& e) { return display_db_error(e); }));
-    ImportOptions into_first = options;
-    into_first.fill_empty_network_of_same_name = true;
-    report = TRY(import_network_tables(db, path, tables, into_first, &staged));
-    report.created_network = true;
+    auto db = TRY(open_network_database(target.staged_->path().string()).map_error(display_db_error));
+    report = TRY(import_network_tables(db, path, tables, options, &*target.staged_));
   }
-  TRY(staged.finish().map_error(not_written));
+  TRY(target.staged_->finish().map_error([&](const std::string& e) { return not_written(path, e); }));
   return report;
+}
+
+Result<ImportReport> import_network_tables_into_file(const std::string& path, const NetworkTables& tables,
+                                                     const ImportOptions& options) {
+  return import_network_tables_into_file(TRY(ImportTarget::prepare(path)), tables, options);
 }
 
 }  // namespace vt::db
