@@ -14,14 +14,16 @@ namespace {
 
 std::string sql_text(const sqlite::Error& e) { return e.message; }
 
-// Drops the attribute table's triggers and its indexes other than the one
-// its UNIQUE constraint keeps (an upsert needs that one); answers their
-// CREATE statements.
-Result<std::vector<std::string>, sqlite::Error> set_aside_attribute_checks(sqlite::Connection& db) {
+// Drops the triggers and secondary indexes of the tables a bulk fill fills:
+// components, their attributes and the time periods. The indexes of their
+// UNIQUE constraints stay (they keep names unique, and an upsert needs
+// them); so do the constraints. Answers the CREATE statements.
+Result<std::vector<std::string>, sqlite::Error> set_aside_checks(sqlite::Connection& db) {
   std::vector<std::pair<std::string, std::string>> set_aside;  // the DROP, the CREATE
   {
-    auto list = TRY(db.prepare("SELECT type, name, sql FROM sqlite_master WHERE tbl_name = 'component_attributes' "
-                               "AND type IN ('trigger', 'index') AND sql IS NOT NULL ORDER BY rowid"));
+    auto list = TRY(db.prepare("SELECT type, name, sql FROM sqlite_master WHERE tbl_name IN ('components', "
+                               "'component_attributes', 'network_time_periods') AND type IN ('trigger', 'index') "
+                               "AND sql IS NOT NULL ORDER BY rowid"));
     for (const auto& [type, name, sql] :
          TRY(list.query_all(sqlite::columns<std::string, std::string, std::string>("type", "name", "sql"))))
       // Names come from the schema itself; quoted all the same.
@@ -52,7 +54,7 @@ Result<StagedNetworkDatabase> StagedNetworkDatabase::create_schema_only(const st
   TRY(db.execute_script("PRAGMA temp_store = MEMORY").map_error(sql_text));
   auto tx = TRY(sqlite::Transaction::begin(db).map_error(sql_text));
   TRY(create_network_schema(db));
-  if (fill == Fill::Bulk) out.set_aside_ = TRY(set_aside_attribute_checks(db).map_error(sql_text));
+  if (fill == Fill::Bulk) out.set_aside_ = TRY(set_aside_checks(db).map_error(sql_text));
   TRY(tx.commit().map_error(sql_text));
   return out;
 }
@@ -64,7 +66,7 @@ Result<StagedNetworkDatabase> StagedNetworkDatabase::create(const std::filesyste
   if (fill == Fill::Bulk) {
     auto db = TRY(open_network_database(out.path().string()).map_error(display_db_error));
     auto tx = TRY(sqlite::Transaction::begin(db).map_error(sql_text));
-    out.set_aside_ = TRY(set_aside_attribute_checks(db).map_error(sql_text));
+    out.set_aside_ = TRY(set_aside_checks(db).map_error(sql_text));
     TRY(tx.commit().map_error(sql_text));
   }
   return out;

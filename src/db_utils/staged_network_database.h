@@ -4,13 +4,15 @@
 // and put in place whole by finish(). Until then the target is untouched;
 // dropped unfinished, the file and any folders made for it go again.
 //
-// A caller that checks every attribute row against the validation rules
-// itself (the import) may fill the file in bulk: the attribute table's
-// triggers and secondary indexes are then set aside while it fills, so that
-// a row is written without running three triggers and updating ten indexes,
-// and made again once it is full (an index built from a full table costs a
-// fraction of one kept up row by row). The finished file carries the whole
-// schema either way.
+// A caller that checks every row against the rules itself (the import: a
+// component's carrier, an attribute's rule and storage) may fill the file in
+// bulk: the triggers and secondary indexes of the components, their
+// attributes and the time periods are then set aside while it fills, so that
+// an attribute row is written without running three triggers and updating
+// ten indexes (a component's, two triggers and ten indexes), and made again
+// once it is full (an index built from a full table costs a fraction of one
+// kept up row by row). The finished file carries the whole schema either
+// way.
 #pragma once
 
 #include <filesystem>

@@ -112,9 +112,10 @@ std::vector<std::string> schema_of(const std::filesystem::path& path) {
   return rows.ok() ? *rows : out;
 }
 
-// A new file is filled before its attribute triggers and indexes exist, and
-// they are made once it is full: the file then holds the whole schema, as a
-// file created in the application does, and its triggers work again.
+// A new file is filled before the triggers and indexes of its components,
+// attributes and periods exist, and they are made once it is full: the file
+// then holds the whole schema, as a file created in the application does, and
+// its triggers work again.
 TEST(NetworkImport, ANewFileCarriesTheWholeSchemaOfAFreshlyCreatedOne) {
   TempDir dir;
   db::ImportOptions options;
@@ -139,6 +140,10 @@ TEST(NetworkImport, ANewFileCarriesTheWholeSchemaOfAFreshlyCreatedOne) {
                              "'1', 'float' FROM components WHERE name = 'north'");
   ASSERT_FALSE(refused.ok());
   EXPECT_NE(refused.error().message.find("Attribute is not defined for this component type"), std::string::npos);
+  auto bus_refused = db->execute("INSERT INTO components (network_id, component_type, name, carrier_id) SELECT 1, "
+                                 "'BUS', 'windy', id FROM carriers WHERE name = 'wind'");
+  ASSERT_FALSE(bus_refused.ok());
+  EXPECT_NE(bus_refused.error().message.find("Buses can only use AC, DC, heat, or gas carriers"), std::string::npos);
 }
 
 TEST(NetworkImport, FailedImportLeavesNoFileAndAnExistingFileAsItWas) {
