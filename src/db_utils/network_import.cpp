@@ -18,13 +18,13 @@
 #include "db_utils/column_reader.h"
 #include "db_utils/components.h"
 #include "db_utils/create_network_database.h"
+#include "db_utils/import_series.h"
 #include "db_utils/listed_names.h"
 #include "db_utils/network_database.h"
 #include "db_utils/networks.h"
 #include "db_utils/timeseries_store.h"
 #include "db_utils/unmet_load.h"
 #include "db_utils/staged_network_database.h"
-#include "foundation/side_by_side.h"
 
 namespace vt::db {
 
@@ -129,17 +129,13 @@ class Writer {
     TRY(check_unique_names());
     report_.notes = tables_.notes;
     rules_ = TRY(load_rules(db_).map_error(display));
+    encode_series_ahead();
     TRY(choose_network());
     TRY(choose_scenario());
     TRY(prepare_statements());
     TRY(write_carriers());
     TRY(load_existing_components());
-    for (const ComponentList& list : component_lists()) {
-      if (const ComponentTable* table = tables_.table(list.list_name); table && !table->written_as)
-        TRY(write_components(*table, list));
-    }
-    for (const ComponentTable& table : tables_.tables)
-      if (table.written_as) TRY(write_components(table, ComponentList{*table.written_as, table.list_name}));
+    for (const auto& [table, type] : tables_in_writing_order()) TRY(write_components(*table, type));
     TRY(rows_->flush().map_error(sql_text));
     note_renames();
     for (const auto& [list, names] : refused_carriers_)
@@ -436,8 +432,7 @@ class Writer {
     return (*v)->as_float();
   }
 
-  Result<void> write_components(const ComponentTable& table, const ComponentList& list) {
-    const std::string type(list.component_type);
+  Result<void> write_components(const ComponentTable& table, const std::string& type) {
     std::vector<std::int64_t> ids(table.names.size());
     const StaticColumn* carrier_column = table.column("carrier");
     for (std::size_t row = 0; row < table.names.size(); ++row) {
@@ -546,26 +541,41 @@ class Writer {
     return s;
   }
 
+  // Why an attribute of the file is not written.
+  enum class Refusal { None, NoRule, Result, Storage };
+
+  // The rule of an attribute that the import writes, or why it does not.
+  std::pair<const Rule*, Refusal> writable_rule(const std::string& type, const std::string& attribute,
+                                                bool timeseries) const {
+    auto it = rules_.find({type, attribute});
+    if (it == rules_.end()) return {nullptr, Refusal::NoRule};
+    if (!it->second.row.is_input) return {nullptr, Refusal::Result};
+    if (timeseries ? !it->second.allows_timeseries() : !it->second.allows_static()) return {nullptr, Refusal::Storage};
+    return {&it->second, Refusal::None};
+  }
+
   // The rule of an attribute that the import writes, or none (and the reason
   // recorded) when it is skipped.
   const Rule* rule_for(const ComponentTable& table, const std::string& type, const std::string& attribute,
                        bool timeseries, std::size_t count) {
-    auto it = rules_.find({type, attribute});
-    if (it == rules_.end()) {
-      skip(fmt::format("{}: attribute '{}' (no such attribute in the database)", table.list_name, attribute), count);
-      return nullptr;
+    const auto [rule, refusal] = writable_rule(type, attribute, timeseries);
+    switch (refusal) {
+      case Refusal::None:
+        break;
+      case Refusal::NoRule:
+        skip(fmt::format("{}: attribute '{}' (no such attribute in the database)", table.list_name, attribute), count);
+        break;
+      case Refusal::Result:
+        skip(fmt::format("{}: result attribute '{}' (results come from solving)", table.list_name, attribute), count);
+        break;
+      case Refusal::Storage:
+        skip(fmt::format("{}: attribute '{}' as {} (the database holds it only {})", table.list_name, attribute,
+                         timeseries ? "a timeseries" : "a single value",
+                         timeseries ? "as a single value" : "as a timeseries"),
+             count);
+        break;
     }
-    if (!it->second.row.is_input) {
-      skip(fmt::format("{}: result attribute '{}' (results come from solving)", table.list_name, attribute), count);
-      return nullptr;
-    }
-    if (timeseries ? !it->second.allows_timeseries() : !it->second.allows_static()) {
-      skip(fmt::format("{}: attribute '{}' as {} (the database holds it only {})", table.list_name, attribute,
-                       timeseries ? "a timeseries" : "a single value", timeseries ? "as a single value" : "as a timeseries"),
-           count);
-      return nullptr;
-    }
-    return &it->second;
+    return rule;
   }
 
   Result<void> write_static_column(const ComponentTable& table, const std::string& type, const StaticColumn& column,
@@ -593,9 +603,30 @@ class Writer {
     return {};
   }
 
-  // The series of one attribute: each component's blob is encoded on a few
-  // threads at once, a batch at a time (so that a wide table never holds
-  // all its blobs), and written in the file's order.
+  // The tables in the order they are written: the component lists in
+  // theirs, then the lists written as another (transformers as lines).
+  std::vector<std::pair<const ComponentTable*, std::string>> tables_in_writing_order() const {
+    std::vector<std::pair<const ComponentTable*, std::string>> out;
+    for (const ComponentList& list : component_lists())
+      if (const ComponentTable* table = tables_.table(list.list_name); table && !table->written_as)
+        out.emplace_back(table, std::string(list.component_type));
+    for (const ComponentTable& table : tables_.tables)
+      if (table.written_as) out.emplace_back(&table, std::string(*table.written_as));
+    return out;
+  }
+
+  // Starts encoding the series the import will write, in the order it
+  // writes them.
+  void encode_series_ahead() {
+    std::vector<const SeriesTable*> written;
+    for (const auto& [table, type] : tables_in_writing_order())
+      for (const SeriesTable& series : table->series)
+        if (!series.components.empty() && writable_rule(type, series.attribute, true).first != nullptr)
+          written.push_back(&series);
+    blobs_.emplace(written, tables_.snapshots);
+  }
+
+  // The series of one attribute, written in the file's order.
   Result<void> write_series(const ComponentTable& table, const std::string& type, const SeriesTable& series) {
     if (series.components.empty()) return {};
     const Rule* rule = rule_for(table, type, series.attribute, true, series.components.size());
@@ -603,7 +634,7 @@ class Writer {
     // A column of a component the list does not have is dropped, as PyPSA
     // drops it, and named in the report.
     std::vector<std::string> unknown;
-    std::vector<std::pair<std::size_t, std::int64_t>> columns;  // column, component id
+    std::vector<std::optional<std::int64_t>> ids(series.components.size());  // none: not written
     for (std::size_t i = 0; i < series.components.size(); ++i) {
       const std::string& name = placed_name(table.list_name, series.components[i]);
       auto it = component_ids_.find({type, name});
@@ -614,34 +645,16 @@ class Writer {
       if (series.values[i].size() != tables_.snapshots.size())
         return fail(fmt::format("{}-{}: '{}' has {} values for {} snapshots", table.list_name, series.attribute, name,
                                 series.values[i].size(), tables_.snapshots.size()));
-      columns.emplace_back(i, it->second);
+      ids[i] = it->second;
     }
-    constexpr std::size_t kBatch = 64, kThreads = 4;
-    std::vector<Result<sqlite::Blob, DbError>> blobs;
-    for (std::size_t first = 0; first < columns.size(); first += kBatch) {
-      const std::size_t count = std::min(kBatch, columns.size() - first);
-      blobs.assign(count, fail(DbError::validation("not encoded")));
-      run_side_by_side(count, kThreads, [&](std::size_t b) {
-        const std::vector<double>& values = series.values[columns[first + b].first];
-        try {
-          // A missing value (NaN, an empty cell) is a period without a point.
-          std::vector<TimeseriesPoint> points;
-          points.reserve(values.size());
-          for (std::size_t p = 0; p < values.size(); ++p)
-            if (!std::isnan(values[p]))
-              points.push_back(TimeseriesPoint{tables_.snapshots[p].time_since_epoch().count(), values[p],
-                                               static_cast<std::int32_t>(p)});
-          blobs[b] = encode_timeseries(points);
-        } catch (const std::bad_alloc&) {
-          blobs[b] = fail(DbError::validation("out of memory"));
-        }
-      });
-      for (std::size_t b = 0; b < count; ++b) {
-        const sqlite::Blob blob = TRY(std::move(blobs[b]).map_error(display));
-        TRY(rows_->write_series(columns[first + b].second, series.attribute, scenario_id_, blob, rule->row)
-                .map_error(sql_text));
-        ++report_.timeseries;
-      }
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      // Every column was encoded; those of unknown components are passed
+      // over, whatever their encoding made of them.
+      auto encoded = blobs_->take(series, i);
+      if (!ids[i]) continue;
+      const sqlite::Blob blob = TRY(std::move(encoded).map_error(display));
+      TRY(rows_->write_series(*ids[i], series.attribute, scenario_id_, blob, rule->row).map_error(sql_text));
+      ++report_.timeseries;
     }
     if (!unknown.empty())
       skip(fmt::format("{}: '{}' series of components that are not among the {}: {}", table.list_name,
@@ -671,6 +684,8 @@ class Writer {
   std::optional<AttributeRows> rows_;
   std::optional<std::int64_t> companion_carrier_;
   std::optional<CompanionSetting> companions_;
+  // Last, so that its threads stop before what they read goes.
+  std::optional<SeriesBlobs> blobs_;
 };
 
 }  // namespace
