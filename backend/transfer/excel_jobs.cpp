@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "backend/transfer/excel_workbook.h"
+#include "backend/transfer/import_target.h"
 #include "backend/transfer/model_tables.h"
 #include "backend/transfer/output_target.h"
 #include "backend/transfer/transfer_jobs.h"
@@ -41,6 +42,7 @@ Result<std::string> run_excel_export(const ExcelExportMetadata& m, JobContext& c
 
 Result<std::string> run_excel_import(const ExcelImportMetadata& m, JobContext& context) {
   const std::string target = TRY(database_target(m.db_path));
+  TargetInTheMaking made(target);
   context.progress(5, fmt::format("Reading {}", m.excel_path));
   WorkbookNetwork workbook = TRY(read_workbook(m.excel_path));
   TRY(context.check_cancelled());
@@ -56,7 +58,7 @@ Result<std::string> run_excel_import(const ExcelImportMetadata& m, JobContext& c
   // filled rather than joined by a second one.
   options.fill_empty_network_of_same_name = true;
   const WriteTurn turn = context.write_turn(target);
-  db::ImportReport report = TRY(db::import_network_tables_into_file(target, workbook.tables, options));
+  db::ImportReport report = TRY(db::import_network_tables_into_file(TRY(made.get()), workbook.tables, options));
   for (const std::string& sheet : workbook.other_sheets) report.skipped[fmt::format("sheet '{}' (not a sheet of this layout)", sheet)] += 1;
   context.set_network_id(report.network_id);
   return saved_to_message(report.headline(), target, report.details());

@@ -7,24 +7,11 @@
 #include "backend/transfer/netcdf_file.h"
 #include "backend/transfer/output_target.h"
 #include "backend/transfer/transfer_jobs.h"
-#include "db_utils/network_database.h"
 #include "foundation/records/job_records.h"
 #include "platform/staged_file.h"
 #include "platform/transfer_files.h"
 
 namespace vt::backend {
-
-Result<ModelTables> read_model_tables(const std::string& db_path, std::int64_t network_id,
-                                      std::optional<std::int64_t> scenario_id, JobContext& context) {
-  context.progress(5, "Reading the network");
-  if (platform::input_kind(db_path) != platform::EntryKind::File)
-    return fail(fmt::format("The database {} does not exist", db_path));
-  auto db = TRY(db::open_network_database(db_path).map_error(db::display_db_error));
-  TRY(db::check_required_tables(db).map_error(db::display_db_error));
-  const db::NetworkModel model = TRY(db::load_network_model(db, network_id, scenario_id).map_error(db::display_db_error));
-  TRY(context.check_cancelled());
-  return tables_of_model(model);
-}
 
 namespace {
 

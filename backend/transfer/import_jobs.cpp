@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "backend/transfer/csv_folder.h"
+#include "backend/transfer/import_target.h"
 #include "backend/transfer/netcdf_file.h"
 #include "backend/transfer/output_target.h"
 #include "backend/transfer/pypsa_layout.h"
@@ -15,8 +16,9 @@ namespace vt::backend {
 
 namespace {
 
-Result<std::string> write_import(db::NetworkTables tables, const std::string& target, const std::string& name,
-                                 const std::optional<std::string>& description, JobContext& context) {
+Result<std::string> write_import(db::NetworkTables tables, const std::string& target, TargetInTheMaking& made,
+                                 const std::string& name, const std::optional<std::string>& description,
+                                 JobContext& context) {
   TRY(context.check_cancelled());
   context.progress(50, "Writing the network into the database");
   prepare_for_database(tables);
@@ -24,7 +26,7 @@ Result<std::string> write_import(db::NetworkTables tables, const std::string& ta
   options.network_name = name.empty() ? tables.name : name;
   options.network_description = description;
   const WriteTurn turn = context.write_turn(target);
-  const db::ImportReport report = TRY(db::import_network_tables_into_file(target, tables, options));
+  const db::ImportReport report = TRY(db::import_network_tables_into_file(TRY(made.get()), tables, options));
   context.set_network_id(report.network_id);
   return saved_to_message(report.headline(), target, report.details());
 }
@@ -32,16 +34,18 @@ Result<std::string> write_import(db::NetworkTables tables, const std::string& ta
 // The target is checked before the file is read: a wrong path fails at once.
 Result<std::string> run_netcdf_import(const NetcdfImportMetadata& m, JobContext& context) {
   const std::string target = TRY(database_target(m.db_path));
+  TargetInTheMaking made(target);
   context.progress(5, fmt::format("Reading {}", m.netcdf_path));
   db::NetworkTables tables = TRY(read_netcdf_file(m.netcdf_path, [&] { return context.cancel_requested(); }));
-  return write_import(std::move(tables), target, m.network_name, m.network_description, context);
+  return write_import(std::move(tables), target, made, m.network_name, m.network_description, context);
 }
 
 Result<std::string> run_csv_import(const CsvImportMetadata& m, JobContext& context) {
   const std::string target = TRY(database_target(m.db_path));
+  TargetInTheMaking made(target);
   context.progress(5, fmt::format("Reading {}", m.csv_directory));
   db::NetworkTables tables = TRY(read_csv_folder(m.csv_directory));
-  return write_import(std::move(tables), target, m.network_name, m.network_description, context);
+  return write_import(std::move(tables), target, made, m.network_name, m.network_description, context);
 }
 
 }  // namespace

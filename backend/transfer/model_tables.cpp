@@ -1,4 +1,4 @@
-// From a read network to the tables of the export formats.
+// From a network in the database to the tables of the export formats.
 #include "backend/transfer/model_tables.h"
 
 #include <fmt/format.h>
@@ -8,6 +8,8 @@
 #include <unordered_map>
 
 #include "backend/transfer/pypsa_layout.h"
+#include "db_utils/network_database.h"
+#include "platform/transfer_files.h"
 
 namespace vt::backend {
 
@@ -170,6 +172,18 @@ ModelTables tables_of_model(const db::NetworkModel& model) {
                       : fmt::format("{} components (PyPSA has no such component type)", c.component.component_type)] += 1;
   }
   return out;
+}
+
+Result<ModelTables> read_model_tables(const std::string& db_path, std::int64_t network_id,
+                                      std::optional<std::int64_t> scenario_id, JobContext& context) {
+  context.progress(5, "Reading the network");
+  if (platform::input_kind(db_path) != platform::EntryKind::File)
+    return fail(fmt::format("The database {} does not exist", db_path));
+  auto db = TRY(db::open_network_database(db_path).map_error(db::display_db_error));
+  TRY(db::check_required_tables(db).map_error(db::display_db_error));
+  const db::NetworkModel model = TRY(db::load_network_model(db, network_id, scenario_id).map_error(db::display_db_error));
+  TRY(context.check_cancelled());
+  return tables_of_model(model);
 }
 
 }  // namespace vt::backend

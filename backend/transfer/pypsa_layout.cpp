@@ -10,6 +10,7 @@
 #include <set>
 
 #include "backend/transfer/pypsa_standard_types.h"
+#include "db_utils/listed_names.h"
 
 namespace vt::backend {
 

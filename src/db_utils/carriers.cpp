@@ -1,6 +1,7 @@
 // Carrier rows: listings, lookups, usage counts and writes.
 #include "db_utils/carriers.h"
 
+#include <algorithm>
 #include <variant>
 
 #include <fmt/format.h>
@@ -25,19 +26,31 @@ Result<std::vector<Carrier>, DbError> load_network_carriers(sqlite::Connection& 
   return TRY(query_network_carriers(db, network_id));
 }
 
-bool carrier_allowed(CarrierRule rule, const std::string& name) {
-  if (rule == CarrierRule::Line) return name == "AC";
-  return name == "AC" || name == "DC" || name == "heat" || name == "gas";
+std::span<const std::string_view> allowed_carrier_names(CarrierRule rule) {
+  static constexpr std::string_view kBus[] = {"AC", "DC", "heat", "gas"};
+  static constexpr std::string_view kLine[] = {"AC"};
+  if (rule == CarrierRule::Line) return kLine;
+  return kBus;
+}
+
+bool carrier_allowed(CarrierRule rule, std::string_view name) {
+  return std::ranges::find(allowed_carrier_names(rule), name) != allowed_carrier_names(rule).end();
+}
+
+std::optional<CarrierRule> carrier_rule_of_type(std::string_view component_type) {
+  if (component_type == "BUS") return CarrierRule::Bus;
+  if (component_type == "LINE") return CarrierRule::Line;
+  return std::nullopt;
 }
 
 Result<std::vector<Carrier>, StagedError> query_valid_carriers(sqlite::Connection& db, std::int64_t network_id,
                                                                CarrierRule rule) {
-  const char* condition =
-      rule == CarrierRule::Bus
-          ? "WHERE network_id = ?1 AND name IN ('AC', 'DC', 'heat', 'gas') "
-            "ORDER BY CASE name WHEN 'AC' THEN 1 WHEN 'DC' THEN 2 WHEN 'heat' THEN 3 WHEN 'gas' THEN 4 END"
-          : "WHERE network_id = ?1 AND name = 'AC' ORDER BY name";
-  return staged_query_all(db, fmt::format("{}{}", kCarrierColumns, condition), sqlite::record<Carrier>(), network_id);
+  const std::vector<Carrier> carriers = TRY(query_network_carriers(db, network_id));
+  std::vector<Carrier> valid;
+  for (std::string_view name : allowed_carrier_names(rule))
+    for (const Carrier& carrier : carriers)
+      if (carrier.name == name) valid.push_back(carrier);
+  return valid;
 }
 
 Result<bool, StagedError> carrier_in_network(sqlite::Connection& db, std::int64_t carrier_id,

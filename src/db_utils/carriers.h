@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db_utils/db_error.h"
@@ -25,12 +27,17 @@ Result<std::vector<Carrier>, StagedError> query_network_carriers(sqlite::Connect
 Result<std::vector<Carrier>, DbError> load_network_carriers(sqlite::Connection& db, std::int64_t network_id);
 
 // Which carrier names a component type may use; the database's triggers on
-// components enforce the same sets.
+// components enforce the same sets in SQL of their own.
 enum class CarrierRule {
   Bus,   // "AC", "DC", "heat", "gas"
   Line,  // "AC"
 };
-bool carrier_allowed(CarrierRule rule, const std::string& name);
+// The names the rule allows, in its order. Names compare exactly.
+std::span<const std::string_view> allowed_carrier_names(CarrierRule rule);
+bool carrier_allowed(CarrierRule rule, std::string_view name);
+// The rule a component type's carrier follows (BUS, LINE), none for the
+// types that may use any carrier.
+std::optional<CarrierRule> carrier_rule_of_type(std::string_view component_type);
 
 // The network's carriers that the rule allows, in the rule's order (AC, DC,
 // heat, gas). Names compare exactly.

@@ -11,6 +11,7 @@
 #include "db_utils/atomic_write.h"
 #include "db_utils/attributes.h"
 #include "db_utils/column_reader.h"
+#include "db_utils/unmet_load.h"
 #include "db_utils/validation_rules.h"
 
 namespace vt::db {
@@ -18,24 +19,9 @@ namespace vt::db {
 namespace {
 
 constexpr std::string_view kNoCarriers = "No carriers found in network. Please ensure default carriers are created.";
-// The unmet-load companion's capacity and penalty: one million, not the rule
-// defaults, so that its cost stays finite in the solver's scaling.
-constexpr double kUnmetLoadCapacity = 1000000.0;
-constexpr double kUnmetLoadMarginalCost = 1000000.0;
-
-std::string unmet_load_name(std::string_view bus_name) { return fmt::format("unmet_load_{}", bus_name); }
 
 Result<std::vector<Component>, DbError> query_components(sqlite::Statement& stmt) {
   return TRY(stmt.query_all(sqlite::record<Component>()));
-}
-
-// The network's unmet-load switch as a new companion takes it: true when the
-// column is NULL or cannot be read.
-bool network_unmet_load_active(sqlite::Connection& db, std::int64_t network_id) {
-  auto stmt = db.prepare("SELECT COALESCE(unmet_load_active, 1) AS unmet_load_active FROM networks WHERE id = ?1");
-  if (!stmt || !stmt->bind_all(network_id)) return true;
-  auto value = stmt->query_one(sqlite::column<bool>("unmet_load_active"));
-  return value ? *value : true;
 }
 
 Result<bool, DbError> name_taken(sqlite::Connection& db, std::int64_t network_id, std::string_view name) {
@@ -52,6 +38,13 @@ Result<void, DbError> check_description_allowed(sqlite::Connection& db, std::str
 
 }  // namespace
 
+bool network_unmet_load_active(sqlite::Connection& db, std::int64_t network_id) {
+  auto stmt = db.prepare("SELECT COALESCE(unmet_load_active, 1) AS unmet_load_active FROM networks WHERE id = ?1");
+  if (!stmt || !stmt->bind_all(network_id)) return true;
+  auto value = stmt->query_one(sqlite::column<bool>("unmet_load_active"));
+  return value ? *value : true;
+}
+
 Result<void, DbError> insert_unmet_load_companion(sqlite::Connection& db, std::int64_t network_id, std::int64_t bus_id,
                                                   std::string_view bus_name, std::int64_t carrier_id) {
   const bool active = network_unmet_load_active(db, network_id);
@@ -63,9 +56,8 @@ Result<void, DbError> insert_unmet_load_companion(sqlite::Connection& db, std::i
                  "VALUES (?1, 'UNMET_LOAD', ?2, ?3, ?4, datetime('now'), datetime('now'))",
                  network_id, unmet_load_name(bus_name), carrier_id, bus_id));
   const std::int64_t companion = db.last_insert_rowid();
-  TRY(set_static_attribute(db, companion, "marginal_cost", StaticValue::Float(kUnmetLoadMarginalCost), std::nullopt));
-  TRY(set_static_attribute(db, companion, "p_nom", StaticValue::Float(kUnmetLoadCapacity), std::nullopt));
-  TRY(set_static_attribute(db, companion, "active", StaticValue::Boolean(active), std::nullopt));
+  for (const auto& [attribute, value] : unmet_load_values(active))
+    TRY(set_static_attribute(db, companion, attribute, value, std::nullopt));
   return {};
 }
 

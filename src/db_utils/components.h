@@ -54,6 +54,10 @@ Result<std::int64_t, DbError> default_carrier_for_type(sqlite::Connection& db, s
 // network, are refused with Validation. Any failure leaves nothing behind.
 Result<std::int64_t, DbError> insert_component(sqlite::Connection& db, const NewComponent& component);
 
+// The network's unmet-load switch as a new companion takes it (its "active"
+// value): true when the column is NULL or cannot be read.
+bool network_unmet_load_active(sqlite::Connection& db, std::int64_t network_id);
+
 // Creates the unmet-load companion of a new bus ("unmet_load_" and the bus's
 // name, with its carrier), unless the bus has one already.
 Result<void, DbError> insert_unmet_load_companion(sqlite::Connection& db, std::int64_t network_id, std::int64_t bus_id,

@@ -57,10 +57,7 @@ Result<std::int64_t> build_network_database(sqlite::Connection& db, const Networ
   TRY(db.execute_script("PRAGMA temp_store = MEMORY").map_error(prefixed("Failed to create database: ")));
   auto tx = TRY(sqlite::Transaction::begin(db).map_error(prefixed("Failed to create database: ")));
 
-  TRY(db.execute_script(schema::kCoreSchemaSql).map_error(prefixed("Failed to create core schema: ")));
-  TRY(db.execute_script(schema::kDataStorageSchemaSql).map_error(prefixed("Failed to create data metadata schema: ")));
-  TRY(db.execute_script(schema::kValidationRulesSql).map_error(prefixed("Failed to insert validation data: ")));
-  TRY(db.execute_script(schema::kScenarioSchemaSql).map_error(prefixed("Failed to create scenario schema: ")));
+  TRY(create_network_schema(db));
 
   std::optional<std::string> description;
   if (!config.description.empty()) description = config.description;
@@ -109,6 +106,14 @@ Result<void, DbError> check_created(const std::string& path, std::int64_t networ
 }
 
 }  // namespace
+
+Result<void> create_network_schema(sqlite::Connection& db) {
+  TRY(db.execute_script(schema::kCoreSchemaSql).map_error(prefixed("Failed to create core schema: ")));
+  TRY(db.execute_script(schema::kDataStorageSchemaSql).map_error(prefixed("Failed to create data metadata schema: ")));
+  TRY(db.execute_script(schema::kValidationRulesSql).map_error(prefixed("Failed to insert validation data: ")));
+  TRY(db.execute_script(schema::kScenarioSchemaSql).map_error(prefixed("Failed to create scenario schema: ")));
+  return {};
+}
 
 Result<void> check_time_axis_length(DbTime start, DbTime end, std::chrono::seconds step) {
   if (end <= start || step.count() <= 0) return {};

@@ -39,6 +39,11 @@ Result<void> check_time_axis_length(DbTime start, DbTime end, std::chrono::secon
 // longer than kMaxTimePeriods are refused before anything is written.
 Result<std::string> create_network_database(std::string file_path, NetworkConfig config);
 
+// The four schema scripts (tables, indexes, triggers, validation rules, the
+// scenario tables) on an empty database, in the caller's transaction: a
+// network database with no network yet.
+Result<void> create_network_schema(sqlite::Connection& db);
+
 // create_network_database (filePath, networkConfig).
 void register_create_network_database_command(CommandTable& table);
 

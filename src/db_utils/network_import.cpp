@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -11,25 +12,27 @@
 #include <unordered_map>
 
 #include "db_utils/atomic_write.h"
+#include "db_utils/attribute_rows.h"
 #include "db_utils/attributes.h"
+#include "db_utils/carriers.h"
 #include "db_utils/column_reader.h"
 #include "db_utils/components.h"
 #include "db_utils/create_network_database.h"
+#include "db_utils/import_series.h"
+#include "db_utils/listed_names.h"
 #include "db_utils/network_database.h"
 #include "db_utils/networks.h"
 #include "db_utils/timeseries_store.h"
+#include "db_utils/unmet_load.h"
 #include "db_utils/staged_network_database.h"
-#include "foundation/side_by_side.h"
 
 namespace vt::db {
 
 namespace {
 
 struct Rule {
-  std::string data_type;
-  std::optional<std::string> unit;
-  std::string storage;  // static, timeseries, static_or_timeseries
-  bool is_input = true;
+  AttributeRowRule row;  // what a row copies: data type, unit, is_input
+  std::string storage;   // static, timeseries, static_or_timeseries
   bool allows_static() const { return storage != "timeseries"; }
   bool allows_timeseries() const { return storage != "static"; }
 };
@@ -45,7 +48,7 @@ Result<std::map<RuleKey, Rule>, DbError> load_rules(sqlite::Connection& db) {
           .then([](std::string type, std::string attribute, std::string data_type, std::optional<std::string> unit,
                    std::string storage, bool is_input) {
             return std::pair{RuleKey{std::move(type), std::move(attribute)},
-                             Rule{std::move(data_type), std::move(unit), std::move(storage), is_input}};
+                             Rule{AttributeRowRule{std::move(data_type), std::move(unit), is_input}, std::move(storage)}};
           });
   std::map<RuleKey, Rule> rules;
   for (auto& [key, rule] : TRY(stmt.query_all(rule_row))) rules.emplace(std::move(key), std::move(rule));
@@ -126,17 +129,14 @@ class Writer {
     TRY(check_unique_names());
     report_.notes = tables_.notes;
     rules_ = TRY(load_rules(db_).map_error(display));
+    encode_series_ahead();
     TRY(choose_network());
     TRY(choose_scenario());
     TRY(prepare_statements());
     TRY(write_carriers());
     TRY(load_existing_components());
-    for (const ComponentList& list : component_lists()) {
-      if (const ComponentTable* table = tables_.table(list.list_name); table && !table->written_as)
-        TRY(write_components(*table, list));
-    }
-    for (const ComponentTable& table : tables_.tables)
-      if (table.written_as) TRY(write_components(table, ComponentList{*table.written_as, table.list_name}));
+    for (const auto& [table, type] : tables_in_writing_order()) TRY(write_components(*table, type));
+    TRY(rows_->flush().map_error(sql_text));
     note_renames();
     for (const auto& [list, names] : refused_carriers_)
       report_.notes.push_back(
@@ -236,18 +236,8 @@ class Writer {
 
   void note_renames() {
     if (renames_.empty()) return;
-    std::string text = fmt::format("Renamed {} components whose names other components have:", renames_.size());
-    for (std::size_t i = 0; i < renames_.size() && i < 5; ++i) text += (i ? ", " : " ") + renames_[i];
-    if (renames_.size() > 5) text += fmt::format(" and {} more", renames_.size() - 5);
-    report_.notes.push_back(std::move(text));
-  }
-
-  // The carriers the database lets buses and lines have (its validation
-  // triggers); PyPSA's files name any.
-  static bool carrier_allowed(const std::string& type, const std::string& carrier) {
-    if (type == "BUS") return carrier == "AC" || carrier == "DC" || carrier == "heat" || carrier == "gas";
-    if (type == "LINE") return carrier == "AC";
-    return true;
+    report_.notes.push_back(fmt::format("Renamed {} components whose names other components have: {}",
+                                        renames_.size(), listed_items(renames_)));
   }
 
   Result<void> choose_network() {
@@ -333,12 +323,7 @@ class Writer {
         "UPDATE components SET longitude = COALESCE(?2, longitude), latitude = COALESCE(?3, latitude), carrier_id = "
         "COALESCE(?4, carrier_id), bus_id = COALESCE(?5, bus_id), bus0_id = COALESCE(?6, bus0_id), bus1_id = "
         "COALESCE(?7, bus1_id), updated_at = datetime('now') WHERE id = ?1"));
-    upsert_value_ = TRY(prep(
-        "INSERT INTO component_attributes (component_id, attribute_name, scenario_id, storage_type, static_value, "
-        "timeseries_data, data_type, unit, is_input, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, "
-        "?9, datetime('now'), datetime('now')) ON CONFLICT (component_id, attribute_name, scenario_id) DO UPDATE SET "
-        "storage_type = excluded.storage_type, static_value = excluded.static_value, timeseries_data = "
-        "excluded.timeseries_data, data_type = excluded.data_type, unit = excluded.unit, is_input = excluded.is_input"));
+    rows_ = TRY(AttributeRows::prepare(db_).map_error(sql_text));
     upsert_carrier_ = TRY(prep(
         "INSERT INTO carriers (network_id, name, co2_emissions, color, nice_name, max_growth, max_relative_growth, "
         "created_at, updated_at) VALUES (?1, ?2, COALESCE(?3, 0.0), ?4, ?5, ?6, COALESCE(?7, 0.0), datetime('now'), "
@@ -408,6 +393,7 @@ class Writer {
             .map_error(sql_text));
     const std::int64_t id = db_.last_insert_rowid();
     carrier_ids_[name] = id;
+    companion_carrier_.reset();  // the new one may be the companions' choice
     ++report_.carriers;
     return std::optional(id);
   }
@@ -446,8 +432,7 @@ class Writer {
     return (*v)->as_float();
   }
 
-  Result<void> write_components(const ComponentTable& table, const ComponentList& list) {
-    const std::string type(list.component_type);
+  Result<void> write_components(const ComponentTable& table, const std::string& type) {
     std::vector<std::int64_t> ids(table.names.size());
     const StaticColumn* carrier_column = table.column("carrier");
     for (std::size_t row = 0; row < table.names.size(); ++row) {
@@ -456,7 +441,9 @@ class Writer {
       if (carrier_column && !is_empty(carrier_column->cells[row])) {
         const std::string carrier_name = cell_text(carrier_column->cells[row]);
         carrier = TRY(carrier_id(carrier_name));
-        if (!carrier_allowed(type, carrier_name)) {
+        // PyPSA's files give buses and lines any carrier; the database
+        // lets them have only some.
+        if (const auto rule = carrier_rule_of_type(type); rule && !carrier_allowed(*rule, carrier_name)) {
           carrier.reset();
           refused_carriers_[table.list_name].push_back(fmt::format("{} ({})", table.names[row], carrier_name));
         }
@@ -495,12 +482,12 @@ class Writer {
     return {};
   }
 
-  // Every new bus gets its unmet-load companion, as a bus made in the
-  // application does, unless a component of the file already has its name.
-  // A network with no carriers yet gets the AC carrier for it (a bus made in
-  // the application finds it among the defaults).
+  // Every new bus gets its unmet-load companion, made as a bus made in the
+  // application makes it (components.h), unless a component of the file
+  // already has its name. A network with no carriers yet gets the AC carrier
+  // for it (a bus made in the application finds it among the defaults).
   Result<void> add_unmet_load_companion(std::int64_t bus_id, const std::string& bus_name) {
-    const std::string companion = "unmet_load_" + bus_name;
+    const std::string companion = unmet_load_name(bus_name);
     if (file_names_.empty())
       for (const ComponentTable& t : tables_.tables)
         if (component_type_of_list(t.list_name)) file_names_.insert(t.names.begin(), t.names.end());
@@ -512,32 +499,83 @@ class Writer {
       TRY(carrier_id("AC"));
       report_.notes.push_back("The network had no carriers: the carrier 'AC' was made for the unmet-load generators");
     }
-    const std::int64_t carrier = TRY(default_carrier_for_type(db_, network_id_, "GENERATOR").map_error(display));
-    TRY(insert_unmet_load_companion(db_, network_id_, bus_id, bus_name, carrier).map_error(display));
+    if (!companion_carrier_)
+      companion_carrier_ = TRY(default_carrier_for_type(db_, network_id_, "GENERATOR").map_error(display));
+    if (!companions_) companions_ = TRY(companion_setting());
+    // The bus is new, so it has no companion yet.
+    TRY(insert_component_
+            ->execute(network_id_, "UNMET_LOAD", companion, sqlite::null, sqlite::null, *companion_carrier_, bus_id,
+                      sqlite::null, sqlite::null)
+            .map_error(sql_text));
+    const std::int64_t id = db_.last_insert_rowid();
+    for (std::size_t i = 0; i < companions_->values.size(); ++i) {
+      const auto& [attribute, value] = companions_->values[i];
+      TRY(rows_->add_static(id, attribute, companions_->scenario_id, static_value_text(value), *companions_->rules[i])
+              .map_error(sql_text));
+    }
     names_taken_[companion] = "UNMET_LOAD";
     return {};
+  }
+
+  // What every companion of this import gets: its values, in the network's
+  // master scenario (whichever scenario the import writes into), checked
+  // against their rules once.
+  struct CompanionSetting {
+    std::array<std::pair<std::string_view, StaticValue>, 3> values;
+    std::array<const AttributeRowRule*, 3> rules{};
+    std::int64_t scenario_id = 0;
+  };
+  Result<CompanionSetting> companion_setting() {
+    CompanionSetting s{unmet_load_values(network_unmet_load_active(db_, network_id_))};
+    for (std::size_t i = 0; i < s.values.size(); ++i) {
+      const auto& [attribute, value] = s.values[i];
+      auto it = rules_.find({"UNMET_LOAD", std::string(attribute)});
+      if (it == rules_.end())
+        return fail(display(DbError::validation(
+            fmt::format("No validation rule found for UNMET_LOAD.{}", attribute))));
+      if (it->second.row.data_type != value.data_type())
+        return fail(display(DbError::invalid_data_type(it->second.row.data_type, std::string(value.data_type()))));
+      s.rules[i] = &it->second.row;
+    }
+    s.scenario_id = TRY(master_scenario_id(db_, network_id_).map_error(display));
+    return s;
+  }
+
+  // Why an attribute of the file is not written.
+  enum class Refusal { None, NoRule, Result, Storage };
+
+  // The rule of an attribute that the import writes, or why it does not.
+  std::pair<const Rule*, Refusal> writable_rule(const std::string& type, const std::string& attribute,
+                                                bool timeseries) const {
+    auto it = rules_.find({type, attribute});
+    if (it == rules_.end()) return {nullptr, Refusal::NoRule};
+    if (!it->second.row.is_input) return {nullptr, Refusal::Result};
+    if (timeseries ? !it->second.allows_timeseries() : !it->second.allows_static()) return {nullptr, Refusal::Storage};
+    return {&it->second, Refusal::None};
   }
 
   // The rule of an attribute that the import writes, or none (and the reason
   // recorded) when it is skipped.
   const Rule* rule_for(const ComponentTable& table, const std::string& type, const std::string& attribute,
                        bool timeseries, std::size_t count) {
-    auto it = rules_.find({type, attribute});
-    if (it == rules_.end()) {
-      skip(fmt::format("{}: attribute '{}' (no such attribute in the database)", table.list_name, attribute), count);
-      return nullptr;
+    const auto [rule, refusal] = writable_rule(type, attribute, timeseries);
+    switch (refusal) {
+      case Refusal::None:
+        break;
+      case Refusal::NoRule:
+        skip(fmt::format("{}: attribute '{}' (no such attribute in the database)", table.list_name, attribute), count);
+        break;
+      case Refusal::Result:
+        skip(fmt::format("{}: result attribute '{}' (results come from solving)", table.list_name, attribute), count);
+        break;
+      case Refusal::Storage:
+        skip(fmt::format("{}: attribute '{}' as {} (the database holds it only {})", table.list_name, attribute,
+                         timeseries ? "a timeseries" : "a single value",
+                         timeseries ? "as a single value" : "as a timeseries"),
+             count);
+        break;
     }
-    if (!it->second.is_input) {
-      skip(fmt::format("{}: result attribute '{}' (results come from solving)", table.list_name, attribute), count);
-      return nullptr;
-    }
-    if (timeseries ? !it->second.allows_timeseries() : !it->second.allows_static()) {
-      skip(fmt::format("{}: attribute '{}' as {} (the database holds it only {})", table.list_name, attribute,
-                       timeseries ? "a timeseries" : "a single value", timeseries ? "as a single value" : "as a timeseries"),
-           count);
-      return nullptr;
-    }
-    return &it->second;
+    return rule;
   }
 
   Result<void> write_static_column(const ComponentTable& table, const std::string& type, const StaticColumn& column,
@@ -550,7 +588,7 @@ class Writer {
     if (rule == nullptr) return {};
     for (std::size_t row = 0; row < column.cells.size(); ++row) {
       if (is_empty(column.cells[row])) continue;
-      auto value = TRY(typed_value(column.cells[row], rule->data_type).map_error([&](std::string e) {
+      auto value = TRY(typed_value(column.cells[row], rule->row.data_type).map_error([&](std::string e) {
         return fmt::format("{}: '{}' attribute '{}': {}", table.list_name, table.names[row], column.attribute, e);
       }));
       if (!value) {
@@ -558,18 +596,37 @@ class Writer {
                          column.attribute));
         continue;
       }
-      TRY(upsert_value_
-              ->execute(ids[row], column.attribute, scenario_id_, "static", static_value_text(*value), sqlite::null,
-                       rule->data_type, rule->unit, rule->is_input)
+      TRY(rows_->add_static(ids[row], column.attribute, scenario_id_, static_value_text(*value), rule->row)
               .map_error(sql_text));
       ++report_.static_values;
     }
     return {};
   }
 
-  // The series of one attribute: each component's blob is encoded on a few
-  // threads at once, a batch at a time (so that a wide table never holds
-  // all its blobs), and written in the file's order.
+  // The tables in the order they are written: the component lists in
+  // theirs, then the lists written as another (transformers as lines).
+  std::vector<std::pair<const ComponentTable*, std::string>> tables_in_writing_order() const {
+    std::vector<std::pair<const ComponentTable*, std::string>> out;
+    for (const ComponentList& list : component_lists())
+      if (const ComponentTable* table = tables_.table(list.list_name); table && !table->written_as)
+        out.emplace_back(table, std::string(list.component_type));
+    for (const ComponentTable& table : tables_.tables)
+      if (table.written_as) out.emplace_back(&table, std::string(*table.written_as));
+    return out;
+  }
+
+  // Starts encoding the series the import will write, in the order it
+  // writes them.
+  void encode_series_ahead() {
+    std::vector<const SeriesTable*> written;
+    for (const auto& [table, type] : tables_in_writing_order())
+      for (const SeriesTable& series : table->series)
+        if (!series.components.empty() && writable_rule(type, series.attribute, true).first != nullptr)
+          written.push_back(&series);
+    blobs_.emplace(written, tables_.snapshots);
+  }
+
+  // The series of one attribute, written in the file's order.
   Result<void> write_series(const ComponentTable& table, const std::string& type, const SeriesTable& series) {
     if (series.components.empty()) return {};
     const Rule* rule = rule_for(table, type, series.attribute, true, series.components.size());
@@ -577,7 +634,7 @@ class Writer {
     // A column of a component the list does not have is dropped, as PyPSA
     // drops it, and named in the report.
     std::vector<std::string> unknown;
-    std::vector<std::pair<std::size_t, std::int64_t>> columns;  // column, component id
+    std::vector<std::optional<std::int64_t>> ids(series.components.size());  // none: not written
     for (std::size_t i = 0; i < series.components.size(); ++i) {
       const std::string& name = placed_name(table.list_name, series.components[i]);
       auto it = component_ids_.find({type, name});
@@ -588,36 +645,16 @@ class Writer {
       if (series.values[i].size() != tables_.snapshots.size())
         return fail(fmt::format("{}-{}: '{}' has {} values for {} snapshots", table.list_name, series.attribute, name,
                                 series.values[i].size(), tables_.snapshots.size()));
-      columns.emplace_back(i, it->second);
+      ids[i] = it->second;
     }
-    constexpr std::size_t kBatch = 64, kThreads = 4;
-    std::vector<Result<sqlite::Blob, DbError>> blobs;
-    for (std::size_t first = 0; first < columns.size(); first += kBatch) {
-      const std::size_t count = std::min(kBatch, columns.size() - first);
-      blobs.assign(count, fail(DbError::validation("not encoded")));
-      run_side_by_side(count, kThreads, [&](std::size_t b) {
-        const std::vector<double>& values = series.values[columns[first + b].first];
-        try {
-          // A missing value (NaN, an empty cell) is a period without a point.
-          std::vector<TimeseriesPoint> points;
-          points.reserve(values.size());
-          for (std::size_t p = 0; p < values.size(); ++p)
-            if (!std::isnan(values[p]))
-              points.push_back(TimeseriesPoint{tables_.snapshots[p].time_since_epoch().count(), values[p],
-                                               static_cast<std::int32_t>(p)});
-          blobs[b] = encode_timeseries(points);
-        } catch (const std::bad_alloc&) {
-          blobs[b] = fail(DbError::validation("out of memory"));
-        }
-      });
-      for (std::size_t b = 0; b < count; ++b) {
-        const sqlite::Blob blob = TRY(std::move(blobs[b]).map_error(display));
-        TRY(upsert_value_
-                ->execute(columns[first + b].second, series.attribute, scenario_id_, "timeseries", sqlite::null, blob,
-                          rule->data_type, rule->unit, rule->is_input)
-                .map_error(sql_text));
-        ++report_.timeseries;
-      }
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      // Every column was encoded; those of unknown components are passed
+      // over, whatever their encoding made of them.
+      auto encoded = blobs_->take(series, i);
+      if (!ids[i]) continue;
+      const sqlite::Blob blob = TRY(std::move(encoded).map_error(display));
+      TRY(rows_->write_series(*ids[i], series.attribute, scenario_id_, blob, rule->row).map_error(sql_text));
+      ++report_.timeseries;
     }
     if (!unknown.empty())
       skip(fmt::format("{}: '{}' series of components that are not among the {}: {}", table.list_name,
@@ -643,7 +680,12 @@ class Writer {
   std::map<std::string, std::map<std::string, std::string>> renamed_;
   std::vector<std::string> renames_;
   std::map<std::string, std::vector<std::string>> refused_carriers_;
-  std::optional<sqlite::Statement> insert_component_, update_component_, upsert_value_, upsert_carrier_;
+  std::optional<sqlite::Statement> insert_component_, update_component_, upsert_carrier_;
+  std::optional<AttributeRows> rows_;
+  std::optional<std::int64_t> companion_carrier_;
+  std::optional<CompanionSetting> companions_;
+  // Last, so that its threads stop before what they read goes.
+  std::optional<SeriesBlobs> blobs_;
 };
 
 }  // namespace
@@ -728,41 +770,58 @@ Result<ImportReport> import_network_tables(sqlite::Connection& db, std::string_v
 
 }  // namespace
 
-Result<ImportReport> import_network_tables_into_file(const std::string& path, const NetworkTables& tables,
-                                                     const ImportOptions& options) {
+namespace {
+
+bool file_at(const std::string& path) {
   std::error_code ec;
-  if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+std::string not_written(std::string_view path, std::string_view error) {
+  return fmt::format("Cannot write {}: {}", path, error);
+}
+
+// A new file's staged database. Every row the import writes is checked
+// against the rules by the import itself: the file is filled in bulk.
+Result<StagedNetworkDatabase> stage_new_file(const std::string& path) {
+  return StagedNetworkDatabase::create_schema_only(path, StagedNetworkDatabase::Fill::Bulk)
+      .map_error([&](const std::string& e) { return not_written(path, e); });
+}
+
+}  // namespace
+
+Result<ImportTarget> ImportTarget::prepare(std::string path) {
+  ImportTarget target(std::move(path));
+  if (!file_at(target.path_)) target.staged_.emplace(TRY(stage_new_file(target.path_)));
+  return target;
+}
+
+Result<ImportReport> import_network_tables_into_file(ImportTarget target, const NetworkTables& tables,
+                                                     const ImportOptions& options) {
+  const std::string& path = target.path_;
+  if (file_at(path)) {
+    target.staged_.reset();
     const auto text = [&](const DbError& e) { return database_error_text(path, e); };
     auto db = TRY(open_network_database(path).map_error(text));
     TRY(check_required_tables(db).map_error(text));
     return import_network_tables(db, path, tables, options);
   }
   if (options.network_id) return fail(fmt::format("The database {} does not exist", path));
+  // The file that was there when the target was prepared has gone since.
+  if (!target.staged_) target.staged_.emplace(TRY(stage_new_file(path)));
 
-  // A new file: made exactly as a new network database is made, under a
-  // staged name, filled, and moved into place only when complete.
-  const SnapshotAxis axis = TRY(snapshot_axis(tables.snapshots));
-  NetworkConfig config;
-  config.name = options.network_name;
-  config.description = options.network_description.value_or("");
-  config.timeResolutionMinutes = axis.resolution_minutes;
-  config.startDateTime = axis.start;
-  config.endDateTime = axis.end;
-  config.initializeWithDefaultCarriers = false;
-  // Every row the import writes has been checked against the rules.
-  const auto not_written = [&](const std::string& e) { return fmt::format("Cannot write {}: {}", path, e); };
-  StagedNetworkDatabase staged =
-      TRY(StagedNetworkDatabase::create(path, config, StagedNetworkDatabase::Fill::Bulk).map_error(not_written));
   ImportReport report;
   {
-    auto db = TRY(open_network_database(staged.path().string()).map_error([](const DbError& e) { return display_db_error(e); }));
-    ImportOptions into_first = options;
-    into_first.fill_empty_network_of_same_name = true;
-    report = TRY(import_network_tables(db, path, tables, into_first, &staged));
-    report.created_network = true;
+    auto db = TRY(open_network_database(target.staged_->path().string()).map_error(display_db_error));
+    report = TRY(import_network_tables(db, path, tables, options, &*target.staged_));
   }
-  TRY(staged.finish().map_error(not_written));
+  TRY(target.staged_->finish().map_error([&](const std::string& e) { return not_written(path, e); }));
   return report;
+}
+
+Result<ImportReport> import_network_tables_into_file(const std::string& path, const NetworkTables& tables,
+                                                     const ImportOptions& options) {
+  return import_network_tables_into_file(TRY(ImportTarget::prepare(path)), tables, options);
 }
 
 }  // namespace vt::db

@@ -25,6 +25,7 @@
 #include "db_utils/db_error.h"
 #include "db_utils/network_tables.h"
 #include "db_utils/sqlite.h"
+#include "db_utils/staged_network_database.h"
 #include "foundation/result.h"
 
 namespace vt::db {
@@ -83,11 +84,34 @@ std::string locked_database_text(std::string_view path);
 std::string database_error_text(std::string_view path, const sqlite::Error& error);
 std::string database_error_text(std::string_view path, const DbError& error);
 
-// Imports into the file at `path`: when there is none, a new file made as
-// create_network_database makes one (no default carriers: the file's own
-// come in), time axis from the snapshots, built under a staged name and moved
-// into place only once complete; otherwise into the existing file, which a
-// failure leaves byte for byte as it was.
+// Where an import writes, settled before the file to import is read: the
+// database at `path`, or, when there is none, a new file whose schema is made
+// at once under a staged name (nothing of it depends on the network, so a job
+// makes it on another thread while it reads the file). Dropped unused, the
+// staged file and any folders made for it go again.
+class ImportTarget {
+ public:
+  static Result<ImportTarget> prepare(std::string path);
+
+  const std::string& path() const { return path_; }
+
+ private:
+  friend Result<ImportReport> import_network_tables_into_file(ImportTarget target, const NetworkTables& tables,
+                                                              const ImportOptions& options);
+  explicit ImportTarget(std::string path) : path_(std::move(path)) {}
+  std::string path_;
+  std::optional<StagedNetworkDatabase> staged_;
+};
+
+// Imports into the target: a new file gets the network, its time axis from
+// the snapshots, and is moved into place only once complete (a file made
+// meanwhile at the path is imported into instead); an existing file is
+// imported into, and a failure leaves it byte for byte as it was. A new file
+// is made as create_network_database makes one, without the default
+// carriers: the file's own come in.
+Result<ImportReport> import_network_tables_into_file(ImportTarget target, const NetworkTables& tables,
+                                                     const ImportOptions& options);
+// The same, the target prepared at once.
 Result<ImportReport> import_network_tables_into_file(const std::string& path, const NetworkTables& tables,
                                                      const ImportOptions& options);
 

@@ -58,11 +58,4 @@ bool is_connection_column(std::string_view attribute) {
   return attribute == "bus" || attribute == "bus0" || attribute == "bus1" || attribute == "carrier";
 }
 
-std::string listed_names(const std::vector<std::string>& names, std::size_t shown) {
-  std::string out;
-  for (std::size_t i = 0; i < names.size() && i < shown; ++i) out += (i ? ", '" : "'") + names[i] + "'";
-  if (names.size() > shown) out += " and " + std::to_string(names.size() - shown) + " more";
-  return out;
-}
-
 }  // namespace vt::db

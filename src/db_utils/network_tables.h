@@ -74,10 +74,6 @@ const std::vector<ComponentList>& component_lists();
 std::optional<std::string_view> component_type_of_list(std::string_view list_name);
 std::optional<std::string_view> list_name_of_type(std::string_view component_type);
 
-// Names for a message: the first `shown` quoted, then how many more ("'a',
-// 'b', 'c' and 4 more").
-std::string listed_names(const std::vector<std::string>& names, std::size_t shown = 5);
-
 // The columns that connect a component rather than describe it: bus, bus0,
 // bus1 and carrier.
 bool is_connection_column(std::string_view attribute);

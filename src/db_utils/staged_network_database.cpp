@@ -14,14 +14,16 @@ namespace {
 
 std::string sql_text(const sqlite::Error& e) { return e.message; }
 
-// Drops the attribute table's triggers and its indexes other than the one
-// its UNIQUE constraint keeps (an upsert needs that one); answers their
-// CREATE statements.
-Result<std::vector<std::string>, sqlite::Error> set_aside_attribute_checks(sqlite::Connection& db) {
+// Drops the triggers and secondary indexes of the tables a bulk fill fills:
+// components, their attributes and the time periods. The indexes of their
+// UNIQUE constraints stay (they keep names unique, and an upsert needs
+// them); so do the constraints. Answers the CREATE statements.
+Result<std::vector<std::string>, sqlite::Error> set_aside_checks(sqlite::Connection& db) {
   std::vector<std::pair<std::string, std::string>> set_aside;  // the DROP, the CREATE
   {
-    auto list = TRY(db.prepare("SELECT type, name, sql FROM sqlite_master WHERE tbl_name = 'component_attributes' "
-                               "AND type IN ('trigger', 'index') AND sql IS NOT NULL ORDER BY rowid"));
+    auto list = TRY(db.prepare("SELECT type, name, sql FROM sqlite_master WHERE tbl_name IN ('components', "
+                               "'component_attributes', 'network_time_periods') AND type IN ('trigger', 'index') "
+                               "AND sql IS NOT NULL ORDER BY rowid"));
     for (const auto& [type, name, sql] :
          TRY(list.query_all(sqlite::columns<std::string, std::string, std::string>("type", "name", "sql"))))
       // Names come from the schema itself; quoted all the same.
@@ -37,17 +39,34 @@ Result<std::vector<std::string>, sqlite::Error> set_aside_attribute_checks(sqlit
 
 }  // namespace
 
+Result<StagedNetworkDatabase> StagedNetworkDatabase::stage_beside(const std::filesystem::path& target) {
+  platform::CreatedFolders folders = TRY(platform::CreatedFolders::create(target.parent_path()));
+  // Ends in ".db", so that a creation takes the staged name as it is.
+  platform::StagedFile staged = TRY(platform::StagedFile::create_beside(target, ".db"));
+  return StagedNetworkDatabase(std::move(folders), std::move(staged));
+}
+
+Result<StagedNetworkDatabase> StagedNetworkDatabase::create_schema_only(const std::filesystem::path& target,
+                                                                        Fill fill) {
+  StagedNetworkDatabase out = TRY(stage_beside(target));
+  auto db = TRY(sqlite::Connection::open(out.path().string(), sqlite::OpenMode::CreateFile).map_error(sql_text));
+  // As a creation does: the statement journals of one long transaction in memory.
+  TRY(db.execute_script("PRAGMA temp_store = MEMORY").map_error(sql_text));
+  auto tx = TRY(sqlite::Transaction::begin(db).map_error(sql_text));
+  TRY(create_network_schema(db));
+  if (fill == Fill::Bulk) out.set_aside_ = TRY(set_aside_checks(db).map_error(sql_text));
+  TRY(tx.commit().map_error(sql_text));
+  return out;
+}
+
 Result<StagedNetworkDatabase> StagedNetworkDatabase::create(const std::filesystem::path& target,
                                                             const NetworkConfig& config, Fill fill) {
-  platform::CreatedFolders folders = TRY(platform::CreatedFolders::create(target.parent_path()));
-  // Ends in ".db", so that the creation takes the staged name as it is.
-  platform::StagedFile staged = TRY(platform::StagedFile::create_beside(target, ".db"));
-  TRY(create_network_database(staged.path().string(), config));
-  StagedNetworkDatabase out(std::move(folders), std::move(staged));
+  StagedNetworkDatabase out = TRY(stage_beside(target));
+  TRY(create_network_database(out.path().string(), config));
   if (fill == Fill::Bulk) {
     auto db = TRY(open_network_database(out.path().string()).map_error(display_db_error));
     auto tx = TRY(sqlite::Transaction::begin(db).map_error(sql_text));
-    out.set_aside_ = TRY(set_aside_attribute_checks(db).map_error(sql_text));
+    out.set_aside_ = TRY(set_aside_checks(db).map_error(sql_text));
     TRY(tx.commit().map_error(sql_text));
   }
   return out;

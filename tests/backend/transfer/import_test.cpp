@@ -8,6 +8,7 @@
 
 #include "backend/transfer/csv_folder.h"
 #include "db_utils/column_reader.h"
+#include "db_utils/components.h"
 #include "db_utils/create_network_database.h"
 #include "db_utils/network_database.h"
 #include "db_utils/network_import.h"
@@ -111,9 +112,10 @@ std::vector<std::string> schema_of(const std::filesystem::path& path) {
   return rows.ok() ? *rows : out;
 }
 
-// A new file is filled before its attribute triggers and indexes exist, and
-// they are made once it is full: the file then holds the whole schema, as a
-// file created in the application does, and its triggers work again.
+// A new file is filled before the triggers and indexes of its components,
+// attributes and periods exist, and they are made once it is full: the file
+// then holds the whole schema, as a file created in the application does, and
+// its triggers work again.
 TEST(NetworkImport, ANewFileCarriesTheWholeSchemaOfAFreshlyCreatedOne) {
   TempDir dir;
   db::ImportOptions options;
@@ -138,6 +140,10 @@ TEST(NetworkImport, ANewFileCarriesTheWholeSchemaOfAFreshlyCreatedOne) {
                              "'1', 'float' FROM components WHERE name = 'north'");
   ASSERT_FALSE(refused.ok());
   EXPECT_NE(refused.error().message.find("Attribute is not defined for this component type"), std::string::npos);
+  auto bus_refused = db->execute("INSERT INTO components (network_id, component_type, name, carrier_id) SELECT 1, "
+                                 "'BUS', 'windy', id FROM carriers WHERE name = 'wind'");
+  ASSERT_FALSE(bus_refused.ok());
+  EXPECT_NE(bus_refused.error().message.find("Buses can only use AC, DC, heat, or gas carriers"), std::string::npos);
 }
 
 TEST(NetworkImport, FailedImportLeavesNoFileAndAnExistingFileAsItWas) {
@@ -171,6 +177,63 @@ TEST(NetworkImport, FailedImportLeavesNoFileAndAnExistingFileAsItWas) {
   auto second = db::import_network_tables_into_file(existing.string(), fixture_tables(dir), options);
   ASSERT_TRUE(second.ok()) << second.error();
   EXPECT_EQ(second->network_id, 2);
+}
+
+// A bus's unmet-load companion as its rows hold it (ids and times aside): its
+// carrier, its bus's type, and each value with its scenario and rule columns.
+std::string companion_rows(sqlite::Connection& db, const std::string& bus) {
+  auto stmt = db.prepare(
+      "SELECT u.component_type || ' ' || c.name || ' on a ' || b.component_type || ': ' || (SELECT "
+      "group_concat(attribute_name || '=' || static_value || ' (' || storage_type || ', scenario ' || scenario_id || "
+      "', ' || data_type || ', ' || COALESCE(unit, '-') || ', ' || is_input || ')', '; ') FROM (SELECT * FROM "
+      "component_attributes WHERE component_id = u.id ORDER BY attribute_name)) FROM components u JOIN components b "
+      "ON b.id = u.bus_id JOIN carriers c ON c.id = u.carrier_id WHERE b.name = ?1 AND u.component_type = 'UNMET_LOAD'");
+  EXPECT_TRUE(stmt.ok());
+  if (!stmt.ok() || !stmt->bind_all(bus)) return "";
+  auto rows = stmt->query_all([](const sqlite::Row& r) { return r.get<std::string>(0); });
+  EXPECT_TRUE(rows.ok());
+  return rows.ok() && rows->size() == 1 ? rows->front() : fmt::format("{} companions", rows.ok() ? rows->size() : 0);
+}
+
+// The import makes a bus's companion itself, many at a time: each must be
+// the one a bus made in the application gets, whichever scenario the import
+// writes into and with the network's unmet-load switch off.
+TEST(NetworkImport, AnImportedBusGetsTheCompanionABusMadeInTheApplicationGets) {
+  TempDir dir;
+  NetworkConfig config;
+  config.name = "Grid";
+  config.timeResolutionMinutes = 60;
+  config.startDateTime = "2030-01-01 00:00:00";
+  config.endDateTime = "2030-01-01 23:59:59";
+  config.initializeWithDefaultCarriers = true;
+  const auto path = db::create_network_database((dir.path() / "grid.db").string(), config);
+  ASSERT_TRUE(path.ok()) << path.error();
+  std::int64_t high = 0;
+  {
+    auto db = db::open_network_database(*path);
+    ASSERT_TRUE(db.ok());
+    ASSERT_TRUE(db->execute("UPDATE networks SET unmet_load_active = 0").ok());
+    ASSERT_TRUE(db->execute("INSERT INTO scenarios (network_id, name) VALUES (1, 'High')").ok());
+    high = db->last_insert_rowid();
+    CreateComponentRequest bus;
+    bus.network_id = 1;
+    bus.component_type = "BUS";
+    bus.name = "made here";
+    ASSERT_TRUE(db::insert_component(*db, bus).ok());
+  }
+  db::ImportOptions options;
+  options.network_id = 1;
+  options.scenario_id = high;
+  auto report = db::import_network_tables_into_file(*path, fixture_tables(dir), options);
+  ASSERT_TRUE(report.ok()) << report.error();
+
+  auto db = db::open_network_database(*path);
+  ASSERT_TRUE(db.ok());
+  const std::string made_here = companion_rows(*db, "made here");
+  EXPECT_EQ(made_here,
+            "UNMET_LOAD electricity on a BUS: active=false (static, scenario 1, boolean, n/a, 1); marginal_cost=1000000.0 "
+            "(static, scenario 1, float, currency/MWh, 1); p_nom=1000000.0 (static, scenario 1, float, MW, 1)");
+  for (const char* bus : {"north", "south", "east, coast"}) EXPECT_EQ(companion_rows(*db, bus), made_here) << bus;
 }
 
 TEST(CsvFolder, MalformedFilesFailNamingTheFile) {

@@ -95,6 +95,27 @@ TEST(JobTargets, PathsThatAreNotAFullPathToAFileAreRefusedBeforeAnythingIsRead) 
   EXPECT_EQ(exported.error(), "model.nc is a relative path: give the full path, from the root folder");
 }
 
+// A new file's schema is made while the source is read: a source that cannot
+// be read leaves nothing of it behind, neither the staged file nor the
+// folders made for it.
+TEST(JobTargets, AnImportWhoseSourceCannotBeReadLeavesNothingBehind) {
+  TempDir dir;
+  const fs::path target = dir.path() / "new" / "deeper" / "net.db";
+  const std::vector<std::pair<JobKind, json::Json>> imports = {
+      {{"import", "csv"}, {{"import_type", "csv"}, {"csv_directory", (dir.path() / "no csv").string()}}},
+      {{"import", "netcdf"}, {{"import_type", "netcdf"}, {"netcdf_path", (dir.path() / "none.nc").string()}}},
+      {{"import", "excel"}, {{"import_type", "excel"}, {"excel_path", (dir.path() / "none.xlsx").string()}}},
+  };
+  for (auto [kind, metadata] : imports) {
+    SCOPED_TRACE(kind.format);
+    metadata["db_path"] = target.string();
+    metadata["network_name"] = "n";
+    auto run = run_job(kind, metadata);
+    ASSERT_FALSE(run.ok());
+    EXPECT_FALSE(fs::exists(dir.path() / "new")) << run.error();
+  }
+}
+
 // The file a finished job names, as the page's file browser finds it.
 std::string followed_file(const std::string& message) {
   static const std::regex followed(R"((?:saved to|created at|output:)\s*(\S+\.db)\b)", std::regex::icase);
