@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "backend/solve/name_list.h"
+#include "db_utils/listed_names.h"
 
 namespace vt::backend {
 
@@ -37,6 +37,9 @@ constexpr ModelInput kRead[] = {
     {"GENERATOR", "ramp_limit_down", 1},
     {"GENERATOR", "e_sum_min", -kInf},
     {"GENERATOR", "e_sum_max", kInf},
+    // The rule defaults, as for every input: a companion is made holding its
+    // own capacity and penalty (db::unmet_load_values), so these serve only
+    // one stored without them.
     {"UNMET_LOAD", "active", 1},
     {"UNMET_LOAD", "p_nom", 10000000},
     {"UNMET_LOAD", "p_nom_extendable", 0},
@@ -273,7 +276,7 @@ std::vector<std::string> unmodelled_input_warnings(const std::vector<const db::C
     const std::vector<std::string>& names = found->second;
     warnings.push_back(fmt::format("{} '{}' ({}) is not modelled and was left aside: {} component{} set{} it: {}",
                                    input.component_type, input.attribute, input.what, names.size(),
-                                   names.size() == 1 ? "" : "s", names.size() == 1 ? "s" : "", first_names(names)));
+                                   names.size() == 1 ? "" : "s", names.size() == 1 ? "s" : "", db::listed_names(names)));
   }
   return warnings;
 }

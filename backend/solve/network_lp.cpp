@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "backend/solve/line_cycles.h"
-#include "backend/solve/name_list.h"
+#include "db_utils/listed_names.h"
 
 namespace vt::backend {
 
@@ -397,7 +397,7 @@ class Builder {
           "{} {} line{} on closed loops {} no {}: Kirchhoff's voltage law gives such a line no weight, so the flow "
           "around its loops is not split as a power flow would split it: {}",
           names.size(), kind, names.size() == 1 ? "" : "s", names.size() == 1 ? "has" : "have", what,
-          first_names(names)));
+          db::listed_names(names)));
     };
     warn(ac, "AC", "reactance (x = 0 or missing)");
     warn(dc, "DC", "resistance (r = 0 or missing)");

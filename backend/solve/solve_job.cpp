@@ -9,11 +9,11 @@
 
 #include "backend/solve/clp_solver.h"
 #include "backend/solve/model_file.h"
-#include "backend/solve/name_list.h"
 #include "backend/solve/network_lp.h"
 #include "backend/solve/power_network.h"
 #include "backend/solve/solve_choices.h"
 #include "backend/solve/solve_report.h"
+#include "db_utils/listed_names.h"
 #include "db_utils/network_database.h"
 #include "db_utils/network_model.h"
 #include "db_utils/solve_checks.h"
@@ -68,7 +68,7 @@ std::string infeasible_text(const PowerNetwork& network, const NetworkLp& lp, co
     elastic.elastic_fixings = true;
     const NetworkLp relaxed = build_network_lp(network, elastic);
     const LpSolution found = solve_with_clp(relaxed.lp, cancelled, clp_settings_for(network, relaxed));
-    if (found.status == LpSolution::Status::Optimal) missed = first_names(missed_fixings(relaxed, found.columns));
+    if (found.status == LpSolution::Status::Optimal) missed = db::listed_names(missed_fixings(relaxed, found.columns));
   }
   if (missed.empty())
     return fmt::format("The model is infeasible (Clp: {}): no dispatch meets every limit and demand. Nothing was "

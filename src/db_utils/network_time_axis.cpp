@@ -22,7 +22,6 @@ namespace vt::db {
 namespace {
 
 std::string display(const DbError& e) { return display_db_error(e); }
-std::string sql_text(const sqlite::Error& e) { return e.message; }
 
 std::string written_error_text(std::string_view target, std::string_view error) {
   return fmt::format("Cannot write {}: {}", target, error);
@@ -65,14 +64,14 @@ class AxisCopy {
   Result<void> copy_carriers() {
     auto read = TRY(src_.prepare("SELECT id, network_id, name, co2_emissions, color, nice_name, max_growth, "
                                  "max_relative_growth FROM carriers WHERE network_id = ?1 ORDER BY id")
-                        .map_error(sql_text));
+                        .map_error(sqlite::error_message));
     auto write = TRY(dst_.prepare("INSERT INTO carriers (network_id, name, co2_emissions, color, nice_name, max_growth, "
                                   "max_relative_growth) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)")
-                         .map_error(sql_text));
-    TRY(read.bind_all(change_.network_id).map_error(sql_text));
-    const auto read_carrier = TRY(sqlite::record<Carrier>().bind(read).map_error(sql_text));
-    while (TRY(read.step().map_error(sql_text))) {
-      const Carrier c = TRY(read_carrier(read.row()).map_error(sql_text));
+                         .map_error(sqlite::error_message));
+    TRY(read.bind_all(change_.network_id).map_error(sqlite::error_message));
+    const auto read_carrier = TRY(sqlite::record<Carrier>().bind(read).map_error(sqlite::error_message));
+    while (TRY(read.step().map_error(sqlite::error_message))) {
+      const Carrier c = TRY(read_carrier(read.row()).map_error(sqlite::error_message));
       TRY(write.execute(network_, c.name, c.co2_emissions, c.color, c.nice_name, c.max_growth, c.max_relative_growth)
               .map_error(write_error_));
       carriers_[c.id] = dst_.last_insert_rowid();
@@ -81,22 +80,22 @@ class AxisCopy {
   }
 
   Result<void> copy_scenarios() {
-    auto master = TRY(dst_.prepare("SELECT id FROM scenarios WHERE network_id = ?1 AND is_master = 1").map_error(sql_text));
-    TRY(master.bind_all(network_).map_error(sql_text));
-    const std::int64_t new_master = TRY(master.query_one(sqlite::column<std::int64_t>("id")).map_error(sql_text));
+    auto master = TRY(dst_.prepare("SELECT id FROM scenarios WHERE network_id = ?1 AND is_master = 1").map_error(sqlite::error_message));
+    TRY(master.bind_all(network_).map_error(sqlite::error_message));
+    const std::int64_t new_master = TRY(master.query_one(sqlite::column<std::int64_t>("id")).map_error(sqlite::error_message));
     auto read = TRY(src_.prepare("SELECT id, name, description, COALESCE(is_master, 0) AS is_master FROM scenarios "
                                  "WHERE network_id = ?1 ORDER BY id")
-                        .map_error(sql_text));
-    TRY(read.bind_all(change_.network_id).map_error(sql_text));
+                        .map_error(sqlite::error_message));
+    TRY(read.bind_all(change_.network_id).map_error(sqlite::error_message));
     auto write = TRY(dst_.prepare("INSERT INTO scenarios (network_id, name, description, is_master) VALUES (?1, ?2, ?3, 0)")
-                         .map_error(sql_text));
-    auto rename = TRY(dst_.prepare("UPDATE scenarios SET name = ?2, description = ?3 WHERE id = ?1").map_error(sql_text));
+                         .map_error(sqlite::error_message));
+    auto rename = TRY(dst_.prepare("UPDATE scenarios SET name = ?2, description = ?3 WHERE id = ?1").map_error(sqlite::error_message));
     const auto read_scenario = TRY(sqlite::columns<std::int64_t, std::string, std::optional<std::string>, bool>(
                                        "id", "name", "description", "is_master")
                                        .bind(read)
-                                       .map_error(sql_text));
-    while (TRY(read.step().map_error(sql_text))) {
-      const auto [id, name, description, is_master] = TRY(read_scenario(read.row()).map_error(sql_text));
+                                       .map_error(sqlite::error_message));
+    while (TRY(read.step().map_error(sqlite::error_message))) {
+      const auto [id, name, description, is_master] = TRY(read_scenario(read.row()).map_error(sqlite::error_message));
       if (is_master) {
         TRY(rename.execute(new_master, name, description).map_error(write_error_));
         scenarios_[id] = new_master;
@@ -113,19 +112,19 @@ class AxisCopy {
     auto read = TRY(src_.prepare("SELECT id, network_id, component_type, name, longitude, latitude, carrier_id, "
                                  "bus_id, bus0_id, bus1_id FROM components WHERE network_id = ?1 "
                                  "ORDER BY component_type != 'BUS', id")
-                        .map_error(sql_text));
+                        .map_error(sqlite::error_message));
     auto write = TRY(dst_.prepare("INSERT INTO components (network_id, component_type, name, longitude, latitude, "
                                   "carrier_id, bus_id, bus0_id, bus1_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)")
-                         .map_error(sql_text));
-    TRY(read.bind_all(change_.network_id).map_error(sql_text));
+                         .map_error(sqlite::error_message));
+    TRY(read.bind_all(change_.network_id).map_error(sqlite::error_message));
     auto mapped = [](const std::map<std::int64_t, std::int64_t>& ids, std::optional<std::int64_t> id) {
       if (!id) return std::optional<std::int64_t>();
       auto it = ids.find(*id);
       return it == ids.end() ? std::optional<std::int64_t>() : std::optional(it->second);
     };
-    const auto read_component = TRY(sqlite::record<Component>().bind(read).map_error(sql_text));
-    while (TRY(read.step().map_error(sql_text))) {
-      const Component c = TRY(read_component(read.row()).map_error(sql_text));
+    const auto read_component = TRY(sqlite::record<Component>().bind(read).map_error(sqlite::error_message));
+    while (TRY(read.step().map_error(sqlite::error_message))) {
+      const Component c = TRY(read_component(read.row()).map_error(sqlite::error_message));
       TRY(write
               .execute(network_, c.component_type, c.name, c.longitude, c.latitude, mapped(carriers_, c.carrier_id),
                        mapped(components_, c.bus_id), mapped(components_, c.bus0_id), mapped(components_, c.bus1_id))
@@ -141,37 +140,37 @@ class AxisCopy {
                                  "a.static_value, a.timeseries_data, a.data_type, a.unit, COALESCE(a.is_input, 1) AS is_input "
                                  "FROM component_attributes a JOIN components c ON c.id = a.component_id "
                                  "WHERE c.network_id = ?1 ORDER BY a.id")
-                        .map_error(sql_text));
+                        .map_error(sqlite::error_message));
     auto write = TRY(dst_.prepare("INSERT INTO component_attributes (component_id, attribute_name, scenario_id, "
                                   "storage_type, static_value, timeseries_data, data_type, unit, is_input) "
                                   "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)")
-                         .map_error(sql_text));
-    TRY(read.bind_all(change_.network_id).map_error(sql_text));
+                         .map_error(sqlite::error_message));
+    TRY(read.bind_all(change_.network_id).map_error(sqlite::error_message));
     const std::chrono::seconds new_step = std::chrono::minutes(change_.resolution_minutes);
     // An output's row is left out before anything else of it is read, and
     // the blob is read only for a timeseries.
-    const auto read_is_input = TRY(sqlite::column<bool>("is_input").bind(read).map_error(sql_text));
+    const auto read_is_input = TRY(sqlite::column<bool>("is_input").bind(read).map_error(sqlite::error_message));
     const auto read_value =
         TRY(sqlite::columns<std::int64_t, std::string, std::int64_t, std::string, std::optional<std::string>,
                             std::string, std::optional<std::string>>("component_id", "attribute_name", "scenario_id",
                                                                      "storage_type", "static_value", "data_type", "unit")
                 .bind(read)
-                .map_error(sql_text));
-    const auto read_blob = TRY(sqlite::column<sqlite::BlobView>("timeseries_data").bind(read).map_error(sql_text));
-    while (TRY(read.step().map_error(sql_text))) {
+                .map_error(sqlite::error_message));
+    const auto read_blob = TRY(sqlite::column<sqlite::BlobView>("timeseries_data").bind(read).map_error(sqlite::error_message));
+    while (TRY(read.step().map_error(sqlite::error_message))) {
       const sqlite::Row r = read.row();
-      if (!TRY(read_is_input(r).map_error(sql_text))) {
+      if (!TRY(read_is_input(r).map_error(sqlite::error_message))) {
         ++report_.results_left_out;
         continue;
       }
       const auto [component_id, attribute, scenario_id, storage, static_value, data_type, unit] =
-          TRY(read_value(r).map_error(sql_text));
+          TRY(read_value(r).map_error(sqlite::error_message));
       const std::int64_t component = components_.at(component_id);
       auto scenario = scenarios_.find(scenario_id);
       if (scenario == scenarios_.end()) continue;
       std::optional<sqlite::Blob> blob;
       if (storage == "timeseries") {
-        const auto stored = TRY(read_blob(r).map_error(sql_text));
+        const auto stored = TRY(read_blob(r).map_error(sqlite::error_message));
         const std::vector<TimeseriesPoint> points = TRY(decode_timeseries(stored).map_error(display));
         std::vector<double> values(old_times.size(), NAN);
         for (const TimeseriesPoint& p : points)
@@ -195,20 +194,20 @@ class AxisCopy {
   Result<void> copy_config() {
     auto read = TRY(src_.prepare("SELECT scenario_id, param_name, param_type, param_value, param_description "
                                  "FROM network_config WHERE network_id = ?1 ORDER BY id")
-                        .map_error(sql_text));
+                        .map_error(sqlite::error_message));
     auto write = TRY(dst_.prepare("INSERT INTO network_config (network_id, scenario_id, param_name, param_type, "
                                   "param_value, param_description) VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
                                   "ON CONFLICT (network_id, scenario_id, param_name) DO UPDATE SET "
                                   "param_type = excluded.param_type, param_value = excluded.param_value")
-                         .map_error(sql_text));
-    TRY(read.bind_all(change_.network_id).map_error(sql_text));
+                         .map_error(sqlite::error_message));
+    TRY(read.bind_all(change_.network_id).map_error(sqlite::error_message));
     const auto read_param =
         TRY(sqlite::columns<std::optional<std::int64_t>, std::string, std::string, std::string, std::optional<std::string>>(
                 "scenario_id", "param_name", "param_type", "param_value", "param_description")
                 .bind(read)
-                .map_error(sql_text));
-    while (TRY(read.step().map_error(sql_text))) {
-      const auto [scenario, name, type, value, description] = TRY(read_param(read.row()).map_error(sql_text));
+                .map_error(sqlite::error_message));
+    while (TRY(read.step().map_error(sqlite::error_message))) {
+      const auto [scenario, name, type, value, description] = TRY(read_param(read.row()).map_error(sqlite::error_message));
       std::optional<std::int64_t> new_scenario;
       if (scenario) {
         auto it = scenarios_.find(*scenario);
@@ -227,20 +226,20 @@ class AxisCopy {
     // The first column is the owner (network or component), the others pass
     // to the INSERT's parameters in the order both statements list them.
     auto copy = [&](const char* read_sql, const char* write_sql, int columns, bool by_component) -> Result<void> {
-      auto read = TRY(src_.prepare(read_sql).map_error(sql_text));
-      auto write = TRY(dst_.prepare(write_sql).map_error(sql_text));
-      TRY(read.bind_all(change_.network_id).map_error(sql_text));
+      auto read = TRY(src_.prepare(read_sql).map_error(sqlite::error_message));
+      auto write = TRY(dst_.prepare(write_sql).map_error(sqlite::error_message));
+      TRY(read.bind_all(change_.network_id).map_error(sqlite::error_message));
       const auto read_owner =
-          TRY(sqlite::column<std::int64_t>(by_component ? "component_id" : "network_id").bind(read).map_error(sql_text));
-      while (TRY(read.step().map_error(sql_text))) {
+          TRY(sqlite::column<std::int64_t>(by_component ? "component_id" : "network_id").bind(read).map_error(sqlite::error_message));
+      while (TRY(read.step().map_error(sqlite::error_message))) {
         write.reset();
         std::int64_t owner = network_;
         if (by_component) {
-          auto it = components_.find(TRY(read_owner(read.row()).map_error(sql_text)));
+          auto it = components_.find(TRY(read_owner(read.row()).map_error(sqlite::error_message)));
           if (it == components_.end()) continue;
           owner = it->second;
         }
-        TRY(write.bind(1, owner).map_error(sql_text));
+        TRY(write.bind(1, owner).map_error(sqlite::error_message));
         // The other columns keep their storage class (text, number, blob).
         for (int c = 1; c < columns; ++c)
           if (sqlite3_bind_value(write.handle(), c + 1, sqlite3_column_value(read.handle(), c)) != 0)
@@ -345,8 +344,8 @@ Result<TimeAxisReport> change_time_axis(const TimeAxisChange& change) {
   {
     auto dst = TRY(open_network_database(staged.path().string()).map_error(display));
     auto tx = TRY(sqlite::Transaction::begin(dst).map_error(write_error));
-    auto first = TRY(dst.prepare("SELECT id FROM networks ORDER BY id LIMIT 1").map_error(sql_text));
-    const std::int64_t new_network = TRY(first.query_one(sqlite::column<std::int64_t>("id")).map_error(sql_text));
+    auto first = TRY(dst.prepare("SELECT id FROM networks ORDER BY id LIMIT 1").map_error(sqlite::error_message));
+    const std::int64_t new_network = TRY(first.query_one(sqlite::column<std::int64_t>("id")).map_error(sqlite::error_message));
     TRY(dst.execute("UPDATE networks SET unmet_load_active = ?1 WHERE id = ?2", network.unmet_load_active, new_network)
             .map_error(write_error));
     report = TRY(AxisCopy(src, dst, change, new_network).run(old_times));

@@ -114,6 +114,9 @@ struct Error {
   explicit operator std::string() const { return message; }
 };
 
+// An error's message alone, for map_error where the caller adds no context.
+inline std::string error_message(const Error& e) { return e.message; }
+
 // What a connection may do with the file it names.
 enum class OpenMode {
   ExistingFile,  // read and write an existing database; a missing file is an error

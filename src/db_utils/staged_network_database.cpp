@@ -12,8 +12,6 @@ namespace vt::db {
 
 namespace {
 
-std::string sql_text(const sqlite::Error& e) { return e.message; }
-
 // Drops the triggers and secondary indexes of the tables a bulk fill fills:
 // components, their attributes and the time periods. The indexes of their
 // UNIQUE constraints stay (they keep names unique, and an upsert needs
@@ -49,13 +47,13 @@ Result<StagedNetworkDatabase> StagedNetworkDatabase::stage_beside(const std::fil
 Result<StagedNetworkDatabase> StagedNetworkDatabase::create_schema_only(const std::filesystem::path& target,
                                                                         Fill fill) {
   StagedNetworkDatabase out = TRY(stage_beside(target));
-  auto db = TRY(sqlite::Connection::open(out.path().string(), sqlite::OpenMode::CreateFile).map_error(sql_text));
+  auto db = TRY(sqlite::Connection::open(out.path().string(), sqlite::OpenMode::CreateFile).map_error(sqlite::error_message));
   // As a creation does: the statement journals of one long transaction in memory.
-  TRY(db.execute_script("PRAGMA temp_store = MEMORY").map_error(sql_text));
-  auto tx = TRY(sqlite::Transaction::begin(db).map_error(sql_text));
+  TRY(db.execute_script("PRAGMA temp_store = MEMORY").map_error(sqlite::error_message));
+  auto tx = TRY(sqlite::Transaction::begin(db).map_error(sqlite::error_message));
   TRY(create_network_schema(db));
-  if (fill == Fill::Bulk) out.set_aside_ = TRY(set_aside_checks(db).map_error(sql_text));
-  TRY(tx.commit().map_error(sql_text));
+  if (fill == Fill::Bulk) out.set_aside_ = TRY(set_aside_checks(db).map_error(sqlite::error_message));
+  TRY(tx.commit().map_error(sqlite::error_message));
   return out;
 }
 
@@ -65,9 +63,9 @@ Result<StagedNetworkDatabase> StagedNetworkDatabase::create(const std::filesyste
   TRY(create_network_database(out.path().string(), config));
   if (fill == Fill::Bulk) {
     auto db = TRY(open_network_database(out.path().string()).map_error(display_db_error));
-    auto tx = TRY(sqlite::Transaction::begin(db).map_error(sql_text));
-    out.set_aside_ = TRY(set_aside_checks(db).map_error(sql_text));
-    TRY(tx.commit().map_error(sql_text));
+    auto tx = TRY(sqlite::Transaction::begin(db).map_error(sqlite::error_message));
+    out.set_aside_ = TRY(set_aside_checks(db).map_error(sqlite::error_message));
+    TRY(tx.commit().map_error(sqlite::error_message));
   }
   return out;
 }
@@ -81,9 +79,9 @@ Result<void, sqlite::Error> StagedNetworkDatabase::restore_set_aside(sqlite::Con
 Result<void> StagedNetworkDatabase::finish() {
   if (!set_aside_.empty()) {
     auto db = TRY(open_network_database(path().string()).map_error(display_db_error));
-    auto tx = TRY(sqlite::Transaction::begin(db).map_error(sql_text));
-    TRY(restore_set_aside(db).map_error(sql_text));
-    TRY(tx.commit().map_error(sql_text));
+    auto tx = TRY(sqlite::Transaction::begin(db).map_error(sqlite::error_message));
+    TRY(restore_set_aside(db).map_error(sqlite::error_message));
+    TRY(tx.commit().map_error(sqlite::error_message));
   }
   TRY(staged_.replace_target());
   folders_.keep();
