@@ -14,8 +14,17 @@ shopt -s nullglob  # a target without past findings has no regressions folder
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 build=build-fuzz
-CC=clang-14 CXX=clang++-14 cmake -S fuzz -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" >/dev/null
+# Quiet when they succeed; a failed configure or build prints what it said.
+quietly() {
+  local out
+  if ! out=$("$@" 2>&1); then
+    printf '%s\n' "$out" | tail -n 60
+    echo "fuzz/run.sh: $* failed" >&2
+    exit 1
+  fi
+}
+quietly env CC=clang-14 CXX=clang++-14 cmake -S fuzz -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+quietly cmake --build "$build"
 mkdir -p "$build/findings"
 
 # run_fuzzer TARGET SECONDS MAX_LEN SEED_FILES...

@@ -37,6 +37,7 @@ class AttributeRows {
   static Result<AttributeRows, sqlite::Error> prepare(sqlite::Connection& db);
 
   // Gathers a static value (its JSON text); written once enough are gathered.
+  // The row refers to `rule` until it is written: the rule must outlive it.
   Result<void, sqlite::Error> add_static(std::int64_t component_id, std::string_view attribute,
                                          std::int64_t scenario_id, std::string value_text,
                                          const AttributeRowRule& rule);

@@ -70,7 +70,8 @@ TEST_F(AttributeRowsTest, ARowTheRulesRefuseFailsTheWrite) {
   const std::int64_t north = bus("North");
   auto rows = AttributeRows::prepare(conn());
   ASSERT_TRUE(rows.ok());
-  ASSERT_TRUE(rows->add_static(north, "no_such_attribute", master(), "1.0", AttributeRowRule{"float"}).ok());
+  const AttributeRowRule rule{"float"};  // a row keeps its rule until it is written
+  ASSERT_TRUE(rows->add_static(north, "no_such_attribute", master(), "1.0", rule).ok());
   auto written = rows->flush();
   ASSERT_FALSE(written.ok());
   EXPECT_NE(written.error().message.find("Attribute is not defined for this component type"), std::string::npos);
