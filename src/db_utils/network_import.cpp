@@ -7,9 +7,11 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <deque>
 #include <filesystem>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "db_utils/atomic_write.h"
 #include "db_utils/attribute_rows.h"
@@ -191,9 +193,9 @@ class Writer {
   // of the file, or of the network) already has gets "<name> (<kind>)",
   // numbered where that is taken too. The same file imported again finds
   // the components it renamed before.
-  Result<std::pair<std::string, std::optional<std::int64_t>>> place_name(const ComponentTable& table,
-                                                                       const std::string& type,
-                                                                       const std::string& name) {
+  Result<std::pair<std::string_view, std::optional<std::int64_t>>> place_name(const ComponentTable& table,
+                                                                            const std::string& type,
+                                                                            const std::string& name) {
     auto own = [&](const std::string& candidate) -> std::optional<std::optional<std::int64_t>> {
       auto made = made_from_list_.find(candidate);
       if (made != made_from_list_.end()) {
@@ -201,17 +203,17 @@ class Writer {
       }
       if (auto it = component_ids_.find({type, candidate}); it != component_ids_.end())
         return made == made_from_list_.end() ? std::optional(std::optional(it->second)) : std::nullopt;
-      if (names_taken_.count(candidate) > 0) return std::nullopt;
+      if (taken(candidate)) return std::nullopt;
       return std::optional(std::optional<std::int64_t>());
     };
-    if (auto found = own(name)) return std::pair{name, *found};
+    if (auto found = own(name)) return std::pair{std::string_view(name), *found};
     const std::string kind = kind_of_list(table.list_name);
     for (int n = 1; n < 1000; ++n) {
       const std::string candidate = n == 1 ? fmt::format("{} ({})", name, kind) : fmt::format("{} ({} {})", name, kind, n);
       if (auto found = own(candidate)) {
-        renamed_[table.list_name][name] = candidate;
         renames_.push_back(fmt::format("'{}' ({}) as '{}'", name, kind, candidate));
-        return std::pair{candidate, *found};
+        const std::string& placed = renamed_[table.list_name][name] = candidate;
+        return std::pair{std::string_view(placed), *found};
       }
     }
     return fail(fmt::format("{}: no free name for '{}'", table.list_name, name));
@@ -232,6 +234,15 @@ class Writer {
     if (l == renamed_.end()) return name;
     auto it = l->second.find(name);
     return it == l->second.end() ? name : it->second;
+  }
+
+  std::string_view type_name(std::string_view type) { return *types_.emplace(type).first; }
+
+  // Whether a component of the network, or a companion made by this
+  // import, has the name.
+  bool taken(std::string_view name) const {
+    if (names_taken_.count(name) > 0) return true;
+    return name.starts_with(kUnmetLoadPrefix) && companion_buses_.count(name.substr(kUnmetLoadPrefix.size())) > 0;
   }
 
   void note_renames() {
@@ -407,8 +418,9 @@ class Writer {
     for (auto& [type, name, id] :
          TRY(stmt.query_all(sqlite::columns<std::string, std::string, std::int64_t>("component_type", "name", "id"))
                  .map_error(sql_text))) {
-      component_ids_[{type, name}] = id;
-      names_taken_[name] = type;
+      const std::string_view held = held_names_.emplace_back(std::move(name));
+      component_ids_[{type_name(type), held}] = id;
+      names_taken_.insert(held);
     }
     return {};
   }
@@ -469,8 +481,8 @@ class Writer {
                                 one_bus ? "bus" : !bus0 ? "bus0" : "bus1", kind_of_list(table.list_name)));
       TRY(insert_component_->execute(network_id_, type, name, lon, lat, carrier, bus, bus0, bus1).map_error(sql_text));
       ids[row] = db_.last_insert_rowid();
-      component_ids_[{type, name}] = ids[row];
-      names_taken_[name] = type;
+      component_ids_[{type_name(type), name}] = ids[row];
+      names_taken_.insert(name);
       made_from_list_[name] = table.list_name;
       if (is_bus) TRY(add_unmet_load_companion(ids[row], name));
     }
@@ -486,12 +498,12 @@ class Writer {
   // application makes it (components.h), unless a component of the file
   // already has its name. A network with no carriers yet gets the AC carrier
   // for it (a bus made in the application finds it among the defaults).
-  Result<void> add_unmet_load_companion(std::int64_t bus_id, const std::string& bus_name) {
+  Result<void> add_unmet_load_companion(std::int64_t bus_id, std::string_view bus_name) {
     const std::string companion = unmet_load_name(bus_name);
     if (file_names_.empty())
       for (const ComponentTable& t : tables_.tables)
         if (component_type_of_list(t.list_name)) file_names_.insert(t.names.begin(), t.names.end());
-    if (file_names_.count(companion) > 0 || names_taken_.count(companion) > 0) {
+    if (file_names_.count(companion) > 0 || taken(companion)) {
       skip(fmt::format("unmet-load generators of buses (the file has a component of the same name)"));
       return {};
     }
@@ -513,7 +525,7 @@ class Writer {
       TRY(rows_->add_static(id, attribute, companions_->scenario_id, static_value_text(value), *companions_->rules[i])
               .map_error(sql_text));
     }
-    names_taken_[companion] = "UNMET_LOAD";
+    companion_buses_.insert(bus_name);
     return {};
   }
 
@@ -671,13 +683,22 @@ class Writer {
   std::int64_t scenario_id_ = 0;
   ImportReport report_;
   std::unordered_map<std::string, std::int64_t> carrier_ids_;
-  std::map<std::pair<std::string, std::string>, std::int64_t> component_ids_;
-  std::unordered_map<std::string, std::string> names_taken_;
-  std::set<std::string> file_names_;
+  // The maps of names hold views, so that a long name is held once: of the
+  // file's names (in tables_), of the names given in their place (in
+  // renamed_), of the network's (in held_names_) and of the component types
+  // (in types_).
+  std::deque<std::string> held_names_;
+  std::set<std::string, std::less<>> types_;
+  std::map<std::pair<std::string_view, std::string_view>, std::int64_t> component_ids_;
+  std::unordered_set<std::string_view> names_taken_;
+  // The buses this import made companions for: their companions' names are
+  // taken too.
+  std::unordered_set<std::string_view> companion_buses_;
+  std::unordered_set<std::string_view> file_names_;
   // Components made by this import: the list of the file each came from.
-  std::unordered_map<std::string, std::string> made_from_list_;
+  std::unordered_map<std::string_view, std::string_view> made_from_list_;
   // Per list of the file, the names given to components whose own were taken.
-  std::map<std::string, std::map<std::string, std::string>> renamed_;
+  std::map<std::string, std::map<std::string_view, std::string>, std::less<>> renamed_;
   std::vector<std::string> renames_;
   std::map<std::string, std::vector<std::string>> refused_carriers_;
   std::optional<sqlite::Statement> insert_component_, update_component_, upsert_carrier_;

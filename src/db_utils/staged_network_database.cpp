@@ -12,16 +12,20 @@ namespace vt::db {
 
 namespace {
 
-// Drops the triggers and secondary indexes of the tables a bulk fill fills:
-// components, their attributes and the time periods. The indexes of their
-// UNIQUE constraints stay (they keep names unique, and an upsert needs
-// them); so do the constraints. Answers the CREATE statements.
+// Drops the triggers of the tables a bulk fill fills (components, their
+// attributes and the time periods) and the secondary indexes of the last
+// two. The indexes of UNIQUE constraints stay (they keep names unique, and an
+// upsert needs them); so do the constraints. So do the components' indexes:
+// some hold names, and an index made at the end sorts its keys in memory, all
+// of them at once, however long the names; a network has far fewer
+// components than values, so keeping them up costs little. Answers the
+// CREATE statements.
 Result<std::vector<std::string>, sqlite::Error> set_aside_checks(sqlite::Connection& db) {
   std::vector<std::pair<std::string, std::string>> set_aside;  // the DROP, the CREATE
   {
     auto list = TRY(db.prepare("SELECT type, name, sql FROM sqlite_master WHERE tbl_name IN ('components', "
-                               "'component_attributes', 'network_time_periods') AND type IN ('trigger', 'index') "
-                               "AND sql IS NOT NULL ORDER BY rowid"));
+                               "'component_attributes', 'network_time_periods') AND (type = 'trigger' OR (type = 'index' "
+                               "AND tbl_name <> 'components')) AND sql IS NOT NULL ORDER BY rowid"));
     for (const auto& [type, name, sql] :
          TRY(list.query_all(sqlite::columns<std::string, std::string, std::string>("type", "name", "sql"))))
       // Names come from the schema itself; quoted all the same.

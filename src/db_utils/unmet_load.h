@@ -15,7 +15,8 @@
 namespace vt::db {
 
 // "unmet_load_" and the bus's name.
-inline std::string unmet_load_name(std::string_view bus_name) { return "unmet_load_" + std::string(bus_name); }
+inline constexpr std::string_view kUnmetLoadPrefix = "unmet_load_";
+inline std::string unmet_load_name(std::string_view bus_name) { return std::string(kUnmetLoadPrefix) + std::string(bus_name); }
 
 // A new companion's capacity (MW) and penalty (per MWh): one million, not the
 // rule defaults (ten and a hundred million), so that its cost stays finite in

@@ -83,9 +83,9 @@ TEST(DeclaredSizes, NetcdfContentsFarBeyondTheFileSizeStayWithinTheBound) {
     std::uint64_t file_below;
     const char* status;
     std::string text;
-    // The whole import's rise in the backend's peak, where the read is all
-    // of it (a refused file). An imported one's is mostly the database
-    // write's, which holds each name several times; printed, not bounded here.
+    // The whole import's rise in the backend's peak (the read, and for an
+    // imported file the database write, which holds no name twice); none:
+    // the budget of the file's size.
     std::optional<std::uint64_t> backend_below;
   };
   const std::vector<Case> cases = {
@@ -117,7 +117,7 @@ TEST(DeclaredSizes, NetcdfContentsFarBeyondTheFileSizeStayWithinTheBound) {
     EXPECT_LT(here, budget) << "the backend's read of the reader program's answer";
     if (test::kJobPeaksAreMeasured) {
       EXPECT_LT(reader, budget + kNetcdfReaderMemoryMargin) << "the reader program's peak";
-      if (c.backend_below) EXPECT_LT(backend, *c.backend_below) << "the backend's peak over the whole import";
+      EXPECT_LT(backend, c.backend_below.value_or(budget)) << "the backend's peak over the whole import";
     }
     EXPECT_EQ(read.ok(), std::string(c.status) == "completed") << (read.ok() ? "" : read.error());
     ASSERT_TRUE(job.is_object());

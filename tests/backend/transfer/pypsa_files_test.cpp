@@ -236,6 +236,18 @@ TEST(PypsaFiles, ImportRenamesClashesConvertsTypesAndRefusesWhatPypsaRefuses) {
                                             "a.component_id WHERE c.name = 'London (load)' AND a.attribute_name = 'p_set'"),
                    1);
        }},
+      {"a name given in place of a taken one meets a bus's unmet-load companion",
+       {{"buses.csv", "name,v_nom\nLondon,380\nParis,110\nX (generator),110\nunmet_load_X,110\n"},
+        {"generators.csv", "name,bus,p_nom\nunmet_load_X,Paris,100\n"}},
+       "",
+       {"Renamed 1 components whose names other components have: 'unmet_load_X' (generator) as 'unmet_load_X "
+        "(generator 2)'"},
+       [](sqlite::Connection& db) {
+         EXPECT_EQ(scalar<std::string>(db, "SELECT component_type FROM components WHERE name = 'unmet_load_X (generator)'"),
+                   "UNMET_LOAD");
+         EXPECT_EQ(scalar<std::string>(db, "SELECT component_type FROM components WHERE name = 'unmet_load_X (generator 2)'"),
+                   "GENERATOR");
+       }},
       {"carriers buses and lines cannot have",
        {{"buses.csv", "name,v_nom,carrier\nLondon,380,electricity\nParis,110,AC\n"},
         {"lines.csv", "name,bus0,bus1,x,carrier\nl1,London,Paris,1,DC\n"}},
