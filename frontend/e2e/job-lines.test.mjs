@@ -9,39 +9,23 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { chromium } from 'playwright-core';
-import { answerPathDialog, CHROMIUM_FLAGS, fileMenu, invoke, makeHome, SCREENSHOTS, serve, stop, waitFor } from './support.mjs';
+import { answerPathDialog, fileMenu, invoke, openBrowserMode, SCREENSHOTS, waitFor } from './support.mjs';
 
 const MESHED = path.resolve(import.meta.dirname, '..', '..', 'tests', 'fixtures', 'pypsa', 'ac-dc-meshed');
 
+let opened;
 let home;
 let token;
 let imported; // { dbPath, networkId }
-let server;
-let browser;
 let page;
 
 before(async () => {
-  home = makeHome();
-  const env = { ...process.env, ...home.env };
-  delete env.DISPLAY;
-  delete env.WAYLAND_DISPLAY;
-  const started = await serve(env);
-  server = started.server;
-  browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_FLAGS });
-  page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
-  page.on('dialog', (dialog) => void dialog.dismiss());
-  token = new URL(started.url).hash.match(/token=([^&]+)/)[1];
-  await page.goto(started.url);
-  await page.getByTestId('main-layout').waitFor();
-  mkdirSync(SCREENSHOTS, { recursive: true });
+  opened = await openBrowserMode({ page: { viewport: { width: 1400, height: 900 } } });
+  ({ home, page } = opened);
+  token = new URL(opened.url).hash.match(/token=([^&]+)/)[1];
 });
 
-after(async () => {
-  await browser?.close();
-  if (server && server.child.exitCode === null) await stop(server);
-  await home?.remove();
-});
+after(() => opened?.close());
 
 test("an import's start and its whole report show in the Logs tab", async () => {
   const logsTab = page.getByRole('tab', { name: 'Logs', exact: true });
@@ -92,7 +76,7 @@ async function logLinesWith(what, text) {
 
 test("a solve's warnings on inputs it left aside show in the Logs tab", async () => {
   assert.ok(imported, 'the network imported above');
-  const env = { ...process.env, ...home.env };
+  const { env } = opened;
   const generators = invoke(env, 'list_components', {
     request: { db_path: imported.dbPath, network_id: imported.networkId, component_type: 'GENERATOR' },
   });
