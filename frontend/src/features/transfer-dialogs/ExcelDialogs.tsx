@@ -4,6 +4,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { command, errorMessage, type Id } from '@/bridge';
 import { Button, Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle, Input, Label, Textarea } from '@/components/ui';
+import { PathField } from './PathField';
 import { choosePath, usePathPicker } from './PathPicker';
 import { useCloseAfter } from './useCloseAfter';
 import { databaseFileName } from './paths';
@@ -153,16 +154,15 @@ export function ExcelImportDialog({ isOpen, onClose, networkId, networks, onComp
           <DialogTitle>Import Excel Workbook</DialogTitle>
         </DialogHeader>
         <div className="space-y-4">
-          <div className="space-y-1.5">
-            <Label htmlFor="excel-file">Excel File</Label>
-            <div className="flex gap-2">
-              <Input id="excel-file" readOnly value={excelPath} placeholder="Select an Excel workbook..." />
-              <Button variant="outline" disabled={busy} onClick={() => void browse()}>
-                Browse
-              </Button>
-            </div>
-            <p className="text-xs text-muted-foreground">The Excel file should contain multiple sheets with component data.</p>
-          </div>
+          <PathField
+            id="excel-file"
+            label="Excel File"
+            value={excelPath}
+            placeholder="Select an Excel workbook..."
+            disabled={busy}
+            onBrowse={() => void browse()}
+            hint="The Excel file should contain multiple sheets with component data."
+          />
           <fieldset className="space-y-1.5" disabled={busy}>
             <legend className="text-sm font-medium">Import Mode</legend>
             <label className="flex items-center gap-2 text-sm">
@@ -337,16 +337,15 @@ export function ExcelExportDialog({ isOpen, onClose, dbPath, networkId, networkN
               Network: <span className="font-medium">{networkName}</span>
             </p>
           )}
-          <div className="space-y-1.5">
-            <Label htmlFor="excel-output">Output File</Label>
-            <div className="flex gap-2">
-              <Input id="excel-output" readOnly value={outputPath} placeholder="Select output location..." />
-              <Button variant="outline" disabled={busy || noNetwork} onClick={() => void browse()}>
-                Browse
-              </Button>
-            </div>
-            <p className="text-xs text-muted-foreground">The Excel file will contain multiple sheets: Overview, Generators, Loads, Lines, etc.</p>
-          </div>
+          <PathField
+            id="excel-output"
+            label="Output File"
+            value={outputPath}
+            placeholder="Select output location..."
+            disabled={busy || noNetwork}
+            onBrowse={() => void browse()}
+            hint="The Excel file will contain multiple sheets: Overview, Generators, Loads, Lines, etc."
+          />
           <StatusBox status={status} />
         </div>
         <DialogFooter>

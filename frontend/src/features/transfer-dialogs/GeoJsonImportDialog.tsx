@@ -7,6 +7,7 @@ import { command, errorMessage } from '@/bridge';
 import { Button, Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle, Input, Label, Textarea } from '@/components/ui';
 import { choosePath } from '@/lib/file-dialogs';
 import { baseName } from './paths';
+import { PathField } from './PathField';
 import { CLOSE_DELAY_MS } from './QueuedTransferDialog';
 import { StatusNote } from './StatusNote';
 import { useCloseAfter } from './useCloseAfter';
@@ -98,15 +99,14 @@ export function GeoJsonImportDialog({ isOpen, onClose, target, onImported }: Geo
         </DialogHeader>
 
         <div className="space-y-4">
-          <div className="space-y-1.5">
-            <Label htmlFor="geojson-file">GeoJSON File</Label>
-            <div className="flex gap-2">
-              <Input id="geojson-file" readOnly value={file} placeholder="Select a .geojson or .json file..." />
-              <Button variant="outline" disabled={busy || done} onClick={() => void browse()}>
-                Browse
-              </Button>
-            </div>
-          </div>
+          <PathField
+            id="geojson-file"
+            label="GeoJSON File"
+            value={file}
+            placeholder="Select a .geojson or .json file..."
+            disabled={busy || done}
+            onBrowse={() => void browse()}
+          />
           <div className="space-y-1.5">
             <Label htmlFor="geojson-name">Layer Name</Label>
             <Input id="geojson-name" placeholder="Enter layer name..." value={name} disabled={busy || done} onChange={(e) => setName(e.target.value)} />

@@ -8,6 +8,7 @@ import { errorMessage, type JobSubmitResponse } from '@/bridge';
 import { Button, Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle, Input, Label, Textarea } from '@/components/ui';
 import { askWindow, type AvailableNetwork } from '@/events';
 import { currentFolder } from '@/lib/file-dialogs';
+import { PathField } from './PathField';
 import { choosePath, usePathPicker } from './PathPicker';
 import { StatusNote } from './StatusNote';
 import { useCloseAfter } from './useCloseAfter';
@@ -149,16 +150,15 @@ export function QueuedTransferDialog({ kind, isOpen, onClose, currentPath = '', 
 
         <div className="space-y-4">
           {info.direction === 'import' ? (
-            <div className="space-y-1.5">
-              <Label htmlFor={`${kind}-source`}>{info.sourceLabel}</Label>
-              <div className="flex gap-2">
-                <Input id={`${kind}-source`} readOnly value={fields.source} placeholder={info.sourcePlaceholder} />
-                <Button variant="outline" disabled={busy || complete} onClick={() => void chooseSource()}>
-                  Browse
-                </Button>
-              </div>
-              {info.sourceHint && <p className="text-xs text-muted-foreground">{info.sourceHint}</p>}
-            </div>
+            <PathField
+              id={`${kind}-source`}
+              label={info.sourceLabel}
+              value={fields.source}
+              placeholder={info.sourcePlaceholder}
+              disabled={busy || complete}
+              onBrowse={() => void chooseSource()}
+              hint={info.sourceHint}
+            />
           ) : (
             <div className="space-y-1.5">
               <Label htmlFor={`${kind}-network`}>Select Network</Label>
