@@ -8,6 +8,11 @@
 #include <cmath>
 #include <optional>
 #include <set>
+#include <thread>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "backend/transfer/pypsa_layout.h"
 #include "backend/transfer/transfer_limits.h"
@@ -35,6 +40,10 @@ constexpr FieldCost kTableFields{CsvRows::bytes_per_field() + sizeof(db::TableCe
 // Series files read at once: the big ones of a year's network take most of
 // a folder's reading, each parsed on its own.
 constexpr std::size_t kSeriesFilesSideBySide = 4;
+// A series file's rows become numbers in blocks of this many, a few blocks
+// at once.
+constexpr std::size_t kRowsPerBlock = 512;
+constexpr std::size_t kBlocksSideBySide = 4;
 
 // Reads and parses one file, counting what its fields will cost as the
 // bytes come in: a file of more fields than its memory budget holds is
@@ -48,8 +57,7 @@ Result<CsvRows> read_csv_file(const fs::path& path, const FieldCost& cost) {
   const auto count = [&](std::string_view piece) -> Result<void> {
     // Every field but a row's last ends at a comma, every row at a line
     // break: an upper bound on the fields the piece holds.
-    const auto piece_commas = static_cast<std::size_t>(std::count(piece.begin(), piece.end(), ','));
-    const auto piece_breaks = static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n'));
+    const auto [piece_commas, piece_breaks] = count_commas_and_breaks(piece);
     commas += piece_commas;
     breaks += piece_breaks;
     if (!memory.take(saturating_sum(saturating_product(piece_commas + piece_breaks, cost.per_field),
@@ -117,32 +125,51 @@ Result<db::SeriesTable> read_series_file(const fs::path& path, std::string attri
   if (rows.size() - 1 != snapshots.size())
     return fail(fmt::format("{} has {} rows of values for {} snapshots", path.string(), rows.size() - 1,
                             snapshots.size()));
-  series.values.assign(series.components.size(), std::vector<double>());
-  for (auto& values : series.values) values.reserve(snapshots.size());
-  for (std::size_t r = 1; r < rows.size(); ++r) {
-    const auto& row = rows[r];
-    if (row.size() != header.size())
-      return fail(fmt::format("{} line {}: {} fields where the header has {}", path.string(), r + 1, row.size(),
-                              header.size()));
-    if (!layout.positions) {
-      const std::string_view time = row[first - 1];
-      const db::DbTime t = TRY(parse_snapshot(time).map_error([&](std::string e) {
-        return fmt::format("{} line {}: snapshot '{}': {}", path.string(), r + 1, time, e);
-      }));
-      if (t != snapshots[r - 1])
-        return fail(fmt::format("{} line {}: snapshot {} where snapshots.csv has {}", path.string(), r + 1, time,
-                                db::format_db_time(snapshots[r - 1])));
-    }
-    for (std::size_t c = first; c < row.size(); ++c) {
-      double v = NAN;
-      if (!row[c].empty()) {
-        const auto number = number_of(row[c]);
-        if (!number) return fail(fmt::format("{} line {}: '{}' is not a number", path.string(), r + 1, row[c]));
-        v = *number;
+  // The rows are converted in blocks side by side; each block stops at its
+  // first bad row, and the first of those in the file's order is the one
+  // reported, as a reading row by row would report it.
+  series.values.assign(series.components.size(), std::vector<double>(snapshots.size()));
+  const std::size_t row_count = rows.size() - 1;
+  const std::size_t blocks = (row_count + kRowsPerBlock - 1) / kRowsPerBlock;
+  std::vector<std::optional<std::string>> block_errors(blocks);
+  const auto convert = [&](std::size_t block) -> Result<void> {
+    const std::size_t end = std::min(row_count, (block + 1) * kRowsPerBlock) + 1;
+    for (std::size_t r = block * kRowsPerBlock + 1; r < end; ++r) {
+      const auto& row = rows[r];
+      if (row.size() != header.size())
+        return fail(fmt::format("{} line {}: {} fields where the header has {}", path.string(), r + 1, row.size(),
+                                header.size()));
+      if (!layout.positions) {
+        const std::string_view time = row[first - 1];
+        const db::DbTime t = TRY(parse_snapshot(time).map_error([&](std::string e) {
+          return fmt::format("{} line {}: snapshot '{}': {}", path.string(), r + 1, time, e);
+        }));
+        if (t != snapshots[r - 1])
+          return fail(fmt::format("{} line {}: snapshot {} where snapshots.csv has {}", path.string(), r + 1, time,
+                                  db::format_db_time(snapshots[r - 1])));
       }
-      series.values[c - first].push_back(v);
+      for (std::size_t c = first; c < row.size(); ++c) {
+        double v = NAN;
+        if (!row[c].empty()) {
+          const auto number = number_of(row[c]);
+          if (!number) return fail(fmt::format("{} line {}: '{}' is not a number", path.string(), r + 1, row[c]));
+          v = *number;
+        }
+        series.values[c - first][r - 1] = v;
+      }
     }
-  }
+    return {};
+  };
+  const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kBlocksSideBySide);
+  run_side_by_side(blocks, threads, [&](std::size_t block) {
+    try {
+      if (auto done = convert(block); !done) block_errors[block] = std::move(done).error();
+    } catch (const std::bad_alloc&) {
+      block_errors[block] = fmt::format("Cannot read {}: out of memory", path.string());
+    }
+  });
+  for (auto& error : block_errors)
+    if (error) return fail(std::move(*error));
   return series;
 }
 
@@ -225,9 +252,37 @@ std::string csv_cell_text(const db::TableCell& cell) {
 
 }  // namespace
 
+std::pair<std::size_t, std::size_t> count_commas_and_breaks(std::string_view text) {
+  std::size_t commas = 0, breaks = 0, i = 0;
+#if defined(__SSE2__)
+  const __m128i comma = _mm_set1_epi8(','), line_break = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
+  while (i + 16 <= text.size()) {
+    // Per-byte tallies (a match compares as -1, so subtracting counts it),
+    // summed before any of them can pass 255.
+    __m128i comma_tally = zero, break_tally = zero;
+    for (int round = 0; round < 255 && i + 16 <= text.size(); ++round, i += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+      comma_tally = _mm_sub_epi8(comma_tally, _mm_cmpeq_epi8(bytes, comma));
+      break_tally = _mm_sub_epi8(break_tally, _mm_cmpeq_epi8(bytes, line_break));
+    }
+    const auto total = [&](__m128i tally) {
+      const __m128i sums = _mm_sad_epu8(tally, zero);
+      return static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+             static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
+    };
+    commas += total(comma_tally);
+    breaks += total(break_tally);
+  }
+#endif
+  for (; i < text.size(); ++i) {
+    commas += text[i] == ',';
+    breaks += text[i] == '\n';
+  }
+  return {commas, breaks};
+}
+
 Result<CsvRows> parse_csv(std::string text) {
-  const auto commas = static_cast<std::size_t>(std::count(text.begin(), text.end(), ','));
-  const auto breaks = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  const auto [commas, breaks] = count_commas_and_breaks(text);
   return parse_csv(std::move(text), commas, breaks);
 }
 

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "db_utils/network_tables.h"
@@ -66,6 +67,10 @@ class CsvRows {
   std::vector<Field> fields_;
   std::vector<std::size_t> row_ends_;  // past each row's last field
 };
+
+// The commas and line breaks ('\n') of a text, counted in one pass (sixteen
+// bytes at a time where the processor compares that many at once).
+std::pair<std::size_t, std::size_t> count_commas_and_breaks(std::string_view text);
 
 // One CSV text (of at most 4 GiB) as rows of fields (RFC 4180: quoted fields
 // may hold commas, quotes doubled, line breaks). Fails on an unterminated

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -122,10 +123,16 @@ Result<std::optional<StaticValue>> typed_value(const TableCell& cell, std::strin
   return std::optional(StaticValue::Float(*number));
 }
 
+// Series bytes written between two calls of the writer's `wrote_a_while`.
+constexpr std::size_t kBytesBetweenWriteBacks = std::size_t{8} << 20;
+
 class Writer {
  public:
-  Writer(sqlite::Connection& db, std::string_view path, const NetworkTables& tables, const ImportOptions& options)
-      : sql_text{path}, db_(db), tables_(tables), options_(options) {}
+  // `wrote_a_while`, when given, is called each time some megabytes of
+  // series have been written since its last call.
+  Writer(sqlite::Connection& db, std::string_view path, const NetworkTables& tables, const ImportOptions& options,
+         std::function<void()> wrote_a_while = {})
+      : sql_text{path}, db_(db), tables_(tables), options_(options), wrote_a_while_(std::move(wrote_a_while)) {}
 
   Result<ImportReport> run() {
     TRY(check_unique_names());
@@ -667,6 +674,11 @@ class Writer {
       const sqlite::Blob blob = TRY(std::move(encoded).map_error(display));
       TRY(rows_->write_series(*ids[i], series.attribute, scenario_id_, blob, rule->row).map_error(sql_text));
       ++report_.timeseries;
+      written_since_call_ += blob.size();
+      if (wrote_a_while_ && written_since_call_ >= kBytesBetweenWriteBacks) {
+        wrote_a_while_();
+        written_since_call_ = 0;
+      }
     }
     if (!unknown.empty())
       skip(fmt::format("{}: '{}' series of components that are not among the {}: {}", table.list_name,
@@ -678,6 +690,8 @@ class Writer {
   sqlite::Connection& db_;
   const NetworkTables& tables_;
   const ImportOptions& options_;
+  std::function<void()> wrote_a_while_;
+  std::size_t written_since_call_ = 0;
   std::map<RuleKey, Rule> rules_;
   std::int64_t network_id_ = 0;
   std::int64_t scenario_id_ = 0;
@@ -783,8 +797,16 @@ Result<ImportReport> import_network_tables(sqlite::Connection& db, std::string_v
                                            const ImportOptions& options, StagedNetworkDatabase* staged = nullptr) {
   const auto text = [&](const sqlite::Error& e) { return database_error_text(path, e); };
   auto tx = TRY(sqlite::Transaction::begin(db).map_error(text));
-  ImportReport report = TRY(Writer(db, path, tables, options).run());
-  if (staged != nullptr) TRY(staged->restore_set_aside(db).map_error(text));
+  // A staged file is new and seen by no one until it is complete: what the
+  // engine has written of it goes out to the disk while the import goes on,
+  // rather than all at once in the commit's sync.
+  std::function<void()> write_back;
+  if (staged != nullptr) write_back = [staged] { staged->start_write_back(); };
+  ImportReport report = TRY(Writer(db, path, tables, options, write_back).run());
+  if (staged != nullptr) {
+    staged->start_write_back();
+    TRY(staged->restore_set_aside(db).map_error(text));
+  }
   TRY(tx.commit().map_error(text));
   return report;
 }

@@ -37,6 +37,9 @@ class StagedNetworkDatabase {
 
   // The staged file, to open and fill.
   const std::filesystem::path& path() const { return staged_.path(); }
+  // Starts writing the pages filled so far out to the disk while the filling
+  // goes on (see StagedFile::start_write_back).
+  void start_write_back() const { staged_.start_write_back(); }
   // Makes what a bulk fill set aside, on the filling connection (inside its
   // transaction, so that one commit writes the whole file).
   Result<void, sqlite::Error> restore_set_aside(sqlite::Connection& db);

@@ -177,6 +177,13 @@ StagedFile::~StagedFile() {
   if (folder_lock_ >= 0) ::close(folder_lock_);
 }
 
+void StagedFile::start_write_back() const {
+  const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  ::close(fd);
+}
+
 Result<void> StagedFile::replace_target() {
   struct Parked {
     fs::path companion, aside;

@@ -54,6 +54,12 @@ class StagedFile {
   // Where the new content is written.
   const std::filesystem::path& path() const { return path_; }
 
+  // Starts writing what has been written to the staged file so far out to
+  // the disk, without waiting for it: the sync that completes the file then
+  // has that much less to wait for. A hint only; nothing is lost when the
+  // system does not take it.
+  void start_write_back() const;
+
   // Renames the staged file over the target and makes the rename durable.
   // The engine would take a rollback journal, write-ahead log or shared-memory
   // index left beside the old target for the new file's own and play it back

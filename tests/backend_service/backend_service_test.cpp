@@ -303,7 +303,7 @@ TEST_F(BackendServiceTest, StopEndsTheChildOfAStartThatTimedOut) {
   const pid_t pid = app.service->process()->pid();
   EXPECT_TRUE(alive(pid));
   EXPECT_FALSE(backend_service_status(*app.service).is_running);
-  backend_service_stop(*app.service);
+  (void)backend_service_stop(*app.service);
   EXPECT_TRUE(wait_gone(pid));
 }
 
@@ -316,7 +316,7 @@ TEST_F(BackendServiceTest, AStopDuringTheReadinessWaitEndsTheStart) {
   std::thread starting([&] { started = backend_service_start(*app.service, app.app); });
   while (app.service->process() == nullptr) std::this_thread::sleep_for(10ms);
   const pid_t pid = app.service->process()->pid();
-  backend_service_stop(*app.service);
+  (void)backend_service_stop(*app.service);
   starting.join();
   EXPECT_EQ(started.error(), "Backend service was stopped while it was starting");
   EXPECT_TRUE(wait_gone(pid));
@@ -330,7 +330,7 @@ TEST_F(BackendServiceTest, ABackendThatIgnoresSigtermIsKilled) {
   test::BackendApp app(c);
   ASSERT_TRUE(backend_service_start(*app.service, app.app));
   auto process = app.service->process();
-  backend_service_stop(*app.service);
+  (void)backend_service_stop(*app.service);
   EXPECT_TRUE(process->ended());
   EXPECT_EQ(process->exit_status()->signal, SIGKILL);
 }
@@ -347,7 +347,7 @@ TEST_F(BackendServiceTest, ALookAlikeOfTheBackendSurvivesStartStopAndCleanUp) {
   test::BackendApp app(config());
   ASSERT_TRUE(backend_service_start(*app.service, app.app));
   cleanup_orphaned_backend_processes(*app.service);
-  backend_service_stop(*app.service);
+  (void)backend_service_stop(*app.service);
   EXPECT_FALSE(decoy->try_wait().has_value());
   decoy->terminate(100ms);
 }

@@ -3,6 +3,7 @@
 // nothing behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -266,6 +267,55 @@ TEST(CsvFolder, MalformedFilesFailNamingTheFile) {
   ASSERT_FALSE(read.ok());
   EXPECT_EQ(read.error(), (empty.path() / "snapshots.csv").string() +
                               " is missing: a PyPSA CSV folder lists its snapshots there");
+}
+
+// The count takes sixteen bytes at a time and tallies up to 255 rounds per
+// byte before summing: texts that end either side of those edges, made
+// wholly of what it counts or mixed with other bytes.
+TEST(CsvFolder, CommasAndBreaksAreCountedAsOneByOne) {
+  std::string mixed;
+  for (std::size_t i = 0; i < 9000; ++i) mixed += ",\n\rab\"1,,\n"[i * 7 % 10];
+  for (const std::size_t length : {0, 1, 15, 16, 17, 4079, 4080, 4081, 4096, 8161, 9000}) {
+    for (const std::string& text : {std::string(length, ','), std::string(length, '\n'), mixed.substr(0, length)}) {
+      const auto [commas, breaks] = count_commas_and_breaks(text);
+      EXPECT_EQ(commas, static_cast<std::size_t>(std::count(text.begin(), text.end(), ','))) << length;
+      EXPECT_EQ(breaks, static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'))) << length;
+    }
+  }
+}
+
+// A long series file is converted in blocks of rows side by side: of two bad
+// rows far apart, the first is the one reported, whichever block finishes
+// first.
+TEST(CsvFolder, ALongSeriesFileReportsItsFirstBadRow) {
+  TempDir dir;
+  constexpr int kHours = 3000;
+  std::string snapshots = "snapshot\n", series = "snapshot,north\n";
+  for (int h = 0; h < kHours; ++h) {
+    const int minute = h * 10;  // ten-minute steps: all within January
+    const std::string time = fmt::format("2030-01-{:02} {:02}:{:02}:00", 1 + minute / 1440, minute % 1440 / 60, minute % 60);
+    snapshots += time + "\n";
+    series += time + (h == 1999 ? ",first bad\n" : h == 2900 ? ",second bad\n" : ",0.5\n");
+  }
+  test::write_text_file(dir.path() / "snapshots.csv", snapshots);
+  test::write_text_file(dir.path() / "generators.csv", "name,bus\nnorth,b\n");
+  test::write_text_file(dir.path() / "generators-p_max_pu.csv", series);
+  auto read = read_csv_folder(dir.path());
+  ASSERT_FALSE(read.ok());
+  EXPECT_NE(read.error().find("line 2001: 'first bad' is not a number"), std::string::npos) << read.error();
+
+  // Without them, every row lands in its place.
+  series.replace(series.find("first bad"), 9, "1.5");
+  series.replace(series.find("second bad"), 10, "2.5");
+  test::write_text_file(dir.path() / "generators-p_max_pu.csv", series);
+  read = read_csv_folder(dir.path());
+  ASSERT_TRUE(read.ok()) << read.error();
+  const std::vector<double>& values = read->table("generators")->series.at(0).values.at(0);
+  ASSERT_EQ(values.size(), static_cast<std::size_t>(kHours));
+  EXPECT_EQ(values[0], 0.5);
+  EXPECT_EQ(values[1999], 1.5);
+  EXPECT_EQ(values[2900], 2.5);
+  EXPECT_EQ(values[kHours - 1], 0.5);
 }
 
 }  // namespace
