@@ -18,14 +18,19 @@ namespace {
 // upsert needs them); so do the constraints. So do the components' indexes:
 // some hold names, and an index made at the end sorts its keys in memory, all
 // of them at once, however long the names; a network has far fewer
-// components than values, so keeping them up costs little. Answers the
-// CREATE statements.
+// components than values, so keeping them up costs little. So do the indexes
+// on a column stored after a blob (an attribute row's data type and input
+// flag follow its series): made at the end, they would read every series
+// through to its end to find the column, where kept up they take it from the
+// row being written. Answers the CREATE statements.
 Result<std::vector<std::string>, sqlite::Error> set_aside_checks(sqlite::Connection& db) {
   std::vector<std::pair<std::string, std::string>> set_aside;  // the DROP, the CREATE
   {
-    auto list = TRY(db.prepare("SELECT type, name, sql FROM sqlite_master WHERE tbl_name IN ('components', "
-                               "'component_attributes', 'network_time_periods') AND (type = 'trigger' OR (type = 'index' "
-                               "AND tbl_name <> 'components')) AND sql IS NOT NULL ORDER BY rowid"));
+    auto list = TRY(db.prepare(
+        "SELECT type, name, sql FROM sqlite_master AS m WHERE tbl_name IN ('components', 'component_attributes', "
+        "'network_time_periods') AND sql IS NOT NULL AND (type = 'trigger' OR (type = 'index' AND tbl_name <> "
+        "'components' AND NOT EXISTS (SELECT 1 FROM pragma_index_info(m.name) AS i, pragma_table_info(m.tbl_name) AS "
+        "t WHERE t.type = 'BLOB' AND i.cid > t.cid))) ORDER BY rowid"));
     for (const auto& [type, name, sql] :
          TRY(list.query_all(sqlite::columns<std::string, std::string, std::string>("type", "name", "sql"))))
       // Names come from the schema itself; quoted all the same.

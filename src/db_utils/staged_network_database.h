@@ -6,13 +6,12 @@
 //
 // A caller that checks every row against the rules itself (the import: a
 // component's carrier, an attribute's rule and storage) may fill the file in
-// bulk: the triggers and secondary indexes of the components, their
-// attributes and the time periods are then set aside while it fills, so that
-// an attribute row is written without running three triggers and updating
-// ten indexes (a component's, two triggers and ten indexes), and made again
-// once it is full (an index built from a full table costs a fraction of one
-// kept up row by row). The finished file carries the whole schema either
-// way.
+// bulk: the triggers of the components and their attributes and most
+// secondary indexes of the attributes and the time periods are then set
+// aside while it fills, so that an attribute row is written without running
+// three triggers and updating seven of its ten indexes, and made again once
+// it is full (an index built from a full table costs a fraction of one kept
+// up row by row). The finished file carries the whole schema either way.
 #pragma once
 
 #include <filesystem>
