@@ -45,6 +45,9 @@ bool recorded_server_runs(MarimoService& service) {
 
 enum class Readiness { Listening, Ended, Replaced, StillStarting };
 
+// Starts on ports another program took first before giving up.
+constexpr int kStartAttempts = 3;
+
 // Waits until the server started as `pid` listens on its port, ends, or is
 // stopped (and so no longer recorded), for at most `timeout`.
 Readiness wait_until_ready(MarimoService& service, std::uint32_t pid, std::uint16_t port,
@@ -60,7 +63,8 @@ Readiness wait_until_ready(MarimoService& service, std::uint32_t pid, std::uint1
         return Readiness::Ended;
       }
     }
-    if (platform::loopback_port_accepts(port)) return Readiness::Listening;
+    // Our server, not another program that took the port in the meantime.
+    if (platform::process_listens_on(pid, port)) return Readiness::Listening;
     if (std::chrono::steady_clock::now() >= deadline) return Readiness::StillStarting;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
@@ -90,63 +94,73 @@ Result<std::string> marimo_service_start(MarimoService& service, std::chrono::mi
     if (service.info) return service.info->url;
   }
 
-  auto port = platform::first_free_loopback_port(kFirstPort, kLastPort);
-  if (!port) return fail("No available ports found");
-  const fs::path folder = TRY(notebooks_folder());
-  print_out("📁 Using notebooks directory: " + utf8::to_valid(folder.string()));
-  const fs::path program = TRY(find_marimo_executable());
+  // Another program may take the free port before the server binds it: the
+  // server then ends, and is started again on the next free port.
+  for (int attempt = 1;; ++attempt) {
+    auto port = platform::first_free_loopback_port(kFirstPort, kLastPort);
+    if (!port) return fail("No available ports found");
+    const fs::path folder = TRY(notebooks_folder());
+    print_out("📁 Using notebooks directory: " + utf8::to_valid(folder.string()));
+    const fs::path program = TRY(find_marimo_executable());
 
-  // The token keeps out every other program and page on this machine; it
-  // travels only in the answer, never in a printed or logged line.
-  const std::string token = platform::random_hex(24);
-  const std::vector<std::string> argv = {program.string(), "edit",      "--headless", "--port",
-                                         std::to_string(*port), "--host", "127.0.0.1",  "--token",
-                                         "--token-password", token};
-  print_out("📋 Starting Marimo. It will serve notebooks from the working directory.");
-  print_out("🗂️ Setting Marimo server working directory to: " + utf8::to_valid(folder.string()));
-  print_folder_contents(folder);
-  auto started = MarimoProcess::start(argv, folder, token);
-  if (!started) return fail("Failed to start Marimo server: " + started.error() + ". Make sure Marimo is installed (pip install marimo)");
+    // The token keeps out every other program and page on this machine; it
+    // travels only in the answer, never in a printed or logged line.
+    const std::string token = platform::random_hex(24);
+    const std::vector<std::string> argv = {program.string(), "edit",      "--headless", "--port",
+                                           std::to_string(*port), "--host", "127.0.0.1",  "--token",
+                                           "--token-password", token};
+    print_out("📋 Starting Marimo. It will serve notebooks from the working directory.");
+    print_out("🗂️ Setting Marimo server working directory to: " + utf8::to_valid(folder.string()));
+    print_folder_contents(folder);
+    auto started = MarimoProcess::start(argv, folder, token);
+    if (!started) return fail("Failed to start Marimo server: " + started.error() + ". Make sure Marimo is installed (pip install marimo)");
 
-  const std::uint32_t pid = (*started)->pid();
-  const std::string address = "http://127.0.0.1:" + std::to_string(*port);
-  const std::string url = address + "?access_token=" + token;
-  {
-    std::lock_guard lock(service.process_mutex);
-    service.process = std::move(*started);
-  }
-  {
-    std::lock_guard lock(service.info_mutex);
-    service.info = MarimoServerStatus{url, *port, pid, "starting"};
-  }
-
-  std::optional<platform::ExitStatus> ended;
-  switch (wait_until_ready(service, pid, *port, ready_timeout, ended)) {
-    case Readiness::Ended:
-    case Readiness::Replaced: {
-      std::lock_guard lock(service.info_mutex);
-      if (service.info && service.info->pid == pid) service.info.reset();
-      if (!ended) return fail("Failed to start Marimo server: it was stopped while starting");
-      return fail("Failed to start Marimo server: it ended with " + describe(*ended) +
-                  ". Make sure Marimo is installed (pip install marimo)");
+    const std::uint32_t pid = (*started)->pid();
+    const std::string address = "http://127.0.0.1:" + std::to_string(*port);
+    const std::string url = address + "?access_token=" + token;
+    {
+      std::lock_guard lock(service.process_mutex);
+      service.process = std::move(*started);
     }
-    case Readiness::Listening: {
+    {
       std::lock_guard lock(service.info_mutex);
-      if (service.info && service.info->pid == pid) service.info->status = "running";
-      break;
+      service.info = MarimoServerStatus{url, *port, pid, "starting"};
     }
-    case Readiness::StillStarting:
-      log::warn(kMarimoLogTarget, "The Marimo server does not listen on port {} yet; it is left starting", *port);
-      break;
+
+    std::optional<platform::ExitStatus> ended;
+    switch (wait_until_ready(service, pid, *port, ready_timeout, ended)) {
+      case Readiness::Ended:
+      case Readiness::Replaced: {
+        std::lock_guard lock(service.info_mutex);
+        if (service.info && service.info->pid == pid) service.info.reset();
+        if (!ended) return fail("Failed to start Marimo server: it was stopped while starting");
+        if (attempt < kStartAttempts && !platform::loopback_port_free(*port)) {
+          log::warn(kMarimoLogTarget, "Port {} was taken by another program as the Marimo server started; trying the "
+                    "next free port", *port);
+          continue;
+        }
+        return fail("Failed to start Marimo server: it ended with " + describe(*ended) +
+                    ". Make sure Marimo is installed (pip install marimo)");
+      }
+      case Readiness::Listening: {
+        std::lock_guard lock(service.info_mutex);
+        if (service.info && service.info->pid == pid) service.info->status = "running";
+        break;
+      }
+      case Readiness::StillStarting:
+        log::warn(kMarimoLogTarget, "The Marimo server does not listen on port {} yet; it is left starting", *port);
+        break;
+    }
+    print_out("✅ Marimo server started at " + address);
+    return url;
   }
-  print_out("✅ Marimo server started at " + address);
-  return url;
 }
 
 Result<std::optional<MarimoServerStatus>> marimo_service_server_info(MarimoService& service) {
   recorded_server_runs(service);
   std::lock_guard lock(service.info_mutex);
-  if (service.info && service.info->status == "starting" && platform::loopback_port_accepts(service.info->port))
+  if (service.info && service.info->status == "starting" && service.info->pid &&
+      platform::process_listens_on(*service.info->pid, service.info->port))
     service.info->status = "running";
   return service.info;
 }

@@ -1,5 +1,5 @@
 // Choosing a free TCP port on 127.0.0.1 for a server we are about to start,
-// and telling when a server we started has begun to listen.
+// and telling when a server we started has begun to listen there.
 #pragma once
 
 #include <cstdint>
@@ -17,5 +17,10 @@ std::optional<std::uint16_t> first_free_loopback_port(std::uint16_t first, std::
 // Whether something accepts TCP connections on 127.0.0.1:port right now
 // (the connection is closed again at once).
 bool loopback_port_accepts(std::uint16_t port);
+
+// Whether the process `pid`, or a process it started, listens for TCP
+// connections on `port` right now: whether a server we started is the one
+// that took the port, not another program that took it first.
+bool process_listens_on(std::uint32_t pid, std::uint16_t port);
 
 }  // namespace vt::platform

@@ -135,6 +135,29 @@ TEST_F(MarimoCommands, AServerThatEndsByItselfIsReapedAndForgotten) {
   EXPECT_EQ(runs().size(), 2u);
 }
 
+// Another program takes the port while the server is about to listen there:
+// the start does not answer that program's address, but starts the server
+// again on the next free port.
+TEST_F(MarimoCommands, APortTakenWhileTheServerStartsIsLeftToItsTaker) {
+  test::ScopedEnv slow("MARIMO_STAND_IN_DELAY_MS", "400");
+  auto started = harness.start("start_marimo_server");
+  Json seen;
+  for (int i = 0; i < 300 && seen.is_null(); ++i, usleep(5'000)) seen = status();
+  ASSERT_EQ(seen["status"], "starting");
+  const int taken = seen["port"].get<int>();
+  HeldPort other(static_cast<std::uint16_t>(taken));
+  ASSERT_TRUE(other.held());
+  Answer a = started.get();
+  ASSERT_TRUE(a.ok) << a.json;
+  const Json running = status();
+  EXPECT_NE(running["port"], taken);
+  EXPECT_EQ(running["status"], "running");
+  EXPECT_EQ(Json::parse(a.json), running["url"]);
+  const auto seen_runs = runs();
+  ASSERT_EQ(seen_runs.size(), 1u);  // the start that found its port taken never listened
+  EXPECT_EQ(seen_runs[0]["argv"][4], std::to_string(running["port"].get<int>()));
+}
+
 TEST_F(MarimoCommands, TheServerTakesTheFirstFreePort) {
   // Whatever else holds ports here, the first free one is taken away.
   std::optional<std::uint16_t> first_free;

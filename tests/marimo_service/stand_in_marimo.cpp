@@ -1,11 +1,13 @@
-// A stand-in for the marimo program in tests: it records how it was started
-// (one JSON line with its arguments and working folder, appended to the file
-// $MARIMO_STAND_IN_RECORD), prints the address with its token as marimo
-// does, and serves HTTP on 127.0.0.1 at the port given after --port,
-// answering 200 to requests that carry ?access_token= with the token given
-// after --token-password and 401 to the others. With $MARIMO_STAND_IN_EXIT
-// set it exits at once with that status instead; with
-// $MARIMO_STAND_IN_DELAY_MS it waits that long before it listens.
+// A stand-in for the marimo program in tests: it serves HTTP on 127.0.0.1 at
+// the port given after --port and, once it listens, records how it was
+// started (one JSON line with its arguments and working folder, appended to
+// the file $MARIMO_STAND_IN_RECORD; a start whose port another program took
+// first ends with status 2 unrecorded) and prints the address with its token
+// as marimo does, answering 200 to requests that carry ?access_token= with
+// the token given after --token-password and 401 to the others. With
+// $MARIMO_STAND_IN_EXIT set it records its start and exits at once with that
+// status instead; with $MARIMO_STAND_IN_DELAY_MS it waits that long before
+// it listens.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -26,11 +28,16 @@ int main(int argc, char** argv) {
     if (i + 1 < argc && std::string(argv[i]) == "--port") port = argv[i + 1];
     if (i + 1 < argc && std::string(argv[i]) == "--token-password") token = argv[i + 1];
   }
-  if (const char* record = std::getenv("MARIMO_STAND_IN_RECORD")) {
-    std::ofstream(record, std::ios::app)
-        << nlohmann::json{{"argv", args}, {"cwd", std::filesystem::current_path().string()}}.dump() << "\n";
+  const auto record_run = [&] {
+    if (const char* record = std::getenv("MARIMO_STAND_IN_RECORD")) {
+      std::ofstream(record, std::ios::app)
+          << nlohmann::json{{"argv", args}, {"cwd", std::filesystem::current_path().string()}}.dump() << "\n";
+    }
+  };
+  if (const char* status = std::getenv("MARIMO_STAND_IN_EXIT")) {
+    record_run();
+    return std::atoi(status);
   }
-  if (const char* status = std::getenv("MARIMO_STAND_IN_EXIT")) return std::atoi(status);
   if (const char* delay = std::getenv("MARIMO_STAND_IN_DELAY_MS")) usleep(std::atoi(delay) * 1000);
 
   int listener = socket(AF_INET, SOCK_STREAM, 0);
@@ -44,6 +51,7 @@ int main(int argc, char** argv) {
     std::perror("stand-in marimo: cannot listen");
     return 2;
   }
+  record_run();
   std::printf("URL: http://127.0.0.1:%s?access_token=%s\n", port.c_str(), token.c_str());
   std::fflush(stdout);
   while (true) {

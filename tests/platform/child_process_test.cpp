@@ -165,6 +165,19 @@ TEST(LoopbackPort, TheFirstFreePortIsTaken) {
   ASSERT_TRUE(next);
   EXPECT_GT(*next, held);
   EXPECT_FALSE(first_free_loopback_port(held, held));
+
+  // The listener is this process's: it listens there, and so does the
+  // process that started it (ctest or a shell); a child of its own that
+  // does not listen does not, and nothing listens on a free port.
+  EXPECT_TRUE(process_listens_on(static_cast<std::uint32_t>(::getpid()), held));
+  EXPECT_TRUE(process_listens_on(static_cast<std::uint32_t>(::getppid()), held));
+  ChildOptions options;
+  options.argv = {"/bin/sleep", "30"};
+  auto child = ChildProcess::spawn(options);
+  ASSERT_TRUE(child.ok()) << child.error();
+  EXPECT_FALSE(process_listens_on(child->pid(), held));
+  EXPECT_FALSE(process_listens_on(static_cast<std::uint32_t>(::getpid()), *next));
+  child->terminate();
   ::close(fd);
 }
 
