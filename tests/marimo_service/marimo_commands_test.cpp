@@ -63,6 +63,12 @@ class MarimoCommands : public ::testing::Test {
     return out;
   }
   Json status() { return Json::parse(harness.call("get_marimo_server_status").json); }
+  // The status once a start has recorded its server (null if none did).
+  Json first_status() {
+    Json seen;
+    for (int i = 0; i < 300 && seen.is_null(); ++i, usleep(5'000)) seen = status();
+    return seen;
+  }
 
   test::TempDir home;
   test::ScopedEnv home_env{"HOME", home.path().string()};
@@ -107,9 +113,7 @@ TEST_F(MarimoCommands, StartAnswersTheUrlWithItsTokenAndStopLeavesNoProcess) {
 TEST_F(MarimoCommands, TheServerIsStartingUntilItListens) {
   test::ScopedEnv slow("MARIMO_STAND_IN_DELAY_MS", "400");
   auto started = harness.start("start_marimo_server");
-  Json seen;
-  for (int i = 0; i < 300 && seen.is_null(); ++i, usleep(5'000)) seen = status();
-  EXPECT_EQ(seen["status"], "starting");
+  EXPECT_EQ(first_status()["status"], "starting");
   ASSERT_TRUE(started.get().ok);
   EXPECT_EQ(status()["status"], "running");
 }
@@ -141,8 +145,7 @@ TEST_F(MarimoCommands, AServerThatEndsByItselfIsReapedAndForgotten) {
 TEST_F(MarimoCommands, APortTakenWhileTheServerStartsIsLeftToItsTaker) {
   test::ScopedEnv slow("MARIMO_STAND_IN_DELAY_MS", "400");
   auto started = harness.start("start_marimo_server");
-  Json seen;
-  for (int i = 0; i < 300 && seen.is_null(); ++i, usleep(5'000)) seen = status();
+  const Json seen = first_status();
   ASSERT_EQ(seen["status"], "starting");
   const int taken = seen["port"].get<int>();
   HeldPort other(static_cast<std::uint16_t>(taken));
