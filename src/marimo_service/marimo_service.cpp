@@ -97,7 +97,7 @@ Result<std::string> marimo_service_start(MarimoService& service, std::chrono::mi
   // Another program may take the free port before the server binds it: the
   // server then ends, and is started again on the next free port.
   for (int attempt = 1;; ++attempt) {
-    auto port = platform::first_free_loopback_port(kFirstPort, kLastPort);
+    auto port = platform::first_free_loopback_port(service.first_port, service.last_port);
     if (!port) return fail("No available ports found");
     const fs::path folder = TRY(notebooks_folder());
     print_out("📁 Using notebooks directory: " + utf8::to_valid(folder.string()));

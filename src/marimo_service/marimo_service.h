@@ -32,6 +32,10 @@ struct MarimoService {
   MarimoService();
   ~MarimoService();
 
+  // The ports the server may take (a test gives a range of its own).
+  std::uint16_t first_port = kFirstPort;
+  std::uint16_t last_port = kLastPort;
+
   std::mutex start_mutex;
   std::mutex process_mutex;
   std::unique_ptr<MarimoProcess> process;

@@ -44,11 +44,28 @@ class HeldPort {
   bool held_ = false;
 };
 
+// The first of ten ports for one test's servers: one the system hands out
+// as free, so that tests running at once, here or in another run on the
+// machine, each search ports of their own rather than the application's.
+std::uint16_t own_ports() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof addr;
+  const bool got = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+                   ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) == 0;
+  ::close(fd);
+  return got ? std::min<std::uint16_t>(ntohs(addr.sin_port), 65526) : kFirstPort;
+}
+
 class MarimoCommands : public ::testing::Test {
  protected:
   MarimoCommands() {
     fs::create_directory(bin());
     fs::create_symlink(MARIMO_STAND_IN, bin() / "marimo");
+    service->first_port = own_ports();
+    service->last_port = static_cast<std::uint16_t>(service->first_port + 9);
     harness.manage(service);
     register_marimo_commands(harness.table);
   }
@@ -164,7 +181,7 @@ TEST_F(MarimoCommands, APortTakenWhileTheServerStartsIsLeftToItsTaker) {
 TEST_F(MarimoCommands, TheServerTakesTheFirstFreePort) {
   // Whatever else holds ports here, the first free one is taken away.
   std::optional<std::uint16_t> first_free;
-  for (std::uint16_t p = kFirstPort; p <= kLastPort && !first_free; ++p)
+  for (std::uint16_t p = service->first_port; p <= service->last_port && !first_free; ++p)
     if (HeldPort(p).held()) first_free = p;
   ASSERT_TRUE(first_free);
   HeldPort held(*first_free);
@@ -172,12 +189,12 @@ TEST_F(MarimoCommands, TheServerTakesTheFirstFreePort) {
   ASSERT_TRUE(a.ok) << a.json;
   const int port = status()["port"].get<int>();
   EXPECT_GT(port, *first_free);
-  EXPECT_LE(port, kLastPort);
+  EXPECT_LE(port, service->last_port);
 }
 
 TEST_F(MarimoCommands, WithEveryPortTakenNoServerStarts) {
   std::vector<std::unique_ptr<HeldPort>> held;
-  for (std::uint16_t p = kFirstPort; p <= kLastPort; ++p) held.push_back(std::make_unique<HeldPort>(p));
+  for (std::uint16_t p = service->first_port; p <= service->last_port; ++p) held.push_back(std::make_unique<HeldPort>(p));
   EXPECT_EQ(harness.call("start_marimo_server").json, R"("No available ports found")");
   EXPECT_TRUE(runs().empty());
 }
