@@ -179,4 +179,23 @@ describe('window events', () => {
     await expect(answer).resolves.toBeUndefined();
     vi.useRealTimers();
   });
+
+  it('a question its asker gives up resolves undefined at once, leaving no wait and no listener behind', async () => {
+    vi.useFakeTimers();
+    const asked: unknown[] = [];
+    const stop = onWindowEvent('get-current-directory', () => asked.push('asked'));
+    const asking = new AbortController();
+    const answer = askWindow('get-current-directory', 'current-directory-response', 100, asking.signal);
+    asking.abort();
+    await expect(answer).resolves.toBeUndefined();
+    expect(vi.getTimerCount()).toBe(0);
+    // Given up before it was asked: the question is never dispatched.
+    const before = new AbortController();
+    before.abort();
+    await expect(askWindow('get-current-directory', 'current-directory-response', 100, before.signal)).resolves.toBeUndefined();
+    expect(asked).toEqual(['asked']);
+    expect(vi.getTimerCount()).toBe(0);
+    stop();
+    vi.useRealTimers();
+  });
 });

@@ -233,12 +233,14 @@ export function onWindowEvent<N extends WindowEventName>(
 /**
  * A request/answer pair: subscribes to the answer, dispatches the question,
  * and resolves with the first answer, or with undefined when none came
- * within the wait.
+ * within the wait or the asker gave up (`signal` aborted: it stops listening
+ * and waiting at once).
  */
 export function askWindow<Q extends WindowEventName, A extends WindowEventName>(
   question: Q,
   answer: A,
   waitMs: number,
+  signal?: AbortSignal,
 ): Promise<WindowEventDetails[A] | undefined> {
   return new Promise((resolve) => {
     let done = false;
@@ -247,10 +249,14 @@ export function askWindow<Q extends WindowEventName, A extends WindowEventName>(
       done = true;
       clearTimeout(timer);
       stop();
+      signal?.removeEventListener('abort', giveUp);
       resolve(value);
     };
+    const giveUp = () => finish(undefined);
     const stop = onWindowEvent(answer, (detail) => finish(detail));
-    const timer = setTimeout(() => finish(undefined), waitMs);
+    const timer = setTimeout(giveUp, waitMs);
+    if (signal?.aborted) return giveUp();
+    signal?.addEventListener('abort', giveUp);
     window.dispatchEvent(new CustomEvent(question));
   });
 }

@@ -64,13 +64,14 @@ export function QueuedTransferDialog({ kind, isOpen, onClose, currentPath = '', 
     setStatus({ kind: 'idle' });
     if (info.direction !== 'export') return;
     setNetworks((held) => (openNetworks.length > 0 ? openNetworks : held));
-    let live = true;
-    void askWindow('get-available-networks', 'available-networks-response', NETWORKS_WAIT_MS).then((answer) => {
-      if (live && Array.isArray(answer)) setNetworks(answer);
-    });
-    return () => {
-      live = false;
-    };
+    // Closed before the tree answers: the question is dropped with its wait.
+    const asking = new AbortController();
+    void askWindow('get-available-networks', 'available-networks-response', NETWORKS_WAIT_MS, asking.signal).then(
+      (answer) => {
+        if (!asking.signal.aborted && Array.isArray(answer)) setNetworks(answer);
+      },
+    );
+    return () => asking.abort();
     // Only an opening refreshes the list; later changes of the open networks wait for the next one.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [isOpen, info.direction]);
