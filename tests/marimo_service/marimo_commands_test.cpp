@@ -160,7 +160,9 @@ TEST_F(MarimoCommands, AServerThatEndsByItselfIsReapedAndForgotten) {
 // the start does not answer that program's address, but starts the server
 // again on the next free port.
 TEST_F(MarimoCommands, APortTakenWhileTheServerStartsIsLeftToItsTaker) {
-  test::ScopedEnv slow("MARIMO_STAND_IN_DELAY_MS", "400");
+  // The test takes the port while the stand-in waits: a wait long enough
+  // for a busy machine to get there first.
+  test::ScopedEnv slow("MARIMO_STAND_IN_DELAY_MS", "3000");
   auto started = harness.start("start_marimo_server");
   const Json seen = first_status();
   ASSERT_EQ(seen["status"], "starting");
