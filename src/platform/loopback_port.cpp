@@ -119,13 +119,4 @@ std::optional<std::uint16_t> first_free_loopback_port(std::uint16_t first, std::
   return std::nullopt;
 }
 
-bool loopback_port_accepts(std::uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  const sockaddr_in addr = loopback(port);
-  const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
-  ::close(fd);
-  return connected;
-}
-
 }  // namespace vt::platform

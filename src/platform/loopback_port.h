@@ -14,10 +14,6 @@ bool loopback_port_free(std::uint16_t port);
 // The first port from `first` to `last` (inclusive) that is free, in order.
 std::optional<std::uint16_t> first_free_loopback_port(std::uint16_t first, std::uint16_t last);
 
-// Whether something accepts TCP connections on 127.0.0.1:port right now
-// (the connection is closed again at once).
-bool loopback_port_accepts(std::uint16_t port);
-
 // Whether the process `pid`, or a process it started, listens for TCP
 // connections on `port` right now: whether a server we started is the one
 // that took the port, not another program that took it first.
