@@ -138,21 +138,32 @@ const shot = async (page, name) => writeFileSync(path.join(SCREENSHOTS, `modelle
 test('the map keeps its land while a network opens, in every frame until the network is drawn', async () => {
   const { page, failures } = await openPage();
   await baseMapDrawn(page);
-  assert.ok((await landShare(page)) > 0.1, 'the world map shows land before a network opens');
+  const zoomOf = () => page.evaluate(() => window.__voltaryneMap.map.getZoom());
+  const worldZoom = await zoomOf();
+  const worldLand = await landShare(page);
+  assert.ok(worldLand > 0.1, 'the world map shows land before a network opens');
   await openDatabaseInPage(page, model.dbPath);
   // Frames from the moment the file is chosen until the network is drawn
-  // and styled: the map is fitted to Berlin at once, far into the atlas.
-  const shares = [];
+  // and styled: the map is fitted to Berlin at once, far into the atlas,
+  // where land fills it. A frame taken before the map moved (on a busy
+  // machine the first may be) shows the world, and must keep the world's land.
+  const frames = [];
   for (let i = 0; i < 200; i++) {
-    shares.push(await landShare(page));
+    const zoomBefore = await zoomOf();
+    const share = await landShare(page);
+    const atWorld = zoomBefore === worldZoom || (await zoomOf()) === worldZoom;
+    frames.push({ share, least: atWorld ? 0.8 * worldLand : 0.5 });
     const done = await page.evaluate(() => Boolean(window.__voltaryneMap?.onMap) && (window.__voltaryneMap?.symbologyPasses ?? 0) > 0);
-    if (done && shares.length > 3) break;
+    if (done && frames.length > 3) break;
   }
   await baseMapDrawn(page);
-  shares.push(await landShare(page));
-  const zoom = await page.evaluate(() => window.__voltaryneMap.map.getZoom());
+  frames.push({ share: await landShare(page), least: 0.5 });
+  const zoom = await zoomOf();
   assert.ok(zoom > 10, `fitted far in (zoom ${zoom})`);
-  assert.ok(Math.min(...shares) > 0.5, `land in every frame: ${shares.map((s) => s.toFixed(2)).join(' ')}`);
+  assert.ok(
+    frames.every((f) => f.share > f.least),
+    `land in every frame (share, least): ${frames.map((f) => `${f.share.toFixed(2)} > ${f.least.toFixed(2)}`).join(', ')}`,
+  );
   await shot(page, 'map-opened-1280x720');
   assert.deepEqual(failures, []);
   await page.close();
