@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <optional>
+#include <future>
 #include <set>
 #include <thread>
 
@@ -362,10 +363,11 @@ Result<db::DbTime> parse_snapshot(std::string_view text) {
   return db::parse_db_time(t).map_error([](std::string e) { return "not a date and time (" + e + ")"; });
 }
 
-Result<db::NetworkTables> read_csv_folder(const fs::path& folder) {
+Result<CsvFolderStart> start_reading_csv_folder(const fs::path& folder) {
   if (platform::input_kind(folder) != platform::EntryKind::Folder)
     return fail(fmt::format("{} is not a folder", folder.string()));
-  db::NetworkTables tables;
+  CsvFolderStart out;
+  db::NetworkTables& tables = out.tables;
   const SnapshotLayout layout = TRY(read_snapshots(folder, tables));
 
   const std::vector<std::string> entries = TRY(platform::folder_entries(folder).map_error([&](std::string e) {
@@ -402,8 +404,8 @@ Result<db::NetworkTables> read_csv_folder(const fs::path& folder) {
       for (std::size_t r = 1; r < rows.size(); ++r) column.cells[r - 1] = cell_of(rows[r][c]);
     }
   }
-  // The series files, read side by side (each within its own budget) and
-  // kept in the folder's order; the first that fails, in that order, fails
+  // The series files, read side by side (each within its own budget) on
+  // threads of their own; the first that fails, in the folder's order, fails
   // the folder.
   struct SeriesFile {
     std::string list, attribute;
@@ -416,22 +418,46 @@ Result<db::NetworkTables> read_csv_folder(const fs::path& folder) {
     const fs::path path = folder / entry;
     if (platform::input_kind(path) != platform::EntryKind::File) continue;
     files.push_back({entry.substr(0, dash), entry.substr(dash + 1, entry.size() - 4 - dash - 1), path});
+    if (tables.table(files.back().list) == nullptr) tables.add_table(files.back().list);
   }
-  std::vector<Result<db::SeriesTable>> read(files.size(), fail(std::string()));
-  run_side_by_side(files.size(), kSeriesFilesSideBySide, [&](std::size_t i) {
-    try {
-      read[i] = read_series_file(files[i].path, files[i].attribute, tables.snapshots, layout);
-    } catch (const std::bad_alloc&) {
-      read[i] = fail(fmt::format("Cannot read {}: out of memory", files[i].path.string()));
-    }
-  });
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    db::SeriesTable series = TRY(std::move(read[i]));
-    db::ComponentTable* known = tables.table(files[i].list);
-    db::ComponentTable& table = known ? *known : tables.add_table(files[i].list);
-    table.series.push_back(std::move(series));
-  }
-  return tables;
+  out.series = SeriesFilesReading(std::async(std::launch::async, [files = std::move(files), snapshots = tables.snapshots, layout] {
+    std::vector<Result<ListSeries>> read(files.size(), fail(std::string()));
+    run_side_by_side(files.size(), kSeriesFilesSideBySide, [&](std::size_t i) {
+      try {
+        auto series = read_series_file(files[i].path, files[i].attribute, snapshots, layout);
+        if (series) read[i] = ListSeries{files[i].list, std::move(*series)};
+        else read[i] = fail(std::move(series).error());
+      } catch (const std::bad_alloc&) {
+        read[i] = fail(fmt::format("Cannot read {}: out of memory", files[i].path.string()));
+      }
+    });
+    return read;
+  }));
+  return out;
+}
+
+std::vector<Result<ListSeries>>& SeriesFilesReading::read() {
+  if (!read_) read_ = reading_.get();
+  return *read_;
+}
+
+Result<std::vector<ListSeries>> SeriesFilesReading::take() {
+  std::vector<ListSeries> out;
+  out.reserve(read().size());
+  for (Result<ListSeries>& series : read()) out.push_back(TRY(std::move(series)));
+  return out;
+}
+
+std::optional<std::string> SeriesFilesReading::failure() {
+  for (const Result<ListSeries>& series : read())
+    if (!series) return series.error();
+  return std::nullopt;
+}
+
+Result<db::NetworkTables> read_csv_folder(const fs::path& folder) {
+  CsvFolderStart start = TRY(start_reading_csv_folder(folder));
+  for (ListSeries& read : TRY(start.series.take())) start.tables.table(read.list)->series.push_back(std::move(read.series));
+  return std::move(start.tables);
 }
 
 Result<void> write_csv_folder(const db::NetworkTables& tables, const fs::path& folder) {

@@ -11,11 +11,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <future>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "backend/transfer/pypsa_layout.h"
 #include "db_utils/network_tables.h"
 #include "foundation/result.h"
 
@@ -24,6 +27,36 @@ namespace vt::backend {
 // Every CSV file is size-checked before it is read and must parse as CSV;
 // errors name the file and what was wrong.
 Result<db::NetworkTables> read_csv_folder(const std::filesystem::path& folder);
+
+// The series files of a folder being read on threads of their own, so that
+// an import can write the static tables meanwhile. Dropping it waits for
+// the reading.
+class SeriesFilesReading {
+ public:
+  SeriesFilesReading() = default;
+  explicit SeriesFilesReading(std::future<std::vector<Result<ListSeries>>> reading) : reading_(std::move(reading)) {}
+
+  // The series, in the folder's order, once every file is read; or the
+  // failure of the first file that failed, in that order. Callable once.
+  Result<std::vector<ListSeries>> take();
+  // Waits for the reading; the failure of the first file that failed, if any.
+  std::optional<std::string> failure();
+
+ private:
+  std::vector<Result<ListSeries>>& read();
+
+  std::future<std::vector<Result<ListSeries>>> reading_;
+  std::optional<std::vector<Result<ListSeries>>> read_;
+};
+
+// A folder's snapshots, network name and static tables read (with an empty
+// table for each list that only has series files), its series still being
+// read.
+struct CsvFolderStart {
+  db::NetworkTables tables;
+  SeriesFilesReading series;
+};
+Result<CsvFolderStart> start_reading_csv_folder(const std::filesystem::path& folder);
 
 // Writes the files into `folder`, which must exist and be empty.
 Result<void> write_csv_folder(const db::NetworkTables& tables, const std::filesystem::path& folder);

@@ -16,15 +16,18 @@ namespace vt::backend {
 
 namespace {
 
-Result<std::string> write_import(db::NetworkTables tables, const std::string& target, TargetInTheMaking& made,
+// `await_series`, when given, adds series still being read to the tables
+// (see db::ImportOptions).
+Result<std::string> write_import(db::NetworkTables& tables, const std::string& target, TargetInTheMaking& made,
                                  const std::string& name, const std::optional<std::string>& description,
-                                 JobContext& context) {
+                                 JobContext& context, std::function<Result<void>()> await_series = {}) {
   TRY(context.check_cancelled());
   context.progress(50, "Writing the network into the database");
   prepare_for_database(tables);
   db::ImportOptions options;
   options.network_name = name.empty() ? tables.name : name;
   options.network_description = description;
+  options.await_series = std::move(await_series);
   const WriteTurn turn = context.write_turn(target);
   const db::ImportReport report = TRY(db::import_network_tables_into_file(TRY(made.get()), tables, options));
   context.set_network_id(report.network_id);
@@ -37,17 +40,25 @@ Result<std::string> run_netcdf_import(const NetcdfImportMetadata& m, JobContext&
   TargetInTheMaking made(target);
   context.progress(5, fmt::format("Reading {}", m.netcdf_path));
   db::NetworkTables tables = TRY(read_netcdf_file(m.netcdf_path, [&] { return context.cancel_requested(); }));
-  return write_import(std::move(tables), target, made, m.network_name, m.network_description, context);
+  return write_import(tables, target, made, m.network_name, m.network_description, context);
 }
 
+// The series files, most of a folder, are read while the static tables are
+// written. A folder that fails to read fails the job with its reading's
+// error, as when nothing had been written yet.
 Result<std::string> run_csv_import(const CsvImportMetadata& m, JobContext& context) {
   const std::string target = TRY(database_target(m.db_path));
   TargetInTheMaking made(target);
   context.progress(5, fmt::format("Reading {}", m.csv_directory));
-  db::NetworkTables tables = TRY(read_csv_folder(m.csv_directory));
-  return write_import(std::move(tables), target, made, m.network_name, m.network_description, context);
+  CsvFolderStart folder = TRY(start_reading_csv_folder(m.csv_directory));
+  auto written = write_import(folder.tables, target, made, m.network_name, m.network_description, context, [&]() -> Result<void> {
+    add_prepared_series(folder.tables, TRY(folder.series.take()));
+    return {};
+  });
+  if (!written)
+    if (auto unread = folder.series.failure()) return fail(std::move(*unread));
+  return written;
 }
-
 }  // namespace
 
 void register_import_jobs(JobKinds& kinds) {

@@ -120,10 +120,34 @@ constexpr std::string_view kCarriedTransformerColumns[] = {
     "bus0", "bus1", "s_nom_extendable", "s_nom_min", "s_nom_max", "s_max_pu", "capital_cost",
     "active", "build_year", "lifetime"};
 
+// The series of transformers that became `lines`: s_max_pu for those that
+// were converted; the others are named in a note.
+void convert_transformer_series(db::NetworkTables& tables, db::ComponentTable& lines,
+                                std::vector<db::SeriesTable> series) {
+  std::set<std::string> dropped_series;
+  const std::set<std::string> names(lines.names.begin(), lines.names.end());
+  for (db::SeriesTable& transformer_series : series) {
+    if (transformer_series.attribute != "s_max_pu") {
+      dropped_series.insert(transformer_series.attribute);
+      continue;
+    }
+    db::SeriesTable& s = lines.series.emplace_back();
+    s.attribute = transformer_series.attribute;
+    for (std::size_t i = 0; i < transformer_series.components.size(); ++i) {
+      if (names.count(transformer_series.components[i]) == 0) continue;
+      s.components.push_back(std::move(transformer_series.components[i]));
+      s.values.push_back(std::move(transformer_series.values[i]));
+    }
+  }
+  if (!dropped_series.empty())
+    tables.notes.push_back(fmt::format("Timeseries of transformers not kept: {}",
+                                       db::listed_names({dropped_series.begin(), dropped_series.end()})));
+}
+
 void convert_transformers(db::NetworkTables& tables) {
   db::ComponentTable* found = tables.table("transformers");
   if (found == nullptr || found->names.empty()) return;
-  const db::ComponentTable transformers = std::move(*found);
+  db::ComponentTable transformers = std::move(*found);
   *found = db::ComponentTable{};
   found->list_name = "transformers";
   found->written_as = "LINE";
@@ -197,22 +221,6 @@ void convert_transformers(db::NetworkTables& tables) {
     db::StaticColumn& c = lines.add_column(std::string(attribute));
     for (std::size_t i = 0; i < kept.size(); ++i) c.cells[i] = source->cells[kept[i]];
   }
-  std::set<std::string> dropped_series;
-  for (const db::SeriesTable& series : transformers.series) {
-    if (series.attribute != "s_max_pu") {
-      dropped_series.insert(series.attribute);
-      continue;
-    }
-    db::SeriesTable& s = lines.series.emplace_back();
-    s.attribute = series.attribute;
-    const std::set<std::string> names(lines.names.begin(), lines.names.end());
-    for (std::size_t i = 0; i < series.components.size(); ++i) {
-      if (names.count(series.components[i]) == 0) continue;
-      s.components.push_back(series.components[i]);
-      s.values.push_back(series.values[i]);
-    }
-  }
-
   if (!converted.empty())
     tables.notes.push_back(fmt::format("{} transformers were converted into lines of the same per-unit impedance: {}",
                                        converted.size(), db::listed_names(converted)));
@@ -231,9 +239,7 @@ void convert_transformers(db::NetworkTables& tables) {
     tables.notes.push_back(fmt::format(
         "{} transformers were skipped: without a positive s_nom (and tap ratio) their impedance has no base: {}",
         no_rating.size(), db::listed_names(no_rating)));
-  if (!dropped_series.empty())
-    tables.notes.push_back(fmt::format("Timeseries of transformers not kept: {}",
-                                       db::listed_names({dropped_series.begin(), dropped_series.end()})));
+  convert_transformer_series(tables, lines, std::move(transformers.series));
 }
 
 }  // namespace
@@ -263,6 +269,18 @@ void prepare_for_database(db::NetworkTables& tables) {
   note_weightings(tables);
   apply_line_types(tables);
   convert_transformers(tables);
+}
+
+void add_prepared_series(db::NetworkTables& tables, std::vector<ListSeries> series) {
+  std::vector<db::SeriesTable> of_converted_transformers;
+  for (ListSeries& s : series) {
+    db::ComponentTable* table = tables.table(s.list);
+    if (table == nullptr) table = &tables.add_table(s.list);
+    if (s.list == "transformers" && table->written_as) of_converted_transformers.push_back(std::move(s.series));
+    else table->series.push_back(std::move(s.series));
+  }
+  if (!of_converted_transformers.empty())
+    convert_transformer_series(tables, *tables.table("transformers"), std::move(of_converted_transformers));
 }
 
 }  // namespace vt::backend

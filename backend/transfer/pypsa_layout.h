@@ -34,4 +34,15 @@ std::vector<std::pair<std::string, std::vector<double>>> period_length_weighting
 // skipped. Each conversion is noted.
 void prepare_for_database(db::NetworkTables& tables);
 
+// A series table and the list it belongs to.
+struct ListSeries {
+  std::string list;
+  db::SeriesTable series;
+};
+
+// Series that reach the tables after prepare_for_database (a CSV folder's,
+// read while the import writes the rest): each goes to its list's table, a
+// list of transformers that became lines keeping what the conversion keeps.
+void add_prepared_series(db::NetworkTables& tables, std::vector<ListSeries> series);
+
 }  // namespace vt::backend

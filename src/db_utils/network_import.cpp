@@ -136,16 +136,29 @@ class Writer {
 
   Result<ImportReport> run() {
     TRY(check_unique_names());
-    report_.notes = tables_.notes;
     rules_ = TRY(load_rules(db_).map_error(display));
-    encode_series_ahead();
+    if (!options_.await_series) {
+      TRY(check_unique_series_columns());
+      encode_series_ahead();
+    }
     TRY(choose_network());
     TRY(choose_scenario());
     TRY(prepare_statements());
     TRY(write_carriers());
     TRY(load_existing_components());
+    // Every list's components and static values, then every list's series
+    // (which may still be arriving meanwhile).
     for (const auto& [table, type] : tables_in_writing_order()) TRY(write_components(*table, type));
+    if (options_.await_series) {
+      TRY(options_.await_series());
+      TRY(check_unique_series_columns());
+      encode_series_ahead();
+    }
+    for (const auto& [table, type] : tables_in_writing_order())
+      for (const SeriesTable& series : table->series) TRY(write_series(*table, type, series));
     TRY(rows_->flush().map_error(sql_text));
+    // The file's notes (of its reading and conversions) before the import's own.
+    report_.notes.insert(report_.notes.begin(), tables_.notes.begin(), tables_.notes.end());
     note_renames();
     for (const auto& [list, names] : refused_carriers_)
       report_.notes.push_back(
@@ -174,18 +187,27 @@ class Writer {
   // rather than let the second row overwrite the first. A series that gives
   // one component two columns is refused alike: which of them holds its
   // values is anyone's guess.
+  static std::optional<std::pair<std::size_t, std::size_t>> first_twice(const std::vector<std::string>& names) {
+    std::unordered_map<std::string_view, std::size_t> seen;
+    for (std::size_t i = 0; i < names.size(); ++i)
+      if (auto [it, added] = seen.emplace(names[i], i); !added) return std::pair{it->second, i};
+    return std::nullopt;
+  }
+  static bool written_as_components(const ComponentTable& table) {
+    return table.list_name == "carriers" || table.written_as || component_type_of_list(table.list_name);
+  }
   Result<void> check_unique_names() const {
-    const auto first_twice = [](const std::vector<std::string>& names) -> std::optional<std::pair<std::size_t, std::size_t>> {
-      std::unordered_map<std::string_view, std::size_t> seen;
-      for (std::size_t i = 0; i < names.size(); ++i)
-        if (auto [it, added] = seen.emplace(names[i], i); !added) return std::pair{it->second, i};
-      return std::nullopt;
-    };
     for (const ComponentTable& table : tables_.tables) {
-      if (table.list_name != "carriers" && !table.written_as && !component_type_of_list(table.list_name)) continue;
+      if (!written_as_components(table)) continue;
       if (const auto twice = first_twice(table.names))
         return fail(fmt::format("{}: the name '{}' is given twice (rows {} and {}); names must be unique within a list",
                                 table.list_name, table.names[twice->second], twice->first + 1, twice->second + 1));
+    }
+    return {};
+  }
+  Result<void> check_unique_series_columns() const {
+    for (const ComponentTable& table : tables_.tables) {
+      if (!written_as_components(table)) continue;
       for (const SeriesTable& series : table.series)
         if (const auto twice = first_twice(series.components))
           return fail(fmt::format("{}: attribute '{}': the name '{}' is given twice (columns {} and {} of the "
@@ -497,7 +519,6 @@ class Writer {
                                   table.names.size());
 
     for (const StaticColumn& column : table.columns) TRY(write_static_column(table, type, column, ids));
-    for (const SeriesTable& series : table.series) TRY(write_series(table, type, series));
     return {};
   }
 

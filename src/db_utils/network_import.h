@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -43,6 +44,10 @@ struct ImportOptions {
   bool fill_empty_network_of_same_name = false;
   // The scenario the values go into; the network's master when none.
   std::optional<std::int64_t> scenario_id;
+  // For tables whose series are still being read: called once every
+  // component and static value is written, it adds the series to the tables
+  // being imported (or fails the import). The series are written after it.
+  std::function<Result<void>()> await_series;
 };
 
 struct ImportReport {

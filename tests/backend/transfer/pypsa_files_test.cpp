@@ -17,6 +17,7 @@
 #include "support/process.h"
 #include "support/pypsa_csv_fixture.h"
 #include "support/temp_dir.h"
+#include "backend/transfer/transfer_job_runner.h"
 #include "backend/transfer/transfer_test_files.h"
 
 namespace vt::backend {
@@ -297,6 +298,28 @@ TEST(PypsaFiles, ImportRenamesClashesConvertsTypesAndRefusesWhatPypsaRefuses) {
          EXPECT_EQ(scalar<std::int64_t>(db, "SELECT COUNT(*) FROM components WHERE name = 'T3'"), 0);
          EXPECT_NEAR(static_number(db, "gas (transformer)", "x"), 0.2 / 100 * 144400, 1e-9);
        }},
+      // Series files are read while the static tables are written: those of
+      // transformers reach the lines the transformers became all the same.
+      {"series of transformers as lines",
+       {{"transformers.csv", "name,bus0,bus1,x,s_nom,phase_shift\nT1,London,Paris,0.1,500,0\nT3,London,Paris,0.1,500,30\n"},
+        {"transformers-s_max_pu.csv", ",T1,T3\n0,0.5,0.6\n1,0.7,0.8\n"},
+        {"transformers-p0.csv", ",T1,T3\n0,1,2\n1,3,4\n"}},
+       "",
+       {"1 transformers were converted into lines of the same per-unit impedance: 'T1'",
+        "Timeseries of transformers not kept: 'p0'", " 1 timeseries"},
+       [](sqlite::Connection& db) {
+         auto blob = scalar<sqlite::Blob>(db, "SELECT timeseries_data FROM component_attributes a JOIN components c ON "
+                                              "c.id = a.component_id WHERE c.name = 'T1' AND attribute_name = 's_max_pu'");
+         auto points = db::decode_timeseries(blob);
+         ASSERT_TRUE(points.ok());
+         ASSERT_EQ(points->size(), 2u);
+         EXPECT_EQ((*points)[1].value, 0.7);
+       }},
+      // A series file that cannot be read fails the import with its own
+      // reason, whatever the writing of the static tables came to meanwhile.
+      {"a series file that cannot be read, beside a list that cannot be written",
+       {{"generators.csv", "name,bus,p_nom\ngas,nowhere,100\n"}, {"generators-p_max_pu.csv", ",gas\n0,0.5\n1,half\n"}},
+       "generators-p_max_pu.csv line 3: 'half' is not a number", {}, nullptr},
       {"weightings other than the period lengths",
        {{"snapshots.csv", ",snapshot,objective,stores,generators\n0,2015-01-01 00:00:00,1,1,1\n1,2015-01-01 01:00:00,3,1,1\n"}},
        "",
@@ -340,13 +363,9 @@ TEST(PypsaFiles, ImportRenamesClashesConvertsTypesAndRefusesWhatPypsaRefuses) {
     std::filesystem::create_directories(folder);
     for (const auto& [name, text] : base) write_text_file(folder / name, text);
     for (const auto& [name, text] : c.files) write_text_file(folder / name, text);
-    auto tables = read_csv_folder(folder);
-    ASSERT_TRUE(tables.ok()) << c.what << ": " << tables.error();
-    prepare_for_database(*tables);
-    db::ImportOptions options;
-    options.network_name = "case";
     const auto path = dir.path() / "case.db";
-    auto report = db::import_network_tables_into_file(path.string(), *tables, options);
+    auto report = test::run_job({"import", "csv"}, {{"import_type", "csv"}, {"csv_directory", folder.string()},
+                                                    {"db_path", path.string()}, {"network_name", "case"}});
     if (!c.error.empty()) {
       ASSERT_FALSE(report.ok()) << c.what;
       EXPECT_NE(report.error().find(c.error), std::string::npos) << c.what << ": " << report.error();
@@ -354,7 +373,7 @@ TEST(PypsaFiles, ImportRenamesClashesConvertsTypesAndRefusesWhatPypsaRefuses) {
       continue;
     }
     ASSERT_TRUE(report.ok()) << c.what << ": " << report.error();
-    const std::string message = report->details();
+    const std::string& message = *report;
     for (const std::string& text : c.in_message)
       EXPECT_NE(message.find(text), std::string::npos) << c.what << ": " << message;
     if (c.check) {
