@@ -59,6 +59,11 @@ Result<StagedNetworkDatabase> StagedNetworkDatabase::create_schema_only(const st
   auto db = TRY(sqlite::Connection::open(out.path().string(), sqlite::OpenMode::CreateFile).map_error(sqlite::error_message));
   // As a creation does: the statement journals of one long transaction in memory.
   TRY(db.execute_script("PRAGMA temp_store = MEMORY").map_error(sqlite::error_message));
+  // A file filled in bulk is mostly series, each a blob of tens of kilobytes
+  // or more: in pages of 32 KiB, a blob takes an eighth of the pages (and of
+  // the writes) it takes in the usual 4 KiB, and a file made whole costs an
+  // edit of one value little (about half a millisecond more).
+  if (fill == Fill::Bulk) TRY(db.execute_script("PRAGMA page_size = 32768").map_error(sqlite::error_message));
   auto tx = TRY(sqlite::Transaction::begin(db).map_error(sqlite::error_message));
   TRY(create_network_schema(db));
   if (fill == Fill::Bulk) out.set_aside_ = TRY(set_aside_checks(db).map_error(sqlite::error_message));
