@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -116,9 +117,15 @@ void BM_TransferExport(benchmark::State& state) {
                              transfer_network().net.periods, transfer_network().input_series));
 }
 
+// Everything written so far reaches the disk before an import is timed: an
+// import syncs its own file, and would otherwise wait on the export's
+// write-back too.
+void settle_disk() { ::sync(); }
+
 void BM_TransferImport(benchmark::State& state) {
   const Format& f = kFormats[state.range(0)];
   export_once(f);
+  settle_disk();
   int n = 0;
   for (auto _ : state) {
     const fs::path db = fs::path(transfer_network().net.folder) / fmt::format("imported_{}_{}.db", f.name, n++);
@@ -199,6 +206,7 @@ void BM_TransferPeers(benchmark::State& state) {
       fs::remove_all(target_of(f), ec);
       export_once(f);
     });
+    settle_disk();
     const double our_import = median_seconds([&] {
       const fs::path db = folder / fmt::format("peer_{}_{}.db", f.name, n++);
       auto done = run({"import", f.name}, {{"import_type", f.name}, {f.source_key, target_of(f).string()},
