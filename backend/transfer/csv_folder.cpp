@@ -420,7 +420,7 @@ Result<CsvFolderStart> start_reading_csv_folder(const fs::path& folder) {
     files.push_back({entry.substr(0, dash), entry.substr(dash + 1, entry.size() - 4 - dash - 1), path});
     if (tables.table(files.back().list) == nullptr) tables.add_table(files.back().list);
   }
-  out.series = SeriesFilesReading(std::async(std::launch::async, [files = std::move(files), snapshots = tables.snapshots, layout] {
+  auto read_all = [files = std::move(files), snapshots = tables.snapshots, layout] {
     std::vector<Result<ListSeries>> read(files.size(), fail(std::string()));
     run_side_by_side(files.size(), kSeriesFilesSideBySide, [&](std::size_t i) {
       try {
@@ -432,7 +432,8 @@ Result<CsvFolderStart> start_reading_csv_folder(const fs::path& folder) {
       }
     });
     return read;
-  }));
+  };
+  out.series = SeriesFilesReading(std::async(std::launch::async, std::move(read_all)));
   return out;
 }
 

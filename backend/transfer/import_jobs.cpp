@@ -51,14 +51,17 @@ Result<std::string> run_csv_import(const CsvImportMetadata& m, JobContext& conte
   TargetInTheMaking made(target);
   context.progress(5, fmt::format("Reading {}", m.csv_directory));
   CsvFolderStart folder = TRY(start_reading_csv_folder(m.csv_directory));
-  auto written = write_import(folder.tables, target, made, m.network_name, m.network_description, context, [&]() -> Result<void> {
+  const auto await_series = [&]() -> Result<void> {
     add_prepared_series(folder.tables, TRY(folder.series.take()));
     return {};
-  });
+  };
+  auto written =
+      write_import(folder.tables, target, made, m.network_name, m.network_description, context, await_series);
   if (!written)
     if (auto unread = folder.series.failure()) return fail(std::move(*unread));
   return written;
 }
+
 }  // namespace
 
 void register_import_jobs(JobKinds& kinds) {
