@@ -6,6 +6,9 @@
 #include "backend_service/backend_service.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <future>
 #include <signal.h>
 
 #include <fstream>
@@ -15,6 +18,7 @@
 #include "platform/child_process.h"
 #include "platform/processes.h"
 #include "support/backend_fixture.h"
+#include "support/held_port.h"
 #include "support/command_call.h"
 #include "support/scripted_server.h"
 #include "support/slow_callers.h"
@@ -34,11 +38,16 @@ bool wait_gone(pid_t pid) {
 
 class BackendServiceTest : public ::testing::Test {
  protected:
-  BackendConfig config(std::uint16_t port = test::free_port()) {
+  // Ten ports from one the system hands out: another program (a client of a
+  // test running at once holds ports of that range for its connections) may
+  // take the first before the backend binds it, and the start goes on to the
+  // next, as it does from the application's own range.
+  BackendConfig config(std::uint16_t first = test::free_port(), std::uint16_t ports = 10) {
     BackendConfig c;
     c.executable = VOLTARYNE_TEST_BACKEND;
     c.records_folder = dir.path() / "data";
-    c.first_port = c.last_port = port;
+    c.first_port = std::min<std::uint16_t>(first, static_cast<std::uint16_t>(65536 - ports));
+    c.last_port = static_cast<std::uint16_t>(c.first_port + ports - 1);
     return c;
   }
   std::filesystem::path record_file() const {
@@ -49,14 +58,15 @@ class BackendServiceTest : public ::testing::Test {
 };
 
 TEST_F(BackendServiceTest, StartsForwardsItsOutputAndStops) {
-  const auto port = test::free_port();
-  test::BackendApp app(config(port));
+  const BackendConfig c = config();
+  test::BackendApp app(c);
   BackendService& service = *app.service;
 
   ASSERT_TRUE(backend_service_start(service, app.app));
   BackendStatus running = backend_service_status(service);
   EXPECT_TRUE(running.is_running);
-  EXPECT_EQ(running.port, port);
+  const auto port = running.port;
+  EXPECT_TRUE(port >= c.first_port && port <= c.last_port) << port;
   EXPECT_EQ(running.base_url, "http://127.0.0.1:" + std::to_string(port));
   EXPECT_TRUE(running.last_health_check.has_value());
   const pid_t pid = service.process()->pid();
@@ -90,6 +100,38 @@ TEST_F(BackendServiceTest, StartsForwardsItsOutputAndStops) {
   EXPECT_EQ(json::to_json(backend_service_status(service)), json::to_json(stopped));
 }
 
+// Another program takes the port between the search and the backend's own
+// bind: the backend cannot listen and exits, and the start goes on to the
+// next free port of its range.
+TEST_F(BackendServiceTest, APortTakenBeforeTheBackendListensIsLeftToItsTaker) {
+  test::ScopedEnv mode("FAKE_BACKEND_MODE", "late_bind");
+  const BackendConfig c = config();
+  test::BackendApp app(c);
+  ::testing::internal::CaptureStdout();
+  auto started = std::async(std::launch::async, [&] { return backend_service_start(*app.service, app.app); });
+  std::uint16_t tried = 0;
+  for (auto until = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < until;
+       std::this_thread::sleep_for(5ms))
+    if (const auto port = backend_service_status(*app.service).port; port >= c.first_port && port <= c.last_port) {
+      tried = port;
+      break;
+    }
+  ASSERT_NE(tried, 0) << "the start never chose a port";
+  test::HeldPort other(tried);
+  ASSERT_TRUE(other.held());
+  auto done = started.get();
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(done) << done.error();
+  const BackendStatus running = backend_service_status(*app.service);
+  EXPECT_TRUE(running.is_running);
+  EXPECT_GT(running.port, tried);
+  EXPECT_LE(running.port, c.last_port);
+  EXPECT_NE(out.find("Port " + std::to_string(tried) + " was taken by another program; trying the next one"),
+            std::string::npos)
+      << out;
+  ASSERT_TRUE(backend_service_stop(*app.service));
+}
+
 TEST_F(BackendServiceTest, ABackendThatExitsEndsTheWaitWithItsExitStatus) {
   test::ScopedEnv mode("FAKE_BACKEND_MODE", "exit");
   test::BackendApp app(config());
@@ -107,20 +149,19 @@ TEST_F(BackendServiceTest, ABackendThatExitsEndsTheWaitWithItsExitStatus) {
 }
 
 TEST_F(BackendServiceTest, StartFailures) {
-  const auto port = test::free_port();
   {
-    BackendConfig missing = config(port);
+    BackendConfig missing = config();
     missing.executable = dir.path() / "no-such-backend";
     test::BackendApp app(missing);
     auto started = backend_service_start(*app.service, app.app);
     EXPECT_EQ(started.error(), "Failed to spawn backend sidecar: No such file or directory");
     BackendStatus s = backend_service_status(*app.service);
     EXPECT_FALSE(s.is_running);
-    EXPECT_EQ(s.port, port);
+    EXPECT_TRUE(s.port >= missing.first_port && s.port <= missing.last_port) << "the port tried: " << s.port;
   }
   {
     test::ScriptedServer holder;  // holds the one port of the range
-    test::BackendApp app(config(holder.port()));
+    test::BackendApp app(config(holder.port(), 1));
     auto started = backend_service_start(*app.service, app.app);
     EXPECT_EQ(started.error(), "No available ports found in range " + std::to_string(holder.port()) + "-" +
                                    std::to_string(holder.port()));

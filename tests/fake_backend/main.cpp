@@ -9,6 +9,7 @@
 //   healthy_once answer the first /health with 200, every later one with 503
 //   slow_health  answer /health after 8 seconds
 //   stubborn     ignore SIGTERM (only SIGKILL ends it)
+//   late_bind    wait 3 seconds before listening on its port
 // Like the real backend, it answers only requests that carry the token of
 // VOLTARYNE_BACKEND_TOKEN in X-Voltaryne-Token, when that is set.
 #include <httplib.h>
@@ -153,6 +154,8 @@ int main(int argc, char** argv) {
     res.set_content(record(it->first, it->second), "application/json");
   });
 
+  // Long enough for a test on a busy machine to take the port first.
+  if (mode == "late_bind") std::this_thread::sleep_for(std::chrono::seconds(3));
   if (!server.bind_to_port(host.c_str(), port)) {
     std::fprintf(stderr, "cannot listen on %s:%d\n", host.c_str(), port);
     return 1;

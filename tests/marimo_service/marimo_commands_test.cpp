@@ -17,6 +17,7 @@
 #include "foundation/log.h"
 #include "marimo_service/marimo_service.h"
 #include "support/command_harness.h"
+#include "support/held_port.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -26,23 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using json::Json;
 
-// A listener held on a loopback port for the length of a scope.
-class HeldPort {
- public:
-  explicit HeldPort(std::uint16_t port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    held_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(fd_, 1) == 0;
-  }
-  ~HeldPort() { ::close(fd_); }
-  bool held() const { return held_; }
-
- private:
-  int fd_;
-  bool held_ = false;
-};
+using test::HeldPort;
 
 // The first of ten ports for one test's servers: one the system hands out
 // as free, so that tests running at once, here or in another run on the
