@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "foundation/log.h"
+#include "support/held_port.h"
 
 namespace vt::platform {
 namespace {
@@ -72,14 +73,6 @@ struct HttpAnswer {
   std::string body;
 };
 
-sockaddr_in loopback(std::uint16_t port) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return address;
-}
-
 class RawClient {
  public:
   explicit RawClient(std::uint16_t port, std::chrono::milliseconds bound = kWaitBound) {
@@ -87,7 +80,7 @@ class RawClient {
     timeval tv{static_cast<time_t>(bound.count() / 1000), static_cast<suseconds_t>((bound.count() % 1000) * 1000)};
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-    sockaddr_in address = loopback(port);
+    sockaddr_in address = test::loopback_address(port);
     connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   }
   ~RawClient() { ::close(fd_); }
@@ -269,7 +262,7 @@ TEST_F(BrowserServer, SecondListenerOnThePortIsRefused) {
   int yes = 1;
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &yes, sizeof yes);
-  sockaddr_in address = loopback(port_);
+  sockaddr_in address = test::loopback_address(port_);
   EXPECT_NE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   EXPECT_EQ(errno, EADDRINUSE);
   ::close(fd);
