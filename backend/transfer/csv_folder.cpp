@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <optional>
 #include <future>
+#include <optional>
 #include <set>
 #include <thread>
 
