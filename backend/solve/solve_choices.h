@@ -1,5 +1,6 @@
 // Which form of the model and which Clp algorithm each network gets, with
-// the measurements behind each choice written beside it (solve_choices.cpp).
+// the rule behind each choice written beside it (solve_choices.cpp) and the
+// measurements behind them in bench/README.md ("The choice of Clp's algorithm").
 //
 // Two kinds of network were measured, and no one setting serves both:
 //   a transmission grid over a day (PyPSA's scigrid-de: 585 buses, 948
