@@ -639,7 +639,7 @@ class Writer {
         continue;
       }
       if (options_.pypsa_file && rule->allows_timeseries() && means_not_set(type, column.attribute, *value)) {
-        kept_defaults_.push_back({&table, row, ids[row], &column.attribute, value->as_float(), rule});
+        kept_defaults_.push_back({table.list_name, table.names[row], ids[row], column.attribute, value->as_float(), rule});
         continue;
       }
       TRY(rows_->add_static(ids[row], column.attribute, scenario_id_, static_value_text(*value), rule->row)
@@ -717,30 +717,31 @@ class Writer {
   // A PyPSA file's single value that equals the rule's default of an
   // attribute PyPSA leaves "not set": written as a series of that value, so
   // that it binds as it does in PyPSA, unless the file gives the component a
-  // series of the attribute (which PyPSA reads instead).
+  // series of the attribute (which PyPSA reads instead). Held by name: the
+  // tables may grow while the series arrive.
   struct KeptDefault {
-    const ComponentTable* table;
-    std::size_t row;
+    std::string list;
+    std::string name;  // as the file names the component
     std::int64_t id;
-    const std::string* attribute;
+    std::string attribute;
     double value;
     const Rule* rule;
   };
   Result<void> write_kept_defaults() {
-    std::map<std::string, std::size_t> kept;  // "generators 'p_set'", count
+    std::map<std::string, std::size_t> kept;  // "generators 'p_set' = 0", count
     for (const KeptDefault& k : kept_defaults_) {
-      const std::string& name = k.table->names[k.row];
       bool has_series = false;
-      for (const SeriesTable& series : k.table->series)
-        if (series.attribute == *k.attribute &&
-            std::find(series.components.begin(), series.components.end(), name) != series.components.end())
-          has_series = true;
+      if (const ComponentTable* table = tables_.table(k.list))
+        for (const SeriesTable& series : table->series)
+          if (series.attribute == k.attribute &&
+              std::find(series.components.begin(), series.components.end(), k.name) != series.components.end())
+            has_series = true;
       if (has_series) continue;
       const sqlite::Blob blob = TRY(
           encode_series_values(std::vector<double>(tables_.snapshots.size(), k.value), tables_.snapshots).map_error(display));
-      TRY(rows_->write_series(k.id, *k.attribute, scenario_id_, blob, k.rule->row).map_error(sql_text));
+      TRY(rows_->write_series(k.id, k.attribute, scenario_id_, blob, k.rule->row).map_error(sql_text));
       ++report_.timeseries;
-      ++kept[fmt::format("{} '{}' = {}", k.table->list_name, *k.attribute, k.value)];
+      ++kept[fmt::format("{} '{}' = {}", k.list, k.attribute, k.value)];
     }
     if (kept.empty()) return {};
     std::size_t count = 0;
