@@ -26,8 +26,9 @@ constexpr ModelInput kRead[] = {
     {"GENERATOR", "p_nom_max", kInf},
     {"GENERATOR", "p_min_pu", 0},
     {"GENERATOR", "p_max_pu", 1},
-    // p_set fixes the dispatch only where stored, and a single value only
-    // when it is not this default: the default leaves the dispatch free.
+    // p_set, the ramp limits and state_of_charge_set apply only where
+    // stored, a single value only when it is not this default, which means
+    // PyPSA's "not set" (db::kUnsetInputs).
     {"GENERATOR", "p_set", 0},
     {"GENERATOR", "marginal_cost", 0},
     {"GENERATOR", "capital_cost", 0},
@@ -99,8 +100,6 @@ constexpr ModelInput kRead[] = {
     {"STORAGE_UNIT", "inflow", 0},
     {"STORAGE_UNIT", "cyclic_state_of_charge", 0},
     {"STORAGE_UNIT", "state_of_charge_initial", 0},
-    // Read only where stored: without one the state of charge is free (this
-    // default would pin it).
     {"STORAGE_UNIT", "state_of_charge_set", 1},
     {"STORE", "active", 1},
     {"STORE", "e_nom", 0},

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "backend/solve/model_inputs.h"
+#include "db_utils/unset_inputs.h"
 
 namespace vt::backend {
 
@@ -84,28 +85,29 @@ class InputReader {
     return c;
   }
 
-  // A fixed dispatch: a stored series fixes each period holding a number, a
-  // stored single value every period unless it is the rule's default. None
-  // when nothing is fixed.
-  Result<std::optional<Profile>> fixed(std::string_view attribute) const {
+  // An input PyPSA leaves "not set" unless given (db::kUnsetInputs): none
+  // when it is not stored, or stored as one value that means "not set"
+  // (the rule's default, NaN); else its profile, NaN in the periods it
+  // leaves free. Where it fixes a value, that value must be finite; an
+  // infinite ramp limit limits nothing.
+  enum class Kind { Fixing, RampLimit };
+  Result<std::optional<Profile>> where_set(std::string_view attribute, Kind kind) const {
     if (!stored(attribute)) return std::optional<Profile>();
-    if (!c_->series.contains(attribute) && TRY(number(attribute)) == fallback(type(), attribute))
+    if (!c_->series.contains(attribute) && db::means_not_set(type(), attribute, TRY(number(attribute))))
       return std::optional<Profile>();
     Profile p = TRY(profile(attribute, true));
-    if (!p.all([](double v) { return std::isnan(v) || std::isfinite(v); }))
-      return fail(fmt::format("{} '{}': '{}' must be a finite number where it fixes the dispatch", type(), name(),
-                              attribute));
+    if (kind == Kind::RampLimit) {
+      p = p.map([](double v) { return std::isinf(v) && v > 0 ? std::numeric_limits<double>::quiet_NaN() : v; });
+    } else if (!p.all([](double v) { return std::isnan(v) || std::isfinite(v); })) {
+      return fail(fmt::format("{} '{}': '{}' must be a finite number where it fixes {}", type(), name(), attribute,
+                              attribute == "p_set" ? "the dispatch" : "a value"));
+    }
     if (p.all([](double v) { return std::isnan(v); })) return std::optional<Profile>();
     return std::optional<Profile>(std::move(p));
   }
-
-  // A ramp limit: none when it never binds; NaN (or no point) in a period
-  // means no limit there.
+  Result<std::optional<Profile>> fixed(std::string_view attribute) const { return where_set(attribute, Kind::Fixing); }
   Result<std::optional<Profile>> ramp_limit(std::string_view attribute) const {
-    if (!stored(attribute)) return std::optional<Profile>();
-    Profile p = TRY(profile(attribute, true));
-    if (p.all([](double v) { return std::isnan(v) || v >= 1.0; })) return std::optional<Profile>();
-    return std::optional<Profile>(std::move(p));
+    return where_set(attribute, Kind::RampLimit);
   }
 
   const std::string& type() const { return c_->component.component_type; }
@@ -274,7 +276,7 @@ class NetworkBuilder {
     s.marginal_cost = TRY(in_.profile("marginal_cost"));
     s.marginal_cost_storage = TRY(in_.profile("marginal_cost_storage"));
     s.spill_cost = TRY(in_.profile("spill_cost"));
-    if (in_.stored("state_of_charge_set")) s.state_of_charge_set = TRY(in_.profile("state_of_charge_set", true));
+    s.state_of_charge_set = TRY(in_.fixed("state_of_charge_set"));
     s.cyclic = TRY(in_.flag("cyclic_state_of_charge"));
     s.state_of_charge_initial = TRY(in_.number("state_of_charge_initial"));
     if (!s.efficiency_dispatch.all([](double v) { return v > 0; }))

@@ -9,9 +9,11 @@
 // `warnings` when a component that takes part sets it to anything but its
 // default, so that the solve can say which inputs it left aside.
 //
-// A fixed dispatch (`p_set`) is held as a Profile whose NaN periods are free:
-// a stored series fixes each period holding a number, a stored single value
-// every period, unless it is the rule's default (0), which leaves it free.
+// The inputs PyPSA leaves "not set" unless given (db::kUnsetInputs: a fixed
+// dispatch, a fixed state of charge, ramp limits) are held as Profiles whose
+// NaN periods are free: a stored series applies in each period holding a
+// number, a stored single value in every period, unless it is the rule's
+// default, which means "not set". A ramp limit applies whatever its size.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +39,14 @@ class Profile {
     return p;
   }
   double operator[](std::size_t t) const { return values_.empty() ? constant_ : values_[t]; }
+  // The profile of f(value).
+  template <class F>
+  Profile map(F f) const {
+    if (values_.empty()) return Profile(f(constant_));
+    std::vector<double> out(values_.size());
+    for (std::size_t t = 0; t < out.size(); ++t) out[t] = f(values_[t]);
+    return of(std::move(out));
+  }
   // Whether every period's value satisfies `test`.
   template <class Test>
   bool all(Test test) const {

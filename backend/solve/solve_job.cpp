@@ -79,6 +79,17 @@ std::string infeasible_text(const PowerNetwork& network, const NetworkLp& lp, co
                      solution.status_text, missed);
 }
 
+// A failed solve names the inputs it left aside, as a solved one does: they
+// may be why no solution was found.
+std::string with_inputs_left_aside(std::string text, const PowerNetwork& network) {
+  const char* separator = " Inputs left aside, which may be the cause: ";
+  for (const std::string& warning : network.warnings) {
+    text += separator + warning;
+    separator = "; ";
+  }
+  return text;
+}
+
 // The text of a failed write: the lock another program held past the wait,
 // or a component deleted while the network was solved.
 std::string write_failure(const db::DbError& e, const db::NetworkModel& model, const SolveMetadata& metadata,
@@ -146,14 +157,17 @@ Result<SolveReport> solve_network(const SolveMetadata& metadata, JobContext& con
     case LpSolution::Status::Infeasible: {
       std::string text = infeasible_text(network, lp, solution, cancelled);
       if (context.cancel_requested()) return fail(std::string(kJobCancelledText));
-      return fail(std::move(text));
+      return fail(with_inputs_left_aside(std::move(text), network));
     }
     case LpSolution::Status::Unbounded:
-      return fail(fmt::format("The model is unbounded (Clp: {}): some cost can fall without limit, such as an "
-                              "extendable capacity without an upper bound that pays. Nothing was written.",
-                              solution.status_text));
+      return fail(with_inputs_left_aside(
+          fmt::format("The model is unbounded (Clp: {}): some cost can fall without limit, such as an extendable "
+                      "capacity without an upper bound that pays. Nothing was written.",
+                      solution.status_text),
+          network));
     case LpSolution::Status::Failed:
-      return fail(fmt::format("Clp found no optimal solution ({}). Nothing was written.", solution.status_text));
+      return fail(with_inputs_left_aside(
+          fmt::format("Clp found no optimal solution ({}). Nothing was written.", solution.status_text), network));
   }
   report.objective = solution.objective;
   report.iterations = solution.iterations;

@@ -6,6 +6,7 @@
 #include "backend/transfer/model_tables.h"
 #include "backend/transfer/netcdf_file.h"
 #include "backend/transfer/output_target.h"
+#include "backend/transfer/pypsa_layout.h"
 #include "backend/transfer/transfer_jobs.h"
 #include "foundation/records/job_records.h"
 #include "platform/staged_file.h"
@@ -18,7 +19,8 @@ namespace {
 Result<std::string> run_netcdf_export(const NetcdfExportMetadata& m, JobContext& context) {
   const std::filesystem::path target(m.output_path);
   TRY(check_output_target(target, OutputKind::NetcdfFile));
-  const ModelTables tables = TRY(read_model_tables(m.db_path, m.network_id, std::nullopt, context));
+  ModelTables tables = TRY(read_model_tables(m.db_path, m.network_id, std::nullopt, context));
+  leave_unset_empty(tables.tables);
   context.progress(50, fmt::format("Writing {}", m.output_path));
   platform::CreatedFolders folders = TRY(platform::CreatedFolders::create(target.parent_path()));
   platform::StagedFile staged = TRY(platform::StagedFile::create_beside(target, ".nc"));
@@ -33,7 +35,8 @@ Result<std::string> run_netcdf_export(const NetcdfExportMetadata& m, JobContext&
 Result<std::string> run_csv_export(const CsvExportMetadata& m, JobContext& context) {
   const std::filesystem::path target(m.output_directory);
   TRY(check_output_target(target, OutputKind::CsvFolder));
-  const ModelTables tables = TRY(read_model_tables(m.db_path, m.network_id, std::nullopt, context));
+  ModelTables tables = TRY(read_model_tables(m.db_path, m.network_id, std::nullopt, context));
+  leave_unset_empty(tables.tables);
   context.progress(50, fmt::format("Writing {}", m.output_directory));
   platform::CreatedFolders folders = TRY(platform::CreatedFolders::create(target.parent_path()));
   platform::StagedFolder staged = TRY(platform::StagedFolder::create_beside(target));

@@ -28,6 +28,7 @@ Result<std::string> write_import(db::NetworkTables& tables, const std::string& t
   options.network_name = name.empty() ? tables.name : name;
   options.network_description = description;
   options.await_series = std::move(await_series);
+  options.pypsa_file = true;
   const WriteTurn turn = context.write_turn(target);
   const db::ImportReport report = TRY(db::import_network_tables_into_file(TRY(made.get()), tables, options));
   context.set_network_id(report.network_id);

@@ -11,6 +11,7 @@
 
 #include "backend/transfer/pypsa_standard_types.h"
 #include "db_utils/listed_names.h"
+#include "db_utils/unset_inputs.h"
 
 namespace vt::backend {
 
@@ -269,6 +270,23 @@ void prepare_for_database(db::NetworkTables& tables) {
   note_weightings(tables);
   apply_line_types(tables);
   convert_transformers(tables);
+}
+
+void leave_unset_empty(db::NetworkTables& tables) {
+  for (db::ComponentTable& table : tables.tables) {
+    const auto type = db::component_type_of_list(table.list_name);
+    if (!type || table.written_as) continue;
+    std::erase_if(table.columns, [&](db::StaticColumn& column) {
+      if (db::unset_input(*type, column.attribute) == nullptr) return false;
+      bool any = false;
+      for (db::TableCell& cell : column.cells) {
+        const std::optional<double> v = number_of(cell);
+        if (v && db::means_not_set(*type, column.attribute, *v)) cell = std::monostate{};
+        any = any || !std::holds_alternative<std::monostate>(cell);
+      }
+      return !any;
+    });
+  }
 }
 
 void add_prepared_series(db::NetworkTables& tables, std::vector<ListSeries> series) {

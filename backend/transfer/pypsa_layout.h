@@ -34,6 +34,11 @@ std::vector<std::pair<std::string, std::vector<double>>> period_length_weighting
 // skipped. Each conversion is noted.
 void prepare_for_database(db::NetworkTables& tables);
 
+// Before an export: a single value equal to the rule's default of an
+// attribute PyPSA leaves "not set" (db::kUnsetInputs) becomes an empty cell,
+// which PyPSA reads as "not set"; a column left without a value goes.
+void leave_unset_empty(db::NetworkTables& tables);
+
 // A series table and the list it belongs to.
 struct ListSeries {
   std::string list;

@@ -74,6 +74,7 @@ struct ImportedScigrid {
     backend::prepare_for_database(*tables);  // as the import job: line types, transformers
     db::ImportOptions options;
     options.network_name = "SciGrid-DE";
+    options.pypsa_file = true;
     if (auto imported = db::import_network_tables_into_file(path, *tables, options); !imported)
       throw std::runtime_error(imported.error());
   }

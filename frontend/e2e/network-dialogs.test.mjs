@@ -10,7 +10,7 @@ import { existsSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
-import { answerPathDialog, CHROMIUM_FLAGS, fileMenu, invoke, makeHome, SCREENSHOTS, serve, stop } from './support.mjs';
+import { answerPathDialog, CHROMIUM_FLAGS, fileMenu, followJob as followJobIn, invoke, jobQueued, makeHome, SCREENSHOTS, serve, stop } from './support.mjs';
 
 let home;
 let env;
@@ -61,26 +61,9 @@ async function openDatabase(dbPath, networkName) {
   await page.getByTestId('status-network').filter({ hasText: networkName }).waitFor({ timeout: 30000 });
 }
 
-/** Follows a job in the job list until it ends; answers its row's status. */
-async function followJob(name) {
-  const row = page.locator('tr[data-job-id]', { hasText: name }).first();
-  await row.waitFor({ timeout: 30000 });
-  await page.waitForFunction(
-    (el) => ['completed', 'failed', 'cancelled'].includes(el?.getAttribute('data-status') ?? ''),
-    await row.elementHandle(),
-    { timeout: 120000 },
-  );
-  const status = await row.getAttribute('data-status');
-  if (status !== 'completed') assert.fail(`${name}: ${status}: ${await row.textContent()}`);
-  return row;
-}
-
-/** Waits for a queued dialog to say its job was queued; fails with the dialog's error when it says that instead. */
-async function queued(dialog) {
-  await dialog.locator('[data-testid="transfer-queued"], [role="alert"]').first().waitFor({ timeout: 30000 });
-  const alert = dialog.getByRole('alert');
-  if ((await alert.count()) > 0) assert.fail(`the job was not queued: ${await alert.textContent()}`);
-}
+/** Follows a job in the job list until it ends; answers its row. */
+const followJob = (name) => followJobIn(page, name);
+const queued = jobQueued;
 
 /**
  * Waits for the file's network to show in the network tree under its name, as

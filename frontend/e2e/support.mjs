@@ -1,5 +1,6 @@
 // Running the real executable for the end-to-end tests: a temporary HOME,
 // the process with its output collected, and the log file it writes.
+import assert from 'node:assert/strict';
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
@@ -618,6 +619,27 @@ export async function answerPathDialog(page, filePath) {
 export async function openDatabaseInPage(page, dbPath) {
   await page.keyboard.press('Control+O');
   await answerPathDialog(page, dbPath);
+}
+
+/** Follows a job in the page's job list until it ends; fails unless it completed. Answers its row. */
+export async function followJob(page, name) {
+  const row = page.locator('tr[data-job-id]', { hasText: name }).first();
+  await row.waitFor({ timeout: 30000 });
+  await page.waitForFunction(
+    (el) => ['completed', 'failed', 'cancelled'].includes(el?.getAttribute('data-status') ?? ''),
+    await row.elementHandle(),
+    { timeout: 120000 },
+  );
+  const status = await row.getAttribute('data-status');
+  if (status !== 'completed') assert.fail(`${name}: ${status}: ${await row.textContent()}`);
+  return row;
+}
+
+/** Waits for a transfer dialog to say its job was queued; fails with the dialog's error when it says that instead. */
+export async function jobQueued(dialog) {
+  await dialog.locator('[data-testid="transfer-queued"], [role="alert"]').first().waitFor({ timeout: 30000 });
+  const alert = dialog.getByRole('alert');
+  if ((await alert.count()) > 0) assert.fail(`the job was not queued: ${await alert.textContent()}`);
 }
 
 /** Chooses an entry of the header's File Operations menu, through its submenus ("Import", "CSV Folder"). */

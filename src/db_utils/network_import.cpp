@@ -27,6 +27,7 @@
 #include "db_utils/networks.h"
 #include "db_utils/timeseries_store.h"
 #include "db_utils/unmet_load.h"
+#include "db_utils/unset_inputs.h"
 #include "db_utils/staged_network_database.h"
 
 namespace vt::db {
@@ -156,6 +157,7 @@ class Writer {
     }
     for (const auto& [table, type] : tables_in_writing_order())
       for (const SeriesTable& series : table->series) TRY(write_series(*table, type, series));
+    TRY(write_kept_defaults());
     TRY(rows_->flush().map_error(sql_text));
     // The file's notes (of its reading and conversions) before the import's own.
     report_.notes.insert(report_.notes.begin(), tables_.notes.begin(), tables_.notes.end());
@@ -636,6 +638,10 @@ class Writer {
                          column.attribute));
         continue;
       }
+      if (options_.pypsa_file && rule->allows_timeseries() && means_not_set(type, column.attribute, *value)) {
+        kept_defaults_.push_back({table.list_name, table.names[row], ids[row], column.attribute, value->as_float(), rule});
+        continue;
+      }
       TRY(rows_->add_static(ids[row], column.attribute, scenario_id_, static_value_text(*value), rule->row)
               .map_error(sql_text));
       ++report_.static_values;
@@ -708,6 +714,50 @@ class Writer {
     return {};
   }
 
+  // A PyPSA file's single value that equals the rule's default of an
+  // attribute PyPSA leaves "not set": written as a series of that value, so
+  // that it binds as it does in PyPSA, unless the file gives the component a
+  // series of the attribute (which PyPSA reads instead). Held by name: the
+  // tables may grow while the series arrive.
+  struct KeptDefault {
+    std::string list;
+    std::string name;  // as the file names the component
+    std::int64_t id;
+    std::string attribute;
+    double value;
+    const Rule* rule;
+  };
+  Result<void> write_kept_defaults() {
+    std::map<std::string, std::size_t> kept;  // "generators 'p_set' = 0", count
+    for (const KeptDefault& k : kept_defaults_) {
+      bool has_series = false;
+      if (const ComponentTable* table = tables_.table(k.list))
+        for (const SeriesTable& series : table->series)
+          if (series.attribute == k.attribute &&
+              std::find(series.components.begin(), series.components.end(), k.name) != series.components.end())
+            has_series = true;
+      if (has_series) continue;
+      const sqlite::Blob blob = TRY(
+          encode_series_values(std::vector<double>(tables_.snapshots.size(), k.value), tables_.snapshots).map_error(display));
+      TRY(rows_->write_series(k.id, k.attribute, scenario_id_, blob, k.rule->row).map_error(sql_text));
+      ++report_.timeseries;
+      ++kept[fmt::format("{} '{}' = {}", k.list, k.attribute, k.value)];
+    }
+    if (kept.empty()) return {};
+    std::size_t count = 0;
+    std::vector<std::string> items;
+    for (const auto& [what, n] : kept) {
+      count += n;
+      items.push_back(fmt::format("{} x{}", what, n));
+    }
+    report_.notes.push_back(fmt::format(
+        "{} single value{} that PyPSA applies but the database's default would leave unset {} kept as a series of "
+        "that value in every period, so that {} as in PyPSA: {}",
+        count, count == 1 ? "" : "s", count == 1 ? "was" : "were", count == 1 ? "it binds" : "they bind",
+        listed_items(items)));
+    return {};
+  }
+
   sqlite::Connection& db_;
   const NetworkTables& tables_;
   const ImportOptions& options_;
@@ -740,6 +790,7 @@ class Writer {
   std::optional<AttributeRows> rows_;
   std::optional<std::int64_t> companion_carrier_;
   std::optional<CompanionSetting> companions_;
+  std::vector<KeptDefault> kept_defaults_;
   // Last, so that its threads stop before what they read goes.
   std::optional<SeriesBlobs> blobs_;
 };

@@ -42,6 +42,11 @@ struct ImportOptions {
   // components yet (one just made for the import) is filled instead of a
   // second one being added; its time axis becomes the file's.
   bool fill_empty_network_of_same_name = false;
+  // A PyPSA file: a single number equal to the rule's default of an
+  // attribute PyPSA leaves "not set" (unset_inputs.h) binds there, so it is
+  // written as a series of that value in every period (where the file gives
+  // the component no series of its own), and a note counts them.
+  bool pypsa_file = false;
   // The scenario the values go into; the network's master when none.
   std::optional<std::int64_t> scenario_id;
   // For tables whose series are still being read: called once every

@@ -37,6 +37,7 @@ void import_example(const std::filesystem::path& source, const std::string& path
   backend::prepare_for_database(*tables);
   db::ImportOptions options;
   options.network_name = source.stem().string();
+  options.pypsa_file = true;
   auto imported = db::import_network_tables_into_file(path, *tables, options);
   ASSERT_TRUE(imported.ok()) << imported.error();
 }

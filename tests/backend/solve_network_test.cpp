@@ -213,6 +213,32 @@ const Case kCases[] = {
      // up by 20 at most into hour 1, freely into hour 2
      10 * 10 + 30 * 10 + 70 * 100 + 100 * 10,
      [](SolveNetwork& n) { expect_near_all(n.series(ids.g1, "p"), {10, 30, 100}, "slow p"); }},
+    {"a_single_ramp_limit_above_one_binds_an_extendable_link_by_the_capacity_built", 2,
+     [](SolveNetwork& n) {
+       // 100 MW of load at A and at B; A is cheap in hour 0, B in hour 1.
+       ids.b1 = n.bus("A");
+       ids.b2 = n.bus("B");
+       ids.g1 = n.add("GENERATOR", "At A", ids.b1);
+       ids.g2 = n.add("GENERATOR", "At B", ids.b2);
+       ids.load = n.add("LOAD", "Demand at A", ids.b1);
+       const std::int64_t demand_b = n.add("LOAD", "Demand at B", ids.b2);
+       ids.other = n.add("LINK", "A to B", ids.b1, ids.b2);
+       n.set(ids.g1, "p_nom", 1000);
+       n.set_series(ids.g1, "marginal_cost", {10, 50});
+       n.set(ids.g2, "p_nom", 1000);
+       n.set_series(ids.g2, "marginal_cost", {50, 10});
+       n.set(ids.load, "p_set", 100);
+       n.set(demand_b, "p_set", 100);
+       n.set_all(ids.other, {{"p_min_pu", -1}, {"capital_cost", 30}, {"ramp_limit_up", 1.5}, {"ramp_limit_down", 1.5}});
+       n.set_flag(ids.other, "p_nom_extendable", true);
+     },
+     // Sending 100 in hour 0 and -100 in hour 1 saves 40 × 200; the swing
+     // of 200 needs 200 / 1.5 MW of link (without the ramp limit, 100).
+     12000 - 40 * 200 + 30 * 200 / 1.5,
+     [](SolveNetwork& n) {
+       EXPECT_NEAR(*n.number(ids.other, "p_nom_opt"), 200 / 1.5, 1e-6);
+       expect_near_all(n.series(ids.other, "p0"), {100, -100}, "link p0");
+     }},
     {"a_storage_unit_spills_the_inflow_it_has_no_room_for", 2,
      [](SolveNetwork& n) {
        generator_and_storage(n, 30, "STORAGE_UNIT", "Reservoir");
