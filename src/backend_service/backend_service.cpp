@@ -8,6 +8,7 @@
 #include "backend_service/backend_process.h"
 #include "backend_service/progress_lines.h"
 #include "foundation/log.h"
+#include "foundation/text/os_error_text.h"
 #include "platform/child_process.h"
 #include "platform/file_queries.h"
 #include "platform/loopback_guard.h"
@@ -260,7 +261,7 @@ Result<void> launch_backend(BackendService& service, const AppHandle& app, std::
   options.stdin_pipe = options.stdout_pipe = options.stderr_pipe = true;
   auto child = platform::ChildProcess::spawn(options);
   if (!child) {
-    std::string message = "Failed to spawn backend sidecar: " + child.error();
+    std::string message = "Failed to spawn backend sidecar: " + text::with_os_error_number(child.error());
     print_line(stdout, "❌ SIDECAR SPAWN FAILED: " + message);
     return fail(std::move(message));
   }

@@ -4,13 +4,14 @@
 
 #include "foundation/console.h"
 #include "foundation/log.h"
+#include "foundation/text/os_error_text.h"
 #include "foundation/text/utf8.h"
 #include "marimo_service/marimo_executable.h"
 #include "marimo_service/marimo_process.h"
 #include "platform/app_folders.h"
 #include "platform/file_queries.h"
-#include "platform/loopback_port.h"
 #include "platform/loopback_guard.h"
+#include "platform/loopback_port.h"
 
 namespace vt::marimo_service {
 
@@ -79,10 +80,10 @@ std::shared_ptr<MarimoService> marimo_service_new() { return std::make_shared<Ma
 
 Result<fs::path> notebooks_folder() {
   auto data = platform::app_data_folder();
-  if (!data) return fail("Failed to get app data directory: " + data.error());
+  if (!data) return fail("Failed to get app data directory: " + text::with_os_error_number(data.error()));
   fs::path folder = *data / "notebooks";
   if (auto made = platform::create_folders(folder); !made)
-    return fail("Failed to create notebooks directory: " + made.error());
+    return fail("Failed to create notebooks directory: " + text::with_os_error_number(made.error()));
   return folder;
 }
 
@@ -113,7 +114,9 @@ Result<std::string> marimo_service_start(MarimoService& service, std::chrono::mi
     print_out("🗂️ Setting Marimo server working directory to: " + utf8::to_valid(folder.string()));
     print_folder_contents(folder);
     auto started = MarimoProcess::start(argv, folder, token);
-    if (!started) return fail("Failed to start Marimo server: " + started.error() + ". Make sure Marimo is installed (pip install marimo)");
+    if (!started)
+      return fail("Failed to start Marimo server: " + text::with_os_error_number(started.error()) +
+                  ". Make sure Marimo is installed (pip install marimo)");
 
     const std::uint32_t pid = (*started)->pid();
     const std::string address = "http://127.0.0.1:" + std::to_string(*port);

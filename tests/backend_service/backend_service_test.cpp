@@ -154,7 +154,7 @@ TEST_F(BackendServiceTest, StartFailures) {
     missing.executable = dir.path() / "no-such-backend";
     test::BackendApp app(missing);
     auto started = backend_service_start(*app.service, app.app);
-    EXPECT_EQ(started.error(), "Failed to spawn backend sidecar: No such file or directory");
+    EXPECT_EQ(started.error(), "Failed to spawn backend sidecar: No such file or directory (os error 2)");
     BackendStatus s = backend_service_status(*app.service);
     EXPECT_FALSE(s.is_running);
     EXPECT_TRUE(s.port >= missing.first_port && s.port <= missing.last_port) << "the port tried: " << s.port;
