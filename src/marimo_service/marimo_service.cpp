@@ -105,11 +105,13 @@ Result<std::string> marimo_service_start(MarimoService& service, std::chrono::mi
     const fs::path program = TRY(find_marimo_executable());
 
     // The token keeps out every other program and page on this machine; it
-    // travels only in the answer, never in a printed or logged line.
+    // travels only in the answer, never in a printed or logged line, and
+    // reaches the server on its standard input ("-"), not on its command
+    // line, which every local user can read.
     const std::string token = platform::random_hex(24);
-    const std::vector<std::string> argv = {program.string(), "edit",      "--headless", "--port",
-                                           std::to_string(*port), "--host", "127.0.0.1",  "--token",
-                                           "--token-password", token};
+    const std::vector<std::string> argv = {program.string(),        "edit",   "--headless", "--port",
+                                           std::to_string(*port),   "--host", "127.0.0.1",  "--token",
+                                           "--token-password-file", "-"};
     print_out("📋 Starting Marimo. It will serve notebooks from the working directory.");
     print_out("🗂️ Setting Marimo server working directory to: " + utf8::to_valid(folder.string()));
     print_folder_contents(folder);
