@@ -297,9 +297,11 @@ TEST_F(BackendServiceTest, AStartReplacesARunningBackendThatFailsItsHealthCheck)
     auto restarted = backend_service_start(*app.service, app.app);
     const std::string out = ::testing::internal::GetCapturedStdout();
     ASSERT_TRUE(restarted) << restarted.error();
-    EXPECT_NE(out.find("Backend service health check failed, restarting...\n"
-                       "Found 1 orphaned voltaryne-backend processes, cleaning up...\n"),
-              std::string::npos)
+    // The clean-up names the backend it ended (the old child's exit may be
+    // reported between the two lines).
+    const auto restarting = out.find("Backend service health check failed, restarting...\n");
+    ASSERT_NE(restarting, std::string::npos) << out;
+    EXPECT_NE(out.find("Found 1 orphaned voltaryne-backend processes, cleaning up...\n", restarting), std::string::npos)
         << out;
     EXPECT_TRUE(wait_gone(old_pid));
     const pid_t new_pid = app.service->process()->pid();
