@@ -140,8 +140,7 @@ test('many tabs of one browser all work: each holds its events without starving 
   for (let i = 0; i < 9; i++) {
     const page = await context.newPage();
     await page.goto(address.url);
-    // The title comes from a call, the version from the app plugin.
-    await page.waitForFunction(() => document.title === 'Voltaryne 0.2.2', null, { timeout: 15000 });
+    await page.waitForSelector('[data-testid="main-layout"]', { timeout: 15000 });
     pages.push(page);
   }
   const answers = await Promise.all(
@@ -272,8 +271,8 @@ test('the layout opens on a database made through the commands; switching scenar
   assert.ok(paint !== null, 'the page painted');
   console.log(`# first paint of the layout: ${Math.round(paint)} ms`);
 
-  // The title names the version; get_app_version is not native yet, the shell answers it.
-  await page.waitForFunction(() => document.title === 'Voltaryne 0.2.2');
+  // The title is the product's name alone, whatever version runs.
+  assert.equal(await page.title(), 'Voltaryne');
   assert.equal(await statusText(page), 'No network open');
   // The backend started beside the application answers the page's own calls for the job list.
   await page.waitForFunction(() => document.querySelector('[data-testid="job-indicator"]')?.textContent === 'Ready');
@@ -343,7 +342,6 @@ test('the layout opens on a database made through the commands; switching scenar
   // A reload keeps working: the token stays with the tab.
   await page.reload();
   await page.waitForSelector('[data-testid="main-layout"]');
-  await page.waitForFunction(() => document.title === 'Voltaryne 0.2.2');
   assert.deepEqual(failures, []);
   await page.close();
 });
@@ -448,7 +446,7 @@ test('a tab says when its server is gone and when the address is stale, and take
   const failures = [];
   page.on('pageerror', (error) => failures.push(String(error)));
   await page.goto(first.url);
-  await page.waitForFunction(() => document.title === 'Voltaryne 0.2.2');
+  await page.waitForSelector('[data-testid="main-layout"]');
   await page.evaluate(() => (window.sameDocument = true));
   // Everything the first view loads (the map's code and its base) is in
   // before the server goes: what this test is about is the calls after.

@@ -8,6 +8,7 @@
 #include "db_utils/geojson_layers.h"
 #include "db_utils/network_database.h"
 #include "foundation/json/writer.h"
+#include "foundation/text/os_error_text.h"
 #include "foundation/text/utf8.h"
 #include "platform/regular_file.h"
 
@@ -77,7 +78,7 @@ Result<std::int64_t> import_geojson_file(std::string db_path, std::int64_t netwo
                                          std::string name, std::optional<std::string> description) {
   // The file comes first, before the database is opened.
   auto text = platform::read_regular_file(geojson_path, kMaxGeoJsonFileBytes);
-  if (!text) return fail("Failed to read GeoJSON file: " + text.error());
+  if (!text) return fail("Failed to read GeoJSON file: " + text::with_os_error_number(text.error()));
   if (utf8::first_invalid(*text)) return fail("Failed to read GeoJSON file: stream did not contain valid UTF-8");
   if (auto checked = check_json_text(*text); !checked) {
     return fail("Invalid JSON in GeoJSON file: " + checked.error());

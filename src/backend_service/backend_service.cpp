@@ -8,6 +8,7 @@
 #include "backend_service/backend_process.h"
 #include "backend_service/progress_lines.h"
 #include "foundation/log.h"
+#include "foundation/text/os_error_text.h"
 #include "platform/child_process.h"
 #include "platform/file_queries.h"
 #include "platform/loopback_guard.h"
@@ -91,13 +92,15 @@ Result<std::filesystem::path> backend_executable(const BackendService& service) 
   return exe.parent_path() / std::string(kBackendName);
 }
 
-// Ends the backends of instances that are gone, by their pid records.
-void end_orphans(const BackendService& service) {
+// Ends the backends of instances that are gone, by their pid records, and
+// names how many backends the clean-up ended: these and `own_ended`, our
+// own child when it still ran.
+void end_orphans(const BackendService& service, int own_ended) {
+  int ended = own_ended;
   auto records = records_of(service);
-  if (!records) return;
   auto executable = backend_executable(service);
-  if (!executable) return;
-  if (int ended = records->end_orphans(*executable, service.config().stop_grace); ended > 0)
+  if (records && executable) ended += records->end_orphans(*executable, service.config().stop_grace);
+  if (ended > 0)
     print_line(stdout, "Found " + std::to_string(ended) + " orphaned voltaryne-backend processes, cleaning up...");
 }
 
@@ -185,8 +188,12 @@ BackendStatus backend_service_status(const BackendService& service) { return ser
 
 void cleanup_orphaned_backend_processes(BackendService& service) {
   // Our own child first: its forwarding stays on, so its exit is reported.
-  if (auto own = service.process(); own && !own->ended()) own->terminate(service.config().stop_grace);
-  end_orphans(service);
+  int own_ended = 0;
+  if (auto own = service.process(); own && !own->ended()) {
+    own->terminate(service.config().stop_grace);
+    own_ended = 1;
+  }
+  end_orphans(service, own_ended);
 }
 
 Result<void> backend_service_start(BackendService& service, const AppHandle& app) {
@@ -260,7 +267,7 @@ Result<void> launch_backend(BackendService& service, const AppHandle& app, std::
   options.stdin_pipe = options.stdout_pipe = options.stderr_pipe = true;
   auto child = platform::ChildProcess::spawn(options);
   if (!child) {
-    std::string message = "Failed to spawn backend sidecar: " + child.error();
+    std::string message = "Failed to spawn backend sidecar: " + text::with_os_error_number(child.error());
     print_line(stdout, "❌ SIDECAR SPAWN FAILED: " + message);
     return fail(std::move(message));
   }
@@ -317,7 +324,7 @@ Result<void> backend_service_stop(BackendService& service) {
     own->terminate(service.config().stop_grace);
   }
   if (auto records = records_of(service)) records->forget();
-  end_orphans(service);
+  end_orphans(service, child_alive ? 1 : 0);
   service.update_status([](BackendStatus& s) {
     s.is_running = false;
     s.last_health_check.reset();

@@ -261,7 +261,11 @@ Result<AttributeValue, DbError> get_attribute_value(sqlite::Connection& db, std:
 Result<void, DbError> delete_attribute_value(sqlite::Connection& db, std::int64_t component_id,
                                              std::string_view attribute_name,
                                              std::optional<std::int64_t> scenario_id) {
-  const std::int64_t scenario = TRY(resolve_scenario_id(db, component_id, scenario_id));
+  // A named scenario is taken as given: a row another program stored under
+  // any id can be removed through that id, and an id holding no row for the
+  // attribute (none of this network, none at all, or a missing component)
+  // is the attribute not found.
+  const std::int64_t scenario = scenario_id ? *scenario_id : TRY(resolve_scenario_id(db, component_id, std::nullopt));
   TRY(db.execute("DELETE FROM component_attributes WHERE component_id = ?1 AND attribute_name = ?2 AND scenario_id = ?3",
                  component_id, attribute_name, scenario));
   if (db.changes() == 0) return fail(DbError::attribute_not_found(component_id, std::string(attribute_name)));

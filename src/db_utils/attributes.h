@@ -43,7 +43,7 @@ Result<std::int64_t, DbError> master_scenario_id(sqlite::Connection& db, std::in
 Result<void, DbError> check_scenario_in_network(sqlite::Connection& db, std::int64_t scenario_id,
                                                 std::int64_t network_id);
 
-// The scenario a write or delete works on: the named one (checked against the
+// The scenario a write works on: the named one (checked against the
 // component's network), else the network's master.
 Result<std::int64_t, DbError> resolve_scenario_id(sqlite::Connection& db, std::int64_t component_id,
                                                   std::optional<std::int64_t> scenario_id);
@@ -81,8 +81,10 @@ Result<AttributeValue, DbError> get_attribute_value(sqlite::Connection& db, std:
                                                     std::string_view attribute_name,
                                                     std::optional<std::int64_t> scenario_id);
 
-// Deletes the value stored for that one scenario (no fallback); nothing to
-// delete gives AttributeNotFound.
+// Deletes the value stored for that one scenario (no fallback); a named
+// scenario is used as given, without checking it. Nothing to delete gives
+// AttributeNotFound; without a scenario, a missing component gives
+// ComponentNotFound.
 Result<void, DbError> delete_attribute_value(sqlite::Connection& db, std::int64_t component_id,
                                              std::string_view attribute_name,
                                              std::optional<std::int64_t> scenario_id);

@@ -304,8 +304,13 @@ Result<void, DbError> delete_component_with_unmet_load(sqlite::Connection& db, s
 
 Result<void, DbError> delete_bus_with_connected_components(sqlite::Connection& db, std::int64_t bus_id) {
   return atomic_write(db, [&]() -> Result<void, DbError> {
-    const std::string type = TRY(load_component_type(db, bus_id));
-    if (upper_case_type(type) != "BUS") return fail(DbError::validation(fmt::format("Component {} is not a bus", bus_id)));
+    auto type = load_component_type(db, bus_id);
+    // A bus already gone (deleted twice, or from another view) leaves
+    // nothing to delete.
+    if (!type && type.error().is<DbError::ComponentNotFound>()) return {};
+    if (!type) return fail(std::move(type).error());
+    if (upper_case_type(*type) != "BUS")
+      return fail(DbError::validation(fmt::format("Component {} is not a bus", bus_id)));
     auto remove = TRY(db.prepare("DELETE FROM components WHERE id = ?1"));
     for (const Component& attached : TRY(load_components_on_bus(db, bus_id))) TRY(remove.execute(attached.id));
     TRY(remove.execute(bus_id));

@@ -77,8 +77,8 @@ Result<void, DbError> update_component_fields(sqlite::Connection& db, std::int64
 Result<void, DbError> delete_component_with_unmet_load(sqlite::Connection& db, std::int64_t component_id);
 
 // Deletes every component attached to the bus, then the bus. An id that
-// names no component fails with ComponentNotFound, one that is not a bus with
-// Validation "Component {} is not a bus".
+// names no component deletes nothing and succeeds; one that is not a bus
+// fails with Validation "Component {} is not a bus".
 Result<void, DbError> delete_bus_with_connected_components(sqlite::Connection& db, std::int64_t bus_id);
 
 // The number of the network's components per stored type. Fails with the

@@ -24,6 +24,7 @@
 #include "foundation/json/json.h"
 #include "foundation/json/value_reader.h"
 #include "foundation/log.h"
+#include "foundation/text/os_error_text.h"
 #include "platform/path_text.h"
 #include "platform/staged_file.h"
 
@@ -258,7 +259,9 @@ Result<std::string> create_network_database(std::string file_path, NetworkConfig
   }
 
   platform::CreatedFolders folders =
-      TRY(platform::CreatedFolders::create(target.parent_path()).map_error(prefixed("Failed to create directory: ")));
+      TRY(platform::CreatedFolders::create(target.parent_path()).map_error([](const auto& e) {
+        return "Failed to create directory: " + text::with_os_error_number(e);
+      }));
   platform::StagedFile staged =
       TRY(platform::StagedFile::create_beside(target).map_error(prefixed("Failed to create database: ")));
   std::int64_t network_id = 0;

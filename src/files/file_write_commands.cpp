@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "files/os_error_text.h"
 #include "foundation/command/dispatcher.h"
 #include "foundation/console.h"
+#include "foundation/text/os_error_text.h"
 #include "platform/file_writes.h"
 
 namespace vt::files {
@@ -27,9 +27,9 @@ Result<void> write_checked(FileDialogs& dialogs, const std::string& path, std::s
                            const WriteWords& words) {
   console::print_out(std::string(words.writing) + path);
   auto place = dialogs.write_places().open(path);
-  if (!place) return fail(std::string(words.failed) + with_os_error_number(place.error()));
+  if (!place) return fail(std::string(words.failed) + text::with_os_error_number(place.error()));
   if (auto written = platform::replace_file_in(place->folder, place->name, bytes); !written)
-    return fail(std::string(words.failed) + with_os_error_number(written.error()));
+    return fail(std::string(words.failed) + text::with_os_error_number(written.error()));
   console::print_out(words.written);
   return {};
 }

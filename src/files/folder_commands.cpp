@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
-#include "files/os_error_text.h"
 #include "foundation/command/dispatcher.h"
+#include "foundation/text/os_error_text.h"
 #include "foundation/text/utf8.h"
 #include "platform/desktop/file_manager.h"
 #include "platform/file_queries.h"
@@ -25,12 +25,12 @@ Result<std::vector<DirectoryEntry>> read_directory(const std::string& path) {
     const auto& error = entries.error();
     switch (error.stage) {
       case platform::FolderListError::Stage::Open:
-        return fail("Failed to read directory '" + path + "': " + with_os_error_number(error.reason));
+        return fail("Failed to read directory '" + path + "': " + text::with_os_error_number(error.reason));
       case platform::FolderListError::Stage::Entry:
-        return fail("Failed to read directory entry: " + with_os_error_number(error.reason));
+        return fail("Failed to read directory entry: " + text::with_os_error_number(error.reason));
       case platform::FolderListError::Stage::Metadata:
         return fail("Failed to read metadata for '" + utf8::to_valid(error.name) +
-                    "': " + with_os_error_number(error.reason));
+                    "': " + text::with_os_error_number(error.reason));
     }
   }
   std::vector<DirectoryEntry> listing;
@@ -52,7 +52,7 @@ Result<std::vector<DirectoryEntry>> read_directory(const std::string& path) {
 
 Result<std::string> get_current_working_directory() {
   auto here = platform::current_directory();
-  if (!here) return fail("Failed to get current directory: " + with_os_error_number(here.error()));
+  if (!here) return fail("Failed to get current directory: " + text::with_os_error_number(here.error()));
   return utf8::to_valid(here->string());
 }
 
@@ -84,7 +84,7 @@ Result<void> show_in_explorer(const std::string& file_path) {
   fs::path entry = file_path;
   if (entry.is_relative()) entry = TRY(platform::current_directory()) / entry;
   if (auto shown = platform::show_in_file_manager(entry.lexically_normal()); !shown)
-    return fail("Failed to open explorer: " + with_os_error_number(shown.error()));
+    return fail("Failed to open explorer: " + text::with_os_error_number(shown.error()));
   return {};
 }
 

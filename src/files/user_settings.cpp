@@ -5,11 +5,11 @@
 #include <chrono>
 #include <filesystem>
 
-#include "files/os_error_text.h"
 #include "foundation/command/dispatcher.h"
 #include "foundation/json/json.h"
 #include "foundation/json/text_reader.h"
 #include "foundation/log.h"
+#include "foundation/text/os_error_text.h"
 #include "foundation/text/utc_time.h"
 #include "foundation/text/utf8.h"
 #include "platform/app_folders.h"
@@ -34,7 +34,7 @@ Result<fs::path> settings_file() {
   auto folder = platform::app_data_folder();
   if (!folder) return fail("Failed to get app data directory: " + folder.error());
   if (auto made = platform::create_folders(*folder); !made)
-    return fail("Failed to create app data directory: " + with_os_error_number(made.error()));
+    return fail("Failed to create app data directory: " + text::with_os_error_number(made.error()));
   return *folder / kFileName;
 }
 
@@ -59,7 +59,7 @@ std::string keep_aside(const fs::path& file) {
 Result<json::Json> load(const fs::path& file) {
   if (!platform::entry_exists(file)) return json::Json::object();
   auto text = platform::read_regular_file(file, kLargestFile);
-  if (!text) return fail("Failed to read settings file: " + with_os_error_number(text.error()));
+  if (!text) return fail("Failed to read settings file: " + text::with_os_error_number(text.error()));
   if (!utf8::is_valid(*text)) return fail("Failed to parse settings file: the file is not UTF-8; " + keep_aside(file));
   std::string_view json_text = *text;
   if (json_text.starts_with(kByteOrderMark)) json_text.remove_prefix(kByteOrderMark.size());
@@ -88,7 +88,7 @@ Result<void> set_user_setting(UserSettings& settings, const std::string& key, co
   // Keys come out in byte order: the object keeps them sorted.
   const std::string text = values.dump(2, ' ', false, json::Json::error_handler_t::replace);
   if (auto written = platform::replace_file(file, text, kOwnerOnly); !written)
-    return fail("Failed to write settings file: " + with_os_error_number(written.error()));
+    return fail("Failed to write settings file: " + text::with_os_error_number(written.error()));
   return {};
 }
 

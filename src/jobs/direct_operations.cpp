@@ -8,8 +8,9 @@
 #include "backend_service/backend_http.h"
 #include "foundation/command/dispatcher.h"
 #include "foundation/json/json.h"
-#include "foundation/records/job_records.h"
 #include "foundation/json/relayed.h"
+#include "foundation/records/job_records.h"
+#include "foundation/text/os_error_text.h"
 #include "jobs/job_commands.h"
 #include "platform/file_queries.h"
 
@@ -53,7 +54,8 @@ Result<JobSubmitResponse> import_netcdf_network(const AppHandle& app, ImportNetC
   std::string db_path = request.db_path.ends_with(".db") ? request.db_path : request.db_path + ".db";
   const std::filesystem::path parent = std::filesystem::path(db_path).parent_path();
   if (!parent.empty() && !platform::entry_exists(parent)) {
-    if (auto made = platform::create_folders(parent); !made) return fail("Failed to create directory: " + made.error());
+    if (auto made = platform::create_folders(parent); !made)
+      return fail("Failed to create directory: " + text::with_os_error_number(made.error()));
   }
 
   auto& service = app.state<BackendService>();

@@ -50,6 +50,10 @@ std::vector<std::string> service_addresses(const AppHandle& app) {
   return out;
 }
 
+constexpr std::string_view kDotSegmentRefusal =
+    "the path holds a \".\" or \"..\" segment (plain or percent-encoded), which could lead out of the outside "
+    "data service's address";
+
 // How the URL may be reached: the backend's own address as it stands, an
 // outside data service's address on this machine, any other only over https
 // to public addresses. Refused otherwise.
@@ -68,6 +72,8 @@ Result<void, platform::HttpError> choose_route(const AppHandle& app, const std::
   }
   for (const auto& base : service_addresses(app)) {
     if (!under_service_address(url, base)) continue;
+    if (has_dot_segment(url))
+      return fail(platform::HttpError{platform::HttpError::Kind::Builder, url, std::string(kDotSegmentRefusal)});
     request.schemes = {parts->scheme};
     request.peers = platform::PeerRule::Any;
     request.max_redirects = 0;
@@ -112,6 +118,36 @@ Result<json::Json> http_request(const AppHandle& app, backend_service::BackendSe
 }
 
 }  // namespace
+
+bool has_dot_segment(std::string_view url) {
+  std::string_view path = url;
+  if (const auto scheme_end = path.find("://"); scheme_end != std::string_view::npos) {
+    path.remove_prefix(scheme_end + 3);
+    const auto slash = path.find('/');
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash);
+  }
+  path = path.substr(0, path.find_first_of("?#"));
+  // A segment ends at "/" or at an encoded one, which a server may decode
+  // before it resolves the path; "%2e" is a dot to any server.
+  std::string segment;
+  auto is_dots = [&] { return segment == "." || segment == ".."; };
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const std::string_view rest = path.substr(i);
+    const bool encoded = rest.size() >= 3 && rest[0] == '%';
+    const char decoded = encoded ? static_cast<char>(std::tolower(static_cast<unsigned char>(rest[2]))) : 0;
+    if (rest[0] == '/' || (encoded && rest[1] == '2' && decoded == 'f')) {
+      if (is_dots()) return true;
+      segment.clear();
+      if (rest[0] != '/') i += 2;
+    } else if (encoded && rest[1] == '2' && decoded == 'e') {
+      segment += '.';
+      i += 2;
+    } else {
+      segment += rest[0];
+    }
+  }
+  return is_dots();
+}
 
 bool under_service_address(std::string_view url, std::string_view base) {
   while (base.ends_with('/')) base.remove_suffix(1);

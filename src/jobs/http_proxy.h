@@ -6,8 +6,9 @@
 // every address the host name resolves to, redirects included, so that no
 // name can lead to a loopback, link-local or private address), and an
 // outside data service that the user set on this machine (a local stand-in
-// or relay, http or https), under that exact address and with no redirect
-// followed, so that a request cannot leave it. A service address elsewhere
+// or relay, http or https), under that exact address (a path with dot
+// segments refused) and with no redirect followed, so that a request cannot
+// leave it. A service address elsewhere
 // is reached as any public https address is: its key never crosses a
 // network in clear. Each request has a
 // connect time-out and a time-out for the whole exchange, the answer's size
@@ -43,6 +44,12 @@ struct OutsideServiceSettings {
 // followed by nothing, "/", "?" or "#") and `base` names this machine:
 // http or https to localhost or a loopback address.
 bool under_service_address(std::string_view url, std::string_view base);
+
+// Whether the URL's path (before any query or fragment) holds a "." or ".."
+// segment, its dots written plainly or as %2e, its slashes plainly or as
+// %2f: the client and the server resolve such a path to another one, so a
+// check of the text as written would not be a check of where it leads.
+bool has_dot_segment(std::string_view url);
 
 void register_http_proxy_commands(CommandTable& table);
 

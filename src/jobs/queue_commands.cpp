@@ -36,15 +36,21 @@ Result<json::Relayed<Answer>> queue_call(const AppHandle& app, std::string_view 
   return json::Relayed<Answer>{std::move(*value)};
 }
 
-// /api/jobs/ and the job id with every byte percent-encoded. An id made of
-// letters alone could otherwise spell one of the backend's own routes
-// ("completed", "active") and address it instead of the job, and "." or ".."
-// would be taken for steps of the path; the backend tells an encoded id
-// from its route words by the request as sent.
+// /api/jobs/ and the job id as one path segment: letters, digits and "-._~"
+// as they are, every other byte percent-encoded. An id of dots alone ("."
+// or "..") has its dots encoded too: written plainly, the HTTP client would
+// take it for a step of the path and address another route.
 std::string job_path(std::string_view job_id) {
   static constexpr char kHex[] = "0123456789ABCDEF";
+  const bool dots_only = job_id == "." || job_id == "..";
   std::string path = "/api/jobs/";
   for (unsigned char c : job_id) {
+    const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                            c == '_' || c == '.' || c == '~';
+    if (unreserved && !(dots_only && c == '.')) {
+      path += static_cast<char>(c);
+      continue;
+    }
     path += '%';
     path += kHex[c >> 4];
     path += kHex[c & 0xF];

@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "foundation/console.h"
+#include "foundation/text/os_error_text.h"
 #include "foundation/text/utf8.h"
 #include "platform/child_process.h"
-#include "platform/known_folders.h"
 #include "platform/file_queries.h"
+#include "platform/known_folders.h"
 
 namespace vt::marimo_service {
 
@@ -46,7 +47,7 @@ Result<fs::path> find_marimo_executable() {
     if (auto hit = first_executable({*on_path}, "", "✅ Found marimo in system PATH: ")) return *hit;
 
   auto here = platform::current_directory();
-  if (!here) return fail("Failed to get current directory: " + here.error());
+  if (!here) return fail("Failed to get current directory: " + text::with_os_error_number(here.error()));
   console::print_out("🔍 Current directory: " + utf8::to_valid(here->string()));
   if (auto hit = first_executable(venvs_under(*here), "🔍 Checking venv path: ", "✅ Found marimo in venv: "))
     return *hit;

@@ -28,6 +28,9 @@ Result<std::unique_ptr<MarimoProcess>> MarimoProcess::start(const std::vector<st
   options.stdout_pipe = true;
   options.stderr_pipe = true;
   auto child = std::make_shared<platform::ChildProcess>(TRY(platform::ChildProcess::spawn(options)));
+  // Far shorter than a pipe holds: the write never waits for the reader.
+  // A server that ended at once leaves it unread, and its end is reported.
+  (void)child->write_stdin(secret);
   child->close_stdin();
   std::thread([child, secret] {
     platform::read_output_lines(*child, [&](platform::ChildOutput output) {

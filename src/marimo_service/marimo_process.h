@@ -1,6 +1,7 @@
 // The running notebook server process. Its standard output and error go to
-// the log, line by line, with the launch token masked; its standard input is
-// closed. Ending it ends its whole process group (the notebook kernels too).
+// the log, line by line, with the launch token masked; its standard input
+// carries the token alone and is then closed. Ending it ends its whole
+// process group (the notebook kernels too).
 #pragma once
 
 #include <cstdint>
@@ -22,7 +23,8 @@ inline constexpr std::string_view kMarimoLogTarget = "app_lib::marimo_service";
 
 class MarimoProcess {
  public:
-  // Starts `argv` in `working_directory`; `secret` never reaches the log.
+  // Starts `argv` in `working_directory` and writes `secret` to its standard
+  // input; `secret` never reaches the log.
   static Result<std::unique_ptr<MarimoProcess>> start(const std::vector<std::string>& argv,
                                                       const std::filesystem::path& working_directory,
                                                       const std::string& secret);

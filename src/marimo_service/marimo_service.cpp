@@ -4,13 +4,14 @@
 
 #include "foundation/console.h"
 #include "foundation/log.h"
+#include "foundation/text/os_error_text.h"
 #include "foundation/text/utf8.h"
 #include "marimo_service/marimo_executable.h"
 #include "marimo_service/marimo_process.h"
 #include "platform/app_folders.h"
 #include "platform/file_queries.h"
-#include "platform/loopback_port.h"
 #include "platform/loopback_guard.h"
+#include "platform/loopback_port.h"
 
 namespace vt::marimo_service {
 
@@ -79,10 +80,10 @@ std::shared_ptr<MarimoService> marimo_service_new() { return std::make_shared<Ma
 
 Result<fs::path> notebooks_folder() {
   auto data = platform::app_data_folder();
-  if (!data) return fail("Failed to get app data directory: " + data.error());
+  if (!data) return fail("Failed to get app data directory: " + text::with_os_error_number(data.error()));
   fs::path folder = *data / "notebooks";
   if (auto made = platform::create_folders(folder); !made)
-    return fail("Failed to create notebooks directory: " + made.error());
+    return fail("Failed to create notebooks directory: " + text::with_os_error_number(made.error()));
   return folder;
 }
 
@@ -104,16 +105,20 @@ Result<std::string> marimo_service_start(MarimoService& service, std::chrono::mi
     const fs::path program = TRY(find_marimo_executable());
 
     // The token keeps out every other program and page on this machine; it
-    // travels only in the answer, never in a printed or logged line.
+    // travels only in the answer, never in a printed or logged line, and
+    // reaches the server on its standard input ("-"), not on its command
+    // line, which every local user can read.
     const std::string token = platform::random_hex(24);
-    const std::vector<std::string> argv = {program.string(), "edit",      "--headless", "--port",
-                                           std::to_string(*port), "--host", "127.0.0.1",  "--token",
-                                           "--token-password", token};
+    const std::vector<std::string> argv = {program.string(),        "edit",   "--headless", "--port",
+                                           std::to_string(*port),   "--host", "127.0.0.1",  "--token",
+                                           "--token-password-file", "-"};
     print_out("📋 Starting Marimo. It will serve notebooks from the working directory.");
     print_out("🗂️ Setting Marimo server working directory to: " + utf8::to_valid(folder.string()));
     print_folder_contents(folder);
     auto started = MarimoProcess::start(argv, folder, token);
-    if (!started) return fail("Failed to start Marimo server: " + started.error() + ". Make sure Marimo is installed (pip install marimo)");
+    if (!started)
+      return fail("Failed to start Marimo server: " + text::with_os_error_number(started.error()) +
+                  ". Make sure Marimo is installed (pip install marimo)");
 
     const std::uint32_t pid = (*started)->pid();
     const std::string address = "http://127.0.0.1:" + std::to_string(*port);

@@ -6,6 +6,7 @@
 
 #include "foundation/command/dispatcher.h"
 #include "foundation/console.h"
+#include "foundation/text/os_error_text.h"
 #include "foundation/text/utc_time.h"
 #include "foundation/text/utf8.h"
 #include "marimo_service/marimo_service.h"
@@ -33,7 +34,7 @@ Result<std::string> create_marimo_notebook() {
   for (int n = 1;; ++n) {
     std::string name = n == 1 ? base + ".py" : fmt::format("{}_{}.py", base, n);
     auto created = platform::create_new_file(folder / name, kNotebookTemplate);
-    if (!created) return fail("Failed to create notebook file: " + created.error());
+    if (!created) return fail("Failed to create notebook file: " + text::with_os_error_number(created.error()));
     if (*created) {
       console::print_out("📝 Created new notebook: " + utf8::to_valid((folder / name).string()));
       return name;
@@ -47,8 +48,8 @@ Result<std::vector<std::string>> list_marimo_notebooks() {
   if (!entries) {
     const auto& error = entries.error();
     if (error.stage == platform::FolderListError::Stage::Open)
-      return fail("Failed to read notebooks directory: " + error.reason);
-    return fail("Failed to read directory entry: " + error.reason);
+      return fail("Failed to read notebooks directory: " + text::with_os_error_number(error.reason));
+    return fail("Failed to read directory entry: " + text::with_os_error_number(error.reason));
   }
   std::vector<std::string> names;
   for (auto& entry : *entries)

@@ -172,7 +172,23 @@ void ChildProcess::close_pipes() {
 
 Result<void> ChildProcess::write_stdin(std::string_view data) {
   if (stdin_fd_ < 0) return fail("standard input is not a pipe");
-  return write_all(stdin_fd_, data);
+  // A child that has ended has closed its input: the write fails with EPIPE
+  // and the SIGPIPE it raises is taken here, whatever the process does with
+  // that signal, so a child's early end never ends the caller.
+  sigset_t pipe_signal, previous, pending;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_signal, &previous);
+  sigpending(&pending);
+  const bool was_pending = sigismember(&pending, SIGPIPE) == 1;
+  auto written = write_all(stdin_fd_, data);
+  if (!written && !was_pending) {
+    const timespec now{};
+    while (sigtimedwait(&pipe_signal, nullptr, &now) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return written;
 }
 
 void ChildProcess::close_stdin() { close_fd(stdin_fd_); }

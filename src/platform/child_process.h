@@ -72,7 +72,8 @@ class ChildProcess {
   int stdout_fd() const { return stdout_fd_; }
   int stderr_fd() const { return stderr_fd_; }
 
-  // Writes all of `data` to the child's standard input.
+  // Writes all of `data` to the child's standard input; a child that has
+  // ended fails the write without raising SIGPIPE in the caller.
   Result<void> write_stdin(std::string_view data);
   void close_stdin();
 

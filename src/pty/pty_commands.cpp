@@ -1,6 +1,7 @@
 #include "pty/pty_commands.h"
 
 #include "foundation/command/dispatcher.h"
+#include "foundation/text/os_error_text.h"
 #include "platform/known_folders.h"
 #include "platform/random_text.h"
 #include "pty/pty_session.h"
@@ -29,8 +30,8 @@ Result<std::string> create_pty(const AppHandle& app, PtyManager& manager, std::u
   if (!terminal) {
     const auto& error = terminal.error();
     return fail((error.stage == platform::PseudoTerminal::StartError::Stage::Open ? "Failed to create pty: "
-                                                                                   : "Failed to spawn shell: ") +
-                error.reason);
+                                                                                  : "Failed to spawn shell: ") +
+                text::with_os_error_number(error.reason));
   }
   std::string id = platform::random_uuid();
   auto session = std::make_shared<PtySessionData>(id, size, std::move(*terminal), app.context().events);
@@ -42,7 +43,8 @@ Result<std::string> create_pty(const AppHandle& app, PtyManager& manager, std::u
 Result<void> write_to_pty(PtyManager& manager, const std::string& pty_id, const std::string& data) {
   auto session = find_session(manager, pty_id);
   if (!session) return fail(kNotFound);
-  if (auto written = session->write(data); !written) return fail("Failed to write to pty: " + written.error());
+  if (auto written = session->write(data); !written)
+    return fail("Failed to write to pty: " + text::with_os_error_number(written.error()));
   return {};
 }
 
@@ -56,7 +58,8 @@ Result<void> resize_pty(PtyManager& manager, const std::string& pty_id, std::uin
     session->cols = cols;
     session->rows = rows;
   }
-  if (auto resized = session->resize({cols, rows}); !resized) return fail("Failed to resize pty: " + resized.error());
+  if (auto resized = session->resize({cols, rows}); !resized)
+    return fail("Failed to resize pty: " + text::with_os_error_number(resized.error()));
   return {};
 }
 

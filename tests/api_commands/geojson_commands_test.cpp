@@ -71,7 +71,7 @@ TEST_F(GeoJsonCommandsTest, ImportChecksTheFileFirst) {
   const Case cases[] = {
       {"an empty array", write_file("a.json", "[]"), "1"},
       {"a number with blanks after it", write_file("n.json", " 42 \n"), "2"},
-      {"missing file", file("none.geojson"), "Failed to read GeoJSON file: No such file or directory"},
+      {"missing file", file("none.geojson"), "Failed to read GeoJSON file: No such file or directory (os error 2)"},
       {"a folder", home.path().string(), "Failed to read GeoJSON file: not a regular file"},
       {"a named pipe", fifo, "Failed to read GeoJSON file: not a regular file"},
       {"too large", huge, "Failed to read GeoJSON file: file is larger than 268435456 bytes"},
@@ -96,7 +96,7 @@ TEST_F(GeoJsonCommandsTest, ImportChecksTheFileFirst) {
   }
   // The file is read before the database is opened.
   EXPECT_EQ(answer(import_geojson_file(file("none.db"), 1, file("none.geojson"), "x", std::nullopt)),
-            "Failed to read GeoJSON file: No such file or directory");
+            "Failed to read GeoJSON file: No such file or directory (os error 2)");
   EXPECT_EQ(answer(import_geojson_file(file("none.db"), 1, cases[0].source, "x", std::nullopt)),
             "Database connection failed: Failed to open database at " + file("none.db") +
                 ": unable to open database file");

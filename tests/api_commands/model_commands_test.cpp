@@ -183,9 +183,11 @@ TEST_F(ModelCommands, ComponentsAndTheirAttributes) {
 
       {"delete_component", R"({"request":{"db_path":"DB","component_id":1}})", 1,
        R"("SQL error: FOREIGN KEY constraint failed")"},
-      {"delete_bus_and_connected_components", R"({"dbPath":"DB","busId":99})", 1, R"("Component not found: 99")"},
+      // A bus already gone: nothing to delete.
+      {"delete_bus_and_connected_components", R"({"dbPath":"DB","busId":99})", 0, "null"},
       {"delete_bus_and_connected_components", R"({"dbPath":"DB","busId":3})", 1,
        R"("Validation error: Component 3 is not a bus")"},
+      {"delete_bus_and_connected_components", R"({"dbPath":"DB","busId":1})", 0, "null"},
       {"delete_bus_and_connected_components", R"({"dbPath":"DB","busId":1})", 0, "null"},
       {"get_component_counts", R"({"dbPath":"DB","networkId":1})", 0, "{}"},
   });

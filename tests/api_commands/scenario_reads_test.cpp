@@ -2,7 +2,8 @@
 // all, or another network's) reads as a scenario without values of its own:
 // the master's value of an input attribute, nothing of an output. Writes
 // into such an id are refused: the value would show in no view of either
-// network.
+// network. A delete takes the id as given: it removes a row another program
+// stored there, and finds nothing to remove where there is none.
 #include <gtest/gtest.h>
 
 #include "commands_on_file.h"
@@ -92,9 +93,6 @@ TEST_F(ScenarioReads, WritesIntoAnIdOfNoScenarioOfTheNetworkAreRefused) {
                        R"({"dbPath":"DB","componentId":3,"attributeName":"p_max_pu","timeseries":[],"scenarioId":)" +
                            id + "}"),
               refusal);
-    EXPECT_EQ(error_of("delete_attribute",
-                       R"({"dbPath":"DB","componentId":3,"attributeName":"p_nom","scenarioId":)" + id + "}"),
-              refusal);
     EXPECT_EQ(error_of("set_network_config",
                        R"({"request":{"db_path":"DB","network_id":1,"scenario_id":)" + id +
                            R"(,"param_name":"solver_name","param_value":"clp","param_type":"string"}})"),
@@ -102,6 +100,34 @@ TEST_F(ScenarioReads, WritesIntoAnIdOfNoScenarioOfTheNetworkAreRefused) {
   }
   EXPECT_EQ(count("SELECT COUNT(*) FROM component_attributes WHERE scenario_id <> 1"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM network_config WHERE scenario_id IS NOT NULL"), 0);
+}
+
+TEST_F(ScenarioReads, ADeleteTakesTheScenarioIdAsGiven) {
+  // Another program stored p_nom under the other network's scenario.
+  sql("INSERT INTO component_attributes (component_id, attribute_name, scenario_id, storage_type, static_value, "
+      "data_type, unit, is_input) VALUES (3, 'p_nom', " +
+      foreign + ", 'static', '75.0', 'float', 'MW', 1)");
+  const struct {
+    const char* args;  // SCENARIO stands for the other network's scenario id
+    const char* answer;
+  } cases[] = {
+      {R"({"dbPath":"DB","componentId":3,"attributeName":"p_nom","scenarioId":SCENARIO})", "null"},
+      {R"({"dbPath":"DB","componentId":3,"attributeName":"p_nom","scenarioId":SCENARIO})",
+       R"("Attribute not found: component 3, attribute 'p_nom'")"},
+      {R"({"dbPath":"DB","componentId":3,"attributeName":"p_nom","scenarioId":999})",
+       R"("Attribute not found: component 3, attribute 'p_nom'")"},
+      // A missing component with a scenario has no attribute there either;
+      // without one, its network's master cannot be found.
+      {R"({"dbPath":"DB","componentId":77,"attributeName":"p_nom","scenarioId":1})",
+       R"("Attribute not found: component 77, attribute 'p_nom'")"},
+      {R"({"dbPath":"DB","componentId":77,"attributeName":"p_nom"})", R"("Component not found: 77")"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(call("delete_attribute", fill(c.args, {{"SCENARIO", foreign}})), c.answer) << c.args;
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM component_attributes WHERE scenario_id <> 1"), 0);
+  EXPECT_EQ(text("SELECT static_value FROM component_attributes WHERE component_id = 3 AND attribute_name = 'p_nom'"),
+            "150.0");
 }
 
 }  // namespace

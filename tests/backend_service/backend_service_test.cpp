@@ -84,7 +84,11 @@ TEST_F(BackendServiceTest, StartsForwardsItsOutputAndStops) {
   ASSERT_TRUE(backend_service_start(service, app.app));
   EXPECT_EQ(service.process()->pid(), pid);
 
+  // The clean-up of a stop names the backend it ended; a stop with none
+  // left writes nothing.
+  ::testing::internal::CaptureStdout();
   ASSERT_TRUE(backend_service_stop(service));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Found 1 orphaned voltaryne-backend processes, cleaning up...\n");
   BackendStatus stopped = backend_service_status(service);
   EXPECT_FALSE(stopped.is_running);
   EXPECT_FALSE(stopped.last_health_check.has_value());
@@ -96,7 +100,9 @@ TEST_F(BackendServiceTest, StartsForwardsItsOutputAndStops) {
   std::this_thread::sleep_for(200ms);
   for (const auto& [name, payload] : app.events->events()) EXPECT_NE(name, "backend-terminated");
 
+  ::testing::internal::CaptureStdout();
   ASSERT_TRUE(backend_service_stop(service));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(json::to_json(backend_service_status(service)), json::to_json(stopped));
 }
 
@@ -154,7 +160,7 @@ TEST_F(BackendServiceTest, StartFailures) {
     missing.executable = dir.path() / "no-such-backend";
     test::BackendApp app(missing);
     auto started = backend_service_start(*app.service, app.app);
-    EXPECT_EQ(started.error(), "Failed to spawn backend sidecar: No such file or directory");
+    EXPECT_EQ(started.error(), "Failed to spawn backend sidecar: No such file or directory (os error 2)");
     BackendStatus s = backend_service_status(*app.service);
     EXPECT_FALSE(s.is_running);
     EXPECT_TRUE(s.port >= missing.first_port && s.port <= missing.last_port) << "the port tried: " << s.port;
@@ -291,7 +297,12 @@ TEST_F(BackendServiceTest, AStartReplacesARunningBackendThatFailsItsHealthCheck)
     auto restarted = backend_service_start(*app.service, app.app);
     const std::string out = ::testing::internal::GetCapturedStdout();
     ASSERT_TRUE(restarted) << restarted.error();
-    EXPECT_NE(out.find("Backend service health check failed, restarting...\n"), std::string::npos) << out;
+    // The clean-up names the backend it ended (the old child's exit may be
+    // reported between the two lines).
+    const auto restarting = out.find("Backend service health check failed, restarting...\n");
+    ASSERT_NE(restarting, std::string::npos) << out;
+    EXPECT_NE(out.find("Found 1 orphaned voltaryne-backend processes, cleaning up...\n", restarting), std::string::npos)
+        << out;
     EXPECT_TRUE(wait_gone(old_pid));
     const pid_t new_pid = app.service->process()->pid();
     EXPECT_NE(new_pid, old_pid);

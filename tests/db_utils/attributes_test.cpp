@@ -148,13 +148,13 @@ TEST_F(Attributes, RefusedWritesChangeNothing) {
   EXPECT_EQ(snapshot(), before);
 }
 
-TEST_F(Attributes, AnotherNetworksScenarioReadsTheMasterButTakesNoDelete) {
+TEST_F(Attributes, AnotherNetworksScenarioReadsTheMasterAndADeleteThereLeavesIt) {
   ASSERT_EQ(set(generator, "p_nom", StaticValue::Float(100)), "ok");
   const std::int64_t foreign = query_int(conn(), "SELECT id FROM scenarios WHERE network_id = " +
                                                      std::to_string(add_network()));
   EXPECT_EQ(get(generator, "p_nom", foreign), R"({"Static":{"Float":100.0}})");
   EXPECT_EQ(std::string(delete_attribute_value(conn(), generator, "p_nom", foreign).error()),
-            "Validation error: Scenario " + std::to_string(foreign) + " does not belong to network 1");
+            "Attribute not found: component " + std::to_string(generator) + ", attribute 'p_nom'");
   EXPECT_EQ(get(generator, "p_nom"), R"({"Static":{"Float":100.0}})");
 }
 
@@ -181,7 +181,7 @@ TEST_F(Attributes, AFileKeptBusyPastTheWaitFailsAndKeepsTheValue) {
 TEST_F(Attributes, DeleteRemovesOnlyThatScenariosRow) {
   ASSERT_EQ(set(generator, "p_nom", StaticValue::Float(100)), "ok");
   EXPECT_EQ(std::string(delete_attribute_value(conn(), generator, "p_nom", other).error()),
-            "Attribute not found: component 3, attribute 'p_nom'");
+            "Attribute not found: component " + std::to_string(generator) + ", attribute 'p_nom'");
   EXPECT_EQ(get(generator, "p_nom"), R"({"Static":{"Float":100.0}})");
   EXPECT_EQ(std::string(delete_attribute_value(conn(), 999, "p_nom", std::nullopt).error()), "Component not found: 999");
   EXPECT_TRUE(delete_attribute_value(conn(), generator, "p_nom", std::nullopt).ok());

@@ -305,7 +305,7 @@ TEST_F(Components, DeletingABusWithEverythingConnected) {
   add("LINE", "A-B", a, b);
 
   const std::string before = snapshot();
-  EXPECT_EQ(std::string(delete_bus_with_connected_components(conn(), 999).error()), "Component not found: 999");
+  EXPECT_TRUE(delete_bus_with_connected_components(conn(), 999)) << "a bus already gone leaves nothing to delete";
   EXPECT_EQ(std::string(delete_bus_with_connected_components(conn(), gen).error()),
             "Validation error: Component " + std::to_string(gen) + " is not a bus");
   const std::string refusal = refuse("DELETE", "components", "OLD.name = 'Load'");

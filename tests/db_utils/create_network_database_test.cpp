@@ -292,7 +292,7 @@ TEST_F(CreateNetworkDatabaseTest, FolderInTheWay) {
   EXPECT_EQ(r.error(), "Failed to remove existing file: Is a directory");
   std::ofstream(at("plain")) << "x";
   auto under_file = create_network_database(at("plain/grid.db").string(), test::day_config());
-  EXPECT_EQ(under_file.error(), "Failed to create directory: Not a directory");
+  EXPECT_EQ(under_file.error(), "Failed to create directory: Not a directory (os error 20)");
   EXPECT_EQ(entries(), (std::vector<std::string>{"plain", "taken.db", "taken.db/inside"}));
 }
 

@@ -100,6 +100,27 @@ TEST_F(OutsideServiceProxy, ARedirectFromAServiceIsNotFollowed) {
   EXPECT_EQ(server.requests().size(), 1u);
 }
 
+TEST_F(OutsideServiceProxy, APathThatResolvesOutOfTheServiceIsNotSent) {
+  settings["weather_api_url"] = server.base_url() + "/svc";
+  const std::string key = R"({"X-API-Key":"cf-9"})";
+  // The client or the server resolves each of these to a path outside /svc.
+  for (const char* path : {"/svc/../other", "/svc/./../x", "/svc/%2e%2E/other", "/svc/.%2E/other", "/svc/..%2fother",
+                           "/svc/a/%2E%2E%2F..%2Fother", "/svc/x/..", "/svc/./x"}) {
+    auto r = post(server.base_url() + path, key);
+    EXPECT_FALSE(r.ok) << path;
+    EXPECT_EQ(r.error, "Failed to send HTTP request: builder error for url (" + server.base_url() + path +
+                           R"(): the path holds a "." or ".." segment (plain or percent-encoded), which could lead )"
+                           "out of the outside data service's address")
+        << path;
+  }
+  EXPECT_TRUE(server.requests().empty());
+  // Dots inside a name, in the query or after the fragment stay as they are.
+  server.push(test::reply(200, "1"));
+  auto r = post(server.base_url() + "/svc/v1.2/..data/x.../a?next=../other#/..", key);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(server.requests().at(0).target, "/svc/v1.2/..data/x.../a?next=../other");
+}
+
 TEST(ServiceAddress, WhatLiesUnderAnAddressOnThisMachine) {
   struct Case {
     const char* url;

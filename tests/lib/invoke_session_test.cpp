@@ -151,14 +151,15 @@ TEST(InvokeSession, DebugBackendStartupReportsWhyTheStartFailed) {
   test::LinkedApp app(std::nullopt);  // no backend beside the application
   auto r = test::run_process({app.binary().string(), "invoke", "debug_backend_startup"}, home.env());
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.out, "\"Backend startup failed: Failed to spawn backend sidecar: No such file or directory\"\n");
+  const std::string reason = "Failed to spawn backend sidecar: No such file or directory (os error 2)";
+  EXPECT_EQ(r.out, "\"Backend startup failed: " + reason + "\"\n");
   const std::string expected[] = {
       "[app_lib][INFO] 🔍 Manual backend startup debug triggered",
       "[app_lib][INFO] Current backend status: is_running=false, port=8000",
       "[app_lib::backend_service][INFO] 🔍 SIDECAR DEBUG INFO:",
       "  Expected sidecar path: \"" + app.backend().string() + "\"\n  Sidecar exists: false",
-      "❌ SIDECAR SPAWN FAILED: Failed to spawn backend sidecar: No such file or directory",
-      "[app_lib][ERROR] Backend startup failed: Failed to spawn backend sidecar: No such file or directory",
+      "❌ SIDECAR SPAWN FAILED: " + reason,
+      "[app_lib][ERROR] Backend startup failed: " + reason,
   };
   std::size_t at = 0;
   for (const auto& record : expected) {

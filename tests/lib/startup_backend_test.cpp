@@ -83,7 +83,8 @@ TEST(ApplicationStartUp, StartUpGoesOnWithoutABackend) {
   test::TempHome home;
   test::LinkedApp app(std::nullopt);
   ServedApp served(app.binary(), home.env());
-  const std::string reason = "Failed to start backend service: Failed to spawn backend sidecar: No such file or directory";
+  const std::string reason =
+      "Failed to start backend service: Failed to spawn backend sidecar: No such file or directory (os error 2)";
   EXPECT_TRUE(served.wait_until([&] { return served.output().find(reason) != std::string::npos; }))
       << served.output();
   auto status = served.interrupt();

@@ -16,6 +16,7 @@
 #include "foundation/json/json.h"
 #include "foundation/log.h"
 #include "marimo_service/marimo_service.h"
+#include "platform/http_client.h"
 #include "support/command_harness.h"
 #include "support/held_port.h"
 #include "support/process.h"
@@ -93,8 +94,17 @@ TEST_F(MarimoCommands, StartAnswersTheUrlWithItsTokenAndStopLeavesNoProcess) {
   auto seen = runs();
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0]["argv"], (Json{(bin() / "marimo").string(), "edit", "--headless", "--port", port, "--host",
-                                   "127.0.0.1", "--token", "--token-password", token}));
+                                   "127.0.0.1", "--token", "--token-password-file", "-"}));
   EXPECT_EQ(seen[0]["cwd"], (home.path() / "data/com.voltaryne.desktop/notebooks").string());
+  // The token is on no command line: the server read it from its input, and
+  // admits the answered URL alone.
+  for (const auto& [address, admitted] : {std::pair{url, 200}, std::pair{url.substr(0, url.find('?')), 401}}) {
+    platform::HttpRequest request;
+    request.url = address;
+    auto answer = platform::http_send(request);
+    ASSERT_TRUE(answer) << answer.error().to_string();
+    EXPECT_EQ(answer->status, admitted) << address;
+  }
 
   Json running = status();
   EXPECT_EQ(running["url"], url);

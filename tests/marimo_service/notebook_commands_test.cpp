@@ -77,8 +77,9 @@ TEST_F(NotebookCommands, TheListingKeepsLowerCasePyFilesInByteOrder) {
 TEST_F(NotebookCommands, AFolderThatCannotBeMadeIsReported) {
   fs::create_directories(folder().parent_path());
   std::ofstream(folder()) << "a file where the folder should be";
-  EXPECT_EQ(harness.call("create_marimo_notebook").json, R"("Failed to create notebooks directory: Not a directory")");
-  EXPECT_EQ(harness.call("list_marimo_notebooks").json, R"("Failed to create notebooks directory: Not a directory")");
+  const std::string refusal = R"x("Failed to create notebooks directory: Not a directory (os error 20)")x";
+  EXPECT_EQ(harness.call("create_marimo_notebook").json, refusal);
+  EXPECT_EQ(harness.call("list_marimo_notebooks").json, refusal);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 // the file $MARIMO_STAND_IN_RECORD; a start whose port another program took
 // first ends with status 2 unrecorded) and prints the address with its token
 // as marimo does, answering 200 to requests that carry ?access_token= with
-// the token given after --token-password and 401 to the others. With
+// the token it was given and 401 to the others. As marimo does, it takes the
+// token from the file named after --token-password-file, "-" for its
+// standard input (which it reads to the end), or after --token-password. With
 // $MARIMO_STAND_IN_EXIT set it records its start and exits at once with that
 // status instead; with $MARIMO_STAND_IN_DELAY_MS it waits that long before
 // it listens.
@@ -17,6 +19,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -27,6 +31,12 @@ int main(int argc, char** argv) {
     args.push_back(argv[i]);
     if (i + 1 < argc && std::string(argv[i]) == "--port") port = argv[i + 1];
     if (i + 1 < argc && std::string(argv[i]) == "--token-password") token = argv[i + 1];
+    if (i + 1 < argc && std::string(argv[i]) == "--token-password-file") {
+      const std::string file = argv[i + 1];
+      std::ifstream named(file);
+      std::istream& in = file == "-" ? std::cin : named;
+      token.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
   }
   const auto record_run = [&] {
     if (const char* record = std::getenv("MARIMO_STAND_IN_RECORD")) {

@@ -87,6 +87,23 @@ TEST(ChildProcess, ExitCodeSignalAndMissingProgram) {
   EXPECT_EQ(by_name->wait()->code, 0);
 }
 
+// The test process keeps SIGPIPE's default action, which ends it: the write
+// to a child that has gone must fail without raising it.
+TEST(ChildProcess, AWriteToAChildThatHasEndedFailsWithoutEndingTheCaller) {
+  ChildOptions options;
+  options.argv = {"/bin/sh", "-c", "exit 0"};
+  options.stdin_pipe = true;
+  auto child = ChildProcess::spawn(options);
+  ASSERT_TRUE(child);
+  ASSERT_EQ(child->wait()->code, 0);
+  auto written = child->write_stdin("token");
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), "Broken pipe");
+  sigset_t pending;
+  sigpending(&pending);
+  EXPECT_EQ(sigismember(&pending, SIGPIPE), 0) << "no SIGPIPE left waiting";
+}
+
 TEST(ChildProcess, WorkingFolderAndEnvironment) {
   test::TempDir dir;
   ChildOptions options;

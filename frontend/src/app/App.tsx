@@ -15,16 +15,10 @@ import { connectQueryInvalidation, createQueryClient } from '@/lib/query';
 import { SelectionProvider } from '@/state/selection';
 import { ThemeProvider } from '@/state/theme';
 import { MainLayout } from './layout/MainLayout';
-import { useWindowTitle } from './useWindowTitle';
 
 function CurrentNetworkSelection({ children }: { children: ReactNode }) {
   const { currentNetworkKey } = useNetworkManager();
   return <SelectionProvider networkKey={currentNetworkKey}>{children}</SelectionProvider>;
-}
-
-function WindowTitle() {
-  useWindowTitle();
-  return null;
 }
 
 export function AppProviders({ children, queryClient }: { children: ReactNode; queryClient?: QueryClient }) {
@@ -48,7 +42,6 @@ export function AppProviders({ children, queryClient }: { children: ReactNode; q
 export function App() {
   return (
     <AppProviders>
-      <WindowTitle />
       <MainLayout />
     </AppProviders>
   );

@@ -145,14 +145,15 @@ describe('MainLayout', () => {
     expect(screen.queryByTestId('netcdf-export-dialog')).toBeNull();
   });
 
-  it('the window title takes the version from get_app_version, and is "Voltaryne" while there is none', async () => {
-    render(<App />);
-    await waitFor(() => expect(fake.calls('get_app_version').length).toBeGreaterThan(0));
-    expect(document.title).toBe('Voltaryne');
-    cleanup();
+  it('the page keeps the title "Voltaryne" its document gives it, whatever version runs', async () => {
+    document.title = 'Voltaryne';
     fake.handle('get_app_version', () => '0.3.0');
     render(<App />);
-    await waitFor(() => expect(document.title).toBe('Voltaryne 0.3.0'));
+    await screen.findByTestId('main-layout');
+    await act(async () => {
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    });
+    expect(document.title).toBe('Voltaryne');
   });
 
   it('the log buffer shows backend output, backend errors and attribute changes sent once it listens', async () => {

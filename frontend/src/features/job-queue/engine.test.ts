@@ -372,10 +372,18 @@ describe('JobQueueEngine', () => {
     expect(seen).toEqual([['job-started', 'a']]);
   });
 
-  it('sends every byte of a job id encoded, so no id is read as one of the backend\'s routes', () => {
-    expect(jobIdInPath('completed')).toBe('%63%6F%6D%70%6C%65%74%65%64');
-    expect(jobIdInPath('a/b')).toBe('%61%2F%62');
-    expect(jobIdInPath('ü')).toBe('%C3%BC');
+  it('sends a job id as one path segment: unreserved characters as they are, the rest encoded', () => {
+    const cases: [string, string][] = [
+      ['0b7c-4e_1.x~', '0b7c-4e_1.x~'],
+      ['a/b?c#d', 'a%2Fb%3Fc%23d'],
+      ['a b%', 'a%20b%25'],
+      ['ü', '%C3%BC'],
+      ['!*()\'', '%21%2A%28%29%27'],
+      ['.', '%2E'],
+      ['..', '%2E%2E'],
+      ['...', '...'],
+    ];
+    for (const [id, segment] of cases) expect(jobIdInPath(id), id).toBe(segment);
   });
 
   it('delete, clear and cancel', async () => {
@@ -384,8 +392,8 @@ describe('JobQueueEngine', () => {
       'GET /api/jobs',
       jobs({ job_id: 'a', status: 'completed', created_at: 1 }, { job_id: 'b', status: 'running', created_at: 2 }, { job_id: 'c', status: 'failed', created_at: 3 }),
     );
-    backend.reply('DELETE /api/jobs/%61', { status: 200 });
-    backend.reply('DELETE /api/jobs/%62', { status: 404 });
+    backend.reply('DELETE /api/jobs/a', { status: 200 });
+    backend.reply('DELETE /api/jobs/b', { status: 404 });
     engine.start();
     await vi.advanceTimersByTimeAsync(0);
     await expect(engine.deleteJob('a')).resolves.toBe(true);

@@ -126,12 +126,17 @@ export function emitJobEvents(
 type Listener = (state: QueueState) => void;
 
 /**
- * A job id as a segment of the backend's path, every byte percent-encoded:
- * the backend reads an unencoded "completed" or "active" as its own routes,
- * so an id is never sent as it is.
+ * A job id as one segment of the backend's path: letters, digits and "-._~"
+ * as they are, every other byte percent-encoded. An id of dots alone has its
+ * dots encoded too, or the URL would take it for a step of the path.
  */
 export function jobIdInPath(jobId: string): string {
-  return Array.from(new TextEncoder().encode(jobId), (b) => `%${b.toString(16).toUpperCase().padStart(2, '0')}`).join('');
+  const dotsOnly = jobId === '.' || jobId === '..';
+  return Array.from(new TextEncoder().encode(jobId), (b) => {
+    const c = String.fromCharCode(b);
+    const unreserved = b < 0x80 && /[A-Za-z0-9\-_.~]/.test(c) && !(dotsOnly && c === '.');
+    return unreserved ? c : `%${b.toString(16).toUpperCase().padStart(2, '0')}`;
+  }).join('');
 }
 
 export class JobQueueEngine {

@@ -1,9 +1,9 @@
-#include "files/os_error_text.h"
+#include "foundation/text/os_error_text.h"
 
 #include <system_error>
 #include <unordered_map>
 
-namespace vt::files {
+namespace vt::text {
 
 namespace {
 
@@ -26,4 +26,4 @@ std::string with_os_error_number(std::string cause) {
   return cause;
 }
 
-}  // namespace vt::files
+}  // namespace vt::text
