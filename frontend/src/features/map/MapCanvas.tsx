@@ -23,7 +23,7 @@ import {
   type SymbologySettings,
   type VisibilityKey,
 } from '@/features/symbology';
-import { applyLayerVisibility, applyNetworkSymbology } from './applySymbology';
+import { applyLayerVisibility } from './applySymbology';
 import {
   deleteComponentWithConfirmation,
   fetchComponentForCopy,
@@ -52,10 +52,11 @@ import { MapContextMenu, MapTilerKeyDialog, type AddKind } from './MapDialogs';
 import { MapLayerManager, type MapAsset, type MapLayerCallbacks, type MapPoint } from './MapLayerManager';
 import { MapLegend } from './MapLegend';
 import { redrawAfterResize } from './redrawAfterResize';
-import { recordMapFigures, recordSymbologyPass } from './mapFigures';
+import { recordMapFigures } from './mapFigures';
 import { useGeoJsonOnMap } from './useGeoJsonOnMap';
 import { useMapTileKey } from './useMapTileKey';
 import { useStyleKey } from './useStyleKey';
+import { useSymbologyPass } from './useSymbologyPass';
 import { adoptMapWorkers, MAP_WORKER_COUNT, mapWorkerUrl } from './workers';
 import { followDetail, isServiceUrl, keepOverlays, offlineStyle, OVERSCALE_ALL, recolourOffline, serviceStyleUrl, WORLD_TILE, type MapStyleKey } from './styles';
 
@@ -442,63 +443,20 @@ export function MapCanvas(props: MapCanvasProps) {
     return () => setDeleteConfirmationOpenHook(null);
   }, []);
 
-  // --- layer visibility -------------------------------------------------------
-  // Only the layers the symbology draws with are shown (the pass that follows
-  // would hide the others again, and each flip lays their tiles out anew).
-  useEffect(() => {
-    const map = mapRef.current;
-    if (!map || !mapData || !drawnRef.current) return;
-    try {
-      applyLayerVisibility(map, props.symbologySettings ?? createDefaultSymbologySettings(), visibility);
-    } catch (error) {
-      console.error('Error updating layer visibility:', error);
-    }
-    if (onMap !== null && onMap === String(networkId)) {
-      const timer = setTimeout(() => setTrigger((t) => t + 1), 50);
-      return () => clearTimeout(timer);
-    }
-    // The settings are read as they are; their own changes start a pass.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [visibility, mapData, onMap, networkId]);
-
-  // --- symbology ----------------------------------------------------------------
-  const applying = useRef(false);
-  const passAgain = useRef(false);
-  const [applyingShown, setApplyingShown] = useState(false);
-  const settingsKey = JSON.stringify(props.symbologySettings ?? null);
-  useEffect(() => {
-    const map = mapRef.current;
-    const drawn = drawnRef.current;
-    if (!map || !drawn || !props.symbologySettings || onMap === null || onMap !== String(networkId)) return;
-    // A pass asked for while one runs follows it: the running pass styles
-    // the features it started with, and would write them over newer ones.
-    if (applying.current) {
-      passAgain.current = true;
-      return;
-    }
-    applying.current = true;
-    setApplyingShown(true);
-    const started = performance.now();
-    void applyNetworkSymbology({
-      map,
-      data: drawn.data,
-      features: drawn.features,
-      settings: props.symbologySettings,
-      dbPath,
-      scenarioId,
-      visibility,
-    }).finally(() => {
-      applying.current = false;
-      setApplyingShown(false);
-      if (passAgain.current) {
-        passAgain.current = false;
-        setTrigger((t) => t + 1);
-      }
-      recordSymbologyPass(performance.now() - started);
-    });
-    // The pass runs on its triggers only (the visibility it reads is the latest).
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [trigger, settingsKey, networkId, dbPath, onMap, scenarioId]);
+  // --- layer visibility and symbology ---------------------------------------------
+  const applyingShown = useSymbologyPass({
+    mapRef,
+    drawnRef,
+    mapData,
+    onMap,
+    networkId,
+    dbPath,
+    scenarioId,
+    settings: props.symbologySettings,
+    visibility,
+    trigger,
+    setTrigger,
+  });
 
   // --- GeoJSON layers ------------------------------------------------------------
   useGeoJsonOnMap(mapRef, mapGeneration, dbPath, networkId, visibility.geojson !== false);
