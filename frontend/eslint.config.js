@@ -11,6 +11,10 @@ import voltaryne from './eslint-rules/boundaries.js';
 const FILE_DIALOGS_MESSAGE = 'Saves and opens go through @/lib/file-dialogs (saveFile, choosePath), which knows whether native dialogs exist.';
 const NATIVE_FILE_DIALOGS = '/^(save_file_dialog|save_csv_file_dialog|save_png_file_dialog|open_file_dialog|select_folder)$/';
 
+// A yes/no question is asked through the bridge, whose confirm answers with
+// a promise (the native dialog cannot block the page).
+const CONFIRM_MESSAGE = "Ask through confirm of @/bridge: `if (await confirm('Delete?'))`; it answers with a promise.";
+
 // The heavy libraries live in the views that load with their tab.
 const HEAVY_LIBRARIES = ['maplibre-gl', '@maptiler/*', 'recharts', 'html-to-image', 'xterm', '@xterm/*'];
 
@@ -38,11 +42,13 @@ export default tseslint.config(
         { name: 'EventSource', message: 'Native events come through listen() of @/bridge.' },
         { name: 'WebSocket', message: 'The page talks to the native side through @/bridge only.' },
         { name: 'XMLHttpRequest', message: 'HTTP goes through src/bridge.' },
+        { name: 'confirm', message: CONFIRM_MESSAGE },
       ],
       'no-restricted-properties': [
         'error',
         { object: 'window', property: 'webkit', message: "The window's message channel is the bridge's transport." },
         { object: 'window', property: 'fetch', message: 'HTTP goes through src/bridge.' },
+        { object: 'window', property: 'confirm', message: CONFIRM_MESSAGE },
       ],
       'no-restricted-imports': [
         'error',

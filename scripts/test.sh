@@ -2,11 +2,12 @@
 # The test command: sets up what is missing, then runs the stages named on
 # the command line, or all of them in this order when none is named:
 #
+#   page    the front end's type check (tsc), lint (ESLint) and unit tests
+#           (Vitest): the cheapest stage, so it runs first
 #   native  the native build (build/) and its tests (ctest)
 #   e2e     the end-to-end tests: browser mode driven in Debian's Chromium,
 #           the desktop window under Xvfb driven through WebKitWebDriver
 #           (builds build/ first when the native stage did not)
-#   page    the front end's lint (ESLint) and unit tests (Vitest)
 #   asan    the native build and tests under AddressSanitizer and
 #           UndefinedBehaviorSanitizer (build-asan/)
 #   fuzz    a short fuzzing run of the five fuzz targets (fuzz/run.sh)
@@ -21,7 +22,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-all_stages=(native e2e page asan fuzz)
+all_stages=(page native e2e asan fuzz)
 
 usage() {
   echo "usage: scripts/test.sh [STAGE...]   stages: ${all_stages[*]} (all, in this order, when none is named)"
@@ -79,6 +80,14 @@ step() {
 
 step "set-up: the Debian and npm packages that are missing (scripts/setup.sh)" scripts/setup.sh || exit 1
 
+# The page's types, the generated command types among them (a field renamed
+# in generated.ts), are checked here as well as in the native build's
+# `npm run build`, so that this stage alone catches a break in them.
+if wanted page; then
+  step "front-end type check (tsc), lint (ESLint) and unit tests (Vitest)" \
+    bash -c 'cd frontend && npx tsc --noEmit && npm run --silent lint && npx vitest run'
+fi
+
 # Both builds keep line tables only (-g1): enough for the sanitizers' reports
 # and a backtrace, at about a third less compile time than full debug
 # information and a quarter of the object size, which the links read. The
@@ -107,11 +116,6 @@ if wanted e2e && [ -n "$native_built" ]; then
   step "end-to-end tests: browser mode in Chromium, the desktop window under Xvfb through WebKitWebDriver (frontend/e2e/)" \
     bash -c 'cd frontend && VOLTARYNE_BINARY="$PWD/../build/bin/voltaryne" \
       timeout -k 30 5400 node --test --test-concurrency=1 --test-timeout=600000 e2e/'
-fi
-
-if wanted page; then
-  step "front-end lint (ESLint) and unit tests (Vitest)" \
-    bash -c 'cd frontend && npm run --silent lint && npx vitest run'
 fi
 
 if wanted asan; then

@@ -101,6 +101,42 @@ export function recordWays(description) {
   return { sent, answered };
 }
 
+// A value as a TypeScript literal: strings in single quotes, as the page writes them.
+function literal(value) {
+  if (typeof value === 'string') return `'${value.replace(/\\/g, '\\\\').replace(/'/g, "\\'")}'`;
+  return JSON.stringify(value);
+}
+
+const constName = (name) => name.replace(/([a-z])([A-Z])/g, '$1_$2').toUpperCase();
+
+/**
+ * The value sets (the native side's fixed tables): a set of strings becomes
+ * a union; a table of rows (the component kinds) a constant array of its
+ * rows, the type of one row, and a union of each string column that names a
+ * row ("type", "key").
+ */
+function valueSets(values) {
+  const out = [];
+  for (const [name, set] of Object.entries(values)) {
+    if (set.every((v) => typeof v === 'string')) {
+      out.push(`export type ${name} = ${set.map(literal).join(' | ')};`, '');
+      continue;
+    }
+    const table = `${constName(name)}S`;
+    out.push(`export const ${table} = [`);
+    for (const row of set)
+      out.push(`  { ${Object.entries(row).map(([k, v]) => `${k}: ${literal(v)}`).join(', ')} },`);
+    out.push('] as const;', `export type ${name} = (typeof ${table})[number];`);
+    for (const [column, union] of Object.entries(VALUE_UNIONS[name] ?? {}))
+      out.push(`export type ${union} = ${name}['${column}'];`);
+    out.push('');
+  }
+  return out;
+}
+
+// The unions named after a table's columns.
+const VALUE_UNIONS = { ComponentKind: { type: 'ComponentType', key: 'ComponentKey' } };
+
 /** The text of generated.ts for a description. */
 export function generate(description) {
   const { sent, answered } = recordWays(description);
@@ -116,7 +152,8 @@ export function generate(description) {
     '//',
     '// What the native side answers has every key, null for an absent value',
     '// and for a number that is not finite; what the page sends may leave a',
-    '// nullable key out.',
+    '// nullable key out. The value sets (the component kinds, the job statuses,',
+    "// the attributes' data types) are the native side's own tables.",
     '',
   ];
   for (const [name, record] of Object.entries(description.records)) {
@@ -128,6 +165,7 @@ export function generate(description) {
       out.push('}', '');
     }
   }
+  out.push(...valueSets(description.values ?? {}));
   out.push('/** Every registered command: the keys the page sends, and the answer. */');
   out.push('export interface GeneratedCommands {');
   for (const [name, command] of Object.entries(description.commands)) {
@@ -184,6 +222,11 @@ export function compare(committed, actual) {
       out.push(`${name}: result type changed: ${typeText(was.result)} -> ${typeText(now.result)}`);
   }
   out.push(...compareNames('record', committed.records, actual.records));
+  out.push(...compareNames('value set', committed.values ?? {}, actual.values ?? {}));
+  for (const [name, now] of Object.entries(actual.values ?? {})) {
+    const was = committed.values?.[name];
+    if (was && JSON.stringify(was) !== JSON.stringify(now)) out.push(`value set ${name} changed`);
+  }
   for (const [name, now] of Object.entries(actual.records)) {
     const was = committed.records[name];
     if (was) out.push(...compareEntries(`record ${name}`, 'field', was.fields, now.fields));

@@ -105,3 +105,24 @@ test('the generated types leave out what the application supplies; sent keys may
   ];
   for (const [what, pattern] of cases) assert.match(text, pattern, what);
 });
+
+test('the value sets become unions and a table of kinds; a change to one is named', () => {
+  const description = fixture();
+  description.values = {
+    JobStatus: ['pending', 'done'],
+    ComponentKind: [
+      { type: 'BUS', key: 'bus', list_name: 'buses', plural: 'Buses' },
+      { type: 'UNMET_LOAD', key: 'unmet_load', list_name: null, plural: 'Unmet Loads' },
+    ],
+  };
+  const text = generate(description);
+  assert.match(text, /export type JobStatus = 'pending' \| 'done';/);
+  assert.match(text, /export const COMPONENT_KINDS = \[\n {2}\{ type: 'BUS', key: 'bus', list_name: 'buses', plural: 'Buses' \},\n/);
+  assert.match(text, /list_name: null/);
+  assert.match(text, /export type ComponentType = ComponentKind\['type'\];\nexport type ComponentKey = ComponentKind\['key'\];/);
+
+  const relabelled = structuredClone(description);
+  relabelled.values.ComponentKind[1].plural = 'Unmet loads';
+  delete relabelled.values.JobStatus;
+  assert.deepEqual(compare(description, relabelled), ['value set removed: JobStatus', 'value set ComponentKind changed']);
+});

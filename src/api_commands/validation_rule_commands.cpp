@@ -3,12 +3,12 @@
 
 #include <fmt/format.h>
 
-#include <array>
 #include <string_view>
 
 #include "db_utils/network_database.h"
 #include "db_utils/validation_rules.h"
 #include "foundation/command/dispatcher.h"
+#include "foundation/records/component_kinds.h"
 
 namespace vt::api_commands {
 
@@ -37,12 +37,12 @@ Result<ValidationRule> get_validation_rule(std::string db_path, std::string comp
 }
 
 Result<std::map<std::string, std::vector<ValidationRule>>> get_all_validation_rules(std::string db_path) {
-  static constexpr std::array<std::string_view, 7> kTypes = {"BUS",  "GENERATOR",    "LOAD", "LINE",
-                                                              "LINK", "STORAGE_UNIT", "STORE"};
   auto db = TRY(db::open_network_database(db_path));
   TRY(db::check_required_tables(db));
   std::map<std::string, std::vector<ValidationRule>> rules;
-  for (std::string_view type : kTypes) {
+  for (const ComponentKind& kind : component_kinds()) {
+    if (!kind.physical) continue;
+    const std::string_view type = kind.type;
     auto list = db::load_validation_rules(db, type);
     if (!list) return fail(fmt::format("Failed to get validation rules for {}: {}", type, std::string(list.error())));
     rules.emplace(type, std::move(*list));

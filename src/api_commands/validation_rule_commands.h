@@ -31,7 +31,7 @@ VT_RECORD(AttributeSetterInfo, allows_static, allows_timeseries, data_type, defa
 
 Result<std::vector<ValidationRule>> list_validation_rules(std::string db_path, std::string component_type);
 Result<ValidationRule> get_validation_rule(std::string db_path, std::string component_type, std::string attribute_name);
-// BUS, GENERATOR, LOAD, LINE, LINK, STORAGE_UNIT and STORE.
+// The rules of every physical component kind (component_kinds.h), by type.
 Result<std::map<std::string, std::vector<ValidationRule>>> get_all_validation_rules(std::string db_path);
 Result<AttributeSetterInfo> get_attribute_setter_info(std::string db_path, std::string component_type,
                                                       std::string attribute_name);

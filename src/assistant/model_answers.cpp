@@ -1,21 +1,31 @@
 // Markdown answers about a network.
 #include "assistant/model_answers.h"
 
-#include <array>
+#include <vector>
 
 #include <fmt/format.h>
+
+#include "foundation/records/component_kinds.h"
 
 namespace vt::assistant {
 namespace {
 
 // The physical component types in the order a modeller reads them.
-constexpr std::array kPhysicalTypes{"BUS", "GENERATOR", "LOAD", "LINE", "LINK", "STORAGE_UNIT", "STORE"};
+const std::vector<std::string>& physical_types() {
+  static const std::vector<std::string> types = [] {
+    std::vector<std::string> out;
+    for (const ComponentKind& kind : component_kinds())
+      if (kind.physical) out.emplace_back(kind.type);
+    return out;
+  }();
+  return types;
+}
 
 std::string plural(std::int64_t n, std::string_view one, std::string_view many) {
   return fmt::format("{} {}", n, n == 1 ? one : many);
 }
 
-std::int64_t count_of(const ModelFacts& facts, const char* type) {
+std::int64_t count_of(const ModelFacts& facts, const std::string& type) {
   auto it = facts.counts.find(type);
   return it == facts.counts.end() ? 0 : it->second;
 }
@@ -31,7 +41,7 @@ std::string time_axis_line(const ModelFacts& facts) {
 // "3 Buses, 2 Generators" over the types present; "none" without any.
 std::string type_breakdown(const ModelFacts& facts) {
   std::string out;
-  for (const char* type : kPhysicalTypes) {
+  for (const std::string& type : physical_types()) {
     const auto n = count_of(facts, type);
     if (n == 0) continue;
     if (!out.empty()) out += ", ";
@@ -45,10 +55,10 @@ std::string component_counts(const ModelFacts& facts) {
   std::string out = fmt::format("The network has **{}** of {}:\n\n| Type | Count |\n|---|---:|\n",
                                 plural(facts.total, "component", "components"),
                                 plural(static_cast<std::int64_t>(std::count_if(
-                                           kPhysicalTypes.begin(), kPhysicalTypes.end(),
-                                           [&](const char* t) { return count_of(facts, t) > 0; })),
+                                           physical_types().begin(), physical_types().end(),
+                                           [&](const std::string& t) { return count_of(facts, t) > 0; })),
                                        "type", "types"));
-  for (const char* type : kPhysicalTypes)
+  for (const std::string& type : physical_types())
     if (const auto n = count_of(facts, type); n > 0) out += fmt::format("| {} | {} |\n", type_label_plural(type), n);
   out += fmt::format("| **Total** | **{}** |\n", facts.total);
   const auto unmet = count_of(facts, "UNMET_LOAD");

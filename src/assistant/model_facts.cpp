@@ -10,38 +10,16 @@
 #include <fmt/format.h>
 
 #include "db_utils/solve_checks.h"
+#include "foundation/records/component_kinds.h"
 
 namespace vt::assistant {
 namespace {
 
 using db::ComponentValues;
 
-struct TypeLabel {
-  const char* type;
-  const char* singular;
-  const char* plural;
-};
-constexpr std::array kTypeLabels{
-    TypeLabel{"BUS", "Bus", "Buses"},
-    TypeLabel{"GENERATOR", "Generator", "Generators"},
-    TypeLabel{"LOAD", "Load", "Loads"},
-    TypeLabel{"LINE", "Line", "Lines"},
-    TypeLabel{"LINK", "Link", "Links"},
-    TypeLabel{"STORAGE_UNIT", "Storage unit", "Storage Units"},
-    TypeLabel{"STORE", "Store", "Stores"},
-    TypeLabel{"UNMET_LOAD", "Unmet load", "Unmet Load"},
-    TypeLabel{"CONSTRAINT", "Constraint", "Constraints"},
-};
-
-const TypeLabel* label_of(const std::string& type) {
-  for (const auto& label : kTypeLabels)
-    if (type == label.type) return &label;
-  return nullptr;
-}
-
 std::string singular(const std::string& type) {
-  const auto* label = label_of(type);
-  return label ? label->singular : type;
+  const ComponentKind* kind = component_kind(type);
+  return kind ? std::string(kind->singular) : type;
 }
 
 // "Generator 'Coal 1'"
@@ -49,10 +27,6 @@ std::string named(const ComponentValues& c) {
   return fmt::format("{} '{}'", singular(c.component.component_type), c.component.name);
 }
 
-bool is_branch(const std::string& type) { return type == "LINE" || type == "LINK"; }
-bool is_single_port(const std::string& type) {
-  return type == "GENERATOR" || type == "LOAD" || type == "STORAGE_UNIT" || type == "STORE" || type == "UNMET_LOAD";
-}
 
 // A capacity counts when stored above 0 or when the model may build it.
 bool has_capacity(const ComponentValues& c, const char* nominal, const char* extendable) {
@@ -145,9 +119,9 @@ class Examiner {
   void check(const ComponentValues& c) {
     const auto& component = c.component;
     const std::string& type = component.component_type;
-    if (is_single_port(type) && !component.bus_id)
+    if (connects_one_bus(type) && !component.bus_id)
       add(IssueKind::ComponentWithoutBus, fmt::format("{} is not connected to a bus.", named(c)));
-    if (is_branch(type)) {
+    if (connects_two_buses(type)) {
       if (!component.bus0_id || !component.bus1_id)
         add(IssueKind::BranchWithoutBus,
             fmt::format("{} is missing {}.", named(c),
@@ -213,8 +187,8 @@ std::int64_t ModelFacts::warnings() const { return static_cast<std::int64_t>(iss
 ModelFacts examine_network(const db::NetworkModel& model) { return Examiner(model).run(); }
 
 std::string type_label_plural(const std::string& component_type) {
-  const auto* label = label_of(component_type);
-  return label ? label->plural : component_type;
+  const ComponentKind* kind = component_kind(component_type);
+  return kind ? std::string(kind->plural) : component_type;
 }
 
 }  // namespace vt::assistant

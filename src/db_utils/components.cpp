@@ -13,6 +13,7 @@
 #include "db_utils/column_reader.h"
 #include "db_utils/unmet_load.h"
 #include "db_utils/validation_rules.h"
+#include "foundation/records/component_kinds.h"
 
 namespace vt::db {
 
@@ -166,9 +167,8 @@ Result<std::int64_t, DbError> default_carrier_for_type(sqlite::Connection& db, s
   }
   if (carriers == 0) return fail(DbError::validation(std::string(kNoCarriers)));
 
-  const std::string type = upper_case_type(component_type);
-  const bool electric = type == "GENERATOR" || type == "LOAD" || type == "STORAGE_UNIT" || type == "STORE";
-  const std::string_view preferred = electric ? "electricity" : "AC";
+  const ComponentKind* kind = component_kind(upper_case_type(component_type));
+  const std::string_view preferred = kind ? kind->default_carrier : "AC";
 
   auto first_id = [](sqlite::Statement& stmt) -> std::optional<std::int64_t> {
     auto id = stmt.query_one(sqlite::column<std::int64_t>("id"));

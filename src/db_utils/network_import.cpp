@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <deque>
@@ -29,6 +30,7 @@
 #include "db_utils/unmet_load.h"
 #include "db_utils/unset_inputs.h"
 #include "db_utils/staged_network_database.h"
+#include "foundation/records/component_kinds.h"
 
 namespace vt::db {
 
@@ -250,13 +252,14 @@ class Writer {
     return fail(fmt::format("{}: no free name for '{}'", table.list_name, name));
   }
 
+  // "storage unit" for "storage_units".
   static std::string kind_of_list(const std::string& list) {
-    static const std::map<std::string, std::string, std::less<>> kinds = {
-        {"buses", "bus"},   {"generators", "generator"}, {"loads", "load"},
-        {"lines", "line"},  {"links", "link"},           {"storage_units", "storage unit"},
-        {"stores", "store"}, {"transformers", "transformer"}};
-    auto it = kinds.find(list);
-    return it == kinds.end() ? list : it->second;
+    if (const ComponentKind* kind = component_kind_of_list(list)) {
+      std::string text(kind->singular);
+      for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      return text;
+    }
+    return list == "transformers" ? "transformer" : list;
   }
 
   // The name a component of a list of the file got in the network.
@@ -505,8 +508,8 @@ class Writer {
       }
       // A new component needs its connections: the solve has nothing to
       // attach it to otherwise.
-      const bool one_bus = type == "GENERATOR" || type == "LOAD" || type == "STORAGE_UNIT" || type == "STORE";
-      const bool two_buses = type == "LINE" || type == "LINK";
+      const bool one_bus = connects_one_bus(type);
+      const bool two_buses = connects_two_buses(type);
       if ((one_bus && !bus) || (two_buses && (!bus0 || !bus1)))
         return fail(fmt::format("{}: '{}' has no {}; every {} needs one", table.list_name, table.names[row],
                                 one_bus ? "bus" : !bus0 ? "bus0" : "bus1", kind_of_list(table.list_name)));

@@ -12,13 +12,11 @@
 #include "db_utils/networks.h"
 #include "db_utils/time_text.h"
 #include "db_utils/validation_rules.h"
+#include "foundation/records/component_kinds.h"
 
 namespace vt::db {
 
 namespace {
-
-constexpr std::string_view kComponentTypes[] = {"BUS",          "GENERATOR", "LOAD",       "LINE",      "LINK",
-                                                "STORAGE_UNIT", "STORE",     "UNMET_LOAD", "CONSTRAINT"};
 
 std::string rule_key(std::string_view type, std::string_view attribute) {
   return fmt::format("{}.{}", type, attribute);
@@ -27,8 +25,8 @@ std::string rule_key(std::string_view type, std::string_view attribute) {
 // "TYPE.attribute" of every input rule.
 Result<std::set<std::string>, DbError> input_rules(sqlite::Connection& db) {
   std::set<std::string> inputs;
-  for (std::string_view type : kComponentTypes)
-    for (const ValidationRule& rule : TRY(load_validation_rules(db, type)))
+  for (const ComponentKind& kind : component_kinds())
+    for (const ValidationRule& rule : TRY(load_validation_rules(db, kind.type)))
       if (rule.is_input) inputs.insert(rule_key(rule.component_type, rule.attribute_name));
   return inputs;
 }

@@ -1,6 +1,8 @@
 // Looking things up in a network's tables, and the component lists.
 #include "db_utils/network_tables.h"
 
+#include "foundation/records/component_kinds.h"
+
 namespace vt::db {
 
 const StaticColumn* ComponentTable::column(std::string_view attribute) const {
@@ -35,10 +37,12 @@ ComponentTable& NetworkTables::add_table(std::string list_name) {
 }
 
 const std::vector<ComponentList>& component_lists() {
-  static const std::vector<ComponentList> lists = {
-      {"BUS", "buses"},          {"GENERATOR", "generators"},       {"LOAD", "loads"},   {"LINE", "lines"},
-      {"LINK", "links"},         {"STORAGE_UNIT", "storage_units"}, {"STORE", "stores"},
-  };
+  static const std::vector<ComponentList> lists = [] {
+    std::vector<ComponentList> out;
+    for (const ComponentKind& kind : component_kinds())
+      if (!kind.list_name.empty()) out.push_back({kind.type, kind.list_name});
+    return out;
+  }();
   return lists;
 }
 

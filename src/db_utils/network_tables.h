@@ -62,10 +62,9 @@ struct NetworkTables {
   ComponentTable& add_table(std::string list_name);
 };
 
-// The component types the database holds, with the list names of the files,
-// in the order files are written: BUS "buses", GENERATOR "generators", LOAD
-// "loads", LINE "lines", LINK "links", STORAGE_UNIT "storage_units", STORE
-// "stores".
+// The component types the database holds that PyPSA lists, with the list
+// names of the files, in the order files are written (component_kinds.h):
+// BUS "buses", GENERATOR "generators", ..., STORE "stores".
 struct ComponentList {
   std::string_view component_type;
   std::string_view list_name;

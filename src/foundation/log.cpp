@@ -226,7 +226,5 @@ SinkPtr add_callback_sink(std::function<void(Level, const std::string& line)> ca
 
 void remove_sink(const SinkPtr& sink) { facility().sinks->remove_sink(sink); }
 
-void remove_all_sinks() { facility().sinks->set_sinks({}); }
-
 void flush() { facility().sinks->flush(); }
 }  // namespace vt::log

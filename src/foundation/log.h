@@ -87,9 +87,8 @@ SinkPtr add_stdout_sink();
 Result<SinkPtr> add_file_sink(const std::filesystem::path& file);
 // A sink that hands each line (without line feed) and its level to a function.
 SinkPtr add_callback_sink(std::function<void(Level, const std::string& line)> callback);
-// Detaches one sink, or every sink.
+// Detaches a sink.
 void remove_sink(const SinkPtr& sink);
-void remove_all_sinks();
 // Writes out what the sinks hold.
 void flush();
 

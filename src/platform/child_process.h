@@ -67,8 +67,8 @@ class ChildProcess {
   ~ChildProcess();
 
   pid_t pid() const { return pid_; }
-  // The ends of the pipes the options asked for; -1 otherwise.
-  int stdin_fd() const { return stdin_fd_; }
+  // The ends of the output pipes the options asked for; -1 otherwise (the
+  // input pipe is written through write_stdin).
   int stdout_fd() const { return stdout_fd_; }
   int stderr_fd() const { return stderr_fd_; }
 

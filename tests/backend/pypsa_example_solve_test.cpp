@@ -15,32 +15,16 @@
 #include <filesystem>
 
 #include "backend/solve/solve_job.h"
-#include "backend/transfer/csv_folder.h"
-#include "backend/transfer/netcdf_file.h"
-#include "backend/transfer/pypsa_layout.h"
 #include "db_utils/attributes.h"
 #include "db_utils/components.h"
 #include "db_utils/network_database.h"
-#include "db_utils/network_import.h"
 #include "db_utils/db_test_support.h"
+#include "pypsa_examples.h"
 #include "solve_test_support.h"
 #include "support/temp_dir.h"
 
 namespace vt::test {
 namespace {
-
-// Imports the file as the import job does (line types and transformers
-// turned into the database's lines).
-void import_example(const std::filesystem::path& source, const std::string& path) {
-  auto tables = source.extension() == ".nc" ? backend::read_netcdf_file(source) : backend::read_csv_folder(source);
-  ASSERT_TRUE(tables.ok()) << tables.error();
-  backend::prepare_for_database(*tables);
-  db::ImportOptions options;
-  options.network_name = source.stem().string();
-  options.pypsa_file = true;
-  auto imported = db::import_network_tables_into_file(path, *tables, options);
-  ASSERT_TRUE(imported.ok()) << imported.error();
-}
 
 Result<backend::SolveReport> solve_example(const std::string& path) {
   backend::SolveMetadata metadata;
@@ -53,7 +37,7 @@ Result<backend::SolveReport> solve_example(const std::string& path) {
 class PypsaExample : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(PypsaExample, AcDcMeshedSolvesToPypsasOptimum) {
-  const auto source = std::filesystem::path(VOLTARYNE_SOURCE_DIR) / "tests/fixtures/pypsa" / GetParam();
+  const auto source = pypsa_example(GetParam());
   TempDir dir;
   const std::string path = (dir.path() / "ac-dc-meshed.db").string();
   import_example(source, path);
@@ -82,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(AsPypsaWritesIt, PypsaExample, ::testing::Values("ac-dc
 TEST(PypsaScigridDe, SolvesToPypsasOptimum) {
   TempDir dir;
   const std::string path = (dir.path() / "scigrid-de.db").string();
-  import_example(std::filesystem::path(VOLTARYNE_SOURCE_DIR) / "tests/fixtures/pypsa/scigrid-de", path);
+  import_example(pypsa_example("scigrid-de"), path);
   auto report = solve_example(path);
   ASSERT_TRUE(report.ok()) << report.error();
   EXPECT_NEAR(report->objective, 6'684'817.3, 1e-6 * 6'684'817.3);

@@ -71,9 +71,17 @@ export const dialog: Bridge['dialog'] = {
 };
 
 /**
- * Makes the page's alert and confirm native dialogs. confirm then answers
- * asynchronously: `if (await confirm('Delete the bus?')) ...`.
+ * Asks a yes/no question and resolves to the answer: the native message
+ * dialog in the window, the page's own confirmation where none can be shown
+ * (installPageDialogs). The page asks only through this (ESLint refuses the
+ * DOM's confirm elsewhere): `if (await confirm('Delete the bus?')) ...`.
  */
+export function confirm(message: string): Promise<boolean> {
+  // The page's confirm, which installPageDialogs made the native question.
+  return Promise.resolve(window.confirm(message) as unknown as boolean | Promise<boolean>);
+}
+
+/** Makes the page's alert and confirm native dialogs (confirm then answers asynchronously). */
 export function installPageDialogs(): void {
   replacePageDialogs(window, dialog);
 }

@@ -16,6 +16,7 @@ export const NATIVE_EVENTS = {
   BACKEND_ERROR: 'backend-error',
   BACKEND_TERMINATED: 'backend-terminated',
   MAIN_LOG: 'main-log',
+  /** Never sent by the native side: the directory widget's listener waits for a sender (events/table.ts). */
   BULK_IMPORT_SUCCESS: 'bulk-import-success',
   /** The application log's records (the logging plugin's web-view sink). */
   LOG_RECORD: 'log://log',

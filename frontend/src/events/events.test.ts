@@ -1,7 +1,10 @@
+import { readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import {
   askWindow,
   dispatchWindowEvent,
+  EVENTS,
   EventBus,
   loadLocalUserSettings,
   LOCAL_USER_SETTINGS_KEY,
@@ -9,7 +12,12 @@ import {
   onWindowEvent,
   parseNetworkKey,
   saveLocalUserSettings,
+  UNHEARD_BUS_EVENTS,
+  UNHEARD_WINDOW_EVENTS,
+  UNSENT_BUS_EVENTS,
+  UNSENT_WINDOW_EVENTS,
   type BusEvent,
+  type WindowEventName,
 } from './index';
 
 const job = { job_id: 'j1', type: 'solve', name: 'Solve Network: grid', status: 'completed' as const, progress: 100, message: null, created_at: 0, error: null };
@@ -197,5 +205,39 @@ describe('window events', () => {
     expect(vi.getTimerCount()).toBe(0);
     stop();
     vi.useRealTimers();
+  });
+});
+
+describe('the event table', () => {
+  // The page's own sources (no tests): who sends and who hears each name.
+  const sources = (function read(dir: string): string[] {
+    return readdirSync(dir, { withFileTypes: true }).flatMap((entry) => {
+      const path = join(dir, entry.name);
+      if (entry.isDirectory()) return read(path);
+      return /\.tsx?$/.test(entry.name) && !/\.test\.tsx?$/.test(entry.name) ? [readFileSync(path, 'utf8')] : [];
+    });
+  })(join(__dirname, '..'));
+  const anywhere = (pattern: RegExp) => sources.some((text) => pattern.test(text));
+  const quoted = (name: string) => `'${name}'`;
+
+  it('marks exactly the bus names that nothing sends, and those that nothing hears', () => {
+    const names = Object.values(EVENTS);
+    const unsent = names.filter((name) => !anywhere(new RegExp(`\\.emit\\(${quoted(name)}`)));
+    const unheard = names.filter((name) => !anywhere(new RegExp(`\\.on\\(${quoted(name)}`)));
+    expect(unsent).toEqual([...UNSENT_BUS_EVENTS]);
+    expect(unheard.filter((name) => !(UNSENT_BUS_EVENTS as readonly string[]).includes(name))).toEqual([...UNHEARD_BUS_EVENTS]);
+  });
+
+  it('marks exactly the window events that nothing sends, and those that nothing hears', () => {
+    const declared = readFileSync(join(__dirname, 'table.ts'), 'utf8');
+    const body = declared.slice(declared.indexOf('export interface WindowEventDetails'));
+    const names = [...body.slice(0, body.indexOf('\n}')).matchAll(/^ {2}'([a-z-]+)':/gm)].map((m) => m[1] as WindowEventName);
+    const sent = (name: string) => anywhere(new RegExp(`(dispatchWindowEvent|askWindow)\\(${quoted(name)}|askWindow\\([^)]*${quoted(name)}`));
+    // Heard: named to onWindowEvent, or a key of a table of names whose file listens through it.
+    const heard = (name: string) =>
+      anywhere(new RegExp(`(onWindowEvent\\(|askWindow\\([^,]*, *)${quoted(name)}`)) ||
+      sources.some((text) => text.includes('onWindowEvent(') && text.includes(`${quoted(name)}: `) && !text.includes('export interface WindowEventDetails'));
+    expect(names.filter((name) => !sent(name))).toEqual([...UNSENT_WINDOW_EVENTS]);
+    expect(names.filter((name) => !heard(name))).toEqual([...UNHEARD_WINDOW_EVENTS]);
   });
 });

@@ -1,100 +1,19 @@
-// The page's in-page events, in one module:
-//   1. the event bus (`eventBus`) with its fixed table of names (`EVENTS`)
-//      and the payload of each, typed;
+// The page's in-page events:
+//   1. the event bus (`eventBus`), typed by its fixed table of names;
 //   2. window events: custom DOM events on the window, used as signals and
 //      as request/answer pairs between components that hold no reference to
 //      each other;
 //   3. the identifier of an open network (`networkKey`) and the small
 //      local-storage object `LocalUserSettings`.
-// The native events (sent by the native side) are declared with the bridge:
-// NATIVE_EVENTS in '@/bridge'.
+// The table of names and payloads, with who sends and hears each, is
+// table.ts; the native events (sent by the native side) are declared with
+// the bridge: NATIVE_EVENTS in '@/bridge'.
+import type { BusEventName, BusEventPayloads, WindowEventDetails } from './table';
 
-// ---------------------------------------------------------------------------
-// Jobs, as the job queue holds them; they travel in job events.
-
-export type JobStatus = 'pending' | 'running' | 'completed' | 'failed' | 'cancelled';
-
-export interface QueueJob {
-  job_id: string;
-  type: string;
-  name: string;
-  status: JobStatus;
-  progress: number;
-  message: string | null;
-  /** Milliseconds since 1970. */
-  created_at: number;
-  started_at?: number;
-  completed_at?: number;
-  error: string | null;
-}
+export * from './table';
 
 // ---------------------------------------------------------------------------
 // 1. The event bus.
-
-export const EVENTS = {
-  DATABASE_OPENED: 'database-opened',
-  DATABASE_CLOSED: 'database-closed',
-  DATABASE_MODIFIED: 'database-modified',
-  NETWORK_OPENED: 'network-opened',
-  NETWORK_CLOSED: 'network-closed',
-  NETWORK_SELECTED: 'network-selected',
-  NETWORK_MODIFIED: 'network-modified',
-  NETWORK_COMPONENTS_CHANGED: 'network-components-changed',
-  JOB_STARTED: 'job-started',
-  JOB_COMPLETED: 'job-completed',
-  JOB_FAILED: 'job-failed',
-  JOB_CANCELLED: 'job-cancelled',
-  IMPORT_COMPLETED: 'import-completed',
-  EXPORT_COMPLETED: 'export-completed',
-  DIRECTORY_CHANGED: 'directory-changed',
-  FILE_CREATED: 'file-created',
-  FILE_DELETED: 'file-deleted',
-  REFRESH_REQUESTED: 'refresh-requested',
-  REFRESH_ALL: 'refresh-all',
-  COMPONENT_TABLE_OPENED: 'component-table-opened',
-} as const;
-
-export type BusEventName = (typeof EVENTS)[keyof typeof EVENTS];
-
-/** Declared names that carry nothing (or that nobody sends). */
-type Empty = Record<string, never> | undefined;
-
-interface JobPayload {
-  job: QueueJob;
-  jobType: string;
-  jobName: string;
-}
-
-/** The payload of each bus event. */
-export interface BusEventPayloads {
-  'database-opened': { dbPath: string };
-  'database-closed': Empty;
-  'database-modified': Empty;
-  'network-opened': { dbPath: string };
-  'network-closed': { dbPath: string };
-  'network-selected': Empty;
-  'network-modified': { job: QueueJob; jobName: string; reason: 'solve_completed' };
-  /**
-   * A component (or a network's GeoJSON layer, carrier, constraint) of the
-   * network was added, changed or deleted (none named: any network).
-   * shownIn: the query of the view that made the change and already shows it
-   * (it is not read again).
-   */
-  'network-components-changed': { dbPath: string; networkId: number; shownIn?: readonly unknown[] } | undefined;
-  'job-started': JobPayload;
-  /** previousStatus is null for a job first seen already finished. */
-  'job-completed': JobPayload & { previousStatus: JobStatus | null };
-  'job-failed': JobPayload & { error: string | null; previousStatus: JobStatus | null };
-  'job-cancelled': JobPayload & { previousStatus: JobStatus | null };
-  'import-completed': { job: QueueJob; jobName: string };
-  'export-completed': { job: QueueJob; jobName: string };
-  'directory-changed': { directoryPath: string };
-  'file-created': { filePath: string };
-  'file-deleted': Empty;
-  'refresh-requested': Empty;
-  'refresh-all': JobPayload & { reason: 'job_completed' };
-  'component-table-opened': Empty;
-}
 
 export interface BusEvent<N extends BusEventName = BusEventName> {
   type: N;
@@ -162,52 +81,6 @@ export const eventBus = new EventBus();
 
 // ---------------------------------------------------------------------------
 // 2. Window events.
-
-export interface TimeAxisEditRequest {
-  networkKey: string;
-  dbPath: string;
-  networkId: number;
-  networkName: string;
-  currentTimeAxis: { start: string | null; end: string | null; resolution: string | null };
-}
-
-/** Which network's settings to show, and for which scenario (null: the network's own). */
-export interface NetworkSettingsRequest {
-  dbPath: string;
-  networkId: number;
-  networkName: string;
-  scenarioId: number | null;
-}
-
-export interface AvailableNetwork {
-  id: number;
-  name: string;
-  dbPath: string;
-  dbName: string;
-}
-
-/** The detail of each window event (undefined: none). */
-export interface WindowEventDetails {
-  'settings-updated': undefined;
-  'get-current-directory': undefined;
-  'current-directory-response': { currentPath: string };
-  'netcdf-import-requested': { currentPath: string };
-  'csv-import-requested': { currentPath: string };
-  'excel-import-requested': undefined;
-  'netcdf-export-requested': undefined;
-  'csv-export-requested': undefined;
-  'excel-export-requested': undefined;
-  'scenario-changed': { networkKey: string; scenarioId: number | null; timestamp: number };
-  'file-selected': { filePath: string };
-  'get-available-networks': undefined;
-  'available-networks-response': AvailableNetwork[];
-  'manual-refresh-requested': undefined;
-  'time-axis-edit-requested': TimeAxisEditRequest;
-  'create-network-requested': undefined;
-  'network-settings-requested': NetworkSettingsRequest;
-  'request-sync-open-networks': undefined;
-  'tab-switch-request': { tabName: string };
-}
 
 export type WindowEventName = keyof WindowEventDetails;
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "foundation/log.h"
+#include "foundation/records/component_kinds.h"
 
 namespace vt {
 
@@ -88,6 +89,8 @@ std::string CommandTable::describe() const {
   w.end_object();
   w.key("records");
   types.write_records(w);
+  w.key("values");
+  write_value_sets(w);
   w.end_object();
   return w.take();
 }

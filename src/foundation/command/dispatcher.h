@@ -312,8 +312,9 @@ class CommandTable {
   const Entry* find(std::string_view name) const;
   std::vector<std::string> names() const;
 
-  // Every command in name order with its mode and signature, then every
-  // record the signatures name: {"commands": {...}, "records": {...}}.
+  // Every command in name order with its mode and signature, every record
+  // the signatures name, and the value sets the answers draw on
+  // (write_value_sets): {"commands": {...}, "records": {...}, "values": {...}}.
   std::string describe() const;
 
  private:

@@ -3,8 +3,7 @@
 namespace vt {
 
 std::string_view StaticValue::data_type() const {
-  static constexpr std::string_view names[] = {"float", "int", "boolean", "string"};
-  return names[data_.index()];
+  return kAttributeDataTypes[data_.index()];
 }
 
 void write_json(json::JsonWriter& w, const StaticValue& v) {

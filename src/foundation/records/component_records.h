@@ -140,6 +140,10 @@ struct Component {
 VT_RECORD(Component, id, network_id, component_type, name, longitude, latitude, carrier_id, bus_id, bus0_id,
           bus1_id)
 
+// The data types an attribute's value may have, as its validation rule
+// names them, in the order of StaticValue's alternatives.
+inline constexpr std::string_view kAttributeDataTypes[] = {"float", "int", "boolean", "string"};
+
 // One typed value: Float, Integer, Boolean or String, written externally
 // tagged ({"Float":2.5}); a non-finite Float is written as {"Float":null}.
 class StaticValue {

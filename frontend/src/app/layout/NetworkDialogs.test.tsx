@@ -138,9 +138,15 @@ describe('queued jobs show the job list', () => {
   it('an export says its job was queued, never that it finished, and shows the job list', async () => {
     const onShowJobs = renderDialogs();
     fake.handle('queue_export_netcdf', () => ({ status: 'pending', job_id: 'j1', message: 'Job queued' }));
+    // The dialog lists the networks the network manager holds open.
+    fake.handle('list_networks', () => [
+      { id: 1, name: 'Grid', description: null, created_at: '', updated_at: '', time_resolution: 'PT1H', start_time: null, end_time: null, unmet_load_active: false },
+    ]);
+    fake.handle('list_components', () => []);
+    fake.handle('list_scenarios', () => []);
+    act(() => dispatchWindowEvent('file-selected', { filePath: '/m/grid.db' }));
     act(() => dispatchWindowEvent('netcdf-export-requested'));
-    // The network tree answers with its networks.
-    await act(async () => dispatchWindowEvent('available-networks-response', [{ id: 1, name: 'Grid', dbPath: '/m/grid.db', dbName: 'grid' }]));
+    await screen.findByRole('option', { name: 'Grid (grid)' });
     fireEvent.change(screen.getByLabelText('Select Network'), { target: { value: '/m/grid.db:1' } });
     expect((screen.getByLabelText('Output NetCDF File') as HTMLInputElement).value).toBe('/m/Grid.nc');
     fireEvent.click(screen.getByRole('button', { name: 'Export Network' }));

@@ -5,7 +5,8 @@
 //
 // What the native side answers has every key, null for an absent value
 // and for a number that is not finite; what the page sends may leave a
-// nullable key out.
+// nullable key out. The value sets (the component kinds, the job statuses,
+// the attributes' data types) are the native side's own tables.
 
 export interface AssistantKey {
   api_key: string | null;
@@ -448,6 +449,25 @@ export interface ValidationRule {
   default_value: unknown;
   group_name: string | null;
 }
+
+export const COMPONENT_KINDS = [
+  { type: 'BUS', key: 'bus', list_name: 'buses', singular: 'Bus', plural: 'Buses', buses: 'none', default_carrier: 'AC', physical: true },
+  { type: 'GENERATOR', key: 'generator', list_name: 'generators', singular: 'Generator', plural: 'Generators', buses: 'one', default_carrier: 'electricity', physical: true },
+  { type: 'LOAD', key: 'load', list_name: 'loads', singular: 'Load', plural: 'Loads', buses: 'one', default_carrier: 'electricity', physical: true },
+  { type: 'LINE', key: 'line', list_name: 'lines', singular: 'Line', plural: 'Lines', buses: 'two', default_carrier: 'AC', physical: true },
+  { type: 'LINK', key: 'link', list_name: 'links', singular: 'Link', plural: 'Links', buses: 'two', default_carrier: 'AC', physical: true },
+  { type: 'STORAGE_UNIT', key: 'storage_unit', list_name: 'storage_units', singular: 'Storage unit', plural: 'Storage Units', buses: 'one', default_carrier: 'electricity', physical: true },
+  { type: 'STORE', key: 'store', list_name: 'stores', singular: 'Store', plural: 'Stores', buses: 'one', default_carrier: 'electricity', physical: true },
+  { type: 'UNMET_LOAD', key: 'unmet_load', list_name: null, singular: 'Unmet load', plural: 'Unmet Loads', buses: 'one', default_carrier: 'AC', physical: false },
+  { type: 'CONSTRAINT', key: 'constraint', list_name: null, singular: 'Constraint', plural: 'Constraints', buses: 'none', default_carrier: 'AC', physical: false },
+] as const;
+export type ComponentKind = (typeof COMPONENT_KINDS)[number];
+export type ComponentType = ComponentKind['type'];
+export type ComponentKey = ComponentKind['key'];
+
+export type JobStatus = 'pending' | 'running' | 'completed' | 'failed' | 'cancelled';
+
+export type AttributeDataType = 'float' | 'int' | 'boolean' | 'string';
 
 /** Every registered command: the keys the page sends, and the answer. */
 export interface GeneratedCommands {

@@ -59,6 +59,7 @@ export function errorMessage(reason: unknown): string {
 }
 
 export type * from './records';
+export * from './kinds';
 export type { UpdateComponentRequest, ListComponentsRequest } from './components';
 export type { CreateComponentRequest } from './generated';
 export type { CreateCarrierRequest, UpdateCarrierRequest } from './carriers';

@@ -10,19 +10,14 @@ import type { Refine } from './refine';
 /** A 64-bit integer identifier (network, component, carrier, scenario...). */
 export type Id = number;
 
-export type ComponentType =
-  | 'BUS'
-  | 'GENERATOR'
-  | 'LOAD'
-  | 'LINE'
-  | 'LINK'
-  | 'STORAGE_UNIT'
-  | 'STORE'
-  | 'UNMET_LOAD'
-  | 'CONSTRAINT';
+/** The stored type of a component ("STORAGE_UNIT"), from the native kinds table. */
+export type ComponentType = G.ComponentType;
 
 /** The data type of an attribute, as its validation rule names it. */
-export type AttributeDataType = 'float' | 'int' | 'boolean' | 'string';
+export type AttributeDataType = G.AttributeDataType;
+
+/** A job's state in the backend's queue. */
+export type JobStatus = G.JobStatus;
 
 // --- values the native side writes in a form of their own -------------------
 

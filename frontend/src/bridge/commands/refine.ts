@@ -44,10 +44,3 @@ export type Refined<C extends keyof GeneratedCommands, R extends Partial<Entry>>
   result: 'result' extends keyof R ? R['result'] : GeneratedCommands[C]['result'];
 };
 
-/**
- * A generated answer, or the fallback while the native side describes it
- * only as JSON (unknown).
- */
-export type AnswerOr<C extends keyof GeneratedCommands, Fallback> = unknown extends GeneratedCommands[C]['result']
-  ? Fallback
-  : GeneratedCommands[C]['result'];

@@ -5,7 +5,7 @@
 // draft.
 import { AlertCircle, Info, Loader2 } from 'lucide-react';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { command, errorMessage, type Carrier, type Component, type ComponentType, type ValidationRule } from '@/bridge';
+import { command, confirm, errorMessage, type Carrier, type Component, type ComponentType, type ValidationRule } from '@/bridge';
 import { Alert, AlertDescription, Button, Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '@/components/ui';
 import {
   columnGroup,
@@ -194,8 +194,7 @@ export function ComponentForm({
   const dismiss = useCallback(async () => {
     if (!editMode && draftId.current !== null && edited.current) {
       const question = `Discard the new ${label.toLowerCase()}?`;
-      // The page's confirm may answer asynchronously (the native dialog).
-      if (!(await Promise.resolve(window.confirm(question) as unknown as boolean | Promise<boolean>))) return;
+      if (!(await confirm(question))) return;
     }
     await close();
   }, [editMode, label, close]);

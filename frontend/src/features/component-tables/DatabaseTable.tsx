@@ -20,7 +20,7 @@ import {
 } from '@tanstack/react-table';
 import { AlertTriangle, ArrowUpDown, Database, Loader2 } from 'lucide-react';
 import { memo, useCallback, useEffect, useMemo, useState } from 'react';
-import { command, errorMessage } from '@/bridge';
+import { command, confirm, errorMessage } from '@/bridge';
 import { Combobox, useTableState, type TableState, type TableStateStore } from '@/components/ui';
 import {
   AttributeCell,
@@ -365,9 +365,8 @@ const TableView = memo(function TableView({
       window.alert('No carriers found to generate colors for.');
       return;
     }
-    // The page's confirm may answer asynchronously (the native dialog).
     if (
-      !(await window.confirm(
+      !(await confirm(
         `Generate distinctive colors for all ${rows.length} carriers?\n\nThis will replace any existing colors with mathematically optimized ones for maximum visual distinction.`,
       ))
     )

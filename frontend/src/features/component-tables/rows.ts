@@ -1,6 +1,16 @@
 // The table's kinds, its rows (carriers, components with their attribute
 // values and rule defaults) and its columns for the Inputs or Outputs view.
-import type { Carrier, CarrierSchemaColumn, ComponentWithAttributes, ValidationRule } from '@/bridge';
+import {
+  COMPONENT_KINDS,
+  componentKind,
+  kindPlural,
+  kindPluralInText,
+  type Carrier,
+  type CarrierSchemaColumn,
+  type ComponentKey,
+  type ComponentWithAttributes,
+  type ValidationRule,
+} from '@/bridge';
 import {
   columnGroup,
   droppedRuleColumns,
@@ -15,28 +25,36 @@ import {
   type AttributeColumn,
 } from '@/features/attributes';
 
-export type TableType = 'carrier' | 'constraint' | 'bus' | 'unmet_load' | 'line' | 'link' | 'generator' | 'load' | 'store' | 'storage_unit';
+/** A table: the carriers, or one component kind by its key. */
+export type TableType = 'carrier' | ComponentKey;
+
+// The kinds in the table menu's groups and order.
+const TABLE_GROUPS: ReadonlyArray<[ComponentKey, string]> = [
+  ['constraint', 'System'],
+  ['bus', 'Network'],
+  ['unmet_load', 'Network'],
+  ['line', 'Network'],
+  ['link', 'Network'],
+  ['generator', 'Components'],
+  ['load', 'Components'],
+  ['store', 'Components'],
+  ['storage_unit', 'Components'],
+];
 
 export const TABLE_TYPES: ReadonlyArray<{ value: TableType; label: string; group: string }> = [
   { value: 'carrier', label: 'Carriers', group: 'System' },
-  { value: 'constraint', label: 'Constraints', group: 'System' },
-  { value: 'bus', label: 'Buses', group: 'Network' },
-  { value: 'unmet_load', label: 'Unmet Loads', group: 'Network' },
-  { value: 'line', label: 'Lines', group: 'Network' },
-  { value: 'link', label: 'Links', group: 'Network' },
-  { value: 'generator', label: 'Generators', group: 'Components' },
-  { value: 'load', label: 'Loads', group: 'Components' },
-  { value: 'store', label: 'Stores', group: 'Components' },
-  { value: 'storage_unit', label: 'Storage Units', group: 'Components' },
+  ...TABLE_GROUPS.map(([value, group]) => ({ value, label: kindPlural(value), group })),
 ];
 
 export const isTableType = (value: string): value is TableType => TABLE_TYPES.some((t) => t.value === value);
 
 /** The plural in the loading text: "Buses", "Storage units", "Unmet loads". */
 export function pluralOf(value: string): string {
+  if (value === 'carrier') return 'Carriers';
+  const kind = componentKind(value);
+  if (kind) return kindPluralInText(kind.key);
   const text = value ? value[0].toUpperCase() + value.slice(1).replace('_', ' ') : value;
-  const special: Record<string, string> = { Bus: 'Buses', 'Storage unit': 'Storage units', Carrier: 'Carriers', Constraint: 'Constraints' };
-  return special[text] ?? `${text}s`;
+  return `${text}s`;
 }
 
 export type Row = Record<string, unknown> & { id: number; name: string; component_type: string };
@@ -81,7 +99,8 @@ export function componentRow(entry: ComponentWithAttributes, rules: readonly Val
 }
 
 const BUS_FIXED = ['type', 'unit', 'x', 'y', 'sub_network', 'slack_generator'];
-const TABLE_ATTACHED = ['generator', 'load', 'storage_unit', 'store', 'unmet_load'];
+// The kinds attached to one bus.
+const TABLE_ATTACHED: string[] = COMPONENT_KINDS.filter((k) => k.buses === 'one').map((k) => k.key);
 
 /** The columns of a component type for the Inputs (true) or Outputs (false) view, in group order. */
 export function componentColumns(type: TableType, rules: readonly ValidationRule[], showInputs: boolean): AttributeColumn[] {

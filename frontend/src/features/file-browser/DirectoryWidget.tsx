@@ -16,7 +16,7 @@ import {
   Terminal,
 } from 'lucide-react';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { command, errorMessage, fs, listen, NATIVE_EVENTS, type DirectoryEntry } from '@/bridge';
+import { command, confirm, errorMessage, fs, listen, NATIVE_EVENTS, type DirectoryEntry } from '@/bridge';
 import {
   ContextMenu,
   ContextMenuContent,
@@ -222,7 +222,7 @@ export function DirectoryWidget() {
     setEditing(null);
   };
   const remove = async (name: string) => {
-    if (!(await Promise.resolve(confirm(`Are you sure you want to delete "${name}"?`)))) return;
+    if (!(await confirm(`Are you sure you want to delete "${name}"?`))) return;
     try {
       await fs.remove(joinPath(folder, name));
       refresh();

@@ -8,13 +8,12 @@
 // whichever style has loaded.
 import 'maplibre-gl/dist/maplibre-gl.css';
 import * as maplibregl from 'maplibre-gl';
-import type { LayerSpecification, Map as MapLibreMap } from 'maplibre-gl';
+import type { Map as MapLibreMap } from 'maplibre-gl';
 import { CloudOff, Layers } from 'lucide-react';
 import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { command } from '@/bridge';
 import { Button, DialogContent } from '@/components/ui';
 import { announceNetworkChange } from '@/lib/query';
-import { onWindowEvent } from '@/events';
 import type { Position } from '@/features/component-form';
 import { useCurrentScenario, useNetworkManager, type NetworkMapData } from '@/features/network-manager';
 import {
@@ -24,7 +23,7 @@ import {
   type SymbologySettings,
   type VisibilityKey,
 } from '@/features/symbology';
-import { applyLayerVisibility, applyNetworkSymbology } from './applySymbology';
+import { applyLayerVisibility } from './applySymbology';
 import {
   deleteComponentWithConfirmation,
   fetchComponentForCopy,
@@ -53,7 +52,11 @@ import { MapContextMenu, MapTilerKeyDialog, type AddKind } from './MapDialogs';
 import { MapLayerManager, type MapAsset, type MapLayerCallbacks, type MapPoint } from './MapLayerManager';
 import { MapLegend } from './MapLegend';
 import { redrawAfterResize } from './redrawAfterResize';
-import { useGeoJsonLayers } from './useGeoJsonLayers';
+import { recordMapFigures } from './mapFigures';
+import { useGeoJsonOnMap } from './useGeoJsonOnMap';
+import { useMapTileKey } from './useMapTileKey';
+import { useStyleKey } from './useStyleKey';
+import { useSymbologyPass } from './useSymbologyPass';
 import { adoptMapWorkers, MAP_WORKER_COUNT, mapWorkerUrl } from './workers';
 import { followDetail, isServiceUrl, keepOverlays, offlineStyle, OVERSCALE_ALL, recolourOffline, serviceStyleUrl, WORLD_TILE, type MapStyleKey } from './styles';
 
@@ -70,19 +73,10 @@ function ensureWorker(): void {
 }
 // The workers are taken over as the map's code loads (not where there are no
 // workers, as in the unit tests). The symbol images are read alongside, and
-// the tile key, without which the map is not made.
-const readKey = () => command('get_user_setting', { key: 'maptiler_api_key' });
-let keyAhead: Promise<string> | null = null;
+// the tile key (useMapTileKey), without which the map is not made.
 if (typeof Worker !== 'undefined') {
   ensureWorker();
   void preloadMapSymbols();
-  keyAhead = readKey();
-  // Answered where the map reads it; not an unhandled rejection meanwhile.
-  keyAhead.catch(() => {});
-  // A key changed before the map is made is read again.
-  onWindowEvent('settings-updated', () => {
-    keyAhead = null;
-  });
 }
 
 // What the map opens only on the user's asking (the component form, the
@@ -133,50 +127,8 @@ export function MapCanvas(props: MapCanvasProps) {
   const visibility = props.layerVisibility ?? ownVisibility;
   const onToggleLayer = props.onToggleLayer ?? ((key: VisibilityKey) => setOwnVisibility((v) => ({ ...v, [key]: !v[key] })));
 
-  // --- the tile key ---------------------------------------------------------
-  const [apiKey, setApiKey] = useState('');
-  const [keyRead, setKeyRead] = useState(false);
-  const [keyPrompt, setKeyPrompt] = useState(false);
-  useEffect(() => {
-    const read = (initial: boolean) => {
-      const reading = (initial && keyAhead) || readKey();
-      keyAhead = null;
-      return reading
-        .then((value) => {
-          const key = value.trim();
-          if (key) setApiKey(key);
-        })
-        .catch(() => {
-          // No setting (or no settings store): no key, the offline map.
-          if (!initial) setApiKey('');
-        })
-        .finally(() => setKeyRead(true));
-    };
-    void read(true);
-    return onWindowEvent('settings-updated', () => void read(false));
-  }, []);
-  const saveKey = async (key: string) => {
-    await command('set_user_setting', { key: 'maptiler_api_key', value: key });
-    setApiKey(key);
-    setKeyPrompt(false);
-  };
-
-  // --- the style key --------------------------------------------------------
-  const [styleKey, setStyleKey] = useState<MapStyleKey>(currentMapStyle ?? (theme === 'dark' ? 'dark' : 'light'));
-  const lastTheme = useRef(theme);
-  useEffect(() => {
-    if (lastTheme.current === theme) return;
-    lastTheme.current = theme;
-    setStyleKey((s) => {
-      if (s === 'satellite') return s;
-      const next = theme === 'dark' ? 'dark' : 'light';
-      if (next !== s) onStyleChange?.(next);
-      return next;
-    });
-  }, [theme, onStyleChange]);
-  useEffect(() => {
-    if (currentMapStyle) setStyleKey(currentMapStyle);
-  }, [currentMapStyle]);
+  const { apiKey, keyRead, keyPrompt, setKeyPrompt, saveKey } = useMapTileKey();
+  const styleKey = useStyleKey(theme, currentMapStyle, onStyleChange);
 
   // --- the map ----------------------------------------------------------------
   const containerRef = useRef<HTMLDivElement>(null);
@@ -491,119 +443,27 @@ export function MapCanvas(props: MapCanvasProps) {
     return () => setDeleteConfirmationOpenHook(null);
   }, []);
 
-  // --- layer visibility -------------------------------------------------------
-  // Only the layers the symbology draws with are shown (the pass that follows
-  // would hide the others again, and each flip lays their tiles out anew).
-  useEffect(() => {
-    const map = mapRef.current;
-    if (!map || !mapData || !drawnRef.current) return;
-    try {
-      applyLayerVisibility(map, props.symbologySettings ?? createDefaultSymbologySettings(), visibility);
-    } catch (error) {
-      console.error('Error updating layer visibility:', error);
-    }
-    if (onMap !== null && onMap === String(networkId)) {
-      const timer = setTimeout(() => setTrigger((t) => t + 1), 50);
-      return () => clearTimeout(timer);
-    }
-    // The settings are read as they are; their own changes start a pass.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [visibility, mapData, onMap, networkId]);
-
-  // --- symbology ----------------------------------------------------------------
-  const applying = useRef(false);
-  const passAgain = useRef(false);
-  const [applyingShown, setApplyingShown] = useState(false);
-  const settingsKey = JSON.stringify(props.symbologySettings ?? null);
-  useEffect(() => {
-    const map = mapRef.current;
-    const drawn = drawnRef.current;
-    if (!map || !drawn || !props.symbologySettings || onMap === null || onMap !== String(networkId)) return;
-    // A pass asked for while one runs follows it: the running pass styles
-    // the features it started with, and would write them over newer ones.
-    if (applying.current) {
-      passAgain.current = true;
-      return;
-    }
-    applying.current = true;
-    setApplyingShown(true);
-    const started = performance.now();
-    void applyNetworkSymbology({
-      map,
-      data: drawn.data,
-      features: drawn.features,
-      settings: props.symbologySettings,
-      dbPath,
-      scenarioId,
-      visibility,
-    }).finally(() => {
-      applying.current = false;
-      setApplyingShown(false);
-      if (passAgain.current) {
-        passAgain.current = false;
-        setTrigger((t) => t + 1);
-      }
-      const w = window as unknown as { __voltaryneMap?: Record<string, unknown> };
-      w.__voltaryneMap = { ...w.__voltaryneMap, lastSymbologyMs: performance.now() - started, symbologyPasses: ((w.__voltaryneMap?.symbologyPasses as number) ?? 0) + 1 };
-    });
-    // The pass runs on its triggers only (the visibility it reads is the latest).
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [trigger, settingsKey, networkId, dbPath, onMap, scenarioId]);
+  // --- layer visibility and symbology ---------------------------------------------
+  const applyingShown = useSymbologyPass({
+    mapRef,
+    drawnRef,
+    mapData,
+    onMap,
+    networkId,
+    dbPath,
+    scenarioId,
+    settings: props.symbologySettings,
+    visibility,
+    trigger,
+    setTrigger,
+  });
 
   // --- GeoJSON layers ------------------------------------------------------------
-  const geoLayers = useGeoJsonLayers(dbPath, networkId);
-  useEffect(() => {
-    const map = mapRef.current;
-    if (!map || mapGeneration === 0) return;
-    const added: number[] = [];
-    for (const layer of geoLayers) {
-      const source = `geojson-source-${layer.id}`;
-      const id = `geojson-layer-${layer.id}`;
-      try {
-        if (map.getLayer(id)) map.removeLayer(id);
-        if (map.getSource(source)) map.removeSource(source);
-        map.addSource(source, { type: 'geojson', data: layer.data });
-        const first = firstGeometryType(layer.data);
-        const spec: LayerSpecification =
-          first === 'Point' || first === 'MultiPoint'
-            ? { id, type: 'circle', source, paint: { 'circle-color': '#3B82F6', 'circle-radius': 6, 'circle-stroke-color': '#ffffff', 'circle-stroke-width': 2, 'circle-opacity': 0.5 } }
-            : first === 'LineString' || first === 'MultiLineString'
-              ? { id, type: 'line', source, paint: { 'line-color': '#3B82F6', 'line-width': 2, 'line-opacity': 0.5 } }
-              : { id, type: 'fill', source, paint: { 'fill-color': '#3B82F6', 'fill-opacity': 0.5, 'fill-outline-color': '#ffffff' } };
-        const before = map.getStyle().layers.find((l) => l.id.startsWith('network-'))?.id;
-        map.addLayer(spec, before);
-        map.setLayoutProperty(id, 'visibility', visibility.geojson !== false ? 'visible' : 'none');
-        added.push(layer.id);
-      } catch (error) {
-        console.error(`Failed to add GeoJSON layer ${layer.name}`, error);
-      }
-    }
-    return () => {
-      if (mapRef.current !== map) return;
-      for (const id of added) {
-        try {
-          if (map.getLayer(`geojson-layer-${id}`)) map.removeLayer(`geojson-layer-${id}`);
-          if (map.getSource(`geojson-source-${id}`)) map.removeSource(`geojson-source-${id}`);
-        } catch {
-          // the map is going away
-        }
-      }
-    };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [geoLayers, mapGeneration]);
-  useEffect(() => {
-    const map = mapRef.current;
-    if (!map) return;
-    for (const layer of geoLayers) {
-      const id = `geojson-layer-${layer.id}`;
-      if (map.getLayer(id)) map.setLayoutProperty(id, 'visibility', visibility.geojson !== false ? 'visible' : 'none');
-    }
-  }, [visibility.geojson, geoLayers]);
+  useGeoJsonOnMap(mapRef, mapGeneration, dbPath, networkId, visibility.geojson !== false);
 
   // Figures for the benchmarks and end-to-end tests: what is drawn.
   useEffect(() => {
-    const w = window as unknown as { __voltaryneMap?: Record<string, unknown> };
-    w.__voltaryneMap = { ...w.__voltaryneMap, map: mapRef.current, onMap, offline, styleKey };
+    recordMapFigures({ map: mapRef.current, onMap, offline, styleKey });
   }, [onMap, offline, styleKey, mapGeneration]);
 
   return (
@@ -722,12 +582,6 @@ export function MapCanvas(props: MapCanvasProps) {
 
 function asPosition(point: MapPoint | null): Position | null {
   return point ? { lat: point.latitude, lng: point.longitude } : null;
-}
-
-function firstGeometryType(data: GeoJSON.GeoJSON): string | undefined {
-  if (data.type === 'FeatureCollection') return data.features[0]?.geometry?.type;
-  if (data.type === 'Feature') return data.geometry?.type;
-  return data.type;
 }
 
 export default MapCanvas;

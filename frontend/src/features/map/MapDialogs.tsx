@@ -19,6 +19,7 @@ import {
   type LucideIcon,
 } from 'lucide-react';
 import { useEffect, useRef, useState, type FormEvent } from 'react';
+import type { PhysicalKey } from '@/bridge';
 import { Button, Input, cn } from '@/components/ui';
 import type { MapAsset } from './MapLayerManager';
 
@@ -81,7 +82,8 @@ export function MapTilerKeyDialog({ onSave, onClose }: { onSave(key: string): Pr
 
 // ---------------------------------------------------------------------------
 
-export type AddKind = 'bus' | 'generator' | 'load' | 'storage_unit' | 'store' | 'line' | 'link';
+/** The network's own kinds, which the map adds. */
+export type AddKind = PhysicalKey;
 
 export interface ContextMenuProps {
   position: { x: number; y: number };

@@ -2,11 +2,13 @@
 // count and (expanded) what colours and sizes it; the GeoJSON row last.
 import { ChevronDown, ChevronRight, Eye, EyeOff } from 'lucide-react';
 import { useState } from 'react';
+import { kindPlural, type PhysicalKey } from '@/bridge';
 import { Card, CardContent, CardHeader, CardTitle } from '@/components/ui';
 import type { NetworkMapData } from '@/features/network-manager';
 import {
   getColorRampColors,
   isKnownRamp,
+  MAP_KINDS,
   type KindSymbology,
   type LayerVisibility,
   type SymbologySettings,
@@ -20,15 +22,16 @@ export interface MapLegendProps {
   onToggleLayer(key: VisibilityKey): void;
 }
 
-const ROWS: Array<{ kind: 'bus' | 'generator' | 'load' | 'storage_unit' | 'store' | 'line' | 'link'; name: string; key: VisibilityKey }> = [
-  { kind: 'bus', name: 'Buses', key: 'buses' },
-  { kind: 'generator', name: 'Generators', key: 'generators' },
-  { kind: 'load', name: 'Loads', key: 'loads' },
-  { kind: 'storage_unit', name: 'Storage Units', key: 'storage' },
-  { kind: 'store', name: 'Stores', key: 'stores' },
-  { kind: 'line', name: 'Lines', key: 'lines' },
-  { kind: 'link', name: 'Links', key: 'links' },
-];
+const VISIBILITY: Record<PhysicalKey, VisibilityKey> = {
+  bus: 'buses',
+  generator: 'generators',
+  load: 'loads',
+  storage_unit: 'storage',
+  store: 'stores',
+  line: 'lines',
+  link: 'links',
+};
+const ROWS = MAP_KINDS.map((kind) => ({ kind, name: kindPlural(kind), key: VISIBILITY[kind] }));
 
 function Glyph({ kind, entry }: { kind: string; entry: KindSymbology }) {
   const colour = entry.defaultColor || '#888888';

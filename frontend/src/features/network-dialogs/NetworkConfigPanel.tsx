@@ -4,7 +4,7 @@
 // differ (networkSettings.ts), whole or not at all.
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useEffect, useState } from 'react';
-import { errorMessage, type Id } from '@/bridge';
+import { confirm, errorMessage, type Id } from '@/bridge';
 import { Button, Input, Textarea } from '@/components/ui';
 import { useCloseAfter } from '@/features/transfer-dialogs';
 import { queryKeys } from '@/lib/query';
@@ -57,9 +57,7 @@ export function NetworkConfigPanel({ isOpen, onClose, dbPath, networkId, network
   const requestClose = async () => {
     if (saving) return;
     if (dirty) {
-      // The page's confirm may answer later (the native question).
-      const sure = await Promise.resolve(window.confirm(UNSAVED_CHANGES_QUESTION) as unknown as boolean | Promise<boolean>);
-      if (!sure) return;
+      if (!(await confirm(UNSAVED_CHANGES_QUESTION))) return;
     }
     onClose();
   };

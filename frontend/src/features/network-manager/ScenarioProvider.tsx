@@ -1,8 +1,9 @@
 // The scenario of the current network, as one concern of its own: which
 // scenarios it has, which one is current, and the switch between them. The
 // state itself lives in the network manager (each open network keeps its
-// current scenario); a switch made here also sends the window event
-// "scenario-changed" so that the views reload.
+// current scenario). The views follow the current scenario through their
+// query keys; a switch made here also sends the window event
+// "scenario-changed", which nothing in the page hears (events/table.ts).
 import { createContext, useCallback, useContext, useMemo, type ReactNode } from 'react';
 import type { Scenario } from '@/bridge';
 import { dispatchWindowEvent } from '@/events';

@@ -4,20 +4,29 @@
 // from the attribute's validation rule, never from the shape of the
 // JavaScript value: 100 for a float attribute is written as a float.
 import {
+  COMPONENT_KINDS,
   command,
   errorMessage,
   type Component,
   type ComponentType,
   type CreateComponentRequest,
+  type EdgeType,
+  type NodeType,
+  type PhysicalKey,
+  type PhysicalType,
   type NetworkInfo,
   type ValidationRule,
 } from '@/bridge';
 import type { MapEdge, MapNode, NetworkMapData } from './types';
 
-const MAP_TYPES = ['BUS', 'GENERATOR', 'LOAD', 'LINE', 'LINK', 'STORE', 'STORAGE_UNIT'] as const;
-const NODE_TYPES = ['BUS', 'GENERATOR', 'LOAD', 'STORE', 'STORAGE_UNIT'] as const;
-const COUNT_TYPES = ['bus', 'generator', 'load', 'line', 'link', 'store', 'storage_unit'] as const;
-export type CountedType = (typeof COUNT_TYPES)[number];
+// The network's own kinds (the kinds table's physical ones): on the map,
+// points for those with one bus or none, lines for those with two.
+const PHYSICAL = COMPONENT_KINDS.filter((k) => k.physical);
+const MAP_TYPES = PHYSICAL.map((k) => k.type as PhysicalType);
+const NODE_TYPES = PHYSICAL.filter((k) => k.buses !== 'two').map((k) => k.type as NodeType);
+const EDGE_TYPES = PHYSICAL.filter((k) => k.buses === 'two').map((k) => k.type as EdgeType);
+const COUNT_TYPES = PHYSICAL.map((k) => k.key as PhysicalKey);
+export type CountedType = PhysicalKey;
 
 /** Latitude and longitude both given as finite numbers; 0 is a coordinate like any other. */
 export function hasCoordinates(c: Pick<Component, 'latitude' | 'longitude'>): c is { latitude: number; longitude: number } {
@@ -31,11 +40,11 @@ export function hasCoordinates(c: Pick<Component, 'latitude' | 'longitude'>): c 
 
 const idText = (id: number | null) => (id === null ? '' : String(id));
 
-/** Builds the map data from the seven component lists (pure; exported for tests). */
+/** Builds the map data from the physical kinds' component lists (pure; exported for tests). */
 export function buildMapData(
   networkId: number,
   networkName: string,
-  lists: Partial<Record<(typeof MAP_TYPES)[number], Component[]>>,
+  lists: Partial<Record<PhysicalType, Component[]>>,
 ): NetworkMapData {
   const nodes: MapNode[] = [];
   for (const type of NODE_TYPES) {
@@ -53,7 +62,7 @@ export function buildMapData(
   }
   const buses = new Map((lists.BUS ?? []).map((b) => [b.id, b]));
   const edges: MapEdge[] = [];
-  for (const type of ['LINE', 'LINK'] as const) {
+  for (const type of EDGE_TYPES) {
     for (const c of lists[type] ?? []) {
       try {
         if (c.bus0_id === null || c.bus1_id === null) continue;
@@ -80,7 +89,7 @@ export function buildMapData(
   return { network_id: networkId, network_name: networkName, nodes, edges };
 }
 
-/** The seven counted types from get_component_counts' answer (by upper-case type; an absent type counts 0). */
+/** The counted (physical) kinds from get_component_counts' answer (by upper-case type; an absent type counts 0). */
 export function countsByType(counts: Record<string, number>): Record<CountedType, number> {
   return Object.fromEntries(COUNT_TYPES.map((t) => [t, counts[t.toUpperCase()] ?? 0])) as Record<CountedType, number>;
 }

@@ -1,10 +1,10 @@
 // The shapes of the network manager.
-import type { ComponentType, NetworkInfo, Scenario } from '@/bridge';
+import type { EdgeType, NetworkInfo, NodeType, Scenario } from '@/bridge';
 
 export interface MapNode {
   id: number;
   name: string;
-  component_type: Extract<ComponentType, 'BUS' | 'GENERATOR' | 'LOAD' | 'STORE' | 'STORAGE_UNIT'>;
+  component_type: NodeType;
   latitude: number;
   longitude: number;
   properties: { id: string; bus_id: string; bus0_id: string; bus1_id: string };
@@ -13,7 +13,7 @@ export interface MapNode {
 export interface MapEdge {
   id: number;
   name: string;
-  component_type: Extract<ComponentType, 'LINE' | 'LINK'>;
+  component_type: EdgeType;
   from_node_id: number;
   to_node_id: number;
   from_latitude: number;

@@ -26,7 +26,7 @@ import {
   FileText,
 } from 'lucide-react';
 import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent as ReactMouseEvent, type ReactNode } from 'react';
-import { command, errorMessage, type GeoJsonEntry } from '@/bridge';
+import { command, confirm, errorMessage, type GeoJsonEntry } from '@/bridge';
 import {
   ContextMenu,
   ContextMenuContent,
@@ -36,7 +36,7 @@ import {
   IconButton,
   RenameInput,
 } from '@/components/ui';
-import { dispatchWindowEvent, eventBus, onWindowEvent } from '@/events';
+import { dispatchWindowEvent, eventBus } from '@/events';
 import { componentCountsQuery, useNetworkManager, type LoadedNetwork } from '@/features/network-manager';
 import { GeoJsonImportDialog } from '@/features/transfer-dialogs';
 import { announceNetworkChange, queryKeys } from '@/lib/query';
@@ -131,18 +131,6 @@ export function NetworkTreePanel({ setSelectedComponentGroup, onOpenTable }: Net
     ];
     return () => stops.forEach((stop) => stop());
   }, []);
-
-  // Who asks which networks are open gets the list at once.
-  useEffect(
-    () =>
-      onWindowEvent('get-available-networks', () =>
-        dispatchWindowEvent(
-          'available-networks-response',
-          latest.current.networks.map((n) => ({ id: n.networkInfo.id, name: n.networkInfo.name, dbPath: n.dbPath, dbName: n.dbName })),
-        ),
-      ),
-    [],
-  );
 
   const toggle = (key: string) => {
     setExpanded((set) => {
@@ -255,7 +243,7 @@ export function NetworkTreePanel({ setSelectedComponentGroup, onOpenTable }: Net
   };
 
   const deleteLayer = async (network: LoadedNetwork, layer: GeoJsonEntry) => {
-    if (!(await Promise.resolve(confirm(`Are you sure you want to delete the GeoJSON layer "${layer.name}"?`)))) return;
+    if (!(await confirm(`Are you sure you want to delete the GeoJSON layer "${layer.name}"?`))) return;
     try {
       await command('delete_geojson_entry', { dbPath: network.dbPath, entryId: layer.id });
       await rereadLayers(network);

@@ -1,6 +1,7 @@
 // The network tree's fixed tables and small pure rules: node keys, the
 // component groups with their colours, the time-axis label and the name a
 // solve job is given.
+import { kindPlural, type PhysicalKey } from '@/bridge';
 
 export const TREE_COMPONENT_COLORS: Record<string, string> = {
   bus: '#3b82f6',
@@ -20,15 +21,9 @@ export function componentColor(type?: string | null): string {
 }
 
 /** The component groups under "Components", in order. */
-export const COMPONENT_GROUPS = [
-  { type: 'bus', label: 'Buses' },
-  { type: 'generator', label: 'Generators' },
-  { type: 'load', label: 'Loads' },
-  { type: 'line', label: 'Lines' },
-  { type: 'link', label: 'Links' },
-  { type: 'store', label: 'Stores' },
-  { type: 'storage_unit', label: 'Storage Units' },
-] as const;
+export const COMPONENT_GROUPS = (['bus', 'generator', 'load', 'line', 'link', 'store', 'storage_unit'] as const satisfies readonly PhysicalKey[]).map(
+  (type) => ({ type, label: kindPlural(type) }),
+);
 
 export type ComponentCounts = Partial<Record<string, number>>;
 

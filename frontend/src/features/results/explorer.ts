@@ -1,20 +1,12 @@
 // The Data Explorer's data: the catalogue of every component timeseries of
 // one type in one scenario, the identity of a series, fetching its points,
 // and the rows of its line chart over the time window.
-import { command, type AttributeValue, type ComponentType, type Id, type Scenario, type TimeseriesPoint } from '@/bridge';
+import { COMPONENT_KINDS, command, type AttributeValue, type ComponentType, type Id, type Scenario, type TimeseriesPoint } from '@/bridge';
 import type { DispatchChartRow } from './dispatch';
 import { goldenHue, type ChartRow } from './charts/series';
 
-export const EXPLORER_TYPES: readonly ComponentType[] = [
-  'BUS',
-  'GENERATOR',
-  'LOAD',
-  'LINE',
-  'LINK',
-  'STORAGE_UNIT',
-  'STORE',
-  'UNMET_LOAD',
-];
+/** Every kind but the constraints, in the kinds table's order. */
+export const EXPLORER_TYPES: readonly ComponentType[] = COMPONENT_KINDS.filter((k) => k.type !== 'CONSTRAINT').map((k) => k.type);
 
 export interface ExplorerSeriesInfo {
   componentType: ComponentType;

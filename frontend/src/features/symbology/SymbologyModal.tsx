@@ -38,8 +38,9 @@ import {
   TabsTrigger,
   cn,
 } from '@/components/ui';
+import { kindPlural } from '@/bridge';
 import { useCurrentScenario, useNetworkManager } from '@/features/network-manager';
-import { emptyOptions, readAttributeOptions, type AttributeOptions, type OptionKind } from './attributeOptions';
+import { emptyOptions, MAP_KINDS, readAttributeOptions, type AttributeOptions, type OptionKind } from './attributeOptions';
 import {
   ALL_COMPONENTS_VISIBLE,
   COLOR_RAMPS,
@@ -62,15 +63,16 @@ export interface SymbologyModalProps {
   onVisibilityChange(partial: Partial<LayerVisibility>): void;
 }
 
-const KIND_TABS: Array<{ id: OptionKind; label: string; icon: LucideIcon }> = [
-  { id: 'bus', label: 'Buses', icon: MapPin },
-  { id: 'generator', label: 'Generators', icon: Zap },
-  { id: 'load', label: 'Loads', icon: House },
-  { id: 'storage_unit', label: 'Storage Units', icon: Battery },
-  { id: 'store', label: 'Stores', icon: Database },
-  { id: 'line', label: 'Lines', icon: Minus },
-  { id: 'link', label: 'Links', icon: Minus },
-];
+const KIND_ICONS: Record<OptionKind, LucideIcon> = {
+  bus: MapPin,
+  generator: Zap,
+  load: House,
+  storage_unit: Battery,
+  store: Database,
+  line: Minus,
+  link: Minus,
+};
+const KIND_TABS = MAP_KINDS.map((id) => ({ id, label: kindPlural(id), icon: KIND_ICONS[id] }));
 
 const LINE_TYPES = [
   { value: 'solid', label: 'Solid', dash: undefined },

@@ -1,7 +1,7 @@
 // The attributes the map can style each kind by: read from the first three
 // components of each type (the numeric input attributes they hold, and
 // "carrier"), with "usage" always offered for lines and links.
-import { command, type ComponentType } from '@/bridge';
+import { command, kindOfKey, type PhysicalKey } from '@/bridge';
 
 export interface AttributeOption {
   name: string;
@@ -10,18 +10,11 @@ export interface AttributeOption {
   unit: string | null;
 }
 
-export type OptionKind = 'bus' | 'generator' | 'load' | 'storage_unit' | 'store' | 'line' | 'link';
+export type OptionKind = PhysicalKey;
 export type AttributeOptions = Record<OptionKind, AttributeOption[]>;
 
-const TYPES: Array<[ComponentType, OptionKind]> = [
-  ['BUS', 'bus'],
-  ['GENERATOR', 'generator'],
-  ['LOAD', 'load'],
-  ['STORAGE_UNIT', 'storage_unit'],
-  ['STORE', 'store'],
-  ['LINE', 'line'],
-  ['LINK', 'link'],
-];
+/** The kinds on the map, in the order its dialog and legend list them. */
+export const MAP_KINDS: readonly OptionKind[] = ['bus', 'generator', 'load', 'storage_unit', 'store', 'line', 'link'];
 
 export const NUMERIC_TYPES = ['float', 'int', 'integer', 'number'];
 
@@ -41,12 +34,13 @@ export function humaniseAttributeName(name: string): string {
 }
 
 export function emptyOptions(): AttributeOptions {
-  return { bus: [], generator: [], load: [], storage_unit: [], store: [], line: [USAGE_OPTION], link: [USAGE_OPTION] };
+  return Object.fromEntries(MAP_KINDS.map((k) => [k, kindOfKey(k).buses === 'two' ? [USAGE_OPTION] : []])) as AttributeOptions;
 }
 
 export async function readAttributeOptions(dbPath: string, networkId: number, scenarioId: number | null): Promise<AttributeOptions> {
   const out = emptyOptions();
-  for (const [type, kind] of TYPES) {
+  for (const kind of MAP_KINDS) {
+    const type = kindOfKey(kind).type;
     const components = await command('list_components', {
       request: { db_path: dbPath, network_id: networkId, component_type: type },
     });

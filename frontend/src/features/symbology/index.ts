@@ -7,4 +7,4 @@ export { useNetworkSymbology, type NetworkSymbology } from './useNetworkSymbolog
 // The dialog (with its colour picker) loads when first opened.
 export const SymbologyModal = lazy(() => import('./SymbologyModal').then((m) => ({ default: m.SymbologyModal })));
 export type { SymbologyModalProps } from './SymbologyModal';
-export { humaniseAttributeName } from './attributeOptions';
+export { MAP_KINDS, humaniseAttributeName } from './attributeOptions';

@@ -4,9 +4,11 @@
 // them, the main layout keeps one set per open network.
 import type { LucideIcon } from 'lucide-react';
 import { ArrowRightLeft, Circle, Palette, Zap } from 'lucide-react';
+import type { ComponentKind } from '@/bridge';
 
-export type PointKind = 'bus' | 'generator' | 'load' | 'unmet_load' | 'storage_unit' | 'store';
-export type EdgeKind = 'line' | 'link';
+/** The kinds drawn as points (a bus, or a kind on one bus; not the constraints), and as lines (two buses). */
+export type PointKind = Exclude<Extract<ComponentKind, { buses: 'none' | 'one' }>['key'], 'constraint'>;
+export type EdgeKind = Extract<ComponentKind, { buses: 'two' }>['key'];
 export type SymbologyKind = PointKind | EdgeKind;
 export type SymbolName = 'circle' | 'square' | 'triangle' | 'triangle-down' | 'square-diagonal' | 'pie';
 export type RampType = 'continuous' | 'diverging' | 'discrete';

@@ -6,7 +6,7 @@
 import { useEffect, useState } from 'react';
 import { errorMessage, type JobSubmitResponse } from '@/bridge';
 import { Button, Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle, Input, Label, Textarea } from '@/components/ui';
-import { askWindow, type AvailableNetwork } from '@/events';
+import type { AvailableNetwork } from '@/events';
 import { currentFolder } from '@/lib/file-dialogs';
 import { PathField } from './PathField';
 import { choosePath, usePathPicker } from './PathPicker';
@@ -24,8 +24,6 @@ import {
 
 /** How long the queued notice shows before the dialog closes itself. */
 export const CLOSE_DELAY_MS = 2000;
-/** How long an export dialog waits for the network tree's list of networks. */
-export const NETWORKS_WAIT_MS = 1000;
 
 export const IMPORT_QUEUED_TEXT =
   'Import job queued successfully! The import will run in the background. Check the logs for progress.';
@@ -44,7 +42,7 @@ export interface QueuedTransferDialogProps {
   onClose(): void;
   /** Imports: the file browser's folder when the dialog was asked for. */
   currentPath?: string;
-  /** Exports: the networks open now, shown until the network tree answers with its list. */
+  /** Exports: the networks open now (the network manager's, as the Excel dialogs get them). */
   openNetworks?: AvailableNetwork[];
   /** Called once the job is queued, with the job and the target (the owner shows the job list). */
   onQueued?(job: JobSubmitResponse, target: string): void;
@@ -55,26 +53,14 @@ export function QueuedTransferDialog({ kind, isOpen, onClose, currentPath = '', 
   const pick = usePathPicker();
   const [fields, setFields] = useState<TransferFields>(EMPTY);
   const [status, setStatus] = useState<Status>({ kind: 'idle' });
-  const [networks, setNetworks] = useState<AvailableNetwork[]>(openNetworks);
+  const networks = openNetworks;
 
-  // Every opening starts afresh; an export asks the network tree for its networks.
+  // Every opening starts afresh.
   useEffect(() => {
     if (!isOpen) return;
     setFields(EMPTY);
     setStatus({ kind: 'idle' });
-    if (info.direction !== 'export') return;
-    setNetworks((held) => (openNetworks.length > 0 ? openNetworks : held));
-    // Closed before the tree answers: the question is dropped with its wait.
-    const asking = new AbortController();
-    void askWindow('get-available-networks', 'available-networks-response', NETWORKS_WAIT_MS, asking.signal).then(
-      (answer) => {
-        if (!asking.signal.aborted && Array.isArray(answer)) setNetworks(answer);
-      },
-    );
-    return () => asking.abort();
-    // Only an opening refreshes the list; later changes of the open networks wait for the next one.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [isOpen, info.direction]);
+  }, [isOpen]);
 
   useCloseAfter(status.kind === 'queued', CLOSE_DELAY_MS, onClose);
 

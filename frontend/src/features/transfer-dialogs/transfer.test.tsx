@@ -214,7 +214,7 @@ describe('queued imports', () => {
 });
 
 describe('queued exports', () => {
-  it('lists the open networks until the tree answers; with none it says so', async () => {
+  it('lists the open networks it is given; with none it says so', async () => {
     renderTransfer('csv-export');
     expect(screen.getByText('No networks available. Please load a database file first.')).toBeTruthy();
     cleanup();
