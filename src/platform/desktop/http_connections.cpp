@@ -132,14 +132,14 @@ void HttpSession::on_call_body(beast::error_code ec) {
   host_.call(std::move(body), self());
 }
 
-void HttpSession::answer_call(const BridgeReply& reply) {
+void HttpSession::answer_call(BridgeReply reply) {
   if (ended_) return;
-  // Built in a buffer of its final size: an answer may be hundreds of MiB
-  // (a map layer), and growing by doubling would hold twice that.
+  // Wrapped where it lies: an answer may be hundreds of MiB (a map layer),
+  // and the JSON writer leaves room for the envelope after a long text.
   const std::string_view head = reply.ok ? R"({"ok":true,"value":)" : R"({"ok":false,"error":)";
-  std::string body;
-  body.reserve(head.size() + reply.json.size() + 1);
-  body.append(head).append(reply.json).push_back('}');
+  std::string body = std::move(reply.json);
+  body.insert(0, head);
+  body.push_back('}');
   http::response<http::string_body> response(http::status::ok, 11);
   response.set(http::field::content_type, "application/json");
   response.set(http::field::cache_control, "no-store");

@@ -101,7 +101,7 @@ class HttpSession final : public Connection {
  public:
   HttpSession(ServerSide& host, tcp::socket socket) : host_(host), stream_(std::move(socket)) {}
   void start() { read_header(); }
-  void answer_call(const BridgeReply& reply);
+  void answer_call(BridgeReply reply);
   void shut() override;
 
  private:

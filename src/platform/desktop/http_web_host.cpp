@@ -158,8 +158,8 @@ class HttpWebHost final : public BrowserHost, public ServerSide {
     run_on_main_thread([this, alive, body = std::move(body), session, io = io_]() mutable {
       if (!*alive || client_ == nullptr) return;
       client_->on_message(std::move(body), [session, io](BridgeReply reply) {
-        asio::post(*io, [session, reply = std::move(reply)] {
-          if (auto live = session.lock()) live->answer_call(reply);
+        asio::post(*io, [session, reply = std::move(reply)]() mutable {
+          if (auto live = session.lock()) live->answer_call(std::move(reply));
         });
       });
     });
