@@ -68,6 +68,7 @@ class StagedFile {
   void start_write_back() const;
 
   // Renames the staged file over the target and makes the rename durable.
+  // The new file keeps the permission bits of the file it replaces.
   // The engine would take a rollback journal, write-ahead log or shared-memory
   // index left beside the old target for the new file's own and play it back
   // into it: they are moved aside first, put back if the rename fails, and
