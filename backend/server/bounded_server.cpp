@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/connection_places.h"
+
 namespace vt::backend {
 
 namespace {
@@ -122,19 +124,17 @@ thread_local bool refuse_connection = false;
 
 }  // namespace
 
-// The places of the server: how many connections hold one, and for each the
-// phase it is in. A connection waiting for a request's header may be
-// displaced by a newcomer; one whose request is under way keeps its place.
+// The places of the server (platform/connection_places.h) under a lock, and
+// the connection threads alive. A connection waiting for a request's header
+// may be displaced by a newcomer; one whose request is under way keeps its
+// place.
 class BoundedServer::Places {
  public:
-  struct Seat {
+  struct Seat : platform::ConnectionPlaces::Seat {
     int fd = -1;
-    bool awaiting_header = true;
-    Clock::time_point waiting_since = Clock::now();
-    bool displaced = false;
   };
 
-  explicit Places(std::size_t cap) : cap_(cap) {}
+  explicit Places(std::size_t cap) : cap_(cap), places_(cap) {}
 
   // On the accepting thread: whether a new connection gets a place (and a
   // thread), after displacing the longest wait for a header if need be.
@@ -143,15 +143,18 @@ class BoundedServer::Places {
     // Displaced connections end within moments; this only bounds the
     // threads should they not.
     if (threads_ >= 2 * cap_) return false;
-    if (held_ >= cap_ && !displace_locked()) return false;
-    ++held_;
+    const auto admission = places_.admit();
+    if (!admission.admitted) return false;
+    // The displaced connection's thread sees its socket shut and ends; the
+    // descriptor stays open until that thread has left its seat.
+    if (admission.displaced != nullptr) ::shutdown(static_cast<Seat*>(admission.displaced)->fd, SHUT_RDWR);
     ++threads_;
     return true;
   }
   // An admitted connection whose thread could not be made.
   void unadmit() {
     std::lock_guard lock(mutex_);
-    --held_;
+    places_.unadmit();
     --threads_;
   }
   void thread_ended() {
@@ -167,41 +170,23 @@ class BoundedServer::Places {
   // The connection on this thread from its first header wait to its close.
   void sit(Seat& seat) {
     std::lock_guard lock(mutex_);
-    seats_.push_back(&seat);
+    places_.sit(seat);
   }
   void leave(Seat& seat) {
     std::lock_guard lock(mutex_);
-    std::erase(seats_, &seat);
-    if (!seat.displaced) --held_;
+    places_.leave(seat);
   }
   void set_awaiting_header(Seat& seat, bool awaiting) {
     std::lock_guard lock(mutex_);
-    seat.awaiting_header = awaiting;
-    if (awaiting) seat.waiting_since = Clock::now();
+    places_.set_awaiting_header(seat, awaiting);
   }
 
  private:
-  // Gives up the place of the connection that has waited longest for a
-  // header; its thread sees the socket shut and ends.
-  bool displace_locked() {
-    Seat* oldest = nullptr;
-    for (Seat* seat : seats_)
-      if (seat->awaiting_header && !seat->displaced && (oldest == nullptr || seat->waiting_since < oldest->waiting_since))
-        oldest = seat;
-    if (oldest == nullptr) return false;
-    oldest->displaced = true;
-    --held_;
-    // The descriptor stays open until its thread has left its seat.
-    ::shutdown(oldest->fd, SHUT_RDWR);
-    return true;
-  }
-
   const std::size_t cap_;
   std::mutex mutex_;
   std::condition_variable ended_;
-  std::size_t held_ = 0;     // places taken: admitted and not displaced
+  platform::ConnectionPlaces places_;
   std::size_t threads_ = 0;  // connection threads alive
-  std::vector<Seat*> seats_;
 };
 
 namespace {

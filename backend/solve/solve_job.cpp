@@ -15,9 +15,11 @@
 #include "backend/solve/solve_report.h"
 #include "db_utils/listed_names.h"
 #include "db_utils/network_database.h"
+#include "db_utils/network_import.h"
 #include "db_utils/network_model.h"
 #include "db_utils/solve_checks.h"
 #include "db_utils/solve_outputs.h"
+#include "platform/path_text.h"
 #include "platform/regular_file.h"
 
 namespace vt::backend {
@@ -115,16 +117,24 @@ Result<SolveReport> solve_network(const SolveMetadata& metadata, JobContext& con
   SolveReport report;
   report.solver = kSolverName;
   TRY(check_solver(metadata.solver_name));
+  // The results are written into the file: a relative path would name one
+  // in the backend's working folder, where no writing job goes.
+  if (!metadata.db_path.empty()) TRY(platform::check_full_path(metadata.db_path));
   if (metadata.write_model) TRY(check_model_file(*metadata.write_model));
   Stopwatch clock;
 
   context.progress(5, "Reading the network");
   if (auto file = platform::check_regular_file(metadata.db_path); !file)
     return fail(fmt::format("Cannot open the network database {}: {}", metadata.db_path, file.error()));
-  auto db = TRY(db::open_network_database(metadata.db_path).map_error(db_text));
-  if (auto tables = db::check_required_tables(db); !tables)
+  // A lock another program holds is named as such, not as damage.
+  const auto read_failure = [&](const db::DbError& e) { return db::database_error_text(metadata.db_path, e); };
+  auto db = TRY(db::open_network_database(metadata.db_path).map_error(read_failure));
+  if (auto tables = db::check_required_tables(db); !tables) {
+    if (tables.error().is_busy()) return fail(db::locked_database_text(metadata.db_path));
     return fail(fmt::format("{} is not a network database: {}", metadata.db_path, db_text(tables.error())));
-  const db::NetworkModel model = TRY(db::load_network_model(db, metadata.network_id, metadata.scenario_id).map_error(db_text));
+  }
+  const db::NetworkModel model =
+      TRY(db::load_network_model(db, metadata.network_id, metadata.scenario_id).map_error(read_failure));
   if (auto refusals = db::solve_refusals(model); !refusals.empty()) return fail(refusals.front());
   const PowerNetwork network = TRY(prepare_power_network(model));
   report.read_seconds = clock.lap();

@@ -442,10 +442,12 @@ std::vector<Result<ListSeries>>& SeriesFilesReading::read() {
   return *read_;
 }
 
+// A failure is copied, not moved out: failure() still names it afterwards.
 Result<std::vector<ListSeries>> SeriesFilesReading::take() {
+  if (auto failed = failure()) return fail(std::move(*failed));
   std::vector<ListSeries> out;
   out.reserve(read().size());
-  for (Result<ListSeries>& series : read()) out.push_back(TRY(std::move(series)));
+  for (Result<ListSeries>& series : read()) out.push_back(std::move(*series));
   return out;
 }
 

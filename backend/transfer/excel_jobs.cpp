@@ -32,10 +32,12 @@ Result<std::string> run_excel_export(const ExcelExportMetadata& m, JobContext& c
   workbook.tables = std::move(model.tables);
   platform::CreatedFolders folders = TRY(platform::CreatedFolders::create(target.parent_path()));
   platform::StagedFile staged = TRY(platform::StagedFile::create_beside(target, ".xlsx"));
-  TRY(write_workbook(workbook, staged.path()).map_error([&](std::string e) {
+  const auto not_written = [&](std::string e) { return fmt::format("Cannot write {}: {}", m.output_path, e); };
+  const std::filesystem::path scratch = TRY(staged.scratch_folder().map_error(not_written));
+  TRY(write_workbook(workbook, staged.path(), scratch).map_error([&](std::string e) {
     return naming_target(std::move(e), staged.path(), target);
   }));
-  TRY(staged.replace_target().map_error([&](std::string e) { return fmt::format("Cannot write {}: {}", m.output_path, e); }));
+  TRY(staged.replace_target().map_error(not_written));
   folders.keep();
   return fmt::format("Exported network '{}' to {}: {}", workbook.settings["name"], m.output_path, summary);
 }

@@ -13,6 +13,7 @@
 
 #include "backend/transfer/transfer_limits.h"
 #include "backend/transfer/workbook_parts.h"
+#include "platform/descriptors.h"
 #include "platform/transfer_files.h"
 
 namespace vt::backend {
@@ -49,16 +50,16 @@ namespace {
 
 class WorkbookWriter {
  public:
-  // The writer's temporary files go beside the workbook, onto the disk it
-  // is written to, rather than into the system's temporary folder.
-  explicit WorkbookWriter(const fs::path& path) : path_(path), temporary_folder_(path.parent_path().string()) {
+  // The writer's temporary files go into `scratch`, on the disk the
+  // workbook is written to, rather than into the system's temporary folder.
+  WorkbookWriter(const fs::path& path, const fs::path& scratch) : path_(path), scratch_(scratch.string()) {
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
-    options.tmpdir = temporary_folder_.data();
+    options.tmpdir = scratch_.data();
     book_ = workbook_new_opt(path.c_str(), &options);
   }
   ~WorkbookWriter() {
-    if (book_ != nullptr) workbook_close(book_);
+    if (book_ != nullptr) (void)close();
   }
 
   Result<lxw_worksheet*> sheet(const std::string& name) {
@@ -93,11 +94,19 @@ class WorkbookWriter {
 
   // A file operation that failed leaves the system's reason in errno (a
   // full disk, a quota): that says more than the zip layer's own text.
+  //
+  // A close that fails leaves descriptors open on its temporary files
+  // (deleted already) and on the workbook: they are closed here, or the
+  // disk's space would stay taken until the process ends.
   Result<void> close() {
     errno = 0;
     const lxw_error e = workbook_close(book_);
     const int system_error = errno;
     book_ = nullptr;
+    if (e != LXW_NO_ERROR) {
+      platform::close_descriptors_left_on(scratch_);
+      platform::close_descriptors_left_on(path_);
+    }
     const bool file_operation = e == LXW_ERROR_CREATING_XLSX_FILE || e == LXW_ERROR_CREATING_TMPFILE ||
                                 e == LXW_ERROR_READING_TMPFILE || e == LXW_ERROR_ZIP_FILE_OPERATION ||
                                 e == LXW_ERROR_ZIP_FILE_ADD || e == LXW_ERROR_ZIP_CLOSE;
@@ -108,7 +117,7 @@ class WorkbookWriter {
 
  private:
   fs::path path_;
-  std::string temporary_folder_;
+  std::string scratch_;
   lxw_workbook* book_ = nullptr;
 };
 
@@ -158,8 +167,8 @@ Result<void> write_series(WorkbookWriter& w, const db::ComponentTable& table, co
 
 }  // namespace
 
-Result<void> write_workbook(const WorkbookNetwork& network, const fs::path& path) {
-  WorkbookWriter w(path);
+Result<void> write_workbook(const WorkbookNetwork& network, const fs::path& path, const fs::path& scratch) {
+  WorkbookWriter w(path, scratch);
   lxw_worksheet* overview = TRY(w.sheet("Overview"));
   TRY(w.text(overview, 0, 0, "Setting"));
   TRY(w.text(overview, 0, 1, "Value"));

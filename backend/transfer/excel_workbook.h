@@ -33,8 +33,11 @@ struct WorkbookNetwork {
   std::vector<std::string> other_sheets;          // sheets of no known kind, not read
 };
 
-// Writes the workbook at `path` (a staged file: whatever is there is replaced).
-Result<void> write_workbook(const WorkbookNetwork& network, const std::filesystem::path& path);
+// Writes the workbook at `path` (a staged file: whatever is there is
+// replaced), with the writer's temporary files in the folder `scratch`. A
+// write that fails leaves nothing open on either.
+Result<void> write_workbook(const WorkbookNetwork& network, const std::filesystem::path& path,
+                            const std::filesystem::path& scratch);
 
 // Reads a workbook of this layout. The file is size-checked and must be a
 // zip archive holding a workbook; every part is size-checked before it is

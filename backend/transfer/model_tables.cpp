@@ -9,6 +9,7 @@
 
 #include "backend/transfer/pypsa_layout.h"
 #include "db_utils/network_database.h"
+#include "db_utils/network_import.h"
 #include "platform/transfer_files.h"
 
 namespace vt::backend {
@@ -179,9 +180,11 @@ Result<ModelTables> read_model_tables(const std::string& db_path, std::int64_t n
   context.progress(5, "Reading the network");
   if (platform::input_kind(db_path) != platform::EntryKind::File)
     return fail(fmt::format("The database {} does not exist", db_path));
-  auto db = TRY(db::open_network_database(db_path).map_error(db::display_db_error));
-  TRY(db::check_required_tables(db).map_error(db::display_db_error));
-  const db::NetworkModel model = TRY(db::load_network_model(db, network_id, scenario_id).map_error(db::display_db_error));
+  // A lock another program holds is named as such.
+  const auto read_failure = [&](const db::DbError& e) { return db::database_error_text(db_path, e); };
+  auto db = TRY(db::open_network_database(db_path).map_error(read_failure));
+  TRY(db::check_required_tables(db).map_error(read_failure));
+  const db::NetworkModel model = TRY(db::load_network_model(db, network_id, scenario_id).map_error(read_failure));
   TRY(context.check_cancelled());
   return tables_of_model(model);
 }

@@ -8,6 +8,7 @@
 #include "backend/transfer/excel_workbook.h"
 #include "backend/transfer/netcdf_file.h"
 #include "db_utils/networks.h"
+#include "platform/path_text.h"
 #include "platform/transfer_files.h"
 
 namespace vt::backend {
@@ -37,16 +38,11 @@ bool file_is_kind(const std::filesystem::path& target, OutputKind kind) {
   return false;
 }
 
-Result<void> check_full_path(const std::filesystem::path& target) {
-  if (target.is_absolute()) return {};
-  return fail(fmt::format("{} is a relative path: give the full path, from the root folder", target.string()));
-}
-
 }  // namespace
 
 Result<void> check_output_target(const std::filesystem::path& target, OutputKind kind) {
   if (target.empty()) return fail("No output path was given");
-  TRY(check_full_path(target));
+  TRY(platform::check_full_path(target.native()));
   const platform::EntryKind entry = platform::entry_kind(target);
   if (entry == platform::EntryKind::None) return {};
   auto refuse = [&](std::string_view is) {
@@ -74,7 +70,7 @@ Result<void> check_output_target(const std::filesystem::path& target, OutputKind
 
 Result<std::string> database_target(const std::string& given) {
   if (given.empty()) return fail("No database path was given");
-  TRY(check_full_path(given));
+  TRY(platform::check_full_path(given));
   const std::string target = given.ends_with(".db") ? given : given + ".db";
   for (const std::string& path : {given, target}) {
     switch (platform::input_kind(path)) {
@@ -83,6 +79,10 @@ Result<std::string> database_target(const std::string& given) {
       case platform::EntryKind::Folder:
         return fail(fmt::format("Will not write the database to {}: it is a folder, not a database file", path));
       case platform::EntryKind::Other:
+        if (platform::is_dangling_link(path))
+          return fail(fmt::format("Will not write the database to {}: it is a link to nothing (what it names does not "
+                                  "exist), not a database file",
+                                  path));
         return fail(fmt::format("Will not write the database to {}: it is a device or other special file, not a "
                                 "database file",
                                 path));

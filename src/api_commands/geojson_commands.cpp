@@ -108,8 +108,7 @@ Result<std::string> get_geojson_data(std::string db_path, std::int64_t entry_id)
   if (!db) return fail("Failed to open database: " + std::string(db.error()));
   static constexpr db::StagePrefixes kPrefixes{
       "Failed to prepare query: ", "GeoJSON entry not found: ", "GeoJSON entry not found: "};
-  const auto bytes = TRY(db::load_geojson_data(*db, entry_id).map_error(kPrefixes));
-  std::string text(bytes.begin(), bytes.end());
+  std::string text = TRY(db::load_geojson_data(*db, entry_id).map_error(kPrefixes));
   if (auto at = utf8::first_invalid(text)) {
     return fail(fmt::format("Failed to convert GeoJSON data to string: invalid utf-8 sequence from index {}", *at));
   }

@@ -82,6 +82,12 @@ class DbError {
     return std::get_if<K>(&kind_);
   }
 
+  // The engine's lock: another connection held the file past the busy wait.
+  bool is_busy() const {
+    const Sql* sql = get_if<Sql>();
+    return sql != nullptr && sql->error.is_busy();
+  }
+
   // The display text, as display_db_error gives it.
   explicit operator std::string() const;
 

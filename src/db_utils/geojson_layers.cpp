@@ -1,6 +1,8 @@
 // GeoJSON layer rows of the network data store.
 #include "db_utils/geojson_layers.h"
 
+#include <cctype>
+
 #include <span>
 
 #include <nlohmann/json.hpp>
@@ -54,9 +56,21 @@ Result<std::vector<GeoJsonEntry>, StagedError> load_geojson_entries(sqlite::Conn
                           kEntryRow, network_id);
 }
 
-Result<sqlite::Blob, StagedError> load_geojson_data(sqlite::Connection& db, std::int64_t entry_id) {
-  return staged_query_one(db, "SELECT data FROM network_data_store WHERE id = ?1 AND category = 'geojson'",
-                          sqlite::column<sqlite::Blob>("data"), entry_id);
+Result<std::string, StagedError> load_geojson_data(sqlite::Connection& db, std::int64_t entry_id) {
+  // The row and the kind of its value first (neither reads the value), then
+  // the bytes straight into their string.
+  const std::string kind = TRY(staged_query_one(
+      db, "SELECT typeof(data) AS kind FROM network_data_store WHERE id = ?1 AND category = 'geojson'",
+      sqlite::column<std::string>("kind"), entry_id));
+  if (kind != "blob") {
+    // As a read of the value as a BLOB would say it ("Invalid column type Text ...").
+    std::string storage_class = kind;
+    storage_class[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(storage_class[0])));
+    return fail(StagedError{QueryStage::Collect,
+                            sqlite::Error{sqlite::Error::Kind::ColumnType, 0,
+                                          "Invalid column type " + storage_class + " at index: 0, name: data"}});
+  }
+  return db.read_blob("network_data_store", "data", entry_id).map_error(at_stage(QueryStage::Collect));
 }
 
 Result<bool, sqlite::Error> delete_geojson_layer(sqlite::Connection& db, std::int64_t entry_id) {

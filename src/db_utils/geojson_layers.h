@@ -25,9 +25,10 @@ Result<std::int64_t, sqlite::Error> insert_geojson_layer(sqlite::Connection& db,
 // otherwise (metadata that is not JSON included); a NULL metadata fails.
 Result<std::vector<GeoJsonEntry>, StagedError> load_geojson_entries(sqlite::Connection& db, std::int64_t network_id);
 
-// The stored bytes of one layer; a missing row (NoRows) or a value that is not
-// a BLOB fails at the Collect stage.
-Result<sqlite::Blob, StagedError> load_geojson_data(sqlite::Connection& db, std::int64_t entry_id);
+// The stored bytes of one layer, unchanged, in a string (a layer may be
+// hundreds of MiB: it is copied once, from the engine's buffer); a missing
+// row (NoRows) or a value that is not a BLOB fails at the Collect stage.
+Result<std::string, StagedError> load_geojson_data(sqlite::Connection& db, std::int64_t entry_id);
 
 // Deletes one layer; answers whether a row went.
 Result<bool, sqlite::Error> delete_geojson_layer(sqlite::Connection& db, std::int64_t entry_id);

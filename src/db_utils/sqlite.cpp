@@ -235,6 +235,22 @@ Statement& Statement::operator=(Statement&& other) noexcept {
 
 Statement::~Statement() { finalize(); }
 
+Result<std::string, Error> Connection::read_blob(const char* table, const char* column, std::int64_t rowid) {
+  sqlite3_blob* blob = nullptr;
+  const int opened = sqlite3_blob_open(db_, "main", table, column, rowid, 0, &blob);
+  if (opened != SQLITE_OK) {
+    Error error = engine_error_of(db_, opened);
+    sqlite3_blob_close(blob);
+    return fail(std::move(error));
+  }
+  std::string bytes(static_cast<std::size_t>(sqlite3_blob_bytes(blob)), '\0');
+  const int read = bytes.empty() ? SQLITE_OK : sqlite3_blob_read(blob, bytes.data(), static_cast<int>(bytes.size()), 0);
+  Error error = read == SQLITE_OK ? Error{} : engine_error_of(db_, read);
+  sqlite3_blob_close(blob);
+  if (read != SQLITE_OK) return fail(std::move(error));
+  return bytes;
+}
+
 Error Statement::engine_error(int code) const { return engine_error_of(sqlite3_db_handle(stmt_), code); }
 
 Result<void, Error> Statement::bind(int position, std::int64_t value) {

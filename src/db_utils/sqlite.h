@@ -168,6 +168,12 @@ class Connection {
   // Whether a transaction is open (the connection is not in autocommit mode).
   bool in_transaction() const;
 
+  // The bytes of the BLOB in `column` of the row `rowid` of `table`, read
+  // straight into a string of their size: the engine's own copy of the value
+  // is skipped, which matters for values of hundreds of MiB. A value that is
+  // not a BLOB (or TEXT) fails as the engine refuses it.
+  Result<std::string, Error> read_blob(const char* table, const char* column, std::int64_t rowid);
+
   sqlite3* handle() const { return db_; }
 
  private:

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "foundation/json/json.h"
 #include "foundation/json/text_reader.h"
@@ -72,14 +73,17 @@ class InvokeApp {
     return answer.get();
   }
 
-  void write_answer_line(std::string line) {
+  // The answer is written from where it lies, not copied: it may be
+  // hundreds of MiB (a map layer).
+  void write_answer_line(std::string_view line) {
     std::fflush(stdout);
     std::fflush(stderr);
-    line += '\n';
-    for (std::size_t done = 0; done < line.size();) {
-      ssize_t n = write(answer_fd_, line.data() + done, line.size() - done);
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
+    for (std::string_view part : {line, std::string_view("\n")}) {
+      while (!part.empty()) {
+        const ssize_t n = write(answer_fd_, part.data(), part.size());
+        if (n <= 0) return;
+        part.remove_prefix(static_cast<std::size_t>(n));
+      }
     }
   }
 
@@ -105,8 +109,12 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-std::string session_answer(const Answer& answer) {
-  return answer.ok ? "{\"ok\":true,\"answer\":" + answer.json + "}" : "{\"ok\":false,\"error\":" + answer.json + "}";
+// Wrapped where it lies (the JSON writer leaves room after a long text).
+std::string session_answer(Answer answer) {
+  std::string line = std::move(answer.json);
+  line.insert(0, answer.ok ? R"({"ok":true,"answer":)" : R"({"ok":false,"error":)");
+  line.push_back('}');
+  return line;
 }
 
 int run_session() {

@@ -1,9 +1,12 @@
 #include "platform/descriptors.h"
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace vt::platform {
 
@@ -39,6 +42,28 @@ Result<std::string> read_all(int fd, std::size_t expected_bytes) {
 void close_fd(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;
+}
+
+void close_descriptors_left_on(const std::filesystem::path& path) {
+  std::error_code ec;
+  const std::string file = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec).string();
+  if (ec || file.empty()) return;
+  DIR* fds = ::opendir("/proc/self/fd");
+  if (fds == nullptr) return;
+  std::vector<int> left;
+  while (const dirent* entry = ::readdir(fds)) {
+    char* end = nullptr;
+    const long fd = std::strtol(entry->d_name, &end, 10);
+    if (end == entry->d_name || *end != '\0' || fd == ::dirfd(fds)) continue;
+    char target[4096];
+    const ssize_t n = ::readlinkat(::dirfd(fds), entry->d_name, target, sizeof target);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof target) continue;
+    const std::string_view open_on(target, static_cast<std::size_t>(n));
+    if (open_on == file || open_on == file + " (deleted)" || open_on.starts_with(file + "/"))
+      left.push_back(static_cast<int>(fd));
+  }
+  ::closedir(fds);
+  for (int fd : left) ::close(fd);
 }
 
 }  // namespace vt::platform

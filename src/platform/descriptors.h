@@ -3,6 +3,7 @@
 // to its end, and closing a descriptor once.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -22,5 +23,12 @@ Result<std::string> read_all(int fd, std::size_t expected_bytes = 0);
 
 // Closes the descriptor if it is open and marks it closed (-1).
 void close_fd(int& fd);
+
+// Closes every descriptor of this process open on the file `path` (also once
+// it is deleted) or on anything inside the folder `path`. For what a library
+// leaves open after a failure and offers no way to close: a deleted file's
+// space on the disk comes back only once no descriptor holds it. Only for
+// paths no other part of the process may hold open.
+void close_descriptors_left_on(const std::filesystem::path& path);
 
 }  // namespace vt::platform

@@ -81,6 +81,17 @@ HttpError error(HttpError::Kind kind, std::string_view url, std::string cause) {
   return HttpError{kind, std::string(url), std::move(cause)};
 }
 
+// A limit as the failures name it: "120 s", "300 ms"; "16 MiB", "1000 bytes".
+std::string time_text(std::chrono::milliseconds limit) {
+  if (limit.count() % 1000 == 0) return std::to_string(limit.count() / 1000) + " s";
+  return std::to_string(limit.count()) + " ms";
+}
+std::string size_text(std::size_t bytes) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
+
 // RFC 7230 token characters: what a header name may hold.
 bool is_token(std::string_view s) {
   if (s.empty()) return false;
@@ -242,14 +253,23 @@ Result<HttpResponse, HttpError> send_once(const HttpRequest& request, std::strin
   if (code != CURLE_OK) {
     if (transfer.peer_refused)
       return fail(error(HttpError::Kind::Request, url, "the host's address is not a public address"));
-    if (!transfer.final_head) return fail(error(HttpError::Kind::Request, url, cause));
+    // A limit that was reached is named with the limit, not in the
+    // library's words ("Operation timed out after 120001 milliseconds").
+    std::string why = cause;
+    if (code == CURLE_OPERATION_TIMEDOUT) {
+      curl_off_t connected = 0;
+      curl().easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connected);
+      why = connected == 0 ? "no connection within " + time_text(std::min(request.connect_timeout, request.timeout))
+            : transfer.final_head ? "the answer did not arrive whole within " + time_text(request.timeout)
+                                  : "no answer within " + time_text(request.timeout);
+    }
+    if (!transfer.final_head) return fail(error(HttpError::Kind::Request, url, why));
     // The head arrived; the body did not, whole.
     response.status = transfer.head_status;
     response.body = std::move(transfer.body);
     response.body_error = error(HttpError::Kind::Body, url,
-                                transfer.too_large
-                                    ? "the body is larger than " + std::to_string(request.max_body_bytes) + " bytes"
-                                    : cause);
+                                transfer.too_large ? "the answer is larger than " + size_text(request.max_body_bytes)
+                                                   : why);
     return response;
   }
   response.body = std::move(transfer.body);

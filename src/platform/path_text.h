@@ -13,4 +13,10 @@ namespace vt::platform {
 // Fails with "the path contains a NUL character" for such a path.
 Result<void> check_path_text(std::string_view path);
 
+// A path a background process writes to must be a full one: a relative path
+// would land in the process's working folder, which the user never chose.
+// Fails with "PATH is a relative path: give the full path, from the root
+// folder".
+Result<void> check_full_path(std::string_view path);
+
 }  // namespace vt::platform

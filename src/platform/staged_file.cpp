@@ -40,6 +40,7 @@ constexpr std::array<std::string_view, 3> kCompanionSuffixes = {"-journal", "-wa
 // The old target's companions, parked beside the staged file during the rename.
 constexpr std::string_view kParked = "-replaced";
 constexpr std::string_view kStagedEnd = ".partial";
+constexpr std::string_view kScratch = "-scratch";
 constexpr std::size_t kRandomDigits = 16;
 
 // ".NAME.<16 hex digits>.partial", perhaps with an extension such as ".db",
@@ -75,9 +76,15 @@ void remove_staged_files(const fs::path& folder, std::string_view target_name) {
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (!is_staged_file_name(name, target_name)) continue;
     std::error_code type_ec;
-    if (it->symlink_status(type_ec).type() != fs::file_type::regular) continue;
+    const fs::file_type type = it->symlink_status(type_ec).type();
+    if (type == fs::file_type::directory && name.ends_with(kScratch) &&
+        is_staged_file_name(std::string_view(name).substr(0, name.size() - kScratch.size()), target_name)) {
+      fs::remove_all(it->path(), type_ec);
+      continue;
+    }
+    if (!is_staged_file_name(name, target_name)) continue;
+    if (type != fs::file_type::regular) continue;
     fs::remove(it->path(), type_ec);
   }
 }
@@ -165,7 +172,8 @@ StagedFile::StagedFile(StagedFile&& other) noexcept
     : path_(std::move(other.path_)),
       target_(std::move(other.target_)),
       folder_lock_(std::exchange(other.folder_lock_, -1)),
-      done_(std::exchange(other.done_, true)) {}
+      done_(std::exchange(other.done_, true)),
+      scratch_made_(std::exchange(other.scratch_made_, false)) {}
 
 StagedFile::~StagedFile() {
   if (!done_) {
@@ -174,7 +182,23 @@ StagedFile::~StagedFile() {
     // A rollback journal the engine may have left after a failure.
     fs::remove(fs::path(path_.string() + "-journal"), ec);
   }
+  remove_scratch_folder();
   if (folder_lock_ >= 0) ::close(folder_lock_);
+}
+
+Result<fs::path> StagedFile::scratch_folder() {
+  fs::path folder = path_.string() + std::string(kScratch);
+  if (!scratch_made_) {
+    if (::mkdir(folder.c_str(), 0700) != 0) return fail(system_reason(errno));
+    scratch_made_ = true;
+  }
+  return folder;
+}
+
+void StagedFile::remove_scratch_folder() {
+  if (!std::exchange(scratch_made_, false)) return;
+  std::error_code ec;
+  fs::remove_all(path_.string() + std::string(kScratch), ec);
 }
 
 void StagedFile::start_write_back() const {
@@ -203,12 +227,18 @@ Result<void> StagedFile::replace_target() {
       return fail(system_reason(error));
     }
   }
+  // The new file keeps the permissions of the one it replaces: a file the
+  // user made private stays private.
+  struct stat replaced{};
+  if (::stat(target_.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode))
+    ::chmod(path_.c_str(), replaced.st_mode & 07777);
   if (::rename(path_.c_str(), target_.c_str()) != 0) {
     const int error = errno;
     put_back();
     return fail(system_reason(error));
   }
   done_ = true;
+  remove_scratch_folder();
   for (const Parked& p : parked) ::unlink(p.aside.c_str());
   sync_folder(folder_of(target_));
   return {};

@@ -6,7 +6,7 @@
 // A creation that is killed cannot clean up after itself, so the next one at
 // the same target removes what such creations left: the hidden files named
 // ".NAME.<16 hex digits>.partial" (with the companions the engine or the
-// replacement put beside them). While a creation runs it holds a shared lock
+// replacement put beside them, and a writer's scratch folder). While a creation runs it holds a shared lock
 // on the folder; the cleaning takes the folder's lock exclusively and, when
 // any creation there is still running, leaves everything to a later one.
 #pragma once
@@ -54,6 +54,13 @@ class StagedFile {
   // Where the new content is written.
   const std::filesystem::path& path() const { return path_; }
 
+  // A folder of this creation's own beside the staged file (the staged
+  // file's name and "-scratch"), for a writer that keeps temporary files on
+  // the disk it writes to; made on the first call, removed with all it holds
+  // when the staged file goes or replaces the target. The error is the file
+  // system's reason.
+  Result<std::filesystem::path> scratch_folder();
+
   // Starts writing what has been written to the staged file so far out to
   // the disk, without waiting for it: the sync that completes the file then
   // has that much less to wait for. A hint only; nothing is lost when the
@@ -61,6 +68,7 @@ class StagedFile {
   void start_write_back() const;
 
   // Renames the staged file over the target and makes the rename durable.
+  // The new file keeps the permission bits of the file it replaces.
   // The engine would take a rollback journal, write-ahead log or shared-memory
   // index left beside the old target for the new file's own and play it back
   // into it: they are moved aside first, put back if the rename fails, and
@@ -73,8 +81,11 @@ class StagedFile {
       : path_(std::move(path)), target_(std::move(target)), folder_lock_(folder_lock) {}
   std::filesystem::path path_;
   std::filesystem::path target_;
+  void remove_scratch_folder();
+
   int folder_lock_ = -1;  // the folder, held with a shared lock; -1 when none
   bool done_ = false;
+  bool scratch_made_ = false;
 };
 
 }  // namespace vt::platform

@@ -44,6 +44,11 @@ fs::path resolved_input(const fs::path& path) {
 
 EntryKind input_kind(const fs::path& path) { return entry_kind(resolved_input(path)); }
 
+bool is_dangling_link(const fs::path& path) {
+  struct stat st{};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
 Result<std::vector<std::string>> folder_entries(const fs::path& folder) {
   std::error_code ec;
   std::vector<std::string> names;

@@ -27,6 +27,8 @@ EntryKind entry_kind(const std::filesystem::path& path);
 // given when it cannot be), and what it names.
 std::filesystem::path resolved_input(const std::filesystem::path& path);
 EntryKind input_kind(const std::filesystem::path& path);
+// A symbolic link whose target (after every link) does not exist.
+bool is_dangling_link(const std::filesystem::path& path);
 
 // The names of the entries of a folder, sorted. The error is the system's
 // reason.

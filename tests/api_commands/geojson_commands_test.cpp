@@ -8,9 +8,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "db_utils/network_file_fixture.h"
+#include "support/peak_memory.h"
+#include "support/invoke_session.h"
 
 namespace vt {
 using namespace vt::api_commands;
@@ -31,6 +34,36 @@ class GeoJsonCommandsTest : public test::NetworkFileTest {
     return import_geojson_file(path, network_id, geojson_path, name, std::move(description));
   }
 };
+
+// A large layer read back through `voltaryne invoke` is held about twice at
+// the peak (its text, and its JSON answer with the quotes escaped), not
+// once more for every copy on its way.
+TEST_F(GeoJsonCommandsTest, ALargeLayerIsReadBackHoldingItAboutTwice) {
+  if (!test::kJobPeaksAreMeasured) GTEST_SKIP() << "peaks under AddressSanitizer say little of the program's own";
+  std::string layer = R"({"type":"FeatureCollection","features":[)";
+  for (int i = 0; layer.size() < 64 * test::kMiB; ++i)
+    layer += fmt::format(R"({}{{"type":"Feature","properties":{{"name":"line {}"}},"geometry":{{"type":"LineString",)"
+                         R"("coordinates":[[13.404954,52.520008],[11.576124,48.137154]]}}}})",
+                         i == 0 ? "" : ",", i);
+  layer += "]}";
+  ASSERT_EQ(answer(import(write_file("lines.geojson", layer), "Lines")), "1");
+  const std::uint64_t layer_bytes = layer.size();
+  layer = std::string();
+
+  // The executable's peak resident memory, after a call that reads no layer
+  // and after the one that reads it.
+  test::InvokeSession session(VOLTARYNE_BINARY, {});
+  ASSERT_TRUE(session.send(fmt::format(R"(list_geojson_entries {{"dbPath":"{}","networkId":1}})", path))
+                  .starts_with(R"({"ok":true)"));
+  const std::uint64_t idle = test::peak_resident_bytes(session.pid());
+  const std::string read = session.send(fmt::format(R"(get_geojson_data {{"dbPath":"{}","entryId":1}})", path));
+  const std::uint64_t reading = test::peak_resident_bytes(session.pid());
+  EXPECT_TRUE(read.starts_with(R"({"ok":true,"answer":"{\"type\":\"FeatureCollection\")")) << read.substr(0, 200);
+  EXPECT_GT(read.size(), layer_bytes);
+  EXPECT_EQ(session.finish(), 0);
+  EXPECT_LT(reading - idle, layer_bytes * 5 / 2)
+      << "layer " << layer_bytes / test::kMiB << " MiB, peak " << (reading - idle) / test::kMiB << " MiB above an idle call";
+}
 
 TEST_F(GeoJsonCommandsTest, ImportedTextComesBackByteForByte) {
   const std::string layer = "{ \"type\" : \"FeatureCollection\",\n  \"features\": [], \"name\": \"Bré\" }\n";

@@ -88,6 +88,24 @@ TEST(ModelFile, TheClpProgramReadsTheWrittenModelToTheJobsObjective) {
   }
 }
 
+// A model written over an earlier one keeps that file's permissions: a
+// file the user made private stays private.
+TEST(ModelFile, AReplacedFileKeepsItsPermissions) {
+  for (const mode_t mode : {0600, 0640, 0604}) {
+    SolveNetwork n;
+    small_grid(n);
+    const std::filesystem::path model = n.dir.path() / "model.lp";
+    { std::ofstream(model) << "an earlier model\n"; }
+    ASSERT_EQ(::chmod(model.c_str(), mode), 0);
+    auto report = solve_writing(n, model.string());
+    ASSERT_TRUE(report.ok()) << report.error();
+    struct stat st{};
+    ASSERT_EQ(::stat(model.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
+    EXPECT_NE(file_text(model).find("Kirchhoff"), std::string::npos);
+  }
+}
+
 TEST(ModelFile, NamesAreSpelledForEachFormatAndKeptDistinct) {
   using backend::ModelFormat;
   const std::string long_name = "Line-s[" + std::string(100, 'x') + ",0]";

@@ -58,6 +58,13 @@ TEST_F(OutsideServiceProxy, ReachesAServiceSetOnThisMachine) {
   auto refused = post(server.base_url() + "/v1/voltaryne-capacity-factors");
   EXPECT_FALSE(refused.ok);
   EXPECT_EQ(refused.error, R"(HTTP 401 Unauthorized - {"detail":"unknown key"})");
+
+  // An answer past the cap is named by the cap.
+  server.push(test::reply(200, "[" + std::string(kProxyMaxAnswerBytes, ' ') + "]"));
+  auto huge = post(server.base_url() + "/v1/voltaryne-capacity-factors");
+  EXPECT_FALSE(huge.ok);
+  EXPECT_EQ(huge.error, "Failed to parse JSON response: request or response body error for url (" + server.base_url() +
+                            "/v1/voltaryne-capacity-factors): the answer is larger than 16 MiB");
 }
 
 TEST_F(OutsideServiceProxy, OtherLocalAddressesStayRefused) {

@@ -116,7 +116,10 @@ TEST(HttpClient, FailuresByKind) {
   auto large = http_send(capped);
   ASSERT_TRUE(large);
   ASSERT_TRUE(large->body_error);
-  EXPECT_EQ(large->body_error->cause, "the body is larger than 1000 bytes");
+  EXPECT_EQ(large->body_error->cause, "the answer is larger than 1000 bytes");
+  server.push(test::reply(200, std::string((1 << 20) + 1, 'x')));
+  capped.max_body_bytes = 1 << 20;
+  EXPECT_EQ(http_send(capped)->body_error->cause, "the answer is larger than 1 MiB");
 
   server.push(test::silence());
   HttpRequest hurried = get(url);
@@ -124,8 +127,7 @@ TEST(HttpClient, FailuresByKind) {
   auto silent = http_send(hurried);
   ASSERT_FALSE(silent);
   EXPECT_EQ(silent.error().kind, HttpError::Kind::Request);
-  EXPECT_TRUE(silent.error().to_string().starts_with("error sending request for url (" + url + "): "))
-      << silent.error().to_string();
+  EXPECT_EQ(silent.error().to_string(), "error sending request for url (" + url + "): no answer within 300 ms");
 
   HttpRequest bad_header = get(url);
   bad_header.headers = {{"Bad Name", "v"}};

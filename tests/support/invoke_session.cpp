@@ -61,17 +61,21 @@ InvokeSession::~InvokeSession() {
 std::string InvokeSession::send(const std::string& line) {
   if (!child_->write_stdin(line + "\n")) return "";
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  // Only what came since the last look is searched: an answer may be
+  // many MiB long.
+  std::size_t searched = 0;
   while (true) {
-    if (auto end = out_buffer_.find('\n'); end != std::string::npos) {
+    if (auto end = out_buffer_.find('\n', searched); end != std::string::npos) {
       std::string answer = out_buffer_.substr(0, end);
       out_buffer_.erase(0, end + 1);
       return answer;
     }
+    searched = out_buffer_.size();
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return "";
     pollfd p{child_->stdout_fd(), POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-    char buf[4096];
+    char buf[1 << 16];
     ssize_t n = ::read(child_->stdout_fd(), buf, sizeof buf);
     if (n <= 0) return "";
     out_buffer_.append(buf, static_cast<std::size_t>(n));

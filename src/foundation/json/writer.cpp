@@ -70,6 +70,21 @@ std::string format_float(double value) {
 
 void append_string_literal(std::string& out, std::string_view text) {
   static constexpr char hex[] = "0123456789abcdef";
+  // A long text (a map layer of hundreds of MiB) gets its room at once:
+  // growing by doubling would hold the old and a twice as large new buffer
+  // at the last step. Short ones grow as usual, or many small texts in a
+  // row would each make a new buffer. The room left over lets a transport
+  // wrap the answer in its envelope ({"ok":true,"value":...}) in place.
+  if (text.size() >= (std::size_t{1} << 20)) {
+    std::size_t escaped = 0;
+    for (const char ch : text) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (c < 0x20) escaped += 5;
+      else if (c == '"' || c == '\\') escaped += 1;
+    }
+    constexpr std::size_t kEnvelopeRoom = 64;
+    out.reserve(out.size() + text.size() + escaped + 2 + kEnvelopeRoom);
+  }
   out += '"';
   for (std::size_t i = 0; i < text.size(); ++i) {
     char ch = text[i];

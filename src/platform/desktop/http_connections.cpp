@@ -45,11 +45,13 @@ void HttpSession::read_header() {
   header_->body_limit(std::numeric_limits<std::uint64_t>::max());
   // An idle connection waits for its next request within the same time.
   stream_.expires_after(host_.limits().header_timeout);
+  host_.awaiting_header(this, true);
   http::async_read_header(stream_, buffer_, *header_,
                           [self = self()](beast::error_code ec, std::size_t) { self->on_header(ec); });
 }
 
 void HttpSession::on_header(beast::error_code ec) {
+  host_.awaiting_header(this, false);
   if (ec == http::error::header_limit)
     return respond(http::status::request_header_fields_too_large, "Request header too large", true);
   if (malformed(ec)) return respond(http::status::bad_request, "Bad request", true);
@@ -130,9 +132,14 @@ void HttpSession::on_call_body(beast::error_code ec) {
   host_.call(std::move(body), self());
 }
 
-void HttpSession::answer_call(const BridgeReply& reply) {
+void HttpSession::answer_call(BridgeReply reply) {
   if (ended_) return;
-  std::string body = reply.ok ? "{\"ok\":true,\"value\":" + reply.json + "}" : "{\"ok\":false,\"error\":" + reply.json + "}";
+  // Wrapped where it lies: an answer may be hundreds of MiB (a map layer),
+  // and the JSON writer leaves room for the envelope after a long text.
+  const std::string_view head = reply.ok ? R"({"ok":true,"value":)" : R"({"ok":false,"error":)";
+  std::string body = std::move(reply.json);
+  body.insert(0, head);
+  body.push_back('}');
   http::response<http::string_body> response(http::status::ok, 11);
   response.set(http::field::content_type, "application/json");
   response.set(http::field::cache_control, "no-store");
@@ -143,10 +150,9 @@ void HttpSession::answer_call(const BridgeReply& reply) {
 
 void HttpSession::upgrade_to_event_stream() {
   auto stream = std::make_shared<EventStream>(host_, std::move(stream_));
-  host_.adopt(stream);
-  stream->start(header_->release());
   ended_ = true;
-  host_.forget(this);
+  host_.take_over(this, stream);
+  stream->start(header_->release());
 }
 
 void HttpSession::respond(http::status status, std::string_view text, bool close) {
@@ -220,6 +226,7 @@ void EventStream::on_token(beast::error_code ec) {
     return;
   }
   authorized_ = true;
+  host_.awaiting_header(this, false);
   host_.subscribe(this);
   push(std::make_shared<const std::string>(kConnectedEvent));
   read_next();

@@ -18,6 +18,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include "platform/connection_places.h"
 #include "platform/desktop/http_web_host.h"
 
 namespace vt::platform::browser {
@@ -48,17 +49,22 @@ class ServerSide {
   // Hands a call to the application; its answer comes back through
   // HttpSession::answer_call, if the session is still there.
   virtual void call(std::string body, std::weak_ptr<HttpSession> session) = 0;
-  // The server keeps each connection alive until the connection forgets itself.
-  virtual void adopt(std::shared_ptr<Connection> connection) = 0;
+  // The server keeps each connection alive, in its place, until the
+  // connection forgets itself.
   virtual void forget(Connection* connection) = 0;
+  // A connection waits for a request's header (or an event stream for its
+  // token), or no longer does: while it waits, a newcomer may take its place.
+  virtual void awaiting_header(Connection* connection, bool awaiting) = 0;
+  // `to` takes the place of `from`, which the server forgets.
+  virtual void take_over(Connection* from, std::shared_ptr<Connection> to) = 0;
   // The event streams whose token was accepted get every event.
   virtual void subscribe(EventStream* stream) = 0;
   virtual void unsubscribe(EventStream* stream) = 0;
 };
 
-// A connection the server keeps until it ends; shut() closes its socket at once.
-// A connection the server keeps until it ends; shut() closes its socket at once.
-class Connection : public std::enable_shared_from_this<Connection> {
+// A connection the server keeps, in one of its places, until it ends; shut()
+// closes its socket at once.
+class Connection : public std::enable_shared_from_this<Connection>, public ConnectionPlaces::Seat {
  public:
   virtual ~Connection() = default;
   virtual void shut() = 0;
@@ -95,7 +101,7 @@ class HttpSession final : public Connection {
  public:
   HttpSession(ServerSide& host, tcp::socket socket) : host_(host), stream_(std::move(socket)) {}
   void start() { read_header(); }
-  void answer_call(const BridgeReply& reply);
+  void answer_call(BridgeReply reply);
   void shut() override;
 
  private:

@@ -7,6 +7,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <glib.h>
@@ -41,6 +43,19 @@ std::optional<std::string_view> field(const Fields& fields, std::string_view nam
   return std::string_view(it->value().data(), it->value().size());
 }
 
+// Each place, and each displaced connection until it has ended, is a
+// descriptor: under the usual soft limit of 1,024 the accepting would stop
+// long before the places are full, and no newcomer could take a slow
+// caller's place. The soft limit is raised as far as the hard one allows.
+void allow_descriptors_for(std::size_t connections) {
+  rlimit files{};
+  if (::getrlimit(RLIMIT_NOFILE, &files) != 0) return;
+  const rlim_t wanted = static_cast<rlim_t>(2 * connections + 256);
+  if (files.rlim_cur >= wanted) return;  // RLIM_INFINITY is the largest value
+  files.rlim_cur = std::min(files.rlim_max, wanted);
+  ::setrlimit(RLIMIT_NOFILE, &files);
+}
+
 class HttpWebHost final : public BrowserHost, public ServerSide {
  public:
   HttpWebHost(BrowserOptions options, PageSource pages, std::string token)
@@ -66,6 +81,7 @@ class HttpWebHost final : public BrowserHost, public ServerSide {
     if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
     if (ec) return fail(fmt::format("cannot listen on 127.0.0.1:{}: {}", options_.port, lowercase_first(ec.message())));
     port_ = acceptor_.local_endpoint().port();
+    allow_descriptors_for(options_.limits.max_connections);
     return {};
   }
 
@@ -142,18 +158,26 @@ class HttpWebHost final : public BrowserHost, public ServerSide {
     run_on_main_thread([this, alive, body = std::move(body), session, io = io_]() mutable {
       if (!*alive || client_ == nullptr) return;
       client_->on_message(std::move(body), [session, io](BridgeReply reply) {
-        asio::post(*io, [session, reply = std::move(reply)] {
-          if (auto live = session.lock()) live->answer_call(reply);
+        asio::post(*io, [session, reply = std::move(reply)]() mutable {
+          if (auto live = session.lock()) live->answer_call(std::move(reply));
         });
       });
     });
   }
 
-  void adopt(std::shared_ptr<Connection> connection) override {
-    Connection* key = connection.get();
-    connections_.emplace(key, std::move(connection));
+  void forget(Connection* connection) override {
+    places_.leave(*connection);
+    connections_.erase(connection);
   }
-  void forget(Connection* connection) override { connections_.erase(connection); }
+  void awaiting_header(Connection* connection, bool awaiting) override {
+    places_.set_awaiting_header(*connection, awaiting);
+  }
+  void take_over(Connection* from, std::shared_ptr<Connection> to) override {
+    places_.hand_over(*from, *to);
+    Connection* key = to.get();
+    connections_.emplace(key, std::move(to));
+    connections_.erase(from);
+  }
   void subscribe(EventStream* stream) override { subscribers_.insert(stream); }
   void unsubscribe(EventStream* stream) override { subscribers_.erase(stream); }
 
@@ -170,12 +194,18 @@ class HttpWebHost final : public BrowserHost, public ServerSide {
         });
         return;
       }
-      if (connections_.size() >= options_.limits.max_connections) {
+      // Displaced connections end within moments; the second bound only
+      // holds should they not.
+      ConnectionPlaces::Admission admission;
+      if (connections_.size() < 2 * options_.limits.max_connections) admission = places_.admit();
+      if (!admission.admitted) {
         socket.close(ec);
       } else {
+        if (admission.displaced != nullptr) static_cast<Connection*>(admission.displaced)->shut();
         socket.set_option(tcp::no_delay(true), ec);
         auto session = std::make_shared<HttpSession>(*this, std::move(socket));
-        adopt(session);
+        places_.sit(*session);
+        connections_.emplace(session.get(), session);
         session->start();
       }
       accept();
@@ -218,6 +248,7 @@ class HttpWebHost final : public BrowserHost, public ServerSide {
   WebHostClient* client_ = nullptr;
   std::atomic<bool> closing_{false};
   // The server's thread alone touches these.
+  ConnectionPlaces places_{options_.limits.max_connections};
   std::unordered_map<Connection*, std::shared_ptr<Connection>> connections_;
   std::unordered_set<EventStream*> subscribers_;
   std::chrono::steady_clock::time_point refusal_window_start_;

@@ -52,7 +52,11 @@ struct BrowserLimits {
   // A call's body must arrive within this, and an answer be taken.
   std::chrono::milliseconds body_timeout{60'000};
   std::size_t max_call_size = std::size_t{64} << 20;
-  // Connections beyond this many are closed as soon as they are accepted.
+  // Places for connections: when every one is taken, a newcomer takes the
+  // place of the connection that has waited longest for a request's header
+  // (or an event stream for its token), which is closed; only when every
+  // place holds a request under way or a page's event stream is the
+  // newcomer closed at once (platform/connection_places.h).
   std::size_t max_connections = 1000;
 };
 

@@ -25,6 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using test::JobKind;
 using test::QuietContext;
 using test::run_job;
 
@@ -45,6 +46,12 @@ std::vector<std::string> open_files_in(const fs::path& folder) {
     if (!ec && target.string().starts_with(prefix)) open.push_back(target.string());
   }
   return open;
+}
+
+std::vector<std::string> entries_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  return names;
 }
 
 // The file size limit of this process, for the length of a scope; writes
@@ -98,12 +105,42 @@ TEST(NetcdfExportFailure, ARefusedWriteLeavesNoPartialFileNothingOpenAndTheOldOu
   ASSERT_FALSE(failed.ok());
   EXPECT_TRUE(failed.error().ends_with(": File too large")) << failed.error();
   EXPECT_EQ(open_files_in(out_dir), std::vector<std::string>{}) << "a descriptor stays open on the partial file";
-  std::vector<std::string> left;
-  for (const auto& entry : fs::directory_iterator(out_dir)) left.push_back(entry.path().filename().string());
-  EXPECT_EQ(left, std::vector<std::string>{"model.nc"});
+  EXPECT_EQ(entries_in(out_dir), std::vector<std::string>{"model.nc"});
   EXPECT_EQ(bytes_of(target), earlier);
 
   ASSERT_TRUE(run_job({"export", "netcdf"}, export_nc).ok()) << "a later export works again";
+}
+
+// Each export kind that meets a file size limit (as a full disk or a quota
+// would stop it) fails naming the reason, and holds nothing open in the
+// folder, deleted or not: the space it took comes back at once.
+TEST(ExportFailure, EachKindThatCannotWriteHoldsNothingOpen) {
+  test::TempDir dir;
+  test::write_pypsa_csv_fixture(dir.path() / "source");
+  const fs::path db = dir.path() / "model.db", out_dir = dir.path() / "out";
+  ASSERT_TRUE(run_job({"import", "csv"}, {{"csv_directory", (dir.path() / "source").string()},
+                                          {"db_path", db.string()}, {"network_name", "three buses"}})
+                  .ok());
+  fs::create_directories(out_dir);
+  const std::vector<std::pair<JobKind, json::Json>> exports = {
+      {{"export", "excel"}, {{"db_path", db.string()}, {"network_id", 1}, {"output_path", (out_dir / "book0.xlsx").string()}}},
+      {{"export", "netcdf"}, {{"db_path", db.string()}, {"network_id", 1}, {"output_path", (out_dir / "model.nc").string()}}},
+      {{"export", "csv"}, {{"db_path", db.string()}, {"network_id", 1}, {"output_directory", (out_dir / "csv").string()}}},
+  };
+  for (const auto& [kind, metadata] : exports) {
+    SCOPED_TRACE(kind.format);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      Result<std::string> failed = std::string();
+      {
+        FileSizeLimit limit(512);
+        failed = run_job(kind, metadata);
+      }
+      ASSERT_FALSE(failed.ok());
+      EXPECT_TRUE(failed.error().ends_with(": File too large")) << failed.error();
+      EXPECT_EQ(open_files_in(out_dir), std::vector<std::string>{});
+      EXPECT_EQ(entries_in(out_dir), std::vector<std::string>{}) << "the partial output stays";
+    }
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <sched.h>
 #include <sqlite3.h>
 #include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <csignal>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <thread>
 
@@ -51,6 +53,8 @@ TEST(JobTargets, PathsThatAreNotAFullPathToAFileAreRefusedBeforeAnythingIsRead) 
   TempDir dir;
   const fs::path folder = dir.path() / "a folder";
   fs::create_directories(folder);
+  const fs::path dangling = dir.path() / "gone.db";
+  fs::create_symlink(dir.path() / "never made.db", dangling);
   // The kinds that write a database, each with sources that need not exist:
   // the target is checked first.
   const std::vector<std::pair<JobKind, std::function<json::Json(const std::string&)>>> kinds = {
@@ -76,6 +80,9 @@ TEST(JobTargets, PathsThatAreNotAFullPathToAFileAreRefusedBeforeAnythingIsRead) 
        "Will not write the database to /dev/zero: it is a device or other special file, not a database file"},
       {folder.string(),
        fmt::format("Will not write the database to {}: it is a folder, not a database file", folder.string())},
+      {dangling.string(), fmt::format("Will not write the database to {}: it is a link to nothing (what it names "
+                                      "does not exist), not a database file",
+                                      dangling.string())},
   };
   for (const auto& [kind, metadata] : kinds) {
     for (const auto& [target, error] : targets) {
@@ -93,6 +100,10 @@ TEST(JobTargets, PathsThatAreNotAFullPathToAFileAreRefusedBeforeAnythingIsRead) 
                                                  {"network_id", 1}, {"output_path", "model.nc"}});
   ASSERT_FALSE(exported.ok());
   EXPECT_EQ(exported.error(), "model.nc is a relative path: give the full path, from the root folder");
+  // So is the file a solve writes its results into.
+  auto solved = run_job({"solve", ""}, {{"db_path", "models/net.db"}, {"network_id", 1}});
+  ASSERT_FALSE(solved.ok());
+  EXPECT_EQ(solved.error(), "models/net.db is a relative path: give the full path, from the root folder");
 }
 
 // A new file's schema is made while the source is read: a source that cannot
@@ -213,6 +224,17 @@ TEST(JobTargets, ALockAnotherProgramHoldsIsNamedAsALock) {
         {"network_name", "second"}}},
       {"a new time axis from a file another program holds whole", "BEGIN EXCLUSIVE", {"time_axis_modification", ""},
        time_axis_metadata(held, (dir.path() / "axis.db").string())},
+      {"a solve of a file another program holds whole", "BEGIN EXCLUSIVE", {"solve", ""},
+       {{"db_path", held.string()}, {"network_id", 1}, {"solver_name", "highs"}}},
+      {"a NetCDF export", "BEGIN EXCLUSIVE", {"export", "netcdf"},
+       {{"export_type", "netcdf"}, {"db_path", held.string()}, {"network_id", 1},
+        {"output_path", (dir.path() / "out.nc").string()}}},
+      {"a CSV export", "BEGIN EXCLUSIVE", {"export", "csv"},
+       {{"export_type", "csv"}, {"db_path", held.string()}, {"network_id", 1},
+        {"output_directory", (dir.path() / "out").string()}}},
+      {"an Excel export", "BEGIN EXCLUSIVE", {"export", "excel"},
+       {{"export_type", "excel"}, {"db_path", held.string()}, {"network_id", 1},
+        {"output_path", (dir.path() / "out.xlsx").string()}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -223,14 +245,49 @@ TEST(JobTargets, ALockAnotherProgramHoldsIsNamedAsALock) {
   }
 }
 
+// A series file that cannot be read fails the import (while the static
+// tables are written) with a text that names the file and what was wrong.
+TEST(JobTargets, ASeriesFileThatCannotBeReadIsNamedInTheImportsFailure) {
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* expected;
+  };
+  std::string bad_value = "snapshot,city\n", extra_field = "snapshot,city\n";
+  for (int h = 0; h < test::kFixtureSnapshots; ++h) {
+    const std::string t = fmt::format("2030-01-01 {:02}:00:00", h);
+    bad_value += t + (h == 3 ? ",abc\n" : ",1\n");
+    extra_field += t + (h == 3 ? ",1,2\n" : ",1\n");
+  }
+  const std::vector<Case> cases = {
+      {"fewer rows than snapshots", "snapshot,city\n2030-01-01 00:00:00,1\n2030-01-01 01:00:00,2\n",
+       "has 2 rows of values for 24 snapshots"},
+      {"a value that is not a number", bad_value, "line 5: 'abc' is not a number"},
+      {"a row with an extra field", extra_field, "line 5: 3 fields where the header has 2"},
+      {"a header without rows", "snapshot,city\n", "has 0 rows of values for 24 snapshots"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    test::write_pypsa_csv_fixture(dir.path() / "csv");
+    const fs::path file = dir.path() / "csv" / "loads-p_set.csv";
+    test::write_text_file(file, c.text);
+    auto run = run_job({"import", "csv"}, {{"import_type", "csv"}, {"csv_directory", (dir.path() / "csv").string()},
+                                           {"db_path", (dir.path() / "model.db").string()}, {"network_name", "n"}});
+    ASSERT_FALSE(run.ok());
+    EXPECT_NE(run.error().find(file.string()), std::string::npos) << run.error();
+    EXPECT_NE(run.error().find(c.expected), std::string::npos) << run.error();
+  }
+}
+
 // The real backend, started in a mount namespace of its own in which
-// `folder` is a file system of one page (4 KiB): whatever it writes there meets a full
-// disk. Between fork and exec the child makes system calls only (this
-// process has threads). Not started where the system lets no process make
-// such a namespace.
+// `folder` is a small file system (one page, 4 KiB, unless `size` says
+// otherwise): whatever it writes there meets a full disk. Between fork and
+// exec the child makes system calls only (this process has threads). Not
+// started where the system lets no process make such a namespace.
 class BackendOnAFullDisk {
  public:
-  BackendOnAFullDisk(const fs::path& folder, const fs::path& log) {
+  BackendOnAFullDisk(const fs::path& folder, const fs::path& log, const char* size = "size=4k") {
     const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const std::string uid_map = fmt::format("0 {} 1", getuid()), gid_map = fmt::format("0 {} 1", getgid());
     const char* argv[] = {VOLTARYNE_BACKEND_BINARY, "--host", "127.0.0.1", "--port", "0", nullptr};
@@ -251,7 +308,7 @@ class BackendOnAFullDisk {
         write_file("/proc/self/gid_map", gid_map);
       }
       if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-          mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=4k") != 0)
+          mount("tmpfs", folder.c_str(), "tmpfs", 0, size) != 0)
         _exit(97);
       dup2(out, 1);
       dup2(out, 2);
@@ -282,6 +339,7 @@ class BackendOnAFullDisk {
   BackendOnAFullDisk& operator=(const BackendOnAFullDisk&) = delete;
 
   bool started() const { return port_ != 0; }
+  pid_t pid() const { return pid_; }
   httplib::Client client() const {
     httplib::Client client("127.0.0.1", port_);
     client.set_read_timeout(60, 0);
@@ -293,15 +351,43 @@ class BackendOnAFullDisk {
   std::uint16_t port_ = 0;
 };
 
-TEST(JobTargets, AFullDiskIsNamedWithTheFileThatDidNotFit) {
+// What the backend holds open on `folder` (deleted files show with
+// " (deleted)"), and the blocks taken on the file system there, as the
+// backend sees it.
+std::vector<std::string> held_open(pid_t pid, const fs::path& folder) {
+  std::vector<std::string> open;
+  std::error_code ec;
+  for (fs::directory_iterator it(fmt::format("/proc/{}/fd", pid), ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code link_ec;
+    const std::string target = fs::read_symlink(it->path(), link_ec).string();
+    if (!link_ec && target.starts_with(folder.string() + "/")) open.push_back(target);
+  }
+  return open;
+}
+std::optional<std::uint64_t> blocks_taken(pid_t pid, const fs::path& folder) {
+  struct statvfs fs_info{};
+  if (::statvfs(fmt::format("/proc/{}/root{}", pid, folder.string()).c_str(), &fs_info) != 0) return std::nullopt;
+  return fs_info.f_blocks - fs_info.f_bfree;
+}
+
+// Every kind of write that fails on a full disk names the file that did not
+// fit, and gives back what it took: nothing of the backend stays open
+// there, the disk is as empty as before, and the next write finds all of it.
+TEST(JobTargets, AFullDiskIsNamedWithTheFileThatDidNotFitAndGivenBack) {
   TempDir dir;
   const fs::path source = dir.path() / "source.db";
   import_fixture(dir, source);
   const fs::path full = dir.path() / "full";
   fs::create_directories(full);
-  BackendOnAFullDisk backend(full, dir.path() / "backend.log");
+  // Room for the writers' first files, not for their whole output.
+  BackendOnAFullDisk backend(full, dir.path() / "backend.log", "size=8k");
   if (!backend.started()) GTEST_SKIP() << "this system lets no process mount a file system of its own";
   httplib::Client client = backend.client();
+  const auto empty = blocks_taken(backend.pid(), full);
+  const auto given_back = [&] {
+    EXPECT_EQ(held_open(backend.pid(), full), std::vector<std::string>{});
+    if (empty) EXPECT_EQ(blocks_taken(backend.pid(), full), empty);
+  };
   const std::string no_space = "No space left on device";
   struct Case {
     const char* what;
@@ -337,8 +423,25 @@ TEST(JobTargets, AFullDiskIsNamedWithTheFileThatDidNotFit) {
     std::printf("%s: %s\n", c.what, error.c_str());
     EXPECT_NE(error.find(c.error), std::string::npos) << error;
     EXPECT_EQ(error.find("ZIP_ERRNO"), std::string::npos) << error;
+    given_back();
+  }
+  // The direct route of the Excel export, as the page's export dialog takes
+  // it, again and again.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    auto r = client.Post("/api/excel/export",
+                         json::Json{{"db_path", source.string()}, {"network_id", 1},
+                                    {"output_path", (full / "book0.xlsx").string()}, {"scenario_id", nullptr}}
+                             .dump(),
+                         "application/json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 500) << r->body;
+    EXPECT_NE(r->body.find("Cannot write " + (full / "book0.xlsx").string() + ": No space left on device"),
+              std::string::npos)
+        << r->body;
+    given_back();
   }
 }
+
 
 }  // namespace
 }  // namespace vt::backend

@@ -1,8 +1,9 @@
-// Runs a transfer job kind as the queue would, with a context that ignores
-// progress and is never cancelled: for the transfer tests.
+// Runs a transfer job kind (or a solve) as the queue would, with a context
+// that ignores progress and is never cancelled: for the transfer tests.
 #pragma once
 
 #include "backend/jobs/job_kinds.h"
+#include "backend/solve/solve_job.h"
 #include "backend/transfer/transfer_jobs.h"
 #include "foundation/json/json.h"
 
@@ -25,6 +26,7 @@ inline Result<std::string> run_job(const JobKind& kind, const json::Json& metada
   backend::register_export_jobs(kinds);
   backend::register_excel_jobs(kinds);
   backend::register_time_axis_job(kinds);
+  backend::register_solve_job(kinds);
   const JobKindEntry* entry = kinds.find(kind);
   if (entry == nullptr) return fail("no runner");
   TRY(entry->check(metadata));

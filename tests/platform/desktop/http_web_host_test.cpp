@@ -20,6 +20,7 @@
 
 #include "foundation/log.h"
 #include "support/held_port.h"
+#include "support/slow_callers.h"
 
 namespace vt::platform {
 namespace {
@@ -212,12 +213,15 @@ class EchoClient : public WebHostClient {
 // A running browser-mode server on a free port, with short time-outs.
 class BrowserServer : public ::testing::Test {
  protected:
-  void SetUp() override { start({}); }
+  void SetUp() override {
+    BrowserLimits limits;
+    limits.header_timeout = 500ms;
+    limits.body_timeout = 1s;
+    start(limits);
+  }
   void TearDown() override { stop(); }
 
   void start(BrowserLimits limits) {
-    limits.header_timeout = 500ms;
-    limits.body_timeout = 1s;
     auto made = make_browser_host({.port = 0, .limits = limits}, [](std::string_view path) {
       PageResponse page;
       page.content_type = "text/html; charset=utf-8";
@@ -355,6 +359,47 @@ TEST_F(BrowserServer, ABurstOfConnectionsIsAnsweredInFull) {
   for (auto& client : clients) answered += client->read_answer().status == 200 ? 1 : 0;
   EXPECT_EQ(connected, kBurst);
   EXPECT_EQ(answered, kBurst);
+}
+
+// Twice as many callers as the server has places trickle their headers a
+// byte at a time and come back whenever it closes them, with a header
+// time-out longer than the test: only a newcomer's taking the place of the
+// longest wait keeps the page's calls answered, and the page's own event
+// stream keeps its place throughout.
+TEST_F(BrowserServer, ThePagesCallsAreAnsweredWhileTwoThousandCallersTrickleTheirHeaders) {
+  constexpr int kCrowd = 2000;
+  rlimit files{};
+  ::getrlimit(RLIMIT_NOFILE, &files);
+  // Both ends live in this process: the crowd, and the server's places and
+  // the connections it is closing.
+  const rlim_t needed = 3 * kCrowd + 256;
+  if (files.rlim_cur < needed) {
+    files.rlim_cur = std::min<rlim_t>(files.rlim_max, needed);
+    ::setrlimit(RLIMIT_NOFILE, &files);
+  }
+  if (files.rlim_cur < needed) GTEST_SKIP() << "this system allows fewer than " << needed << " open files";
+  stop();
+  BrowserLimits limits;  // the places `voltaryne serve` has
+  ASSERT_LT(limits.max_connections, static_cast<std::size_t>(kCrowd));
+  limits.header_timeout = 10min;
+  start(limits);
+
+  RawClient page_events(port_);
+  ASSERT_TRUE(page_events.open_event_stream(port_));
+  page_events.send_text(token_);
+  ASSERT_EQ(page_events.read_frame().payload, R"({"event":"bridge://connection","payload":{"state":"connected"}})");
+
+  test::Tricklers crowd(port_, kCrowd);
+  std::vector<int> answered;
+  for (int round = 0; round < 10; ++round) {
+    crowd.step();
+    answered.push_back(RawClient(port_).request("POST", "/bridge/invoke", port_, {token_header()}, "{}").status);
+  }
+  EXPECT_EQ(answered, std::vector<int>(answered.size(), 200));
+  EXPECT_GT(crowd.reconnected(), 0) << "no slow caller was ever closed";
+
+  host_->send_event(R"({"event":"main-log","payload":"still here"})");
+  EXPECT_EQ(page_events.read_frame().payload, R"({"event":"main-log","payload":"still here"})");
 }
 
 TEST_F(BrowserServer, EventStreamsHoldNoWorkerAndGetEveryEventInOrder) {
