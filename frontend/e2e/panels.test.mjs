@@ -120,28 +120,31 @@ test('file browser, network tree, settings, terminal and assistant on one databa
   await page.waitForFunction(() => document.querySelector('[data-testid="status-network"]')?.textContent?.includes('Nordic Grid'));
   await page.screenshot({ path: `${SCREENSHOTS}/panels-tree.png` });
 
-  // Settings: one wrong field keeps every stored value; right ones are saved and read back.
+  // Settings: one wrong field keeps every stored value; right ones are saved
+  // and read back. Theme Preference is free text: "purple" is kept.
   await page.getByRole('button', { name: 'Settings', exact: true }).click();
   const dialog = page.getByTestId('settings-dialog');
-  await dialog.getByLabel('Default Solver', { exact: true }).fill('highs');
+  await dialog.getByLabel('Default Solver', { exact: true }).fill('fastest');
   await dialog.getByLabel('Theme Preference', { exact: true }).fill('purple');
   await dialog.getByRole('button', { name: 'Save Settings' }).click();
-  await dialog.getByRole('alert').waitFor();
+  assert.match(await dialog.getByRole('alert').textContent(), /^Default Solver must be one of highs, /);
   await page.screenshot({ path: `${SCREENSHOTS}/panels-settings-refused.png` });
   await dialog.getByRole('button', { name: 'Cancel' }).click();
   await page.getByRole('button', { name: 'Settings', exact: true }).click();
   await page.getByTestId('settings-dialog').waitFor();
   assert.equal(await page.getByTestId('settings-dialog').getByLabel('Default Solver', { exact: true }).inputValue(), '', 'nothing was saved');
   await page.getByTestId('settings-dialog').getByLabel('Default Solver', { exact: true }).fill('highs');
-  await page.getByTestId('settings-dialog').getByLabel('Theme Preference', { exact: true }).fill('dark');
+  await page.getByTestId('settings-dialog').getByLabel('Theme Preference', { exact: true }).fill('purple');
   await page.getByTestId('settings-dialog').getByRole('button', { name: 'Save Settings' }).click();
   await page.getByTestId('settings-dialog').getByText('Settings saved successfully!').waitFor();
+  await page.screenshot({ path: `${SCREENSHOTS}/panels-settings-saved.png` });
   await page.getByTestId('settings-dialog').getByRole('button', { name: 'Cancel' }).click();
   await page.getByTestId('settings-dialog').waitFor({ state: 'detached' });
   await page.getByRole('button', { name: 'Settings', exact: true }).click();
   const reopened = page.getByTestId('settings-dialog');
   await page.waitForFunction(() => document.querySelector('[aria-label="Default Solver"]')?.value === 'highs');
-  assert.equal(await reopened.getByLabel('Theme Preference', { exact: true }).inputValue(), 'dark');
+  assert.equal(await reopened.getByLabel('Theme Preference', { exact: true }).inputValue(), 'purple');
+  assert.equal(invoke(env, 'get_user_setting', { key: 'theme_preference' }), 'purple');
   await reopened.getByRole('button', { name: 'Cancel' }).click();
 
   // The terminal runs a command and shows its output.
