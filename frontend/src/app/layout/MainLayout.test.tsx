@@ -98,6 +98,23 @@ describe('MainLayout', () => {
 
   it('toolbar and shortcuts toggle the areas and the theme', async () => {
     render(<App />);
+    // The tooltips are the buttons' texts alone; the shortcuts are named to assistive technology.
+    const toolbar = screen.getByTestId('header-toolbar');
+    expect(
+      within(toolbar)
+        .getAllByRole('button')
+        .map((b) => [b.getAttribute('title'), b.getAttribute('aria-keyshortcuts')]),
+    ).toEqual([
+      ['File Operations', null],
+      ['Starter Models', null],
+      ['Toolbox', null],
+      ['Docs', null],
+      ['Settings', null],
+      ['Toggle Left Panel', 'Control+B'],
+      ['Toggle Bottom Panel', 'Control+J'],
+      ['Toggle Right Panel', 'Control+Alt+B'],
+      ['Toggle Theme', 'Control+Shift+L'],
+    ]);
     fireEvent.click(screen.getByRole('button', { name: /^Toggle Bottom Panel/ }));
     expect(screen.getByTestId('job-list-empty').textContent).toContain('No jobs yet');
     fireEvent.keyDown(window, { key: 'j', code: 'KeyJ', ctrlKey: true });
