@@ -117,7 +117,7 @@ test('a p_max_pu profile from the timeseries editor, exported and imported again
   await page.waitForSelector('[data-testid="timeseries-editor"]');
   await page.fill('#param-baseValue', '0.8');
   await page.click('[data-testid="timeseries-editor"] button:text-is("Generate")');
-  await page.waitForSelector(CHART_LINE);
+  await page.waitForSelector(CHART_LINE, { state: 'attached' });
   await shot('editors-timeseries-generated');
   await page.click('[data-testid="timeseries-editor"] button:has-text("Save")');
   await page.waitForSelector('[data-testid="timeseries-modal"]', { state: 'detached' });
@@ -129,7 +129,7 @@ test('a p_max_pu profile from the timeseries editor, exported and imported again
 
   // Export the series (the browser downloads it), change it, import it again.
   await page.click(`${row} [data-testid="timeseries-button-p_max_pu"]`);
-  await page.waitForSelector(CHART_LINE);
+  await page.waitForSelector(CHART_LINE, { state: 'attached' });
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('button:has-text("Export CSV")')]);
   assert.equal(download.suggestedFilename(), `Generator ${generatorId}_p_max_pu_timeseries.csv`);
   // The chart's rows as the chart shows them (the whole day fits its window); the import reads them back.

@@ -5,6 +5,7 @@
 // answers a question about the model with the figures read from its file (the
 // language model is a loopback stand-in that quotes the facts it was sent).
 import assert from 'node:assert/strict';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
@@ -14,11 +15,13 @@ import {
   createModel,
   invoke,
   makeHome,
+  openDatabaseInPage,
   SCREENSHOTS,
   servedAddress,
   start,
   startLanguageModelStub,
   stop,
+  waitFor,
 } from './support.mjs';
 
 let home;
@@ -70,6 +73,26 @@ test('file browser, network tree, settings, terminal and assistant on one databa
   page.on('pageerror', (error) => failures.push(String(error)));
   await page.goto(address);
   await page.waitForSelector('[data-testid="main-layout"]');
+
+  // "Open Database…" on a file that does not open says why in the page's
+  // alert (the native message dialog, answered from the script).
+  const notes = path.join(home.path, 'notes.txt');
+  const broken = path.join(home.path, 'broken.db');
+  writeFileSync(notes, 'not a database\n');
+  writeFileSync(broken, 'not a database either\n');
+  const messages = () =>
+    (existsSync(`${dialogAnswers}.asked`) ? readFileSync(`${dialogAnswers}.asked`, 'utf8').trim().split('\n') : [])
+      .map((line) => JSON.parse(line))
+      .filter((asked) => asked.dialog === 'message')
+      .map((asked) => asked.message);
+  await openDatabaseInPage(page, notes);
+  await waitFor('the first alert', () => messages().length === 1);
+  await openDatabaseInPage(page, broken);
+  await waitFor('the second alert', () => messages().length === 2);
+  const [notDatabase, unreadable] = messages();
+  assert.equal(notDatabase, `Failed to open database: ${notes} is not a network database (a .db file)`);
+  assert.match(unreadable, /^Failed to open database: .+/);
+  assert.equal(await page.getByTestId('status-network').textContent(), 'No network open');
 
   // The file browser goes to the model's folder (the page's path dialog
   // answers it) and loads the database from its context menu.
