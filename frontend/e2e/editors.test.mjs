@@ -158,14 +158,17 @@ test('a p_max_pu profile from the timeseries editor, exported and imported again
   assert.equal(await chart.locator('.recharts-line').count(), 1);
   assert.ok((await chart.locator('.recharts-cartesian-grid-horizontal line').count()) >= 3, 'horizontal grid lines');
   assert.equal(await chart.locator('.recharts-cartesian-grid-vertical line').count(), 0);
-  const ticks = await chart.locator('.recharts-xAxis .recharts-cartesian-axis-tick text').evaluateAll((texts) => texts.map((t) => t.getBoundingClientRect()));
+  // The time axis's tick labels (the value axis's are numbers), left to right.
+  const ticks = await chart
+    .locator('.recharts-cartesian-axis-tick-value')
+    .evaluateAll((texts) => texts.filter((t) => /^2026-/.test(t.textContent)).map((t) => t.getBoundingClientRect().toJSON()).sort((a, b) => a.x - b.x));
   assert.ok(ticks.length >= 2, 'time ticks');
   for (let i = 1; i < ticks.length; i++) assert.ok(ticks[i].left - ticks[i - 1].right >= 0 && ticks[i].x - ticks[i - 1].x >= 32, JSON.stringify(ticks));
   const plot = await chart.getByTestId('chart-plot').boundingBox();
   await page.mouse.move(plot.x + plot.width / 2, plot.y + plot.height / 2);
   const tooltip = chart.getByTestId('editor-tooltip');
   await tooltip.waitFor();
-  assert.match(await tooltip.textContent(), /^Period: \d+2026-01-01 \d\d:00:00Value: 0\.(250|500)$/);
+  assert.match(await tooltip.textContent(), /^Period: \d+2026-01-01 \d\d:00:00Value: 0\.(250|500) per unit$/);
   await shot('editors-timeseries-chart');
   const [image] = await Promise.all([page.waitForEvent('download'), chart.getByRole('button', { name: 'Export PNG' }).click()]);
   assert.equal(image.suggestedFilename(), `Generator ${generatorId}_p_max_pu_timeseries.png`);
