@@ -11,6 +11,8 @@ import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
 import { createModel, invoke, makeHome, openDatabaseInPage, revealInGrid, SCREENSHOTS, start, stop, waitFor } from './support.mjs';
 
+// The editor's chart line, drawn.
+const CHART_LINE = '[data-testid="editor-chart"] .recharts-line-curve';
 const CHROMIUM_FLAGS = ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-sync'];
 
 let home;
@@ -115,7 +117,7 @@ test('a p_max_pu profile from the timeseries editor, exported and imported again
   await page.waitForSelector('[data-testid="timeseries-editor"]');
   await page.fill('#param-baseValue', '0.8');
   await page.click('[data-testid="timeseries-editor"] button:text-is("Generate")');
-  await page.waitForSelector('[data-testid="series-chart"]');
+  await page.waitForSelector(CHART_LINE, { state: 'attached' });
   await shot('editors-timeseries-generated');
   await page.click('[data-testid="timeseries-editor"] button:has-text("Save")');
   await page.waitForSelector('[data-testid="timeseries-modal"]', { state: 'detached' });
@@ -127,7 +129,7 @@ test('a p_max_pu profile from the timeseries editor, exported and imported again
 
   // Export the series (the browser downloads it), change it, import it again.
   await page.click(`${row} [data-testid="timeseries-button-p_max_pu"]`);
-  await page.waitForSelector('[data-testid="series-chart"]');
+  await page.waitForSelector(CHART_LINE, { state: 'attached' });
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('button:has-text("Export CSV")')]);
   assert.equal(download.suggestedFilename(), `Generator ${generatorId}_p_max_pu_timeseries.csv`);
   // The chart's rows as the chart shows them (the whole day fits its window); the import reads them back.
@@ -147,6 +149,30 @@ test('a p_max_pu profile from the timeseries editor, exported and imported again
   assert.match(report, new RegExp(`Line ${periods.length + 2}: period already given on line 4`));
   assert.match(report, /not a date/);
   await shot('editors-timeseries-imported');
+
+  // The chart is the kit's chart card: one smooth line, horizontal grid
+  // lines, time ticks at least 32 px apart, the hovered period's tooltip,
+  // and a PNG of the plot as drawn.
+  const chart = page.getByTestId('editor-chart');
+  await page.waitForFunction((sel) => /C/.test(document.querySelector(sel)?.getAttribute('d') ?? ''), CHART_LINE);
+  assert.equal(await chart.locator('.recharts-line').count(), 1);
+  assert.ok((await chart.locator('.recharts-cartesian-grid-horizontal line').count()) >= 3, 'horizontal grid lines');
+  assert.equal(await chart.locator('.recharts-cartesian-grid-vertical line').count(), 0);
+  // The time axis's tick labels (the value axis's are numbers), left to right.
+  const ticks = await chart
+    .locator('.recharts-cartesian-axis-tick-value')
+    .evaluateAll((texts) => texts.filter((t) => /^2026-/.test(t.textContent)).map((t) => t.getBoundingClientRect().toJSON()).sort((a, b) => a.x - b.x));
+  assert.ok(ticks.length >= 2, 'time ticks');
+  for (let i = 1; i < ticks.length; i++) assert.ok(ticks[i].left - ticks[i - 1].right >= 0 && ticks[i].x - ticks[i - 1].x >= 32, JSON.stringify(ticks));
+  const plot = await chart.getByTestId('chart-plot').boundingBox();
+  await page.mouse.move(plot.x + plot.width / 2, plot.y + plot.height / 2);
+  const tooltip = chart.getByTestId('editor-tooltip');
+  await tooltip.waitFor();
+  assert.match(await tooltip.textContent(), /^Period: \d+2026-01-01 \d\d:00:00Value: 0\.(250|500) per unit$/);
+  await shot('editors-timeseries-chart');
+  const [image] = await Promise.all([page.waitForEvent('download'), chart.getByRole('button', { name: 'Export PNG' }).click()]);
+  assert.equal(image.suggestedFilename(), `Generator ${generatorId}_p_max_pu_timeseries.png`);
+  await image.saveAs(path.join(SCREENSHOTS, 'editors-timeseries-export.png'));
   await page.click('[data-testid="timeseries-editor"] button:has-text("Save")');
   await page.waitForSelector('[data-testid="timeseries-modal"]', { state: 'detached' });
   const reread = call('get_timeseries_attribute', { dbPath: model.dbPath, componentId: generatorId, attributeName: 'p_max_pu', scenarioId: null });

@@ -147,7 +147,7 @@ test("a bus deleted in its table is confirmed in the program's own dialog, with 
 
   await page.getByRole('checkbox', { name: 'Select North' }).click();
   await page.getByRole('button', { name: /^Delete selected components/ }).click();
-  await confirmation.getByRole('button', { name: 'Delete Bus' }).click();
+  await confirmation.getByRole('button', { name: 'Delete BUS', exact: true }).click();
   await waitFor('the bus deleted', () => !buses().some((b) => b.name === 'North'), 20000);
   assert.deepEqual(failures, []);
 });

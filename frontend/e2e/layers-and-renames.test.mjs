@@ -98,6 +98,11 @@ test('a GeoJSON file stored as a layer through "Import GeoJSON File"; the tree l
   await dialog.getByText('GeoJSON layer imported successfully!').waitFor();
   await shot('geojson-imported');
   await dialog.waitFor({ state: 'detached' });
+  // Counted at once, while the node is still collapsed.
+  await layers.getByTestId('tree-count').waitFor();
+  assert.equal(await layers.getByTestId('tree-count').textContent(), '1');
+  assert.equal(await treeItem('Regions').count(), 0);
+  await shot('geojson-counted');
   await layers.click();
   await treeItem('Regions').waitFor();
   const stored = invoke(opened.env, 'list_geojson_entries', { dbPath: model.dbPath, networkId: model.network.id });

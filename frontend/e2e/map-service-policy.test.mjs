@@ -1,9 +1,10 @@
 // The page's content-security policy and the map's tile service, in browser
-// mode with WebGL in software: without a MapTiler key the policy admits
-// nothing outside and the map draws its built-in base map; with a key the
-// policy admits the service, and the map reads its style, tiles and sprite
-// from it (a stand-in on 127.0.0.1 that Chromium reaches under the
-// service's name, with a certificate of its own) without one refusal.
+// mode with WebGL in software: the policy admits the service always; without
+// a MapTiler key the map sends it nothing and draws its built-in base map;
+// with a key, also one saved in the map's key dialog while the page runs, the
+// map reads its style, tiles and sprite from it (a stand-in on 127.0.0.1 that
+// Chromium reaches under the service's name, with a certificate of its own)
+// without one refusal.
 // Screenshots land in e2e/screenshots/map-service-*.png.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -12,7 +13,7 @@ import https from 'node:https';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { WEBGL_FLAGS } from './map-model.mjs';
-import { invoke, openBrowserMode, SCREENSHOTS } from './support.mjs';
+import { invoke, openBrowserMode, SCREENSHOTS, waitFor } from './support.mjs';
 
 const SERVICE = 'https://api.maptiler.com';
 const KEY = 'map-e2e-key';
@@ -90,13 +91,45 @@ async function openPage() {
 
 const directive = (policy, name) => policy.split(';').map((d) => d.trim()).find((d) => d.startsWith(`${name} `)) ?? '';
 
-test('without a key the policy admits nothing outside and the map draws its built-in base map', async () => {
+test('without a key the map sends the service nothing and draws its built-in base map', async () => {
   const { page, policy } = await openPage();
-  assert.ok(!policy.includes(SERVICE), policy);
+  assert.ok(directive(policy, 'connect-src').includes(SERVICE), policy);
   assert.equal(await page.evaluate(() => window.__voltaryneMap.offline), true);
   assert.deepEqual(requests, []);
   assert.deepEqual(await page.evaluate(() => window.__refusals), []);
   await page.close();
+});
+
+/** The service's paths that the map asked for, without their queries. */
+const asked = () => requests.map((r) => r.replace(/\?.*$/, ''));
+
+function assertStyleRead() {
+  assert.ok(asked().includes('/maps/dataviz/style.json'), asked().join(' '));
+  assert.ok(asked().some((r) => r.startsWith('/tiles/v3/')), asked().join(' '));
+  assert.ok(asked().some((r) => /^\/maps\/dataviz\/sprite(@2x)?\.(json|png)$/.test(r)), asked().join(' '));
+  assert.ok(requests.find((r) => r.startsWith('/maps/dataviz/style.json')).endsWith(`?key=${KEY}`));
+}
+
+test("a key saved in the map's key dialog counts at once, without a reload", async () => {
+  const { page } = await openPage();
+  assert.equal(await page.evaluate(() => window.__voltaryneMap.offline), true);
+  await page.evaluate(() => (window.__samePage = true));
+  await page.getByRole('button', { name: 'Offline base map' }).click();
+  await page.getByRole('button', { name: 'Add a MapTiler key' }).click();
+  const dialog = page.getByTestId('maptiler-key-dialog');
+  await dialog.getByPlaceholder('Enter your MapTiler API key').fill(KEY);
+  await page.screenshot({ path: `${SCREENSHOTS}/map-service-key-dialog.png` });
+  await dialog.getByRole('button', { name: 'Save API Key' }).click();
+  await page.waitForFunction(() => window.__voltaryneMap.map.getLayer('service-land') !== undefined, null, { timeout: 30000 });
+  assert.equal(await page.evaluate(() => window.__samePage), true, 'the page was not reloaded');
+  assert.equal(await page.evaluate(() => window.__voltaryneMap.offline), false);
+  await waitFor('the first tile asked for', () => asked().some((r) => r.startsWith('/tiles/v3/')), 30000);
+  assertStyleRead();
+  assert.deepEqual(await page.evaluate(() => window.__refusals), []);
+  await page.screenshot({ path: `${SCREENSHOTS}/map-service-key-saved.png` });
+  await page.close();
+  invoke(opened.env, 'set_user_setting', { key: 'maptiler_api_key', value: '' });
+  requests.length = 0;
 });
 
 test('with a key the policy admits the tile service and the map draws its style', async () => {
@@ -106,11 +139,7 @@ test('with a key the policy admits the tile service and the map draws its style'
   assert.ok(directive(policy, 'img-src').includes(SERVICE), policy);
   await page.waitForFunction(() => window.__voltaryneMap.map.getLayer('service-land') !== undefined, null, { timeout: 30000 });
   assert.equal(await page.evaluate(() => window.__voltaryneMap.offline), false);
-  const asked = requests.map((r) => r.replace(/\?.*$/, ''));
-  assert.ok(asked.includes('/maps/dataviz/style.json'), asked.join(' '));
-  assert.ok(asked.some((r) => r.startsWith('/tiles/v3/')), asked.join(' '));
-  assert.ok(asked.some((r) => /^\/maps\/dataviz\/sprite(@2x)?\.(json|png)$/.test(r)), asked.join(' '));
-  assert.ok(requests.find((r) => r.startsWith('/maps/dataviz/style.json')).endsWith(`?key=${KEY}`));
+  assertStyleRead();
   assert.deepEqual(await page.evaluate(() => window.__refusals), []);
   await page.screenshot({ path: `${SCREENSHOTS}/map-service-style.png` });
   await page.close();

@@ -93,7 +93,7 @@ test("capacity factors from the weather service become the generator's p_max_pu"
   await editor().waitFor();
   await chooseIn('Data source', 'Teravane Capacity Factors');
   await editor().getByRole('button', { name: 'Fetch Capacity Factors' }).click();
-  await editor().getByTestId('series-chart').waitFor();
+  await editor().getByTestId('chart-plot').waitFor();
   await shot('fetched');
 
   assert.equal(requests.length, 1);

@@ -5,6 +5,7 @@
 // answers a question about the model with the figures read from its file (the
 // language model is a loopback stand-in that quotes the facts it was sent).
 import assert from 'node:assert/strict';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
@@ -14,11 +15,13 @@ import {
   createModel,
   invoke,
   makeHome,
+  openDatabaseInPage,
   SCREENSHOTS,
   servedAddress,
   start,
   startLanguageModelStub,
   stop,
+  waitFor,
 } from './support.mjs';
 
 let home;
@@ -71,6 +74,26 @@ test('file browser, network tree, settings, terminal and assistant on one databa
   await page.goto(address);
   await page.waitForSelector('[data-testid="main-layout"]');
 
+  // "Open Database…" on a file that does not open says why in the page's
+  // alert (the native message dialog, answered from the script).
+  const notes = path.join(home.path, 'notes.txt');
+  const broken = path.join(home.path, 'broken.db');
+  writeFileSync(notes, 'not a database\n');
+  writeFileSync(broken, 'not a database either\n');
+  const messages = () =>
+    (existsSync(`${dialogAnswers}.asked`) ? readFileSync(`${dialogAnswers}.asked`, 'utf8').trim().split('\n') : [])
+      .map((line) => JSON.parse(line))
+      .filter((asked) => asked.dialog === 'message')
+      .map((asked) => asked.message);
+  await openDatabaseInPage(page, notes);
+  await waitFor('the first alert', () => messages().length === 1);
+  await openDatabaseInPage(page, broken);
+  await waitFor('the second alert', () => messages().length === 2);
+  const [notDatabase, unreadable] = messages();
+  assert.equal(notDatabase, `Failed to open database: ${notes} is not a network database (a .db file)`);
+  assert.match(unreadable, /^Failed to open database: .+/);
+  assert.equal(await page.getByTestId('status-network').textContent(), 'No network open');
+
   // The file browser goes to the model's folder (the page's path dialog
   // answers it) and loads the database from its context menu.
   await page.getByRole('button', { name: 'Open folder' }).click();
@@ -120,28 +143,31 @@ test('file browser, network tree, settings, terminal and assistant on one databa
   await page.waitForFunction(() => document.querySelector('[data-testid="status-network"]')?.textContent?.includes('Nordic Grid'));
   await page.screenshot({ path: `${SCREENSHOTS}/panels-tree.png` });
 
-  // Settings: one wrong field keeps every stored value; right ones are saved and read back.
+  // Settings: one wrong field keeps every stored value; right ones are saved
+  // and read back. Theme Preference is free text: "purple" is kept.
   await page.getByRole('button', { name: 'Settings', exact: true }).click();
   const dialog = page.getByTestId('settings-dialog');
-  await dialog.getByLabel('Default Solver', { exact: true }).fill('highs');
+  await dialog.getByLabel('Default Solver', { exact: true }).fill('fastest');
   await dialog.getByLabel('Theme Preference', { exact: true }).fill('purple');
   await dialog.getByRole('button', { name: 'Save Settings' }).click();
-  await dialog.getByRole('alert').waitFor();
+  assert.match(await dialog.getByRole('alert').textContent(), /^Default Solver must be one of highs, /);
   await page.screenshot({ path: `${SCREENSHOTS}/panels-settings-refused.png` });
   await dialog.getByRole('button', { name: 'Cancel' }).click();
   await page.getByRole('button', { name: 'Settings', exact: true }).click();
   await page.getByTestId('settings-dialog').waitFor();
   assert.equal(await page.getByTestId('settings-dialog').getByLabel('Default Solver', { exact: true }).inputValue(), '', 'nothing was saved');
   await page.getByTestId('settings-dialog').getByLabel('Default Solver', { exact: true }).fill('highs');
-  await page.getByTestId('settings-dialog').getByLabel('Theme Preference', { exact: true }).fill('dark');
+  await page.getByTestId('settings-dialog').getByLabel('Theme Preference', { exact: true }).fill('purple');
   await page.getByTestId('settings-dialog').getByRole('button', { name: 'Save Settings' }).click();
   await page.getByTestId('settings-dialog').getByText('Settings saved successfully!').waitFor();
+  await page.screenshot({ path: `${SCREENSHOTS}/panels-settings-saved.png` });
   await page.getByTestId('settings-dialog').getByRole('button', { name: 'Cancel' }).click();
   await page.getByTestId('settings-dialog').waitFor({ state: 'detached' });
   await page.getByRole('button', { name: 'Settings', exact: true }).click();
   const reopened = page.getByTestId('settings-dialog');
   await page.waitForFunction(() => document.querySelector('[aria-label="Default Solver"]')?.value === 'highs');
-  assert.equal(await reopened.getByLabel('Theme Preference', { exact: true }).inputValue(), 'dark');
+  assert.equal(await reopened.getByLabel('Theme Preference', { exact: true }).inputValue(), 'purple');
+  assert.equal(invoke(env, 'get_user_setting', { key: 'theme_preference' }), 'purple');
   await reopened.getByRole('button', { name: 'Cancel' }).click();
 
   // The terminal runs a command and shows its output.

@@ -13,9 +13,10 @@ namespace {
 
 constexpr std::string_view kVersion = "0.2.2";
 
-// Outside services the page always reaches directly: none. The map's tile
-// service is admitted only while the user has given its key.
-constexpr std::initializer_list<std::string_view> kExternalOrigins = {};
+// Outside services the page reaches directly: the map's tile service. It is
+// admitted whether or not a key is stored, so that a key given while the
+// application runs counts at once; without a key the map sends it nothing.
+constexpr std::initializer_list<std::string_view> kExternalOrigins = {kMapServiceOrigin};
 
 // Exactly the plugin commands that exist, each granted on purpose: a new
 // plugin command is refused until it is added here (a test compares this
@@ -92,7 +93,6 @@ const AppConfig& generated_context() {
       .capabilities = CapabilityTable(granted_plugin_commands()),
       .updater = updater_config(),
       .content_security_policy = content_security_policy(kExternalOrigins),
-      .content_security_policy_with_map_service = content_security_policy({kMapServiceOrigin}),
   };
   return config;
 }

@@ -54,11 +54,8 @@ struct AppConfig {
   WindowConfig window;
   CapabilityTable capabilities;
   UpdaterConfig updater;
-  // Sent with every page response of both transports: the first while the
-  // user has given no key for the map's tile service, the second (which
-  // admits the service) once there is one.
+  // Sent with every page response of both transports.
   std::string content_security_policy;
-  std::string content_security_policy_with_map_service;
 };
 
 // The compiled-in configuration (built once, on first use).

@@ -248,7 +248,7 @@ int run_application(int argc, char** argv, const assets::AssetTable& assets, con
   Application application(app, bridge);
 
   // 6. The page, and the host that shows it.
-  platform::PageSource pages = make_page_source(assets, policy_following_map_key(config, app.state<files::UserSettings>()));
+  platform::PageSource pages = make_page_source(assets, config.content_security_policy);
   std::unique_ptr<platform::WebHost> host;
   // The window's dialogs answer the dialog commands and the page's file inputs alike.
   std::shared_ptr<platform::NativeDialogs> window_dialogs;

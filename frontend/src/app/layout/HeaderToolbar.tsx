@@ -30,7 +30,7 @@ import {
 } from '@/components/ui';
 import { useTheme } from '@/state/theme';
 import { CurrentNetworkMenuItems, NewNetworkMenuItem } from './NetworkDialogs';
-import { shortcutLabel } from './shortcuts';
+import { keyShortcut, shortcutLabel } from './shortcuts';
 
 /** The documentation site that "Docs" opens. */
 export const DOCS_URL = 'https://docs.voltaryne.app/';
@@ -152,17 +152,17 @@ export function HeaderToolbar(props: HeaderToolbarProps) {
       </nav>
 
       <div className="flex items-center gap-1">
-        <IconButton label={`Toggle Left Panel (${shortcutLabel('toggle-left')})`} size={toolbarButton} active={props.leftShown} onClick={props.onToggleLeft}>
+        <IconButton label="Toggle Left Panel" aria-keyshortcuts={keyShortcut('toggle-left')} size={toolbarButton} active={props.leftShown} onClick={props.onToggleLeft}>
           <PanelLeft />
         </IconButton>
-        <IconButton label={`Toggle Bottom Panel (${shortcutLabel('toggle-bottom')})`} size={toolbarButton} active={props.bottomShown} onClick={props.onToggleBottom}>
+        <IconButton label="Toggle Bottom Panel" aria-keyshortcuts={keyShortcut('toggle-bottom')} size={toolbarButton} active={props.bottomShown} onClick={props.onToggleBottom}>
           <PanelBottom />
         </IconButton>
-        <IconButton label={`Toggle Right Panel (${shortcutLabel('toggle-right')})`} size={toolbarButton} active={props.rightShown} onClick={props.onToggleRight}>
+        <IconButton label="Toggle Right Panel" aria-keyshortcuts={keyShortcut('toggle-right')} size={toolbarButton} active={props.rightShown} onClick={props.onToggleRight}>
           <PanelRight />
         </IconButton>
         <span className="mx-1 h-5 w-px bg-border" aria-hidden />
-        <IconButton label={`Toggle Theme (${shortcutLabel('toggle-theme')})`} size={toolbarButton} onClick={toggleTheme}>
+        <IconButton label="Toggle Theme" aria-keyshortcuts={keyShortcut('toggle-theme')} size={toolbarButton} onClick={toggleTheme}>
           {theme === 'light' ? <Moon /> : <Sun />}
         </IconButton>
       </div>

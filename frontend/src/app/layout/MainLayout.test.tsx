@@ -96,8 +96,50 @@ describe('MainLayout', () => {
     ]);
   });
 
+  it.each([
+    {
+      what: 'a database that cannot be read',
+      path: '/models/missing.db',
+      alerted: 'Failed to open database: Database not found: /models/missing.db',
+    },
+    {
+      what: 'a file that is no database',
+      path: '/models/notes.txt',
+      alerted: 'Failed to open database: /models/notes.txt is not a network database (a .db file)',
+    },
+  ])('Ctrl+O on $what says why it did not open', async ({ path, alerted }) => {
+    fake.handle('list_networks', ({ request }) => {
+      throw `Database not found: ${request.db_path}`;
+    });
+    const alert = vi.spyOn(window, 'alert').mockImplementation(() => {});
+    render(<App />);
+    fireEvent.keyDown(window, { key: 'o', code: 'KeyO', ctrlKey: true });
+    const asked = await screen.findByRole('dialog', { name: 'Open Network Database' });
+    fireEvent.change(within(asked).getByLabelText('Path'), { target: { value: path } });
+    fireEvent.click(within(asked).getByRole('button', { name: 'Choose' }));
+    await waitFor(() => expect(alert).toHaveBeenCalledWith(alerted));
+    expect(screen.getByTestId('status-network').textContent).toBe('No network open');
+  });
+
   it('toolbar and shortcuts toggle the areas and the theme', async () => {
     render(<App />);
+    // The tooltips are the buttons' texts alone; the shortcuts are named to assistive technology.
+    const toolbar = screen.getByTestId('header-toolbar');
+    expect(
+      within(toolbar)
+        .getAllByRole('button')
+        .map((b) => [b.getAttribute('title'), b.getAttribute('aria-keyshortcuts')]),
+    ).toEqual([
+      ['File Operations', null],
+      ['Starter Models', null],
+      ['Toolbox', null],
+      ['Docs', null],
+      ['Settings', null],
+      ['Toggle Left Panel', 'Control+B'],
+      ['Toggle Bottom Panel', 'Control+J'],
+      ['Toggle Right Panel', 'Control+Alt+B'],
+      ['Toggle Theme', 'Control+Shift+L'],
+    ]);
     fireEvent.click(screen.getByRole('button', { name: /^Toggle Bottom Panel/ }));
     expect(screen.getByTestId('job-list-empty').textContent).toContain('No jobs yet');
     fireEvent.keyDown(window, { key: 'j', code: 'KeyJ', ctrlKey: true });

@@ -36,6 +36,9 @@ export const SHORTCUTS: readonly Shortcut[] = [
 
 export const shortcutLabel = (action: ShortcutAction) => SHORTCUTS.find((s) => s.action === action)?.label ?? '';
 
+/** The shortcut as aria-keyshortcuts names it ("Control+B"): the toolbar's tooltips are the buttons' names alone. */
+export const keyShortcut = (action: ShortcutAction) => shortcutLabel(action).replace(/\bCtrl\b/, 'Control');
+
 export interface KeyLike {
   key: string;
   code?: string;

@@ -1,6 +1,8 @@
 // "Open Database…": asks for a ".db" file (the native open dialog in the
 // window, the page's path dialog in browser mode), then sends the window
-// event "file-selected" that the network manager answers.
+// event "file-selected" that the network manager answers (and alerts when the
+// file does not open). A path that is not a ".db" file is refused here, where
+// the network manager would pass it over in silence.
 import { useCallback } from 'react';
 import { dispatchWindowEvent } from '@/events';
 import { choosePath } from '@/lib/file-dialogs';
@@ -18,6 +20,11 @@ export function useOpenDatabase(): () => Promise<void> {
       console.error('❌ [MainLayout] Failed to ask for the database file:', error);
       return;
     }
-    if (path) dispatchWindowEvent('file-selected', { filePath: path });
+    if (!path) return;
+    if (!path.endsWith('.db')) {
+      window.alert(`Failed to open database: ${path} is not a network database (a .db file)`);
+      return;
+    }
+    dispatchWindowEvent('file-selected', { filePath: path });
   }, []);
 }

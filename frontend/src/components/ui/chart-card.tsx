@@ -183,7 +183,7 @@ export interface ChartCardSeries {
   label: string;
   color: string;
   strokeWidth?: number;
-  dot?: boolean;
+  dot?: boolean | { r: number };
   activeDot?: boolean | { r: number };
 }
 

@@ -51,14 +51,28 @@ describe('the confirmation texts', () => {
       { componentId: 1, componentName: 'North', componentType: 'BUS', connectedComponents: connected },
       'Delete Bus and Connected Components',
       '⚠️ WARNING: Deleting this bus will automatically delete ALL 3 connected component(s). This includes generators, loads, storage units, and other components that depend on this bus for their electrical connection.',
-      'Delete Bus',
+      'Delete BUS',
     ],
     [
       'one component',
       { componentId: 2, componentName: 'Solar park', componentType: 'STORAGE_UNIT' },
-      'Delete Storage Unit',
+      'Delete STORAGE_UNIT',
       'Are you sure you want to delete the storage_unit "Solar park"?',
-      'Delete Storage Unit',
+      'Delete STORAGE_UNIT',
+    ],
+    [
+      'one constraint',
+      { componentId: 3, componentName: 'CO2 cap', componentType: 'CONSTRAINT' },
+      'Delete CONSTRAINT',
+      'Are you sure you want to delete the constraint "CO2 cap"?',
+      'Delete CONSTRAINT',
+    ],
+    [
+      'one bus without connected components',
+      { componentId: 4, componentName: 'South', componentType: 'BUS' },
+      'Delete BUS',
+      'Are you sure you want to delete the bus "South"?',
+      'Delete BUS',
     ],
     [
       'several, none connected',
@@ -101,7 +115,7 @@ describe('the confirmation dialog', () => {
     expect(fake.calls('delete_bus_and_connected_components')).toEqual([]);
 
     const second = deleteComponentWithConfirmation(1, 'North', 'BUS', '/m/grid.db');
-    fireEvent.click(await screen.findByRole('button', { name: 'Delete Bus' }));
+    fireEvent.click(await screen.findByRole('button', { name: 'Delete BUS' }));
     expect(await second).toEqual({ success: true, message: 'Successfully deleted bus "North" and 3 connected components' });
     expect(fake.calls('delete_bus_and_connected_components').map((c) => c.args)).toEqual([{ dbPath: '/m/grid.db', busId: 1 }]);
   });

@@ -86,15 +86,6 @@ export function useDeleteConfirmation() {
 // ---------------------------------------------------------------------------
 // What the dialog says.
 
-/** "BUS" or "storage_unit" as a reader sees it: "Bus", "Storage Unit". */
-export function typeLabel(type: string): string {
-  return type
-    .toLowerCase()
-    .split('_')
-    .map((word) => word.charAt(0).toUpperCase() + word.slice(1))
-    .join(' ');
-}
-
 export interface ConfirmationTexts {
   title: string;
   message: string;
@@ -106,7 +97,8 @@ export interface ConfirmationTexts {
 export function confirmationTexts(request: DeleteConfirmationRequest): ConfirmationTexts {
   const count = request.componentCount ?? 1;
   const connected = request.connectedComponents?.length ?? 0;
-  const type = typeLabel(request.componentType);
+  // The stored type as it stands: "Delete BUS", "Delete CONSTRAINT".
+  const type = request.componentType;
   if (request.isMultiple) {
     const title = `Delete ${count} Components`;
     return connected > 0

@@ -302,7 +302,12 @@ export function NetworkProvider({ children }: { children: ReactNode }) {
           await loadNetwork(filePath, first);
           switchTo(networkKey(filePath, first.id));
         })
-        .catch((error) => console.error('❌ [NetworkContext] Failed to list networks of', filePath, error));
+        .catch((error) => {
+          // The user asked for this file (the open dialog, the file browser's
+          // Load): say why it did not open, not in the console alone.
+          console.error('❌ [NetworkContext] Failed to list networks of', filePath, error);
+          window.alert(`Failed to open database: ${errorMessage(error)}`);
+        });
     });
     const stopSync = onWindowEvent('request-sync-open-networks', () => {
       for (const entry of latest.current.loadedNetworks.values()) eventBus.emit('network-opened', { dbPath: entry.dbPath });

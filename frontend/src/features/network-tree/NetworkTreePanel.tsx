@@ -3,7 +3,7 @@
 // on them (make current, solve, rename, scenarios, layers, close).
 // Everything shown comes from the network manager, except two per-network
 // caches held in the query client: the component counts and the layer lists.
-import { useQueries } from '@tanstack/react-query';
+import { useQueries, useQueryClient } from '@tanstack/react-query';
 import {
   Box,
   Calendar,
@@ -97,24 +97,32 @@ export function NetworkTreePanel({ setSelectedComponentGroup, onOpenTable }: Net
       staleTime: Infinity,
     })),
   });
-  const layers = useQueries({
-    queries: networks.map((n) => ({
+  const queryClient = useQueryClient();
+  const layersQuery = useCallback(
+    (n: LoadedNetwork) => ({
       queryKey: queryKeys.networkData(n.dbPath, n.networkInfo.id, 'geojson-layers'),
       queryFn: () =>
         command('list_geojson_entries', { dbPath: n.dbPath, networkId: n.networkInfo.id }).catch((error: unknown) => {
           console.error(`❌ Failed to get GeoJSON entries for network ${n.networkInfo.id}:`, error);
           throw error;
         }),
-      enabled: expanded.has(childKey(n.key, 'geojson')),
-      staleTime: Infinity,
-    })),
+    }),
+    [],
+  );
+  const layers = useQueries({
+    queries: networks.map((n) => ({ ...layersQuery(n), enabled: expanded.has(childKey(n.key, 'geojson')), staleTime: Infinity })),
   });
 
-  // A layer added or deleted here is announced: the tree's list and the
-  // map's layers are read again.
+  // A layer added or deleted here: the network's list is read again at
+  // once, whether or not its node is open, so its count follows; then the
+  // change is announced (the map's layers are read again).
   const rereadLayers = useCallback(
-    async (network: LoadedNetwork) => announceNetworkChange({ dbPath: network.dbPath, networkId: network.networkInfo.id }),
-    [],
+    async (network: LoadedNetwork) => {
+      const query = layersQuery(network);
+      await queryClient.fetchQuery({ ...query, staleTime: 0 });
+      announceNetworkChange({ dbPath: network.dbPath, networkId: network.networkInfo.id }, query.queryKey);
+    },
+    [layersQuery, queryClient],
   );
 
   // "Refresh networks": every open network is read again (the query layer

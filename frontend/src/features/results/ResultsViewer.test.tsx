@@ -132,6 +132,38 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
+/** The explorer of a viewer on the grid, with the gas plant's power added as a series. */
+async function exploreGasPlant(viewer = renderViewer()) {
+  fake.handle('list_validation_rules', (): ValidationRule[] => [
+    { component_type: 'GENERATOR', attribute_name: 'p', display_name: 'Active Power', data_type: 'float', unit: 'MW', default_value_string: null, allowed_storage_types: 'timeseries', allows_static: false, allows_timeseries: true, is_required: false, is_input: false, description: null, default_value: null, group_name: null },
+  ]);
+  fake.handle('get_components_with_attributes_scenario_aware', (): ComponentWithAttributes[] => [
+    {
+      component: { id: 7, network_id: 1, component_type: 'GENERATOR', name: 'Gas Plant', longitude: null, latitude: null, carrier_id: 4, bus_id: 1, bus0_id: null, bus1_id: null },
+      attributes: {
+        p: { TimeseriesLazy: { length: 48, data_type: 'float', unit: 'MW' } },
+        p_max_pu: { TimeseriesLazy: { length: 0, data_type: 'float', unit: null } },
+        p_nom: { Static: { Float: 100 } },
+      },
+    },
+  ]);
+  const points: TimeseriesPoint[] = Array.from({ length: 48 }, (_, i) => ({ timestamp: T0 + i * HOUR, period_index: i, value: i }));
+  fake.handle('get_attribute', () => ({ TimeseriesLazy: { length: 48, data_type: 'float', unit: 'MW' } }));
+  fake.handle('get_timeseries_attribute', () => points);
+  await openGrid();
+  view('Data Explorer');
+  const box = await screen.findByRole('combobox');
+  await waitFor(() => expect(box.textContent).toContain('No series selected'));
+  fireEvent.click(box);
+  const option = await screen.findByText('Gas Plant - Active Power (Main)');
+  fireEvent.click(option);
+  await waitFor(() => expect(screen.getAllByTestId('series-chip')).toHaveLength(1));
+  expect(box.textContent).toContain('1 series selected');
+  await waitFor(() => expect(fake.calls('get_timeseries_attribute')).toHaveLength(1));
+  expect(fake.calls('get_timeseries_attribute')[0].args).toEqual({ dbPath: '/models/grid.db', componentId: 7, attributeName: 'p', scenarioId: null });
+  return viewer;
+}
+
 describe('ResultsViewer', () => {
   it('a network never solved: no results, no capacity; its dispatch draws only the time axis', async () => {
     fake.handle('get_solve_results', () => null);
@@ -237,34 +269,7 @@ describe('ResultsViewer', () => {
   });
 
   it('the data explorer: add a series once, remove it; after a change of scenario a series shows no values until added again', async () => {
-    fake.handle('list_validation_rules', (): ValidationRule[] => [
-      { component_type: 'GENERATOR', attribute_name: 'p', display_name: 'Active Power', data_type: 'float', unit: 'MW', default_value_string: null, allowed_storage_types: 'timeseries', allows_static: false, allows_timeseries: true, is_required: false, is_input: false, description: null, default_value: null, group_name: null },
-    ]);
-    fake.handle('get_components_with_attributes_scenario_aware', (): ComponentWithAttributes[] => [
-      {
-        component: { id: 7, network_id: 1, component_type: 'GENERATOR', name: 'Gas Plant', longitude: null, latitude: null, carrier_id: 4, bus_id: 1, bus0_id: null, bus1_id: null },
-        attributes: {
-          p: { TimeseriesLazy: { length: 48, data_type: 'float', unit: 'MW' } },
-          p_max_pu: { TimeseriesLazy: { length: 0, data_type: 'float', unit: null } },
-          p_nom: { Static: { Float: 100 } },
-        },
-      },
-    ]);
-    const points: TimeseriesPoint[] = Array.from({ length: 48 }, (_, i) => ({ timestamp: T0 + i * HOUR, period_index: i, value: i }));
-    fake.handle('get_attribute', () => ({ TimeseriesLazy: { length: 48, data_type: 'float', unit: 'MW' } }));
-    fake.handle('get_timeseries_attribute', () => points);
-    renderViewer();
-    await openGrid();
-    view('Data Explorer');
-    const box = await screen.findByRole('combobox');
-    await waitFor(() => expect(box.textContent).toContain('No series selected'));
-    fireEvent.click(box);
-    const option = await screen.findByText('Gas Plant - Active Power (Main)');
-    fireEvent.click(option);
-    await waitFor(() => expect(screen.getAllByTestId('series-chip')).toHaveLength(1));
-    expect(box.textContent).toContain('1 series selected');
-    await waitFor(() => expect(fake.calls('get_timeseries_attribute')).toHaveLength(1));
-    expect(fake.calls('get_timeseries_attribute')[0].args).toEqual({ dbPath: '/models/grid.db', componentId: 7, attributeName: 'p', scenarioId: null });
+    await exploreGasPlant();
     expect(await screen.findByTestId('explorer-legend')).toBeTruthy();
     // Once added, the option is disabled: the same series cannot be added twice.
     expect(screen.getAllByRole('option').find((o) => o.textContent?.includes('Active Power'))?.getAttribute('aria-disabled')).toBe('true');
@@ -304,5 +309,20 @@ describe('ResultsViewer', () => {
     expect(screen.queryAllByTestId('series-chip')).toHaveLength(0);
     expect(screen.queryByTestId('explorer-legend')).toBeNull();
     expect(screen.getByText('No timeseries selected')).toBeTruthy();
+  });
+
+  // The layout is drawn again at every poll of the job queue (every 2 s);
+  // the hidden view is not, or each of its charts warns that it has no size.
+  it('while hidden it is not drawn again when its owner is', async () => {
+    const viewer = await exploreGasPlant();
+    await screen.findByTestId('explorer-legend');
+    viewer.rerenderActive(false);
+    const before = vi.mocked(console.warn).mock.calls.length;
+    for (let i = 0; i < 5; i++) viewer.rerenderActive(false);
+    await act(async () => new Promise((r) => setTimeout(r, 20)));
+    const sizeless = vi.mocked(console.warn).mock.calls.slice(before).filter((c) => String(c[0]).includes('width(0) and height(0)'));
+    expect(sizeless).toEqual([]);
+    viewer.rerenderActive(true);
+    expect(screen.getByTestId('explorer-legend')).toBeTruthy();
   });
 });

@@ -5,10 +5,12 @@
 // (stacked dispatch, dispatch mix, capacity mix). Mounted for the life of
 // the layout; it reads only while its tab is active. Its choices (view,
 // chart, year, time window, hidden series, explorer) outlive network and
-// scenario changes; its data always come from the current ones.
+// scenario changes; its data always come from the current ones. The layout
+// is drawn again at every poll of the job queue: the view is drawn only when
+// its own inputs change, so that, hidden, its charts are not drawn at no size.
 import { useQueryClient } from '@tanstack/react-query';
 import { Check, ChevronDown, RefreshCw } from 'lucide-react';
-import { useCallback, useEffect, useMemo, useState, type ReactNode } from 'react';
+import { memo, useCallback, useEffect, useMemo, useState, type ReactNode } from 'react';
 import {
   Button,
   Card,
@@ -97,7 +99,7 @@ function ViewCard({ title, description, actions, children }: { title: string; de
   );
 }
 
-export function ResultsViewer({ isActive }: { isActive: boolean }) {
+export const ResultsViewer = memo(function ResultsViewer({ isActive }: { isActive: boolean }) {
   const queryClient = useQueryClient();
   const { currentNetwork } = useNetworkManager();
   const dbPath = currentNetwork?.dbPath ?? '';
@@ -276,5 +278,4 @@ export function ResultsViewer({ isActive }: { isActive: boolean }) {
       </div>
     </div>
   );
-}
-
+});

@@ -23,7 +23,7 @@ describe('saving the user settings', () => {
   it('checks every field before writing any: one bad field writes nothing', async () => {
     const stored = { ...file };
     await expect(
-      saveSettings(stored, { maptiler_api_key: 'new-key', theme_preference: 'purple', default_solver: 'highs' }),
+      saveSettings(stored, { maptiler_api_key: 'new-key', theme_preference: 'purple', default_solver: 'highs; rm' }),
     ).rejects.toThrow(SettingsValidationError);
     expect(fake.calls('set_user_setting')).toHaveLength(0);
     expect(file).toEqual(stored);
@@ -55,7 +55,8 @@ describe('saving the user settings', () => {
 
   it.each([
     ['theme_preference', 'auto', null],
-    ['theme_preference', 'Dark', 'Theme Preference must be light, dark, or auto'],
+    ['theme_preference', 'Dark', null],
+    ['theme_preference', 'purple', null],
     ['default_solver', 'cplex', null],
     ['default_solver', 'highs; rm', expect.stringContaining('Default Solver must be one of')],
     ['maptiler_api_key', 'abc DEF', 'MapTiler API Key must be one word of printable characters'],

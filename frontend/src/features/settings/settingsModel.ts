@@ -15,7 +15,6 @@ export const OUTSIDE_DATA_SETTING_KEYS: UserSettingKey[] = [
 /** Loaded in this order; auto_save_interval has no field and is written back unchanged. */
 export const DIALOG_SETTING_KEYS: UserSettingKey[] = ['maptiler_api_key', 'theme_preference', 'auto_save_interval', 'default_solver', ...OUTSIDE_DATA_SETTING_KEYS];
 
-export const THEME_PREFERENCES = ['light', 'dark', 'auto'];
 export const SOLVERS = ['highs', 'gurobi', 'cplex', 'clp', 'cbc', 'glpk', 'scip', 'xpress', 'mosek', 'copt'];
 
 export type SettingValues = Partial<Record<UserSettingKey, string>>;
@@ -49,15 +48,17 @@ function serviceAddressProblem(label: string, value: string): string | null {
   return `${label} must start with https:// (http:// only for this machine)`;
 }
 
-/** The problem with one field's text (trimmed), or null. An empty field is never written, so never wrong. */
+/**
+ * The problem with one field's text (trimmed), or null. An empty field is
+ * never written, so never wrong. Theme Preference is free text: the page
+ * does not read it, and its placeholder only suggests values.
+ */
 export function checkSetting(key: UserSettingKey, text: string): string | null {
   const value = text.trim();
   if (!value) return null;
   switch (key) {
     case 'maptiler_api_key':
       return /^[\x21-\x7e]{1,256}$/.test(value) ? null : 'MapTiler API Key must be one word of printable characters';
-    case 'theme_preference':
-      return THEME_PREFERENCES.includes(value) ? null : 'Theme Preference must be light, dark, or auto';
     case 'default_solver':
       return SOLVERS.includes(value) ? null : `Default Solver must be one of ${SOLVERS.join(', ')}`;
     case 'auto_save_interval':

@@ -5,7 +5,7 @@ import { Cloud, CloudRain, Loader2, Sun, Thermometer, Wind, X } from 'lucide-rea
 import { useEffect, useState } from 'react';
 import { command, errorMessage } from '@/bridge';
 import { Button, Input, Label } from '@/components/ui';
-import { SeriesChart } from './SeriesChart';
+import { ChartCard } from '@/components/ui/chart-card';
 
 export interface ClimateDataDialogProps {
   isOpen: boolean;
@@ -29,6 +29,31 @@ const startTimes = (type: DatasetType): [string, string] => {
   const today = new Date();
   return [isoDate(new Date(today.getTime() - 30 * 86_400_000)), isoDate(today)];
 };
+
+/** The hovered point: "Index i: time", then its value with the unit. */
+function ClimateTooltip({
+  active,
+  payload,
+  unit,
+}: {
+  active?: boolean;
+  payload?: ReadonlyArray<{ payload?: { index: number; time?: string; value: number | null } }>;
+  unit?: string | null;
+}) {
+  const point = active ? payload?.[0]?.payload : undefined;
+  if (!point) return null;
+  return (
+    <div className="rounded border bg-popover px-2 py-1 text-xs text-popover-foreground shadow">
+      <div>
+        Index {point.index}: {point.time ?? 'N/A'}
+      </div>
+      <div>
+        {point.value ?? 'N/A'}
+        {unit ? ` ${unit}` : ''}
+      </div>
+    </div>
+  );
+}
 
 function VariableIcon({ name }: { name: string }) {
   const n = name.toLowerCase();
@@ -219,11 +244,16 @@ export function ClimateDataDialog({ isOpen, onClose, latitude, longitude }: Clim
                 ) : (
                   <>
                     <div className="mb-1 text-xs font-medium">Time Series Plot</div>
-                    <SeriesChart
+                    <ChartCard
+                      noCard
+                      data={series.times.map((time, index) => ({ index, time, value: series.values[index] ?? null }))}
+                      series={[{ key: 'value', label: series.variable, color: '#3b82f6', strokeWidth: 2, dot: { r: 4 } }]}
+                      xAxisKey="index"
+                      xAxisLabel="Time Index"
+                      yAxisLabel={series.unit ? `${series.variable} (${series.unit})` : series.variable}
                       height={300}
-                      unit={series.unit}
-                      yLabel={series.unit ? `${series.variable} (${series.unit})` : series.variable}
-                      rows={series.times.map((t, i) => ({ period_index: i, value: series.values[i] ?? null, hour: t, timestamp: 0 }))}
+                      showExportButtons={false}
+                      customTooltip={<ClimateTooltip unit={series.unit} />}
                     />
                   </>
                 )}

@@ -69,7 +69,7 @@ describe('TimeseriesEditor', () => {
     expect(save.disabled).toBe(true);
     fireEvent.change(screen.getByLabelText('Value'), { target: { value: '0.8' } });
     fireEvent.click(screen.getByRole('button', { name: /^Generate$/ }));
-    await screen.findByTestId('series-chart');
+    await screen.findByTestId('chart-plot');
     expect(fake.calls('set_timeseries_attribute')).toEqual([]);
     fireEvent.click(save);
     await waitFor(() => expect(onSave).toHaveBeenCalled());
@@ -115,7 +115,7 @@ describe('TimeseriesEditor', () => {
       choose('Data source', 'Teravane Capacity Factors');
       choose('Technology', 'Solar PV');
       fireEvent.click(screen.getByRole('button', { name: /Fetch Capacity Factors/ }));
-      await screen.findByTestId('series-chart');
+      await screen.findByTestId('chart-plot');
       expect(screen.getByTestId('point-count').textContent).toBe('24 data points');
       const request = fake.calls('http_request')[0].args as { url: string; body: string };
       expect(request.url).toBe('https://weather.teravane.com/v1/capacity-factors');
@@ -219,7 +219,7 @@ describe('TimeseriesEditor', () => {
       downloads.push(this.download);
     });
     await mount({ Timeseries: many.map((p) => ({ timestamp: p.timestamp, period_index: p.period_index, value: p.period_index === 1 ? 0.25 : 1 })) });
-    await screen.findByTestId('series-chart');
+    await screen.findByTestId('chart-plot');
     expect(screen.getByRole('button', { name: 'Export PNG' })).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: 'Export CSV' }));
     await waitFor(() => expect(saved).toHaveLength(1));

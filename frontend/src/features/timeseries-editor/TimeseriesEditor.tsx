@@ -26,7 +26,7 @@ import {
   type ProfileParams,
   type SyntheticPattern,
 } from './profiles';
-import type { ChartRow } from './SeriesChart';
+import type { ChartRow } from './EditorChart';
 
 export interface TimeseriesEditorProps {
   dbPath: string;

@@ -136,7 +136,14 @@ describe('the GeoJSON import dialog', () => {
     expect(fake.calls().some((c) => c.cmd.startsWith('plugin:dialog'))).toBe(false);
   });
 
-  it("opens from the network tree's Add GeoJSON Layer, and the tree lists the new layer", async () => {
+  // Opened from the network tree's "Add GeoJSON Layer": the count of the
+  // "GeoJSON Layers" row follows the added layer at once, whether the row was
+  // never opened, opened and closed again, or is open (it then lists it).
+  it.each([
+    { how: 'never opened', open: false, close: false },
+    { how: 'opened and closed again', open: true, close: true },
+    { how: 'open', open: true, close: false },
+  ])('a layer added while the node is $how is counted at once', async ({ open, close }) => {
     const layers = [{ id: 1, name: 'Coast', description: null, created_at: '', updated_at: '' }];
     fake.handle('list_components', () => []);
     fake.handle('list_geojson_entries', () => [...layers]);
@@ -146,16 +153,24 @@ describe('the GeoJSON import dialog', () => {
     });
     await renderWithNetwork(fake, <NetworkTreePanel />);
     fireEvent.click(await screen.findByText('Grid'));
-    fireEvent.click(await screen.findByText('GeoJSON Layers'));
-    await screen.findByText('Coast');
-    const row = document.querySelector<HTMLElement>(`[data-node-key="${KEY}:geojson"]`)!;
-    fireEvent.click(within(row).getByRole('button', { name: 'Add GeoJSON Layer' }));
+    const row = () => document.querySelector<HTMLElement>(`[data-node-key="${KEY}:geojson"]`)!;
+    const count = () => within(row()).queryByTestId('tree-count')?.textContent ?? null;
+    await waitFor(() => expect(row()).not.toBeNull());
+    if (open) {
+      fireEvent.click(screen.getByText('GeoJSON Layers'));
+      await screen.findByText('Coast');
+      expect(count()).toBe('1');
+    }
+    if (close) fireEvent.click(screen.getByText('GeoJSON Layers'));
+    fireEvent.click(within(row()).getByRole('button', { name: 'Add GeoJSON Layer' }));
     const dialog = await screen.findByTestId('geojson-import-dialog');
     opened.push('/maps/Regions.geojson');
     fireEvent.click(within(dialog).getByRole('button', { name: 'Browse' }));
     await waitFor(() => expect(field('Layer Name').value).toBe('Regions'));
     fireEvent.click(importButton());
-    await screen.findByText('Regions');
+    await screen.findByText('GeoJSON layer imported successfully!');
+    await waitFor(() => expect(count()).toBe('2'));
+    expect(screen.queryByText('Regions') !== null).toBe(open && !close);
     expect(fake.calls('import_geojson_file')[0].args).toMatchObject({ dbPath: '/models/grid.db', networkId: 1, geojsonPath: '/maps/Regions.geojson' });
   });
 });
