@@ -38,6 +38,17 @@ pkg_check_modules(VT_CODECS REQUIRED IMPORTED_TARGET snappy libzstd libbrotlidec
 # record objects on worker threads, which glibc's per-thread arenas serve
 # several times slower. Sanitizer builds keep their own allocator.
 pkg_check_modules(JEMALLOC REQUIRED IMPORTED_TARGET jemalloc)
+# Links a program with that allocator and its settings
+# (src/platform/allocator_settings.c): the application, the backend and the
+# benchmarks, which measure them, all through this one function. The test
+# AllocatorLinkedAlike (bench/allocator_alike.cmake) holds the benchmarks and
+# the backend to the same settings.
+function(voltaryne_link_allocator target)
+  if(NOT VOLTARYNE_SANITIZE)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/platform/allocator_settings.c)
+    target_link_libraries(${target} PRIVATE PkgConfig::JEMALLOC)
+  endif()
+endfunction()
 # The backend's data transfers: NetCDF files, and Excel workbooks written
 # (libxlsxwriter) and read (minizip for the archive, expat for its XML);
 # HDF5 below NetCDF-4, linked only to keep its diagnostics off standard error.
