@@ -6,7 +6,6 @@
 #include <filesystem>
 
 #include "foundation/log.h"
-#include "platform/free_memory.h"
 #include "platform/loopback_guard.h"
 
 namespace vt::backend {
@@ -170,10 +169,6 @@ void JobQueue::run(const std::shared_ptr<Job>& job) {
     case JobStatus::Failed: log_job(log::Level::Warn, finished, "failed", finished.error.value_or("")); break;
     default: log_job(log::Level::Info, finished, status_name(finished.status)); break;
   }
-  // The allocator keeps freed pages while a job runs (reading and writing
-  // long series frees and takes buffers of many megabytes, which would be
-  // faulted in afresh each time); the job's are handed back once it ends.
-  platform::release_free_memory();
 }
 
 std::shared_ptr<JobQueue::Job> JobQueue::find_locked(std::string_view job_id) const {

@@ -3,7 +3,7 @@
 // timeseries on half of the generators (p_max_pu) and half of the loads
 // (p_set): export to and import from each format, as the backend runs them.
 //
-//   build/bin/voltaryne_bench --benchmark_filter=Transfer
+//   build/bin/voltaryne_backend_bench --benchmark_filter=Transfer
 //
 // BM_TransferPeers measures, in one run, our import and export through the
 // backend program as users run it (bench/support/backend_jobs.h) beside the

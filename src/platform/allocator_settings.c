@@ -4,8 +4,7 @@
  * timeseries allocates and frees buffers of many megabytes per call, and
  * jemalloc's decay hands such pages back between two calls (any decay time
  * does: it follows the rate at which pages are freed, not their age), so
- * that each call faulted them in afresh, up to fifteen times slower (the
- * backend's exports took twice as long). So that a large call's pages do not
- * stay for good, the application hands the free pages back every few
- * seconds and the backend at the end of each job (platform/free_memory.h). */
+ * that each call faulted them in afresh, up to fifteen times slower. So that
+ * a large call's pages do not stay for good, the application hands the free
+ * pages back every few seconds (platform/free_memory.h). */
 const char* malloc_conf = "dirty_decay_ms:-1";
