@@ -125,6 +125,32 @@ Result<std::vector<std::string>, DbError> set_insert_triggers_aside(sqlite::Conn
   return dropped;
 }
 
+// While held, the connection's page cache may hold every page the write
+// changes (up to 64 MiB): the earlier outputs' rows and their ten indexes'
+// entries are spread over most pages of the table, and in the default 2 MiB
+// (64 pages of an imported file) the engine would write changed pages out,
+// and read them back, before the commit. The cache's size returns after.
+class LargerPageCache {
+ public:
+  explicit LargerPageCache(sqlite::Connection& db) : db_(db) {
+    auto stmt = db_.prepare("PRAGMA cache_size");
+    if (!stmt) return;
+    auto size = stmt->query_optional(sqlite::column<std::int64_t>("cache_size"));
+    if (!size || !*size) return;
+    if (db_.execute_script(fmt::format("PRAGMA cache_size = {}", -kKibibytes))) previous_ = **size;
+  }
+  LargerPageCache(const LargerPageCache&) = delete;
+  LargerPageCache& operator=(const LargerPageCache&) = delete;
+  ~LargerPageCache() {
+    if (previous_) (void)db_.execute_script(fmt::format("PRAGMA cache_size = {}", *previous_));
+  }
+
+ private:
+  static constexpr std::int64_t kKibibytes = 64 * 1024;
+  sqlite::Connection& db_;
+  std::optional<std::int64_t> previous_;
+};
+
 }  // namespace
 
 Result<void, DbError> write_solve_outputs(sqlite::Connection& db, const SolveOutputs& outputs,
@@ -155,6 +181,7 @@ Result<void, DbError> write_solve_outputs(sqlite::Connection& db, const SolveOut
       "timeseries_data, data_type, unit, is_input) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 0)"));
 
   const LockWait wait(db, while_locked);
+  const LargerPageCache cache(db);
   auto tx = TRY(sqlite::Transaction::begin(db));
   std::map<std::int64_t, std::string> type_of;
   const auto rules = TRY(output_rules(db, outputs, type_of));
