@@ -129,9 +129,6 @@ class Encoder {
       number<std::uint8_t>(kEmpty);
     }
   }
-  // A series goes out a column per component, each the values of every row
-  // (a missing value as NaN), so that the receiving end reads each column
-  // straight into place.
   void series(const db::SeriesTable& s) {
     text(s.attribute);
     texts(s.components);
@@ -139,36 +136,16 @@ class Encoder {
       const SeriesRows& given = rows_[next_rows_++];
       number<std::uint64_t>(given.rows);
       number<std::uint64_t>(given.columns);
-      columns_of_rows(given);
+      sink_.put(given.values.data(), given.values.size() * sizeof(double));
       return;
     }
+    // A column per component: sent row by row, a missing value as NaN.
     std::size_t rows = 0;
     for (const auto& column : s.values) rows = std::max(rows, column.size());
     number<std::uint64_t>(rows);
     number<std::uint64_t>(s.values.size());
-    for (const auto& column : s.values) {
-      sink_.put(column.data(), column.size() * sizeof(double));
-      for (std::size_t r = column.size(); r < rows; ++r) number<double>(NAN);
-    }
-  }
-  // Values held a row per snapshot, sent as columns: a few neighbouring
-  // columns at a time, so that each row's values are read once from memory.
-  void columns_of_rows(const SeriesRows& given) {
-    if constexpr (std::is_same_v<Sink, CountingSink>) {
-      sink_.put(nullptr, given.values.size() * sizeof(double));
-    } else {
-      constexpr std::size_t kColumnsAtOnce = 8;
-      const std::size_t rows = given.rows, columns = given.columns;
-      std::vector<double> group(std::min(columns, kColumnsAtOnce) * rows);
-      for (std::size_t first = 0; first < columns; first += kColumnsAtOnce) {
-        const std::size_t n = std::min(kColumnsAtOnce, columns - first);
-        for (std::size_t r = 0; r < rows; ++r) {
-          const double* row = given.values.data() + r * columns + first;
-          for (std::size_t k = 0; k < n; ++k) group[k * rows + r] = row[k];
-        }
-        sink_.put(group.data(), n * rows * sizeof(double));
-      }
-    }
+    for (std::size_t r = 0; r < rows; ++r)
+      for (const auto& column : s.values) number(r < column.size() ? column[r] : NAN);
   }
 
   Sink& sink_;
@@ -279,9 +256,8 @@ class Decoder {
       default: return fail("a cell of an unknown kind");
     }
   }
-  // A series' columns, each read into its vector as it comes: through a
-  // block that stays in the processor's cache, into a vector that was only
-  // reserved, so that the column's memory is written once.
+  // A series' rows, sorted into a column per component as they come, a
+  // block of rows at a time.
   Result<db::SeriesTable> series_table() {
     db::SeriesTable out;
     out.attribute = TRY(text());
@@ -292,26 +268,24 @@ class Decoder {
     const std::uint64_t values = saturating_product(rows, columns);
     if (values > left_ / sizeof(double)) return fail("the tables are cut short");
     TRY(take(saturating_sum(saturating_product(columns, sizeof(std::vector<double>)), values * sizeof(double))));
-    out.values.resize(columns);
-    if (values == 0) {
-      for (auto& column : out.values) column.resize(rows);
-      return out;
-    }
-    if (block_.empty()) block_.resize(kBlockValues);
-    for (std::vector<double>& column : out.values) {
-      column.reserve(rows);
-      for (std::size_t first = 0; first < rows; first += kBlockValues) {
-        const std::size_t n = std::min<std::size_t>(kBlockValues, rows - first);
-        TRY(bytes(block_.data(), n * sizeof(double)));
-        column.insert(column.end(), block_.begin(), block_.begin() + static_cast<std::ptrdiff_t>(n));
+    out.values.assign(columns, std::vector<double>(rows));
+    if (values == 0) return out;
+    const std::size_t block_rows = std::max<std::size_t>(1, kBlockValues / columns);
+    std::vector<double> block(std::min<std::uint64_t>(rows, block_rows) * columns);
+    for (std::size_t first = 0; first < rows; first += block_rows) {
+      const std::size_t n = std::min<std::size_t>(block_rows, rows - first);
+      TRY(bytes(block.data(), n * columns * sizeof(double)));
+      for (std::size_t c = 0; c < columns; ++c) {
+        double* column = out.values[c].data() + first;
+        for (std::size_t r = 0; r < n; ++r) column[r] = block[r * columns + c];
       }
     }
     return out;
   }
 
-  // A block of 64 KiB of values.
+  // A block of 64 KiB of values: sorted into columns while it is in the
+  // processor's cache.
   static constexpr std::size_t kBlockValues = 1 << 13;
-  std::vector<double> block_;
   ByteSource& in_;
   std::uint64_t left_;
   ReadMemory& memory_;

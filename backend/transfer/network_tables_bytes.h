@@ -3,10 +3,11 @@
 // length-prefixed, numbers in this machine's own byte order. Not a file
 // format: both ends are built from the same sources.
 //
-// A timeseries travels as the import takes it, a column per component, one
-// after the other: the reader program sorts the values the library read (a
-// row per snapshot) into columns as it sends them, and the receiving end
-// reads each column straight into its place, with no second pass over it.
+// A timeseries travels as a file holds it, a row per snapshot and a column
+// per component, row after row: the reader program sends the values the
+// library read without rearranging them, and the receiving end sorts them
+// into a column per component as they arrive (the one transposition there
+// is, into the shape the import takes).
 //
 //   write_network_tables(fd, tables, rows);            // the sending end
 //   ReadMemory memory(budget);
