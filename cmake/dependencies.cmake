@@ -38,6 +38,20 @@ pkg_check_modules(VT_CODECS REQUIRED IMPORTED_TARGET snappy libzstd libbrotlidec
 # record objects on worker threads, which glibc's per-thread arenas serve
 # several times slower. Sanitizer builds keep their own allocator.
 pkg_check_modules(JEMALLOC REQUIRED IMPORTED_TARGET jemalloc)
+# Links a program with that allocator: the application with its settings
+# (src/platform/allocator_settings.c: freed pages kept), the backend
+# (AS_BACKEND) with jemalloc's own, and each benchmark program as the program
+# it measures. The test AllocatorLinkedAlike (bench/allocator_alike.cmake)
+# holds each benchmark program to its program's settings.
+function(voltaryne_link_allocator target)
+  cmake_parse_arguments(A "AS_BACKEND" "" "" ${ARGN})
+  if(NOT VOLTARYNE_SANITIZE)
+    if(NOT A_AS_BACKEND)
+      target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/platform/allocator_settings.c)
+    endif()
+    target_link_libraries(${target} PRIVATE PkgConfig::JEMALLOC)
+  endif()
+endfunction()
 # The backend's data transfers: NetCDF files, and Excel workbooks written
 # (libxlsxwriter) and read (minizip for the archive, expat for its XML);
 # HDF5 below NetCDF-4, linked only to keep its diagnostics off standard error.

@@ -74,7 +74,7 @@ std::string ModelTables::summary() const {
   return out;
 }
 
-ModelTables tables_of_model(const db::NetworkModel& model) {
+ModelTables tables_of_model(db::NetworkModel model) {
   ModelTables out;
   out.network = model.network;
   out.scenario_id = model.scenario_id;
@@ -90,8 +90,8 @@ ModelTables tables_of_model(const db::NetworkModel& model) {
   for (const Carrier& c : model.carriers) carrier_names[c.id] = c.name;
 
   for (const db::ComponentList& list : db::component_lists()) {
-    std::vector<const db::ComponentValues*> members;
-    for (const db::ComponentValues& c : model.components)
+    std::vector<db::ComponentValues*> members;
+    for (db::ComponentValues& c : model.components)
       if (c.component.component_type == list.component_type) members.push_back(&c);
     if (members.empty()) continue;
     db::ComponentTable& table = tables.add_table(std::string(list.list_name));
@@ -143,6 +143,7 @@ ModelTables tables_of_model(const db::NetworkModel& model) {
     for (const auto* c : members) {
       for (const auto& [name, value] : c->statics) statics.insert(name);
       for (const auto& [name, points] : c->series) series.insert(name);
+      for (const auto& [name, values] : c->series_by_period) series.insert(name);
     }
     for (const std::string& attribute : statics) {
       if (table.column(attribute) != nullptr) continue;  // carrier, x, y: written above
@@ -155,7 +156,13 @@ ModelTables tables_of_model(const db::NetworkModel& model) {
     for (const std::string& attribute : series) {
       db::SeriesTable& s = table.series.emplace_back();
       s.attribute = attribute;
-      for (const auto* c : members) {
+      for (db::ComponentValues* c : members) {
+        // Read by period: taken over as it is.
+        if (auto by_period = c->series_by_period.find(attribute); by_period != c->series_by_period.end()) {
+          s.components.push_back(c->component.name);
+          s.values.push_back(std::move(by_period->second));
+          continue;
+        }
         const std::vector<TimeseriesPoint>* points = c->timeseries(attribute);
         if (points == nullptr) continue;
         s.components.push_back(c->component.name);
@@ -184,9 +191,12 @@ Result<ModelTables> read_model_tables(const std::string& db_path, std::int64_t n
   const auto read_failure = [&](const db::DbError& e) { return db::database_error_text(db_path, e); };
   auto db = TRY(db::open_network_database(db_path).map_error(read_failure));
   TRY(db::check_required_tables(db).map_error(read_failure));
-  const db::NetworkModel model = TRY(db::load_network_model(db, network_id, scenario_id).map_error(read_failure));
+  db::NetworkReadOptions options;
+  options.series_by_period = true;
+  db::NetworkModel model =
+      TRY(db::load_network_model(db, network_id, scenario_id, options).map_error(read_failure));
   TRY(context.check_cancelled());
-  return tables_of_model(model);
+  return tables_of_model(std::move(model));
 }
 
 }  // namespace vt::backend

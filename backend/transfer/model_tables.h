@@ -27,10 +27,12 @@ struct ModelTables {
   std::string summary() const;
 };
 
-ModelTables tables_of_model(const db::NetworkModel& model);
+// The timeseries read by period are taken over, not copied.
+ModelTables tables_of_model(db::NetworkModel model);
 
 // Opens the database (which must exist), reads the network in the scenario
-// and makes its tables.
+// and makes its tables; each timeseries is decoded straight into its table's
+// column.
 Result<ModelTables> read_model_tables(const std::string& db_path, std::int64_t network_id,
                                       std::optional<std::int64_t> scenario_id, JobContext& context);
 

@@ -6,16 +6,17 @@
 // does): the time to read the network and build the model, Clp's own time,
 // and the time to write the results, as the job spends them.
 //
-// BM_SolveAgainstClp sets the whole job beside the `clp` program (Debian's
-// coinor-clp) on the very same model: the job writes its model out
-// (write_model) and `clp` solves that file with -dualsimplex, -primalsimplex
-// and -barrier in the same run, each as a process of its own, timed from
-// start to end (reading the file included, as the job's time includes
-// reading the database and writing the results). A mode still running after
-// twice the fastest time so far (the job's included) is stopped: it cannot be
-// the best. The goal: the job within 1.5 times the best mode, and scigrid-de
-// well under 30 s at its known optimum (6,684,817.3). Three runs each; the
-// "min" and "median" rows summarise them.
+// BM_SolveAgainstClp sets the whole job, run by the backend program as the
+// application queues it and timed from submission to completion, beside the
+// `clp` program (Debian's coinor-clp) on the very same model: a first job
+// writes its model out (write_model) and `clp` solves that file with
+// -barrier, -dualsimplex and -primalsimplex, each as a process of its own,
+// timed from start to end (reading the file included, as the job's time
+// includes reading the database and writing the results), alternated with
+// the job five times. A mode still running after twice the fastest time of
+// its round (the job's included) is stopped: it cannot be the best. The
+// goal: the job within 1.3 times the best mode at the median, scigrid-de at
+// its known optimum (6,684,817.3).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -30,6 +31,7 @@
 #include <unistd.h>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "backend/solve/solve_job.h"
 #include "backend/transfer/csv_folder.h"
@@ -37,6 +39,7 @@
 #include "db_utils/network_import.h"
 #include "db_utils/time_text.h"
 #include "platform/child_process.h"
+#include "support/backend_jobs.h"
 #include "support/solvable_network.h"
 
 namespace vt {
@@ -188,60 +191,98 @@ ClpRun run_clp(const std::string& model, const char* mode, std::chrono::millisec
 // PyPSA's own optimum of scigrid-de with an unmet-load companion at each bus.
 constexpr double kScigridObjective = 6'684'817.3;
 
-// Model 0: scigrid-de; model 1: the week of the generated network.
+// The job's timings from its closing message ("...; read 0.10 s, built
+// 0.03 s, solved 1.62 s, written 0.19 s...") and its objective.
+struct JobTimes {
+  double objective = 0, read = 0, build = 0, solve = 0, write = 0;
+};
+JobTimes times_of(const std::string& message) {
+  JobTimes t;
+  std::sscanf(message.c_str(), "Solved with clp (asked for highs): objective %lf; read %lf s, built %lf s, solved %lf s, written %lf s",
+              &t.objective, &t.read, &t.build, &t.solve, &t.write);
+  return t;
+}
+
+// Model 0: scigrid-de; model 1: the week of the generated network. The job
+// runs in the backend program as the application queues it, timed from
+// submission to completion; a first job writes the model for `clp` (that
+// job is not timed), then the timed jobs and the three modes alternate.
 void BM_SolveAgainstClp(benchmark::State& state) {
   const bool is_week = state.range(0) == 1;
   const std::string db_path = is_week ? week().path : scigrid_de();
-  backend::SolveMetadata metadata = metadata_of(db_path, is_week ? week().network_id : 1);
+  const std::int64_t network_id = is_week ? week().network_id : 1;
   const auto model = std::filesystem::path(db_path).parent_path() / (is_week ? "week.mps" : "scigrid-de.mps");
-  metadata.write_model = model.string();
-  backend::SolveReport report;
-  std::map<std::string, ClpRun> modes;
+  bench::Backend backend;
+  json::Json metadata = {{"db_path", db_path}, {"network_id", network_id}, {"network_name", "bench"},
+                         {"solver_name", "highs"}};
+  json::Json writing = metadata;
+  writing["write_model"] = model.string();
+  backend.run("solve", "Solve Network: bench", writing);
+  const int rounds = is_week ? 1 : 5;
+  std::vector<double> jobs;
+  std::map<std::string, std::vector<double>> modes;  // seconds of the runs that finished
+  std::map<std::string, int> stopped;
+  JobTimes times;
   for (auto _ : state) {
-    auto solved = solve_once(state, metadata);
-    if (!solved) return;
-    report = *solved;
-    double fastest = job_seconds(report);
-    for (const char* mode : {"-dualsimplex", "-primalsimplex", "-barrier"}) {
-      const auto limit = std::chrono::milliseconds(static_cast<long>(2'000 * fastest) + 1'000);
-      const ClpRun& run = modes[mode] = run_clp(model.string(), mode, limit);
-      if (run.finished) fastest = std::min(fastest, run.seconds);
+    for (int round = 0; round < rounds; ++round) {
+      const bench::FinishedJob job = backend.run("solve", "Solve Network: bench", metadata);
+      times = times_of(job.message);
+      jobs.push_back(job.seconds);
+      double fastest = job.seconds;
+      for (const char* mode : {"-barrier", "-dualsimplex", "-primalsimplex"}) {
+        const auto limit = std::chrono::milliseconds(static_cast<long>(2'000 * fastest) + 1'000);
+        const ClpRun run = run_clp(model.string(), mode, limit);
+        if (!run.finished) {
+          ++stopped[mode];
+          continue;
+        }
+        if (run.objective &&
+            std::fabs(*run.objective - times.objective) > 1e-6 * std::max(1.0, std::fabs(times.objective))) {
+          state.SkipWithError(fmt::format("clp {} reached {} where the job reached {}", mode, *run.objective,
+                                          times.objective).c_str());
+          return;
+        }
+        modes[mode].push_back(run.seconds);
+        fastest = std::min(fastest, run.seconds);
+      }
     }
   }
-  if (!is_week && std::fabs(report.objective - kScigridObjective) > 1e-6 * kScigridObjective) {
-    state.SkipWithError(fmt::format("scigrid-de solved to {}, not {}", report.objective, kScigridObjective).c_str());
+  if (!is_week && std::fabs(times.objective - kScigridObjective) > 1e-6 * kScigridObjective) {
+    state.SkipWithError(fmt::format("scigrid-de solved to {}, not {}", times.objective, kScigridObjective).c_str());
     return;
   }
-  report_counters(state, report);
-  const double job = state.counters["job_s"];
-  double best = INFINITY;
-  std::string line = fmt::format("{}: job {:.2f} s (Clp {:.2f} s)", is_week ? "week" : "scigrid-de", job,
-                                 report.solve_seconds);
-  for (const auto& [mode, run] : modes) {
-    state.counters["clp" + mode.substr(0, mode.find("simplex")) + "_s"] = run.seconds;
-    if (run.finished) best = std::min(best, run.seconds);
-    line += fmt::format("; clp {} {:.2f} s{} ({:.2f}x)", mode, run.seconds, run.finished ? "" : " (stopped)",
-                        job / run.seconds);
-    if (run.finished && run.objective &&
-        std::fabs(*run.objective - report.objective) > 1e-6 * std::max(1.0, std::fabs(report.objective))) {
-      state.SkipWithError(fmt::format("clp {} reached {} where the job reached {}", mode, *run.objective,
-                                      report.objective)
-                              .c_str());
-      return;
-    }
+  const auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 == 1 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+  };
+  const double job = median(jobs);
+  double best = INFINITY, best_min = INFINITY;
+  std::string line = fmt::format("{}: job {} s (median {:.2f}; the last: read {:.2f}, built {:.2f}, Clp {:.2f}, "
+                                 "written {:.2f})",
+                                 is_week ? "week" : "scigrid-de", fmt::format("{:.2f}", fmt::join(jobs, " ")), job,
+                                 times.read, times.build, times.solve, times.write);
+  for (const auto& [mode, runs] : modes) {
+    // A mode stopped in some rounds counts only where it finished.
+    const double m = median(runs);
+    state.counters["clp" + mode.substr(0, mode.find("simplex")) + "_s"] = m;
+    best = std::min(best, m);
+    best_min = std::min(best_min, *std::min_element(runs.begin(), runs.end()));
+    line += fmt::format("; clp {} {} s (median {:.2f})", mode, fmt::format("{:.2f}", fmt::join(runs, " ")), m);
   }
+  for (const auto& [mode, count] : stopped) line += fmt::format("; clp {} stopped {} times", mode, count);
+  state.counters["job_s"] = job;
+  state.counters["job_min_s"] = *std::min_element(jobs.begin(), jobs.end());
+  state.counters["read_s"] = times.read;
+  state.counters["build_s"] = times.build;
+  state.counters["clp_s"] = times.solve;
+  state.counters["write_s"] = times.write;
+  state.counters["objective"] = times.objective;
   state.counters["best_clp_s"] = best;
   state.counters["job_over_best_clp"] = job / best;
-  std::fprintf(stderr, "%s; job / best clp %.2f\n", line.c_str(), job / best);
+  std::fprintf(stderr, "%s; job / best clp at the median %.2f, at the minimum %.2f\n", line.c_str(), job / best,
+               *std::min_element(jobs.begin(), jobs.end()) / best_min);
 }
-BENCHMARK(BM_SolveAgainstClp)
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kSecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+BENCHMARK(BM_SolveAgainstClp)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 }  // namespace vt

@@ -3,13 +3,15 @@
 // timeseries on half of the generators (p_max_pu) and half of the loads
 // (p_set): export to and import from each format, as the backend runs them.
 //
-//   build/bin/voltaryne_bench --benchmark_filter=Transfer
+//   build/bin/voltaryne_backend_bench --benchmark_filter=Transfer
 //
-// BM_TransferPeers measures, in one run, our import and export beside the
+// BM_TransferPeers measures, in one run, our import and export through the
+// backend program as users run it (bench/support/backend_jobs.h) beside the
 // peers a user would pick instead on the same file (xarray with netCDF4 for
 // NetCDF, pandas for CSV; bench/backend/transfer_peer.py, Debian's
-// python3-xarray, python3-netcdf4 and python3-pandas): medians of 3 runs each,
-// and the ratios ours / peer as counters; `read_s` is our read alone (for
+// python3-xarray, python3-netcdf4 and python3-pandas), alternated round by
+// round: medians, the ratios ours / peer, and the export's peak memory
+// beside the values it writes, as counters; `read_s` is our read alone (for
 // NetCDF, the reader program's and the handover of its answer), the rest of
 // the import being the database write.
 #include <benchmark/benchmark.h>
@@ -24,6 +26,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <fmt/ranges.h>
+
 extern char** environ;
 
 #include "backend/jobs/job_kinds.h"
@@ -31,6 +35,7 @@ extern char** environ;
 #include "backend/transfer/netcdf_file.h"
 #include "backend/transfer/transfer_jobs.h"
 #include "foundation/json/json.h"
+#include "support/backend_jobs.h"
 #include "support/large_network.h"
 
 namespace vt::backend {
@@ -156,26 +161,19 @@ void BM_TransferRead(benchmark::State& state) {
   state.SetLabel(f.name);
 }
 
-// The median seconds of three runs of `work`.
-template <class F>
-double median_seconds(F&& work) {
-  std::vector<double> samples;
-  for (int i = 0; i < 3; ++i) {
-    const auto started = std::chrono::steady_clock::now();
-    work();
-    samples.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-  }
+double median(std::vector<double> samples) {
   std::sort(samples.begin(), samples.end());
-  return samples[1];
+  const std::size_t n = samples.size();
+  return n % 2 == 1 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
 }
 
-// The peer's median read and write seconds on `path`.
+// The peer's read and write seconds on `path` (one run of each).
 std::pair<double, double> peer_seconds(const char* kind, const fs::path& path) {
   const fs::path folder = transfer_network().net.folder;
   const std::string out = (folder / "peer_out").string(), log = (folder / "peer.json").string();
   const std::string script = std::string(VOLTARYNE_SOURCE_DIR) + "/bench/backend/transfer_peer.py";
   // Debian's Python, which the peers' packages install into.
-  std::vector<std::string> args = {"/usr/bin/python3", script, kind, path.string(), out};
+  std::vector<std::string> args = {"/usr/bin/python3", script, kind, path.string(), out, "1"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -196,31 +194,60 @@ std::pair<double, double> peer_seconds(const char* kind, const fs::path& path) {
   return {report.at("read").get<double>(), report.at("write").get<double>()};
 }
 
+// Bytes as megabytes.
+std::vector<double> scaled(std::vector<double> bytes) {
+  for (double& b : bytes) b /= 1e6;
+  return bytes;
+}
+
+// The bytes of the timeseries values an export writes (8 per value).
+double series_value_bytes() {
+  return static_cast<double>(transfer_network().input_series * transfer_network().net.periods * sizeof(double));
+}
+
+// Our export and import through the backend program, as the application
+// queues them (submission to completion), alternated with the peer's read
+// and write of the same file, `kRounds` times; the medians and their ratios.
+// The export's peak is the backend's peak resident memory during the job,
+// beside the bytes of the values it writes.
+constexpr int kRounds = 5;
+
 void BM_TransferPeers(benchmark::State& state) {
   const Format& f = kFormats[state.range(0)];
   const fs::path folder = transfer_network().net.folder;
+  bench::Backend backend;
   int n = 0;
   for (auto _ : state) {
-    const double our_export = median_seconds([&] {
+    std::vector<double> exports, imports, reads, peer_reads, peer_writes, peaks, growths;
+    for (int round = 0; round < kRounds; ++round) {
       std::error_code ec;
       fs::remove_all(target_of(f), ec);
-      export_once(f);
-    });
-    settle_disk();
-    const double our_import = median_seconds([&] {
+      const bench::FinishedJob exported = backend.run(
+          "export", fmt::format("Export: {}", f.name),
+          {{"export_type", f.name}, {"db_path", transfer_network().net.path}, {"network_id", 1},
+           {f.target_key, target_of(f).string()}});
+      exports.push_back(exported.seconds);
+      peaks.push_back(static_cast<double>(exported.peak_bytes));
+      growths.push_back(static_cast<double>(exported.peak_bytes) - static_cast<double>(exported.start_bytes));
+      settle_disk();
       const fs::path db = folder / fmt::format("peer_{}_{}.db", f.name, n++);
-      auto done = run({"import", f.name}, {{"import_type", f.name}, {f.source_key, target_of(f).string()},
-                                           {"db_path", db.string()}, {"network_name", "imported"}});
-      if (!done) throw std::runtime_error(done.error());
-      std::error_code ec;
+      imports.push_back(backend
+                            .run("import", fmt::format("Import: {}", f.name),
+                                 {{"import_type", f.name}, {f.source_key, target_of(f).string()},
+                                  {"db_path", db.string()}, {"network_name", "imported"}})
+                            .seconds);
       fs::remove(db, ec);
-    });
-    // The read alone, into the tables the import writes (for NetCDF through
-    // the reader program and its answer's handover).
-    const double our_read = median_seconds([&] {
+      // The read alone, in this process (for NetCDF through the reader
+      // program and its answer's handover).
+      const auto started = std::chrono::steady_clock::now();
       if (auto read = read_only(f); !read) throw std::runtime_error(read.error());
-    });
-    const auto [peer_read, peer_write] = peer_seconds(f.name, target_of(f));
+      reads.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+      const auto [peer_read, peer_write] = peer_seconds(f.name, target_of(f));
+      peer_reads.push_back(peer_read);
+      peer_writes.push_back(peer_write);
+    }
+    const double our_export = median(exports), our_import = median(imports), our_read = median(reads);
+    const double peer_read = median(peer_reads), peer_write = median(peer_writes);
     state.counters["import_s"] = our_import;
     state.counters["read_s"] = our_read;
     state.counters["peer_read_s"] = peer_read;
@@ -229,8 +256,19 @@ void BM_TransferPeers(benchmark::State& state) {
     state.counters["export_s"] = our_export;
     state.counters["peer_write_s"] = peer_write;
     state.counters["export_ratio"] = our_export / peer_write;
+    state.counters["export_peak_MB"] = median(peaks) / 1e6;
+    state.counters["values_MB"] = series_value_bytes() / 1e6;
+    state.counters["export_growth_MB"] = median(growths) / 1e6;
+    state.counters["peak_over_values"] = median(peaks) / series_value_bytes();
+    state.counters["growth_over_values"] = median(growths) / series_value_bytes();
+    std::fprintf(stderr, "%s: export %s; import %s; peer read %s; peer write %s; export peak MB %s (above its start %s)\n", f.name,
+                 fmt::format("{:.3f}", fmt::join(exports, " ")).c_str(), fmt::format("{:.3f}", fmt::join(imports, " ")).c_str(),
+                 fmt::format("{:.3f}", fmt::join(peer_reads, " ")).c_str(),
+                 fmt::format("{:.3f}", fmt::join(peer_writes, " ")).c_str(),
+                 fmt::format("{:.1f}", fmt::join(scaled(peaks), " ")).c_str(), fmt::format("{:.1f}", fmt::join(scaled(growths), " ")).c_str());
   }
-  state.SetLabel(fmt::format("{} vs {}", f.name, f.name == std::string("csv") ? "pandas" : "xarray + netCDF4"));
+  state.SetLabel(fmt::format("{} vs {}, through the backend, medians of {} alternated rounds", f.name,
+                             f.name == std::string("csv") ? "pandas" : "xarray + netCDF4", kRounds));
 }
 
 BENCHMARK(BM_TransferPeers)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -294,8 +294,9 @@ Result<TimeseriesRowReader, DbError> TimeseriesRowReader::prepare(sqlite::Connec
   return TimeseriesRowReader(TRY(db.prepare("SELECT timeseries_data FROM component_attributes WHERE id = ?1")));
 }
 
-Result<std::optional<std::vector<TimeseriesPoint>>, DbError> TimeseriesRowReader::read(
-    std::int64_t row_id, std::int64_t component_id, std::string_view attribute_name) {
+template <class Decode>
+Result<bool, DbError> TimeseriesRowReader::with_blob(std::int64_t row_id, std::int64_t component_id,
+                                                    std::string_view attribute_name, Decode&& decode) {
   // Decoded straight from the engine's buffer.
   statement_.reset();
   TRY(statement_.bind(1, row_id));
@@ -304,17 +305,35 @@ Result<std::optional<std::vector<TimeseriesPoint>>, DbError> TimeseriesRowReader
     blob = *row;
   if (!blob) {
     statement_.reset();
-    return std::optional<std::vector<TimeseriesPoint>>{};
+    return false;
   }
-  auto points = decode_timeseries(*blob);
+  Result<void, DbError> decoded = decode(*blob);
   statement_.reset();
-  if (!points) {
-    const auto* cause = points.error().get_if<DbError::TimeseriesSerialization>();
-    if (!cause) return fail(std::move(points).error());
+  if (!decoded) {
+    const auto* cause = decoded.error().get_if<DbError::TimeseriesSerialization>();
+    if (!cause) return fail(std::move(decoded).error());
     return fail(DbError::timeseries_serialization(
         fmt::format("{} (component {}, attribute '{}')", cause->message, component_id, attribute_name)));
   }
-  return std::optional<std::vector<TimeseriesPoint>>(std::move(*points));
+  return true;
+}
+
+Result<std::optional<std::vector<TimeseriesPoint>>, DbError> TimeseriesRowReader::read(
+    std::int64_t row_id, std::int64_t component_id, std::string_view attribute_name) {
+  std::vector<TimeseriesPoint> points;
+  const bool held = TRY(with_blob(row_id, component_id, attribute_name,
+                                  [&](sqlite::BlobView blob) -> Result<void, DbError> {
+                                    points = TRY(decode_timeseries(blob));
+                                    return {};
+                                  }));
+  if (!held) return std::optional<std::vector<TimeseriesPoint>>{};
+  return std::optional<std::vector<TimeseriesPoint>>(std::move(points));
+}
+
+Result<bool, DbError> TimeseriesRowReader::read_into(std::int64_t row_id, std::int64_t component_id,
+                                                     std::string_view attribute_name, std::span<double> column) {
+  return with_blob(row_id, component_id, attribute_name,
+                   [&](sqlite::BlobView blob) { return decode_timeseries_into(blob, column); });
 }
 
 Result<void, DbError> visit_components_with_timeseries(sqlite::Connection& db, std::int64_t network_id,

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,8 +78,17 @@ class TimeseriesRowReader {
   // its TimeseriesSerialization error, naming the component and attribute.
   Result<std::optional<std::vector<TimeseriesPoint>>, DbError> read(std::int64_t row_id, std::int64_t component_id,
                                                                     std::string_view attribute_name);
+  // The values straight into a column by period index (cells no point names
+  // keep theirs); false when the row holds no blob. The same errors.
+  Result<bool, DbError> read_into(std::int64_t row_id, std::int64_t component_id, std::string_view attribute_name,
+                                  std::span<double> column);
 
  private:
+  // Hands the row's blob (none when it holds none) to `decode`, naming the
+  // component and attribute in a decoding error.
+  template <class Decode>
+  Result<bool, DbError> with_blob(std::int64_t row_id, std::int64_t component_id, std::string_view attribute_name,
+                                  Decode&& decode);
   explicit TimeseriesRowReader(sqlite::Statement statement) : statement_(std::move(statement)) {}
   sqlite::Statement statement_;
 };

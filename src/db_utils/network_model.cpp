@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include <limits>
 #include <set>
 
 #include "db_utils/attributes.h"
@@ -98,7 +99,11 @@ Result<NetworkModel, DbError> load_network_model(sqlite::Connection& db, std::in
     const std::string& type = values.component.component_type;
     for (auto& [name, row] : chosen.rows[i]) {
       if (!options.outputs && !inputs.contains(rule_key(type, name))) continue;
-      if (row.storage_type == "timeseries") {
+      if (row.storage_type == "timeseries" && options.series_by_period) {
+        std::vector<double> column(model.periods.size(), std::numeric_limits<double>::quiet_NaN());
+        if (TRY(reader.read_into(row.row_id, values.component.id, name, column)))
+          values.series_by_period.emplace(name, std::move(column));
+      } else if (row.storage_type == "timeseries") {
         auto points = TRY(reader.read(row.row_id, values.component.id, name));
         if (points) values.series.emplace(name, std::move(*points));
       } else if (row.static_value && row.data_type) {

@@ -29,6 +29,10 @@ struct ComponentValues {
   Component component;
   std::map<std::string, StaticValue, std::less<>> statics;
   std::map<std::string, std::vector<TimeseriesPoint>, std::less<>> series;
+  // Read with NetworkReadOptions::series_by_period, the timeseries in place
+  // of `series`: a value per period of the network, NaN where none is
+  // stored.
+  std::map<std::string, std::vector<double>, std::less<>> series_by_period;
 
   // The static value, if one is stored (a value of another kind than asked
   // for counts as none).
@@ -58,6 +62,10 @@ struct NetworkReadOptions {
   // Also read output attributes (the scenario's own values only; outputs
   // never come from the master scenario).
   bool outputs = false;
+  // Timeseries as a value per period (ComponentValues::series_by_period),
+  // decoded straight into it, rather than as their points: what the exports
+  // write, at a third of the memory.
+  bool series_by_period = false;
 };
 
 // Fails with Validation "Network with ID {} not found", the Validation

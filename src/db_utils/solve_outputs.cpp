@@ -5,12 +5,14 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <thread>
 
 #include "db_utils/attributes.h"
 #include "db_utils/column_reader.h"
+#include "db_utils/schema_texts.h"
 #include "db_utils/timeseries_store.h"
 #include "db_utils/validation_rules.h"
 
@@ -78,6 +80,77 @@ class LockWait {
   const std::function<bool()>& while_locked_;
 };
 
+// The insert triggers of the attribute rows, whose work the write does once
+// for the whole set. Row by row they cost most of the write: besides their
+// own checks, a table with insert triggers makes every insert statement keep
+// a journal of its own inside the transaction (so that a refused row takes
+// back only its statement), a copy of each page the statement changes (the
+// table's and its ten indexes', 32 KiB each in an imported file) made again
+// for every row. Their checks are made once above (output_rules: the
+// component, its type's rule for the attribute, the storage the rule
+// allows); their update of the components' time of change is made once per
+// component.
+constexpr std::string_view kInsertTriggers[] = {"validate_component_attribute_insert", "validate_storage_type_insert",
+                                                "update_component_timestamp_on_attribute_change"};
+
+// The statement that makes a trigger in a new file, as the file stores it
+// (without its closing semicolon).
+std::string_view trigger_sql_of_new_files(std::string_view name) {
+  const std::string_view schema = schema::kCoreSchemaSql;
+  const std::size_t start = schema.find(fmt::format("CREATE TRIGGER {}\n", name));
+  if (start == std::string_view::npos) return {};
+  const std::size_t end = schema.find("\nEND;", start);
+  if (end == std::string_view::npos) return {};
+  return schema.substr(start, end + 4 - start);
+}
+
+// Drops those of the insert triggers that the file holds as a new file has
+// them, and answers the statements that make them again; a trigger of that
+// name that reads otherwise (a file changed by another program) stays and
+// checks each row itself. Runs inside the write's transaction, so that the
+// file never shows them missing.
+Result<std::vector<std::string>, DbError> set_insert_triggers_aside(sqlite::Connection& db) {
+  std::vector<std::string> dropped;
+  auto stored = TRY(db.prepare(
+      "SELECT sql FROM sqlite_master WHERE type = 'trigger' AND tbl_name = 'component_attributes' AND name = ?1"));
+  for (std::string_view name : kInsertTriggers) {
+    stored.reset();
+    TRY(stored.bind(1, name));
+    auto sql = TRY(stored.query_optional(sqlite::column<std::optional<std::string>>("sql")));
+    if (!sql || !*sql || **sql != trigger_sql_of_new_files(name)) continue;
+    stored.reset();
+    TRY(db.execute_script(fmt::format("DROP TRIGGER main.\"{}\"", name)));
+    dropped.push_back(std::move(**sql));
+  }
+  return dropped;
+}
+
+// While held, the connection's page cache may hold every page the write
+// changes (up to 64 MiB): the earlier outputs' rows and their ten indexes'
+// entries are spread over most pages of the table, and in the default 2 MiB
+// (64 pages of an imported file) the engine would write changed pages out,
+// and read them back, before the commit. The cache's size returns after.
+class LargerPageCache {
+ public:
+  explicit LargerPageCache(sqlite::Connection& db) : db_(db) {
+    auto stmt = db_.prepare("PRAGMA cache_size");
+    if (!stmt) return;
+    auto size = stmt->query_optional(sqlite::column<std::int64_t>("cache_size"));
+    if (!size || !*size) return;
+    if (db_.execute_script(fmt::format("PRAGMA cache_size = {}", -kKibibytes))) previous_ = **size;
+  }
+  LargerPageCache(const LargerPageCache&) = delete;
+  LargerPageCache& operator=(const LargerPageCache&) = delete;
+  ~LargerPageCache() {
+    if (previous_) (void)db_.execute_script(fmt::format("PRAGMA cache_size = {}", *previous_));
+  }
+
+ private:
+  static constexpr std::int64_t kKibibytes = 64 * 1024;
+  sqlite::Connection& db_;
+  std::optional<std::int64_t> previous_;
+};
+
 }  // namespace
 
 Result<void, DbError> write_solve_outputs(sqlite::Connection& db, const SolveOutputs& outputs,
@@ -108,6 +181,7 @@ Result<void, DbError> write_solve_outputs(sqlite::Connection& db, const SolveOut
       "timeseries_data, data_type, unit, is_input) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 0)"));
 
   const LockWait wait(db, while_locked);
+  const LargerPageCache cache(db);
   auto tx = TRY(sqlite::Transaction::begin(db));
   std::map<std::int64_t, std::string> type_of;
   const auto rules = TRY(output_rules(db, outputs, type_of));
@@ -118,6 +192,7 @@ Result<void, DbError> write_solve_outputs(sqlite::Connection& db, const SolveOut
   for (const SolveYearRow& year : outputs.years)
     TRY(insert_year.execute(outputs.network_id, outputs.scenario_id, year.year, year.results_json, year.metadata_json));
   TRY(remove_outputs.execute(outputs.network_id, outputs.scenario_id));
+  const std::vector<std::string> set_aside = TRY(set_insert_triggers_aside(db));
   for (std::size_t i = 0; i < outputs.values.size(); ++i) {
     const OutputValue& value = outputs.values[i];
     const OutputRule& rule = rules.at({type_of.at(value.component_id), value.attribute_name});
@@ -135,6 +210,16 @@ Result<void, DbError> write_solve_outputs(sqlite::Connection& db, const SolveOut
     TRY(insert_output.bind(8, rule.unit));
     while (TRY(insert_output.step())) {
     }
+  }
+  if (!set_aside.empty()) {
+    const bool stamps_components = std::any_of(set_aside.begin(), set_aside.end(), [](const std::string& sql) {
+      return sql == trigger_sql_of_new_files("update_component_timestamp_on_attribute_change");
+    });
+    if (stamps_components) {
+      auto stamp = TRY(db.prepare("UPDATE components SET updated_at = CURRENT_TIMESTAMP WHERE id = ?1"));
+      for (const auto& [component_id, type] : type_of) TRY(stamp.execute(component_id));
+    }
+    for (const std::string& sql : set_aside) TRY(db.execute_script(sql));
   }
   if (before_commit) TRY(before_commit());
   TRY(tx.commit());

@@ -9,7 +9,10 @@
 // results or these, never a mix. The scenario's earlier outputs of the
 // network's components are all replaced (an output of a component that was
 // not solved this time would be stale); inputs are never touched: every value
-// written must be an output by its validation rule.
+// written must be an output by its validation rule. The rules are checked
+// once for the whole set, and the rows go in without the attribute table's
+// insert triggers, which are set aside inside the transaction and made again
+// before it ends (their work, done once: see solve_outputs.cpp).
 #pragma once
 
 #include <cstdint>

@@ -62,6 +62,12 @@ Result<std::vector<TimeseriesPoint>, DbError> decode_timeseries(std::span<const 
   return std::move(*points);
 }
 
+Result<void, DbError> decode_timeseries_into(std::span<const std::uint8_t> blob, std::span<double> column) {
+  auto decoded = parquet::decode_timeseries_blob_into(blob, column);
+  if (!decoded) return fail(DbError::timeseries_serialization(std::move(decoded).error()));
+  return {};
+}
+
 Result<std::int64_t, DbError> count_timeseries_rows(std::span<const std::uint8_t> blob) {
   auto rows = parquet::count_timeseries_blob_rows(blob);
   if (!rows) return fail(DbError::timeseries_serialization(std::move(rows).error()));

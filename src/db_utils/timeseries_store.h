@@ -40,5 +40,8 @@ Result<std::int64_t, DbError> count_timeseries_rows(std::span<const std::uint8_t
 // and the points of a blob.
 Result<sqlite::Blob, DbError> encode_timeseries(const std::vector<TimeseriesPoint>& points);
 Result<std::vector<TimeseriesPoint>, DbError> decode_timeseries(std::span<const std::uint8_t> blob);
+// The values of a blob straight into a column by period index (see
+// parquet::decode_timeseries_blob_into).
+Result<void, DbError> decode_timeseries_into(std::span<const std::uint8_t> blob, std::span<double> column);
 
 }  // namespace vt::db

@@ -52,17 +52,14 @@ Result<void> check_field(const ParquetFile& file, const TopField& field) {
   return {};
 }
 
-}  // namespace
-
-std::vector<std::uint8_t> encode_timeseries_blob(std::span<const TimeseriesPoint> points) {
-  if (points.empty()) return {};
-  return write_timeseries_file(points);
-}
-
-Result<std::vector<TimeseriesPoint>> decode_timeseries_blob(std::span<const std::uint8_t> blob) {
-  if (blob.empty()) return std::vector<TimeseriesPoint>{};
+// The points of a blob, handed to `points` page by page in stored order as
+// period indexes and the bits of their values, after `rows` is told how many
+// there are. Checks what decoding checks.
+template <class Rows, class Points>
+Result<void> read_points(std::span<const std::uint8_t> blob, Rows&& rows, Points&& points) {
+  if (blob.empty()) return {};
   const ParquetFile file = TRY(open_blob(blob));
-  if (file.total_rows == 0) return std::vector<TimeseriesPoint>{};
+  if (file.total_rows == 0) return {};
   if (file.fields.size() < 2) {
     return fail(fmt::format("{}the file has {} column(s) where period_index and value are needed", kReadBatch,
                             file.fields.size()));
@@ -71,22 +68,20 @@ Result<std::vector<TimeseriesPoint>> decode_timeseries_blob(std::span<const std:
   const TopField& value_field = file.fields[1];
   if (period_field.kind != ColumnKind::Int32) return fail("Invalid period_index column type");
   if (value_field.kind != ColumnKind::Float64) return fail("Invalid value column type");
+  rows(static_cast<std::size_t>(file.total_rows));
 
   // Per row group, the first column's values wait in a buffer while the
-  // second column's pages turn both into points: the points are written once,
-  // in order.
-  std::vector<TimeseriesPoint> points;
-  points.reserve(static_cast<std::size_t>(file.total_rows));
+  // second column's pages hand both on.
   std::unique_ptr<std::int32_t[]> period_indexes;
   std::size_t period_capacity = 0;
+  std::size_t offset = 0;
   const std::uint64_t null_value = std::bit_cast<std::uint64_t>(std::numeric_limits<double>::quiet_NaN());
   for (std::size_t g = 0; g < file.meta.row_groups.size(); ++g) {
-    const auto rows = static_cast<std::size_t>(file.meta.row_groups[g].num_rows);
-    if (rows > period_capacity) {
-      period_indexes.reset(new std::int32_t[rows]);
-      period_capacity = rows;
+    const auto group_rows = static_cast<std::size_t>(file.meta.row_groups[g].num_rows);
+    if (group_rows > period_capacity) {
+      period_indexes.reset(new std::int32_t[group_rows]);
+      period_capacity = group_rows;
     }
-    const std::size_t offset = points.size();
     TRY(prefixed(read_column_chunk<std::uint32_t>(
                      file, g, period_field.first_leaf, std::nullopt, static_cast<std::int64_t>(offset),
                      [&](std::size_t first, std::span<const std::uint32_t> page) {
@@ -96,15 +91,40 @@ Result<std::vector<TimeseriesPoint>> decode_timeseries_blob(std::span<const std:
     TRY(prefixed(read_column_chunk<std::uint64_t>(
                      file, g, value_field.first_leaf, null_value, static_cast<std::int64_t>(offset),
                      [&](std::size_t first, std::span<const std::uint64_t> page) {
-                       // Each point is written once (capacity is reserved).
-                       const std::int32_t* period = period_indexes.get() + first;
-                       for (std::size_t i = 0; i < page.size(); ++i) {
-                         points.push_back(TimeseriesPoint{0, std::bit_cast<double>(page[i]), period[i]});
-                       }
+                       points(std::span<const std::int32_t>(period_indexes.get() + first, page.size()), page);
                      }),
                  kReadBatch));
+    offset += group_rows;
   }
+  return {};
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encode_timeseries_blob(std::span<const TimeseriesPoint> points) {
+  if (points.empty()) return {};
+  return write_timeseries_file(points);
+}
+
+Result<std::vector<TimeseriesPoint>> decode_timeseries_blob(std::span<const std::uint8_t> blob) {
+  std::vector<TimeseriesPoint> points;
+  TRY(read_points(blob, [&](std::size_t rows) { points.reserve(rows); },
+                  [&](std::span<const std::int32_t> periods, std::span<const std::uint64_t> values) {
+                    // Each point is written once (capacity is reserved).
+                    for (std::size_t i = 0; i < values.size(); ++i)
+                      points.push_back(TimeseriesPoint{0, std::bit_cast<double>(values[i]), periods[i]});
+                  }));
   return points;
+}
+
+Result<void> decode_timeseries_blob_into(std::span<const std::uint8_t> blob, std::span<double> column) {
+  return read_points(blob, [](std::size_t) {},
+                     [&](std::span<const std::int32_t> periods, std::span<const std::uint64_t> values) {
+                       for (std::size_t i = 0; i < values.size(); ++i) {
+                         const auto period = static_cast<std::uint32_t>(periods[i]);  // a negative one is far out
+                         if (period < column.size()) column[period] = std::bit_cast<double>(values[i]);
+                       }
+                     });
 }
 
 Result<std::int64_t> count_timeseries_blob_rows(std::span<const std::uint8_t> blob) {

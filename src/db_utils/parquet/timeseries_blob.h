@@ -4,6 +4,7 @@
 //
 //   encode_timeseries_blob(points)  -> the blob (empty for no points)
 //   decode_timeseries_blob(blob)    -> the points, or an error text
+//   decode_timeseries_blob_into(blob, column) -> the values by period
 //   count_timeseries_blob_rows(blob)-> the number of points, or an error text
 //
 // Every error text begins with one of these prefixes:
@@ -48,6 +49,13 @@ std::vector<std::uint8_t> encode_timeseries_blob(std::span<const TimeseriesPoint
 // and a file of zero rows both give no points. Columns are taken by position;
 // columns after the second are ignored; a null value reads as NaN.
 Result<std::vector<TimeseriesPoint>> decode_timeseries_blob(std::span<const std::uint8_t> blob);
+
+// The values of a blob decoded straight into a column indexed by period: a
+// point's value goes to column[period_index], a later point of the same
+// period replacing an earlier one; a point whose period lies outside the
+// column is skipped. Cells no point names keep what they held. The errors are
+// decode_timeseries_blob's.
+Result<void> decode_timeseries_blob_into(std::span<const std::uint8_t> blob, std::span<double> column);
 
 // The number of points of a blob, decoding the two leading columns as loading
 // does but without checking their types (a blob refused for its column types

@@ -105,6 +105,33 @@ TEST(TimeseriesBlob, RoundTripsBitExactInGivenOrder) {
   }
 }
 
+// Decoding into a column by period, as the exports read: a later point of a
+// period replaces an earlier one, periods outside the column are skipped,
+// cells no point names keep theirs; across row groups and pages as well.
+TEST(TimeseriesBlob, DecodesIntoAColumnByPeriod) {
+  std::vector<double> column(8, -1.0);
+  ASSERT_TRUE(decode_timeseries_blob_into(encode_timeseries_blob(awkward_points()), column).ok());
+  const std::vector<std::uint64_t> expected = {
+      0x7ff4000000000123ull,  // 0
+      std::bit_cast<std::uint64_t>(std::numeric_limits<double>::max()),           // 1: the later point
+      std::bit_cast<std::uint64_t>(-std::numeric_limits<double>::denorm_min()),   // 2: the later point
+      std::bit_cast<std::uint64_t>(-1.0), std::bit_cast<std::uint64_t>(-1.0),     // 3, 4: no point
+      std::bit_cast<std::uint64_t>(0.0),                                          // 5: the later point
+      std::bit_cast<std::uint64_t>(-1.0),                                         // 6: no point
+      std::bit_cast<std::uint64_t>(1.5)};                                         // 7
+  for (std::size_t i = 0; i < column.size(); ++i) EXPECT_EQ(std::bit_cast<std::uint64_t>(column[i]), expected[i]) << i;
+
+  std::vector<TimeseriesPoint> points;
+  for (int i = 0; i < 2500; ++i) points.push_back(point(2499 - i, i * 0.25));
+  std::vector<double> by_period(2500, NAN);
+  ASSERT_TRUE(decode_timeseries_blob_into(write_timeseries_file(points, WriterLimits{1000, 128, 1600}), by_period).ok());
+  for (int i = 0; i < 2500; ++i) ASSERT_EQ(by_period[2499 - i], i * 0.25) << i;
+
+  std::vector<double> untouched(3, 7.0);
+  ASSERT_TRUE(decode_timeseries_blob_into({}, untouched).ok());
+  EXPECT_EQ(untouched, std::vector<double>(3, 7.0));
+}
+
 TEST(TimeseriesBlob, LayoutFollowsTheWriterLimits) {
   // Small limits: several row groups, several pages, and dictionaries that
   // overflow mid-chunk and continue as PLAIN pages.
@@ -418,6 +445,10 @@ TEST(TimeseriesBlob, BrokenFilesGiveTheirStepsError) {
     auto count = count_timeseries_blob_rows(c.blob);
     ASSERT_FALSE(count.ok());
     EXPECT_EQ(count.error().substr(0, c.error.size()), c.error) << count.error();
+    std::vector<double> column(4);
+    auto into = decode_timeseries_blob_into(c.blob, column);
+    ASSERT_FALSE(into.ok());
+    EXPECT_EQ(into.error().substr(0, c.error.size()), c.error) << into.error();
   }
 }
 
