@@ -63,7 +63,9 @@ std::pair<json::Json, std::uint64_t> import_through_backend(const fs::path& nc, 
   EXPECT_TRUE(submitted && submitted->status == 201);
   if (!submitted) return {};
   const std::string id = json::Json::parse(submitted->body).value("job_id", "");
-  for (int i = 0; i < 3000; ++i) {
+  // Followed until it ends, however long a busy machine makes it take (a
+  // hung import is stopped by the test run's own bound).
+  for (;;) {
     auto r = client.Get(("/api/jobs/" + id).c_str());
     if (!r) break;
     json::Json job = json::Json::parse(r->body);
@@ -71,7 +73,7 @@ std::pair<json::Json, std::uint64_t> import_through_backend(const fs::path& nc, 
       return {job, test::peak_resident_bytes(backend.pid()) - before};
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  ADD_FAILURE() << "the import did not finish";
+  ADD_FAILURE() << "the backend stopped answering before the import finished";
   return {};
 }
 

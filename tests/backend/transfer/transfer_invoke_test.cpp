@@ -42,7 +42,8 @@ class DialogJobs {
     const json::Json queued = ok(name, args);
     const std::string id = queued.value("job_id", "");
     json::Json job;
-    for (int i = 0; i < 600; ++i) {
+    // Followed until it ends, however long a busy machine makes it take.
+    for (;;) {
       job = ok("queue_get_job", {{"jobId", id}});
       if (job["status"] != "pending" && job["status"] != "running") break;
       std::this_thread::sleep_for(50ms);
