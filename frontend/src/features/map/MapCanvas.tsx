@@ -7,7 +7,6 @@
 // key no request ever goes to the tile service. The network is drawn once
 // whichever style has loaded.
 import 'maplibre-gl/dist/maplibre-gl.css';
-import * as maplibregl from 'maplibre-gl';
 import type { Map as MapLibreMap } from 'maplibre-gl';
 import { CloudOff, Layers } from 'lucide-react';
 import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState } from 'react';
@@ -37,11 +36,8 @@ import {
   addNetworkLayers,
   buildNetworkFeatures,
   hideHoverConnections,
-  HOVER,
   hoverConnections,
-  loadMapSymbols,
   nodeBounds,
-  preloadMapSymbols,
   removeNetworkLayers,
   showHoverConnections,
   updateNetworkSources,
@@ -51,33 +47,13 @@ import {
 import { MapContextMenu, MapTilerKeyDialog, type AddKind } from './MapDialogs';
 import { MapLayerManager, type MapAsset, type MapLayerCallbacks, type MapPoint } from './MapLayerManager';
 import { MapLegend } from './MapLegend';
-import { redrawAfterResize } from './redrawAfterResize';
 import { recordMapFigures } from './mapFigures';
 import { useGeoJsonOnMap } from './useGeoJsonOnMap';
 import { useMapTileKey } from './useMapTileKey';
 import { useStyleKey } from './useStyleKey';
+import { useMapInstance } from './useMapInstance';
 import { useSymbologyPass } from './useSymbologyPass';
-import { adoptMapWorkers, MAP_WORKER_COUNT, mapWorkerUrl } from './workers';
-import { followDetail, isServiceUrl, keepOverlays, offlineStyle, OVERSCALE_ALL, recolourOffline, serviceStyleUrl, WORLD_TILE, type MapStyleKey } from './styles';
-
-// The map library's workers, set once, before the first map: those started
-// as the page started (workers.ts) when there are any.
-let workerReady = false;
-function ensureWorker(): void {
-  if (workerReady) return;
-  workerReady = true;
-  maplibregl.setWorkerCount(MAP_WORKER_COUNT);
-  maplibregl.setWorkerUrl(mapWorkerUrl());
-  adoptMapWorkers(() => maplibregl.prewarm());
-  maplibregl.addProtocol(WORLD_TILE.protocol, WORLD_TILE.load);
-}
-// The workers are taken over as the map's code loads (not where there are no
-// workers, as in the unit tests). The symbol images are read alongside, and
-// the tile key (useMapTileKey), without which the map is not made.
-if (typeof Worker !== 'undefined') {
-  ensureWorker();
-  void preloadMapSymbols();
-}
+import type { MapStyleKey } from './styles';
 
 // What the map opens only on the user's asking (the component form, the
 // climate dialog, the popup with its chart) loads then: kept out of the map's
@@ -106,9 +82,6 @@ interface Drawn {
   registry: LayerRegistry;
 }
 
-/** The page's own sources and layers over the base map: the network, its GeoJSON layers, the hover lines. */
-const isOverlay = (id: string) => id.startsWith('network-') || id.startsWith('geojson-') || id.startsWith(HOVER);
-
 const DOT_CURSOR =
   "url(\"data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' width='12' height='12'%3E%3Ccircle cx='6' cy='6' r='5' fill='rgba(100,100,100,0.8)' stroke='rgba(255,255,255,0.5)' stroke-width='1'/%3E%3C/svg%3E\") 6 6, crosshair";
 
@@ -131,106 +104,22 @@ export function MapCanvas(props: MapCanvasProps) {
   const styleKey = useStyleKey(theme, currentMapStyle, onStyleChange);
 
   // --- the map ----------------------------------------------------------------
-  const containerRef = useRef<HTMLDivElement>(null);
-  const mapRef = useRef<MapLibreMap | null>(null);
-  const [mapGeneration, setMapGeneration] = useState(0);
-  const [offline, setOffline] = useState(false);
   const [offlineNoteOpen, setOfflineNoteOpen] = useState(false);
-  // The style key the map was made with or last switched to.
-  const styleShown = useRef(styleKey);
-  const styleWanted = useRef(styleKey);
-  styleWanted.current = styleKey;
-  useEffect(() => {
-    if (!keyRead || !containerRef.current) return;
-    let disposed = false;
-    let map: MapLibreMap | null = null;
-    let stopDetail = () => {};
-    const fallBackOffline = (target: MapLibreMap) => {
-      setOffline(true);
-      styleShown.current = styleWanted.current;
-      target.setStyle(offlineStyle(styleWanted.current), { transformStyle: keepOverlays(isOverlay) });
-    };
-    (async () => {
-      styleShown.current = styleWanted.current;
-      const style = apiKey ? serviceStyleUrl(styleShown.current, apiKey) : offlineStyle(styleShown.current);
-      if (disposed || !containerRef.current) return;
-      setOffline(!apiKey);
-      let created: MapLibreMap;
-      try {
-        ensureWorker();
-        created = new maplibregl.Map({
-          container: containerRef.current,
-          style,
-          center: [0, 20],
-          zoom: 1.5,
-          attributionControl: false,
-          // Labels appear at once: a fade asks for frame after frame, and
-          // with thousands of features in software rendering each is dear.
-          fadeDuration: 0,
-          zoomLevelsToOverscale: OVERSCALE_ALL,
-          // Without a key nothing may reach the tile service.
-          transformRequest: (url: string) => (!apiKey && isServiceUrl(url) ? { url: 'about:blank' } : { url }),
-        });
-      } catch (error) {
-        console.error('Map error:', error);
-        return;
-      }
-      map = created;
-      // The map made (its drawing surface and its style read), for the benchmarks.
-      performance.mark('voltaryne-map-made');
-      stopDetail = followDetail(created);
-      created.addControl(new maplibregl.ScaleControl({}), 'bottom-left');
-      redrawAfterResize(created);
-      // The symbol images go onto the map once its first full frame is
-      // drawn (they serve only the network, drawn after them), and again
-      // with every style that replaces the first.
-      let drawn = false;
-      const addSymbols = () => void loadMapSymbols(created).then(() => !disposed && setMapGeneration((g) => g + 1));
-      created.once('load', () => {
-        // The first frame with every tile of the style drawn, for the benchmarks.
-        performance.mark('voltaryne-map-drawn');
-        drawn = true;
-        addSymbols();
-      });
-      let styleLoaded = false;
-      created.on('style.load', () => {
-        styleLoaded = true;
-        if (drawn) addSymbols();
-      });
-      created.on('error', (event) => {
-        console.error('Map error:', event.error);
-        // The service's style could not be read (offline, wrong key): fall back.
-        if (!styleLoaded && apiKey) fallBackOffline(created);
-      });
-      // The plot card closes when the map is moved or clicked (a click on
-      // the card itself never reaches the map).
-      created.on('dragstart', () => setPopup(null));
-      created.on('zoomstart', () => setPopup(null));
-      created.on('click', () => setPopup(null));
-      mapRef.current = created;
-    })();
-    return () => {
-      disposed = true;
-      stopDetail();
+  const { containerRef, mapRef, mapGeneration, offline } = useMapInstance({
+    apiKey,
+    keyRead,
+    styleKey,
+    // What was drawn on a map that goes goes with it.
+    onGone: () => {
       managerRef.current?.removeEventListeners();
       managerRef.current = null;
       drawnRef.current = null;
       setOnMap(null);
-      map?.remove();
-      if (mapRef.current === map) mapRef.current = null;
-    };
-  }, [apiKey, keyRead]);
-
-  // A theme or style switch recolours the built-in style, or swaps the
-  // service's style under the network: the map, its view and what is drawn
-  // on it stay.
-  useEffect(() => {
-    const map = mapRef.current;
-    if (!map || styleShown.current === styleKey) return;
-    styleShown.current = styleKey;
-    if (recolourOffline(map, styleKey)) return;
-    if (apiKey) map.setStyle(serviceStyleUrl(styleKey, apiKey), { transformStyle: keepOverlays(isOverlay) });
-  }, [styleKey, apiKey]);
+    },
+    // The plot card closes when the map is moved or clicked (a click on
+    // the card itself never reaches the map).
+    onMoved: () => setPopup(null),
+  });
 
   // --- drawing the network ----------------------------------------------------
   const drawnRef = useRef<Drawn | null>(null);
@@ -250,7 +139,7 @@ export function MapCanvas(props: MapCanvasProps) {
     }
     drawnRef.current = null;
     setOnMap(null);
-  }, []);
+  }, [mapRef]);
 
   useEffect(() => {
     const map = mapRef.current;
@@ -395,7 +284,7 @@ export function MapCanvas(props: MapCanvasProps) {
         setPopup(asset);
       },
     }),
-    [props.onAssetClick, props.onEnsureRightPanelOpen, dbPath, networkId, endModes, edited],
+    [props.onAssetClick, props.onEnsureRightPanelOpen, dbPath, networkId, endModes, edited, mapRef],
   );
 
   useEffect(() => {
@@ -413,7 +302,7 @@ export function MapCanvas(props: MapCanvasProps) {
       managerRef.current.updateNetworkData(mapData);
       managerRef.current.updateCallbacks(callbacks);
     }
-  }, [mapGeneration, mapData, callbacks]);
+  }, [mapGeneration, mapData, callbacks, mapRef]);
   useEffect(() => () => managerRef.current?.removeEventListeners(), []);
 
   // The browser's own menu never shows over the map; Escape ends a
@@ -437,7 +326,7 @@ export function MapCanvas(props: MapCanvasProps) {
       document.body.style.cursor = previous;
       if (canvas) canvas.style.cursor = '';
     };
-  }, [placing]);
+  }, [placing, mapRef]);
   useEffect(() => {
     setDeleteConfirmationOpenHook(() => setMenu(null));
     return () => setDeleteConfirmationOpenHook(null);
@@ -464,7 +353,7 @@ export function MapCanvas(props: MapCanvasProps) {
   // Figures for the benchmarks and end-to-end tests: what is drawn.
   useEffect(() => {
     recordMapFigures({ map: mapRef.current, onMap, offline, styleKey });
-  }, [onMap, offline, styleKey, mapGeneration]);
+  }, [onMap, offline, styleKey, mapGeneration, mapRef]);
 
   return (
     <div className="absolute inset-0" data-testid="map-canvas" onContextMenu={(e) => e.preventDefault()}>
