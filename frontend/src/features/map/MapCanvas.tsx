@@ -7,22 +7,19 @@
 // key no request ever goes to the tile service. The network is drawn once
 // whichever style has loaded.
 import 'maplibre-gl/dist/maplibre-gl.css';
-import type { Map as MapLibreMap } from 'maplibre-gl';
 import { CloudOff, Layers } from 'lucide-react';
 import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { command } from '@/bridge';
 import { Button, DialogContent } from '@/components/ui';
 import { announceNetworkChange } from '@/lib/query';
 import type { Position } from '@/features/component-form';
-import { useCurrentScenario, useNetworkManager, type NetworkMapData } from '@/features/network-manager';
+import { useCurrentScenario, useNetworkManager } from '@/features/network-manager';
 import {
-  createDefaultSymbologySettings,
   DEFAULT_VISIBILITY,
   type LayerVisibility,
   type SymbologySettings,
   type VisibilityKey,
 } from '@/features/symbology';
-import { applyLayerVisibility } from './applySymbology';
 import {
   deleteComponentWithConfirmation,
   fetchComponentForCopy,
@@ -32,18 +29,7 @@ import {
   setDeleteConfirmationOpenHook,
   type CopySource,
 } from './editing';
-import {
-  addNetworkLayers,
-  buildNetworkFeatures,
-  hideHoverConnections,
-  hoverConnections,
-  nodeBounds,
-  removeNetworkLayers,
-  showHoverConnections,
-  updateNetworkSources,
-  type LayerRegistry,
-  type NetworkFeatures,
-} from './layers';
+import { hideHoverConnections, hoverConnections, showHoverConnections } from './layers';
 import { MapContextMenu, MapTilerKeyDialog, type AddKind } from './MapDialogs';
 import { MapLayerManager, type MapAsset, type MapLayerCallbacks, type MapPoint } from './MapLayerManager';
 import { MapLegend } from './MapLegend';
@@ -52,6 +38,7 @@ import { useGeoJsonOnMap } from './useGeoJsonOnMap';
 import { useMapTileKey } from './useMapTileKey';
 import { useStyleKey } from './useStyleKey';
 import { useMapInstance } from './useMapInstance';
+import { useNetworkDrawing } from './useNetworkDrawing';
 import { useSymbologyPass } from './useSymbologyPass';
 import type { MapStyleKey } from './styles';
 
@@ -74,13 +61,6 @@ export interface MapCanvasProps {
   onToggleLayer?(key: VisibilityKey): void;
 }
 
-
-interface Drawn {
-  networkId: number;
-  data: NetworkMapData;
-  features: NetworkFeatures;
-  registry: LayerRegistry;
-}
 
 const DOT_CURSOR =
   "url(\"data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' width='12' height='12'%3E%3Ccircle cx='6' cy='6' r='5' fill='rgba(100,100,100,0.8)' stroke='rgba(255,255,255,0.5)' stroke-width='1'/%3E%3C/svg%3E\") 6 6, crosshair";
@@ -113,8 +93,7 @@ export function MapCanvas(props: MapCanvasProps) {
     onGone: () => {
       managerRef.current?.removeEventListeners();
       managerRef.current = null;
-      drawnRef.current = null;
-      setOnMap(null);
+      forget();
     },
     // The plot card closes when the map is moved or clicked (a click on
     // the card itself never reaches the map).
@@ -122,82 +101,15 @@ export function MapCanvas(props: MapCanvasProps) {
   });
 
   // --- drawing the network ----------------------------------------------------
-  const drawnRef = useRef<Drawn | null>(null);
-  const fittedRef = useRef<{ map: MapLibreMap; networkId: number } | null>(null);
-  const [onMap, setOnMap] = useState<string | null>(null);
-  const [trigger, setTrigger] = useState(0);
-
-  const clearNetworkLayers = useCallback(() => {
-    const map = mapRef.current;
-    const drawn = drawnRef.current;
-    if (map && drawn) {
-      try {
-        removeNetworkLayers(map, drawn.registry);
-      } catch (error) {
-        console.error('Error clearing network layers:', error);
-      }
-    }
-    drawnRef.current = null;
-    setOnMap(null);
-  }, [mapRef]);
-
-  useEffect(() => {
-    const map = mapRef.current;
-    if (!map || mapGeneration === 0) return;
-    if (!mapData || networks.isTransitioning) {
-      clearNetworkLayers();
-      fittedRef.current = null;
-      return;
-    }
-    let cancelled = false;
-    const draw = () => {
-      if (cancelled) return;
-      if (!map.isStyleLoaded()) {
-        console.warn('🗺️⚠️ [addNetworkToMap] Aborted: Map not ready or style not loaded.');
-        setTimeout(draw, 100);
-        return;
-      }
-      try {
-        const features = buildNetworkFeatures(mapData);
-        const shown = drawnRef.current;
-        let registry: LayerRegistry;
-        if (shown && shown.networkId === mapData.network_id && updateNetworkSources(map, features)) {
-          // The same network read again after a change: its sources take the
-          // new features, its layers and the view stay as they are.
-          registry = shown.registry;
-        } else {
-          clearNetworkLayers();
-          registry = addNetworkLayers(map, features);
-          // The layers the symbology draws with show at once, in their kinds'
-          // own looks until the pass styles them: left hidden until then, an
-          // edit would blank the network for the pass's whole run.
-          applyLayerVisibility(map, props.symbologySettings ?? createDefaultSymbologySettings(), visibility);
-        }
-        drawnRef.current = { networkId: mapData.network_id, data: mapData, features, registry };
-        // The view is fitted to a network when it is first drawn on this
-        // map, not each time it is read again.
-        if (fittedRef.current?.map !== map || fittedRef.current.networkId !== mapData.network_id) {
-          fittedRef.current = { map, networkId: mapData.network_id };
-          const bounds = nodeBounds(mapData);
-          if (bounds) map.fitBounds(bounds, { padding: 50, maxZoom: 15, duration: 0 });
-        }
-        managerRef.current?.setupEventListeners();
-        setTimeout(() => {
-          if (cancelled) return;
-          setOnMap(String(mapData.network_id));
-          setTrigger((t) => t + 1);
-        }, 50);
-      } catch (error) {
-        console.error('Error adding network to map:', error);
-      }
-    };
-    draw();
-    return () => {
-      cancelled = true;
-    };
-    // The drawing follows the network's data (read again after every change) and the switch.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [mapGeneration, mapData, networks.isTransitioning]);
+  const { drawnRef, onMap, trigger, setTrigger, forget } = useNetworkDrawing({
+    mapRef,
+    mapGeneration,
+    mapData,
+    transitioning: networks.isTransitioning,
+    symbologySettings: props.symbologySettings,
+    visibility,
+    onDrawn: () => managerRef.current?.setupEventListeners(),
+  });
 
   // --- pointer handlers ---------------------------------------------------------
   const managerRef = useRef<MapLayerManager | null>(null);
@@ -284,7 +196,7 @@ export function MapCanvas(props: MapCanvasProps) {
         setPopup(asset);
       },
     }),
-    [props.onAssetClick, props.onEnsureRightPanelOpen, dbPath, networkId, endModes, edited, mapRef],
+    [props.onAssetClick, props.onEnsureRightPanelOpen, dbPath, networkId, endModes, edited, mapRef, drawnRef],
   );
 
   useEffect(() => {
