@@ -8,11 +8,8 @@
 // whichever style has loaded.
 import 'maplibre-gl/dist/maplibre-gl.css';
 import { CloudOff, Layers } from 'lucide-react';
-import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { command } from '@/bridge';
+import { lazy, Suspense, useEffect, useState } from 'react';
 import { Button, DialogContent } from '@/components/ui';
-import { announceNetworkChange } from '@/lib/query';
-import type { Position } from '@/features/component-form';
 import { useCurrentScenario, useNetworkManager } from '@/features/network-manager';
 import {
   DEFAULT_VISIBILITY,
@@ -20,18 +17,9 @@ import {
   type SymbologySettings,
   type VisibilityKey,
 } from '@/features/symbology';
-import {
-  deleteComponentWithConfirmation,
-  fetchComponentForCopy,
-  generateCopyName,
-  getExistingComponentNames,
-  prepareCopyData,
-  setDeleteConfirmationOpenHook,
-  type CopySource,
-} from './editing';
-import { hideHoverConnections, hoverConnections, showHoverConnections } from './layers';
+import { deleteComponentWithConfirmation, fetchComponentForCopy } from './editing';
 import { MapContextMenu, MapTilerKeyDialog, type AddKind } from './MapDialogs';
-import { MapLayerManager, type MapAsset, type MapLayerCallbacks, type MapPoint } from './MapLayerManager';
+import type { MapAsset } from './MapLayerManager';
 import { MapLegend } from './MapLegend';
 import { recordMapFigures } from './mapFigures';
 import { useGeoJsonOnMap } from './useGeoJsonOnMap';
@@ -39,6 +27,7 @@ import { useMapTileKey } from './useMapTileKey';
 import { useStyleKey } from './useStyleKey';
 import { useMapInstance } from './useMapInstance';
 import { useNetworkDrawing } from './useNetworkDrawing';
+import { asPosition, usePointerEditing } from './usePointerEditing';
 import { useSymbologyPass } from './useSymbologyPass';
 import type { MapStyleKey } from './styles';
 
@@ -61,9 +50,6 @@ export interface MapCanvasProps {
   onToggleLayer?(key: VisibilityKey): void;
 }
 
-
-const DOT_CURSOR =
-  "url(\"data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' width='12' height='12'%3E%3Ccircle cx='6' cy='6' r='5' fill='rgba(100,100,100,0.8)' stroke='rgba(255,255,255,0.5)' stroke-width='1'/%3E%3C/svg%3E\") 6 6, crosshair";
 
 export function MapCanvas(props: MapCanvasProps) {
   const { theme = 'light', isLayersOpen = false, currentMapStyle, onStyleChange } = props;
@@ -112,137 +98,17 @@ export function MapCanvas(props: MapCanvasProps) {
   });
 
   // --- pointer handlers ---------------------------------------------------------
-  const managerRef = useRef<MapLayerManager | null>(null);
-  const [menu, setMenu] = useState<{ position: { x: number; y: number }; asset: MapAsset | null } | null>(null);
-  const clickPoint = useRef<MapPoint | null>(null);
-  const [popup, setPopup] = useState<MapAsset | null>(null);
-  // The popup, once loaded for its first showing, stays mounted (hidden) as before.
-  const popupUsed = useRef(false);
-  if (popup) popupUsed.current = true;
-  // What the component form is open for: a kind at a point (add), a placed
-  // copy (its copy data), or an existing component (edit).
-  const [form, setForm] = useState<{
-    kind: AddKind;
-    position: Position | null;
-    copyData?: Record<string, unknown> | null;
-    existingId?: number | null;
-  } | null>(null);
-  // The point whose climate data the climate dialog shows.
-  const [climateAt, setClimateAt] = useState<MapPoint | null>(null);
-  const copyMode = useRef<{ source: CopySource; type: string } | null>(null);
-  const moveMode = useRef<{ id: number; name: string; type: string } | null>(null);
-  const [placing, setPlacing] = useState(false);
-
-  // An edit on the map changes the network's components: announced as every
-  // view announces its changes, so that the tree counts them again, the
-  // tables read them anew and the map is drawn from the network read again.
-  const edited = useCallback(() => {
-    if (dbPath && networkId !== null) announceNetworkChange({ dbPath, networkId });
-  }, [dbPath, networkId]);
-
-  const endModes = useCallback(() => {
-    copyMode.current = null;
-    moveMode.current = null;
-    setPlacing(false);
-  }, []);
-
-  const callbacks = useMemo<MapLayerCallbacks>(
-    () => ({
+  const { managerRef, menu, setMenu, clickPoint, popup, setPopup, popupUsed, form, setForm, climateAt, setClimateAt, copyMode, moveMode, setPlacing, edited } =
+    usePointerEditing({
+      mapRef,
+      drawnRef,
+      mapGeneration,
+      mapData,
+      dbPath,
+      networkId,
       onAssetClick: props.onAssetClick,
       onEnsureRightPanelOpen: props.onEnsureRightPanelOpen,
-      openContextMenu(position, asset, clicked) {
-        if (clicked) clickPoint.current = clicked;
-        setMenu({ position, asset });
-      },
-      createHoverConnections(componentId) {
-        const map = mapRef.current;
-        const drawn = drawnRef.current;
-        if (map && drawn) showHoverConnections(map, hoverConnections(drawn.data, componentId));
-      },
-      hideHoverConnections() {
-        if (mapRef.current) hideHoverConnections(mapRef.current);
-      },
-      onCopyPlacement(point) {
-        const mode = copyMode.current;
-        if (!mode || !dbPath || networkId === null) return;
-        endModes();
-        void (async () => {
-          try {
-            const names = await getExistingComponentNames(dbPath, networkId, mode.type);
-            const name = generateCopyName(mode.source.name, names);
-            setForm({ kind: mode.type as AddKind, position: asPosition(point), copyData: prepareCopyData(mode.source, name, point) });
-          } catch (error) {
-            console.error('❌ Failed to prepare copy placement:', error);
-          }
-        })();
-      },
-      onMovePlacement(point) {
-        const mode = moveMode.current;
-        if (!mode || !dbPath) return;
-        endModes();
-        void (async () => {
-          try {
-            await command('update_component', {
-              request: { db_path: dbPath, component_id: mode.id, latitude: point.latitude, longitude: point.longitude },
-            });
-            edited();
-          } catch (error) {
-            console.error('❌ Failed to move component:', error);
-          }
-        })();
-      },
-      showPopup(asset) {
-        setMenu(null);
-        setPopup(asset);
-      },
-    }),
-    [props.onAssetClick, props.onEnsureRightPanelOpen, dbPath, networkId, endModes, edited, mapRef, drawnRef],
-  );
-
-  useEffect(() => {
-    const map = mapRef.current;
-    if (!map || !mapData) {
-      managerRef.current?.removeEventListeners();
-      managerRef.current = null;
-      return;
-    }
-    if (!managerRef.current || managerRef.current.map !== map) {
-      managerRef.current?.removeEventListeners();
-      managerRef.current = new MapLayerManager(map, mapData, callbacks);
-      managerRef.current.setupEventListeners();
-    } else {
-      managerRef.current.updateNetworkData(mapData);
-      managerRef.current.updateCallbacks(callbacks);
-    }
-  }, [mapGeneration, mapData, callbacks, mapRef]);
-  useEffect(() => () => managerRef.current?.removeEventListeners(), []);
-
-  // The browser's own menu never shows over the map; Escape ends a
-  // placement and closes the plot card.
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== 'Escape') return;
-      if (copyMode.current || moveMode.current) endModes();
-      setPopup(null);
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, [endModes]);
-  useEffect(() => {
-    if (!placing) return;
-    const previous = document.body.style.cursor;
-    document.body.style.cursor = DOT_CURSOR;
-    const canvas = mapRef.current?.getCanvas();
-    if (canvas) canvas.style.cursor = DOT_CURSOR;
-    return () => {
-      document.body.style.cursor = previous;
-      if (canvas) canvas.style.cursor = '';
-    };
-  }, [placing, mapRef]);
-  useEffect(() => {
-    setDeleteConfirmationOpenHook(() => setMenu(null));
-    return () => setDeleteConfirmationOpenHook(null);
-  }, []);
+    });
 
   // --- layer visibility and symbology ---------------------------------------------
   const applyingShown = useSymbologyPass({
@@ -381,8 +247,5 @@ export function MapCanvas(props: MapCanvasProps) {
   );
 }
 
-function asPosition(point: MapPoint | null): Position | null {
-  return point ? { lat: point.latitude, lng: point.longitude } : null;
-}
 
 export default MapCanvas;
