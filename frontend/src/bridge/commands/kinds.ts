@@ -15,6 +15,9 @@ export type PhysicalType = PhysicalKind['type'];
 /** The kinds drawn on the map as points (one bus or a bus itself), and as lines (two buses). */
 export type NodeType = Extract<PhysicalKind, { buses: 'none' | 'one' }>['type'];
 export type EdgeType = Extract<PhysicalKind, { buses: 'two' }>['type'];
+export type NodeKey = Extract<PhysicalKind, { buses: 'none' | 'one' }>['key'];
+export type AttachedKey = Extract<PhysicalKind, { buses: 'one' }>['key'];
+export type EdgeKey = Extract<PhysicalKind, { buses: 'two' }>['key'];
 
 const byType = new Map<string, ComponentKind>(COMPONENT_KINDS.map((k) => [k.type, k]));
 const byKey = new Map<string, ComponentKind>(COMPONENT_KINDS.map((k) => [k.key, k]));
@@ -37,3 +40,23 @@ export const kindPluralInText = (key: ComponentKey) => {
   const plural = kindOfKey(key).plural;
   return plural[0] + plural.slice(1).toLowerCase();
 };
+
+/** The keys of the kinds `pick` chooses, in the table's order. */
+const keysOf = <K extends ComponentKind>(pick: (kind: ComponentKind) => kind is K): K['key'][] => COMPONENT_KINDS.filter(pick).map((k) => k.key);
+
+/** A network's own kinds: bus, generator, load, line, link, storage_unit, store. */
+export const PHYSICAL_KEYS = keysOf((k): k is PhysicalKind => k.physical);
+/** The kinds drawn as points: a bus and the kinds on one bus. */
+export const NODE_KEYS = keysOf((k): k is Extract<PhysicalKind, { key: NodeKey }> => k.physical && k.buses !== 'two');
+/** The kinds on one bus: generator, load, storage_unit, store. */
+export const ATTACHED_KEYS = keysOf((k): k is Extract<PhysicalKind, { key: AttachedKey }> => k.physical && k.buses === 'one');
+/** The kinds between two buses: line, link. */
+export const EDGE_KEYS = keysOf((k): k is Extract<PhysicalKind, { key: EdgeKey }> => k.physical && k.buses === 'two');
+
+/** Whether the stored type or key is of a kind between two buses (a line or a link). */
+export const isEdgeKind = (typeOrKey: string) => {
+  const kind = componentKind(typeOrKey);
+  return kind !== undefined && kind.physical && kind.buses === 'two';
+};
+/** Whether the key is one of a network's own kinds. */
+export const isPhysicalKey = (key: string): key is PhysicalKey => byKey.get(key)?.physical === true;

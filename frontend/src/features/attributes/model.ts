@@ -3,7 +3,7 @@
 // attribute groups and their order per component type, and the flat record
 // of one component that the asset viewer and the component form edit.
 import { DollarSign, MoreHorizontal, Settings, Target, Zap, type LucideIcon } from 'lucide-react';
-import type { AttributeDataType, AttributeValue, Carrier, Component, ComponentWithAttributes, ValidationRule } from '@/bridge';
+import { ATTACHED_KEYS, EDGE_KEYS, type AttributeDataType, type AttributeValue, type Carrier, type Component, type ComponentWithAttributes, type ValidationRule } from '@/bridge';
 
 export interface AttributeColumn {
   accessorKey: string;
@@ -151,15 +151,16 @@ export const isStructuralKey = (key: string): key is StructuralKey => (STRUCTURA
 export const ID_KEYS = ['carrier_id', 'bus_id', 'bus0_id', 'bus1_id'] as const satisfies readonly (keyof Component)[];
 export const isIdKey = (key: string) => (ID_KEYS as readonly string[]).includes(key);
 
-export const ATTACHED_TYPES = ['generator', 'load', 'storage_unit', 'store'];
-export const BRANCH_TYPES = ['line', 'link'];
+/** The kinds on one bus, and those between two (keys). */
+export const ATTACHED_TYPES: readonly string[] = ATTACHED_KEYS;
+export const BRANCH_TYPES: readonly string[] = EDGE_KEYS;
 
 /**
  * The structural columns of a component type (in lower case), all inputs:
  * name, carrier and coordinates (unless `bare`, as for constraints), then
  * the bus or the two buses.
  */
-export function structuralColumns(componentType: string, options: { bare?: boolean; attachedTypes?: string[] } = {}): AttributeColumn[] {
+export function structuralColumns(componentType: string, options: { bare?: boolean; attachedTypes?: readonly string[] } = {}): AttributeColumn[] {
   const type = componentType.toLowerCase();
   const attached = options.attachedTypes ?? ATTACHED_TYPES;
   const col = (accessorKey: string, header: string, dataType: AttributeDataType, isRequired: boolean, description: string, unit?: string): AttributeColumn => ({

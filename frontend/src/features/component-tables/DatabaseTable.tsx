@@ -20,7 +20,7 @@ import {
 } from '@tanstack/react-table';
 import { AlertTriangle, ArrowUpDown, Database, Loader2 } from 'lucide-react';
 import { memo, useCallback, useEffect, useMemo, useState } from 'react';
-import { command, confirm, errorMessage } from '@/bridge';
+import { command, confirm, errorMessage, isPhysicalKey } from '@/bridge';
 import { Combobox, useTableState, type TableState, type TableStateStore } from '@/components/ui';
 import {
   AttributeCell,
@@ -50,7 +50,6 @@ export interface DatabaseTableProps {
   onComponentTypeChange?(type: string): void;
 }
 
-const FORM_TYPES = ['bus', 'generator', 'load', 'line', 'link', 'store', 'storage_unit'];
 const PINNED = { left: ['select', 'name'] };
 
 /** The place of a pinned column: held at its offset from the left while the rest scroll under it. */
@@ -416,7 +415,7 @@ const TableView = memo(function TableView({
         globalFilter={globalFilter}
         onAddCarrier={() => setCarrierDialog(true)}
         onAddConstraint={() => setConstraintEdit({ id: null, initial: null })}
-        onAddComponent={FORM_TYPES.includes(type) ? () => setFormOpen(true) : undefined}
+        onAddComponent={isPhysicalKey(type) ? () => setFormOpen(true) : undefined}
         onDelete={() => void deleteSelected()}
         onRecolour={() => void recolour()}
       />

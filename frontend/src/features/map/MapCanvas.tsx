@@ -7,77 +7,29 @@
 // key no request ever goes to the tile service. The network is drawn once
 // whichever style has loaded.
 import 'maplibre-gl/dist/maplibre-gl.css';
-import * as maplibregl from 'maplibre-gl';
-import type { Map as MapLibreMap } from 'maplibre-gl';
 import { CloudOff, Layers } from 'lucide-react';
-import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { command } from '@/bridge';
+import { lazy, Suspense, useEffect, useState } from 'react';
 import { Button, DialogContent } from '@/components/ui';
-import { announceNetworkChange } from '@/lib/query';
-import type { Position } from '@/features/component-form';
-import { useCurrentScenario, useNetworkManager, type NetworkMapData } from '@/features/network-manager';
+import { useCurrentScenario, useNetworkManager } from '@/features/network-manager';
 import {
-  createDefaultSymbologySettings,
   DEFAULT_VISIBILITY,
   type LayerVisibility,
   type SymbologySettings,
   type VisibilityKey,
 } from '@/features/symbology';
-import { applyLayerVisibility } from './applySymbology';
-import {
-  deleteComponentWithConfirmation,
-  fetchComponentForCopy,
-  generateCopyName,
-  getExistingComponentNames,
-  prepareCopyData,
-  setDeleteConfirmationOpenHook,
-  type CopySource,
-} from './editing';
-import {
-  addNetworkLayers,
-  buildNetworkFeatures,
-  hideHoverConnections,
-  HOVER,
-  hoverConnections,
-  loadMapSymbols,
-  nodeBounds,
-  preloadMapSymbols,
-  removeNetworkLayers,
-  showHoverConnections,
-  updateNetworkSources,
-  type LayerRegistry,
-  type NetworkFeatures,
-} from './layers';
+import { deleteComponentWithConfirmation, fetchComponentForCopy } from './editing';
 import { MapContextMenu, MapTilerKeyDialog, type AddKind } from './MapDialogs';
-import { MapLayerManager, type MapAsset, type MapLayerCallbacks, type MapPoint } from './MapLayerManager';
+import type { MapAsset } from './MapLayerManager';
 import { MapLegend } from './MapLegend';
-import { redrawAfterResize } from './redrawAfterResize';
 import { recordMapFigures } from './mapFigures';
 import { useGeoJsonOnMap } from './useGeoJsonOnMap';
 import { useMapTileKey } from './useMapTileKey';
 import { useStyleKey } from './useStyleKey';
+import { useMapInstance } from './useMapInstance';
+import { useNetworkDrawing } from './useNetworkDrawing';
+import { asPosition, usePointerEditing } from './usePointerEditing';
 import { useSymbologyPass } from './useSymbologyPass';
-import { adoptMapWorkers, MAP_WORKER_COUNT, mapWorkerUrl } from './workers';
-import { followDetail, isServiceUrl, keepOverlays, offlineStyle, OVERSCALE_ALL, recolourOffline, serviceStyleUrl, WORLD_TILE, type MapStyleKey } from './styles';
-
-// The map library's workers, set once, before the first map: those started
-// as the page started (workers.ts) when there are any.
-let workerReady = false;
-function ensureWorker(): void {
-  if (workerReady) return;
-  workerReady = true;
-  maplibregl.setWorkerCount(MAP_WORKER_COUNT);
-  maplibregl.setWorkerUrl(mapWorkerUrl());
-  adoptMapWorkers(() => maplibregl.prewarm());
-  maplibregl.addProtocol(WORLD_TILE.protocol, WORLD_TILE.load);
-}
-// The workers are taken over as the map's code loads (not where there are no
-// workers, as in the unit tests). The symbol images are read alongside, and
-// the tile key (useMapTileKey), without which the map is not made.
-if (typeof Worker !== 'undefined') {
-  ensureWorker();
-  void preloadMapSymbols();
-}
+import type { MapStyleKey } from './styles';
 
 // What the map opens only on the user's asking (the component form, the
 // climate dialog, the popup with its chart) loads then: kept out of the map's
@@ -99,19 +51,6 @@ export interface MapCanvasProps {
 }
 
 
-interface Drawn {
-  networkId: number;
-  data: NetworkMapData;
-  features: NetworkFeatures;
-  registry: LayerRegistry;
-}
-
-/** The page's own sources and layers over the base map: the network, its GeoJSON layers, the hover lines. */
-const isOverlay = (id: string) => id.startsWith('network-') || id.startsWith('geojson-') || id.startsWith(HOVER);
-
-const DOT_CURSOR =
-  "url(\"data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' width='12' height='12'%3E%3Ccircle cx='6' cy='6' r='5' fill='rgba(100,100,100,0.8)' stroke='rgba(255,255,255,0.5)' stroke-width='1'/%3E%3C/svg%3E\") 6 6, crosshair";
-
 export function MapCanvas(props: MapCanvasProps) {
   const { theme = 'light', isLayersOpen = false, currentMapStyle, onStyleChange } = props;
   const networks = useNetworkManager();
@@ -131,317 +70,45 @@ export function MapCanvas(props: MapCanvasProps) {
   const styleKey = useStyleKey(theme, currentMapStyle, onStyleChange);
 
   // --- the map ----------------------------------------------------------------
-  const containerRef = useRef<HTMLDivElement>(null);
-  const mapRef = useRef<MapLibreMap | null>(null);
-  const [mapGeneration, setMapGeneration] = useState(0);
-  const [offline, setOffline] = useState(false);
   const [offlineNoteOpen, setOfflineNoteOpen] = useState(false);
-  // The style key the map was made with or last switched to.
-  const styleShown = useRef(styleKey);
-  const styleWanted = useRef(styleKey);
-  styleWanted.current = styleKey;
-  useEffect(() => {
-    if (!keyRead || !containerRef.current) return;
-    let disposed = false;
-    let map: MapLibreMap | null = null;
-    let stopDetail = () => {};
-    const fallBackOffline = (target: MapLibreMap) => {
-      setOffline(true);
-      styleShown.current = styleWanted.current;
-      target.setStyle(offlineStyle(styleWanted.current), { transformStyle: keepOverlays(isOverlay) });
-    };
-    (async () => {
-      styleShown.current = styleWanted.current;
-      const style = apiKey ? serviceStyleUrl(styleShown.current, apiKey) : offlineStyle(styleShown.current);
-      if (disposed || !containerRef.current) return;
-      setOffline(!apiKey);
-      let created: MapLibreMap;
-      try {
-        ensureWorker();
-        created = new maplibregl.Map({
-          container: containerRef.current,
-          style,
-          center: [0, 20],
-          zoom: 1.5,
-          attributionControl: false,
-          // Labels appear at once: a fade asks for frame after frame, and
-          // with thousands of features in software rendering each is dear.
-          fadeDuration: 0,
-          zoomLevelsToOverscale: OVERSCALE_ALL,
-          // Without a key nothing may reach the tile service.
-          transformRequest: (url: string) => (!apiKey && isServiceUrl(url) ? { url: 'about:blank' } : { url }),
-        });
-      } catch (error) {
-        console.error('Map error:', error);
-        return;
-      }
-      map = created;
-      // The map made (its drawing surface and its style read), for the benchmarks.
-      performance.mark('voltaryne-map-made');
-      stopDetail = followDetail(created);
-      created.addControl(new maplibregl.ScaleControl({}), 'bottom-left');
-      redrawAfterResize(created);
-      // The symbol images go onto the map once its first full frame is
-      // drawn (they serve only the network, drawn after them), and again
-      // with every style that replaces the first.
-      let drawn = false;
-      const addSymbols = () => void loadMapSymbols(created).then(() => !disposed && setMapGeneration((g) => g + 1));
-      created.once('load', () => {
-        // The first frame with every tile of the style drawn, for the benchmarks.
-        performance.mark('voltaryne-map-drawn');
-        drawn = true;
-        addSymbols();
-      });
-      let styleLoaded = false;
-      created.on('style.load', () => {
-        styleLoaded = true;
-        if (drawn) addSymbols();
-      });
-      created.on('error', (event) => {
-        console.error('Map error:', event.error);
-        // The service's style could not be read (offline, wrong key): fall back.
-        if (!styleLoaded && apiKey) fallBackOffline(created);
-      });
-      // The plot card closes when the map is moved or clicked (a click on
-      // the card itself never reaches the map).
-      created.on('dragstart', () => setPopup(null));
-      created.on('zoomstart', () => setPopup(null));
-      created.on('click', () => setPopup(null));
-      mapRef.current = created;
-    })();
-    return () => {
-      disposed = true;
-      stopDetail();
+  const { containerRef, mapRef, mapGeneration, offline } = useMapInstance({
+    apiKey,
+    keyRead,
+    styleKey,
+    // What was drawn on a map that goes goes with it.
+    onGone: () => {
       managerRef.current?.removeEventListeners();
       managerRef.current = null;
-      drawnRef.current = null;
-      setOnMap(null);
-      map?.remove();
-      if (mapRef.current === map) mapRef.current = null;
-    };
-  }, [apiKey, keyRead]);
-
-  // A theme or style switch recolours the built-in style, or swaps the
-  // service's style under the network: the map, its view and what is drawn
-  // on it stay.
-  useEffect(() => {
-    const map = mapRef.current;
-    if (!map || styleShown.current === styleKey) return;
-    styleShown.current = styleKey;
-    if (recolourOffline(map, styleKey)) return;
-    if (apiKey) map.setStyle(serviceStyleUrl(styleKey, apiKey), { transformStyle: keepOverlays(isOverlay) });
-  }, [styleKey, apiKey]);
+      forget();
+    },
+    // The plot card closes when the map is moved or clicked (a click on
+    // the card itself never reaches the map).
+    onMoved: () => setPopup(null),
+  });
 
   // --- drawing the network ----------------------------------------------------
-  const drawnRef = useRef<Drawn | null>(null);
-  const fittedRef = useRef<{ map: MapLibreMap; networkId: number } | null>(null);
-  const [onMap, setOnMap] = useState<string | null>(null);
-  const [trigger, setTrigger] = useState(0);
-
-  const clearNetworkLayers = useCallback(() => {
-    const map = mapRef.current;
-    const drawn = drawnRef.current;
-    if (map && drawn) {
-      try {
-        removeNetworkLayers(map, drawn.registry);
-      } catch (error) {
-        console.error('Error clearing network layers:', error);
-      }
-    }
-    drawnRef.current = null;
-    setOnMap(null);
-  }, []);
-
-  useEffect(() => {
-    const map = mapRef.current;
-    if (!map || mapGeneration === 0) return;
-    if (!mapData || networks.isTransitioning) {
-      clearNetworkLayers();
-      fittedRef.current = null;
-      return;
-    }
-    let cancelled = false;
-    const draw = () => {
-      if (cancelled) return;
-      if (!map.isStyleLoaded()) {
-        console.warn('🗺️⚠️ [addNetworkToMap] Aborted: Map not ready or style not loaded.');
-        setTimeout(draw, 100);
-        return;
-      }
-      try {
-        const features = buildNetworkFeatures(mapData);
-        const shown = drawnRef.current;
-        let registry: LayerRegistry;
-        if (shown && shown.networkId === mapData.network_id && updateNetworkSources(map, features)) {
-          // The same network read again after a change: its sources take the
-          // new features, its layers and the view stay as they are.
-          registry = shown.registry;
-        } else {
-          clearNetworkLayers();
-          registry = addNetworkLayers(map, features);
-          // The layers the symbology draws with show at once, in their kinds'
-          // own looks until the pass styles them: left hidden until then, an
-          // edit would blank the network for the pass's whole run.
-          applyLayerVisibility(map, props.symbologySettings ?? createDefaultSymbologySettings(), visibility);
-        }
-        drawnRef.current = { networkId: mapData.network_id, data: mapData, features, registry };
-        // The view is fitted to a network when it is first drawn on this
-        // map, not each time it is read again.
-        if (fittedRef.current?.map !== map || fittedRef.current.networkId !== mapData.network_id) {
-          fittedRef.current = { map, networkId: mapData.network_id };
-          const bounds = nodeBounds(mapData);
-          if (bounds) map.fitBounds(bounds, { padding: 50, maxZoom: 15, duration: 0 });
-        }
-        managerRef.current?.setupEventListeners();
-        setTimeout(() => {
-          if (cancelled) return;
-          setOnMap(String(mapData.network_id));
-          setTrigger((t) => t + 1);
-        }, 50);
-      } catch (error) {
-        console.error('Error adding network to map:', error);
-      }
-    };
-    draw();
-    return () => {
-      cancelled = true;
-    };
-    // The drawing follows the network's data (read again after every change) and the switch.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [mapGeneration, mapData, networks.isTransitioning]);
+  const { drawnRef, onMap, trigger, setTrigger, forget } = useNetworkDrawing({
+    mapRef,
+    mapGeneration,
+    mapData,
+    transitioning: networks.isTransitioning,
+    symbologySettings: props.symbologySettings,
+    visibility,
+    onDrawn: () => managerRef.current?.setupEventListeners(),
+  });
 
   // --- pointer handlers ---------------------------------------------------------
-  const managerRef = useRef<MapLayerManager | null>(null);
-  const [menu, setMenu] = useState<{ position: { x: number; y: number }; asset: MapAsset | null } | null>(null);
-  const clickPoint = useRef<MapPoint | null>(null);
-  const [popup, setPopup] = useState<MapAsset | null>(null);
-  // The popup, once loaded for its first showing, stays mounted (hidden) as before.
-  const popupUsed = useRef(false);
-  if (popup) popupUsed.current = true;
-  // What the component form is open for: a kind at a point (add), a placed
-  // copy (its copy data), or an existing component (edit).
-  const [form, setForm] = useState<{
-    kind: AddKind;
-    position: Position | null;
-    copyData?: Record<string, unknown> | null;
-    existingId?: number | null;
-  } | null>(null);
-  // The point whose climate data the climate dialog shows.
-  const [climateAt, setClimateAt] = useState<MapPoint | null>(null);
-  const copyMode = useRef<{ source: CopySource; type: string } | null>(null);
-  const moveMode = useRef<{ id: number; name: string; type: string } | null>(null);
-  const [placing, setPlacing] = useState(false);
-
-  // An edit on the map changes the network's components: announced as every
-  // view announces its changes, so that the tree counts them again, the
-  // tables read them anew and the map is drawn from the network read again.
-  const edited = useCallback(() => {
-    if (dbPath && networkId !== null) announceNetworkChange({ dbPath, networkId });
-  }, [dbPath, networkId]);
-
-  const endModes = useCallback(() => {
-    copyMode.current = null;
-    moveMode.current = null;
-    setPlacing(false);
-  }, []);
-
-  const callbacks = useMemo<MapLayerCallbacks>(
-    () => ({
+  const { managerRef, menu, setMenu, clickPoint, popup, setPopup, popupUsed, form, setForm, climateAt, setClimateAt, copyMode, moveMode, setPlacing, edited } =
+    usePointerEditing({
+      mapRef,
+      drawnRef,
+      mapGeneration,
+      mapData,
+      dbPath,
+      networkId,
       onAssetClick: props.onAssetClick,
       onEnsureRightPanelOpen: props.onEnsureRightPanelOpen,
-      openContextMenu(position, asset, clicked) {
-        if (clicked) clickPoint.current = clicked;
-        setMenu({ position, asset });
-      },
-      createHoverConnections(componentId) {
-        const map = mapRef.current;
-        const drawn = drawnRef.current;
-        if (map && drawn) showHoverConnections(map, hoverConnections(drawn.data, componentId));
-      },
-      hideHoverConnections() {
-        if (mapRef.current) hideHoverConnections(mapRef.current);
-      },
-      onCopyPlacement(point) {
-        const mode = copyMode.current;
-        if (!mode || !dbPath || networkId === null) return;
-        endModes();
-        void (async () => {
-          try {
-            const names = await getExistingComponentNames(dbPath, networkId, mode.type);
-            const name = generateCopyName(mode.source.name, names);
-            setForm({ kind: mode.type as AddKind, position: asPosition(point), copyData: prepareCopyData(mode.source, name, point) });
-          } catch (error) {
-            console.error('❌ Failed to prepare copy placement:', error);
-          }
-        })();
-      },
-      onMovePlacement(point) {
-        const mode = moveMode.current;
-        if (!mode || !dbPath) return;
-        endModes();
-        void (async () => {
-          try {
-            await command('update_component', {
-              request: { db_path: dbPath, component_id: mode.id, latitude: point.latitude, longitude: point.longitude },
-            });
-            edited();
-          } catch (error) {
-            console.error('❌ Failed to move component:', error);
-          }
-        })();
-      },
-      showPopup(asset) {
-        setMenu(null);
-        setPopup(asset);
-      },
-    }),
-    [props.onAssetClick, props.onEnsureRightPanelOpen, dbPath, networkId, endModes, edited],
-  );
-
-  useEffect(() => {
-    const map = mapRef.current;
-    if (!map || !mapData) {
-      managerRef.current?.removeEventListeners();
-      managerRef.current = null;
-      return;
-    }
-    if (!managerRef.current || managerRef.current.map !== map) {
-      managerRef.current?.removeEventListeners();
-      managerRef.current = new MapLayerManager(map, mapData, callbacks);
-      managerRef.current.setupEventListeners();
-    } else {
-      managerRef.current.updateNetworkData(mapData);
-      managerRef.current.updateCallbacks(callbacks);
-    }
-  }, [mapGeneration, mapData, callbacks]);
-  useEffect(() => () => managerRef.current?.removeEventListeners(), []);
-
-  // The browser's own menu never shows over the map; Escape ends a
-  // placement and closes the plot card.
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== 'Escape') return;
-      if (copyMode.current || moveMode.current) endModes();
-      setPopup(null);
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, [endModes]);
-  useEffect(() => {
-    if (!placing) return;
-    const previous = document.body.style.cursor;
-    document.body.style.cursor = DOT_CURSOR;
-    const canvas = mapRef.current?.getCanvas();
-    if (canvas) canvas.style.cursor = DOT_CURSOR;
-    return () => {
-      document.body.style.cursor = previous;
-      if (canvas) canvas.style.cursor = '';
-    };
-  }, [placing]);
-  useEffect(() => {
-    setDeleteConfirmationOpenHook(() => setMenu(null));
-    return () => setDeleteConfirmationOpenHook(null);
-  }, []);
+    });
 
   // --- layer visibility and symbology ---------------------------------------------
   const applyingShown = useSymbologyPass({
@@ -464,7 +131,7 @@ export function MapCanvas(props: MapCanvasProps) {
   // Figures for the benchmarks and end-to-end tests: what is drawn.
   useEffect(() => {
     recordMapFigures({ map: mapRef.current, onMap, offline, styleKey });
-  }, [onMap, offline, styleKey, mapGeneration]);
+  }, [onMap, offline, styleKey, mapGeneration, mapRef]);
 
   return (
     <div className="absolute inset-0" data-testid="map-canvas" onContextMenu={(e) => e.preventDefault()}>
@@ -580,8 +247,5 @@ export function MapCanvas(props: MapCanvasProps) {
   );
 }
 
-function asPosition(point: MapPoint | null): Position | null {
-  return point ? { lat: point.latitude, lng: point.longitude } : null;
-}
 
 export default MapCanvas;

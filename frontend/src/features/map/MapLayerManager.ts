@@ -2,8 +2,9 @@
 // menu, a click is offered to the copy and move placements and then selects
 // the component under the pointer, hovering shows labels and connections.
 import type { MapGeoJSONFeature, MapLayerMouseEvent, MapMouseEvent, Map as MapLibreMap } from 'maplibre-gl';
+import { ATTACHED_KEYS, isEdgeKind } from '@/bridge';
 import type { NetworkMapData } from '@/features/network-manager';
-import { EDGES, circleLayerId, sourceId, symbolLayerId } from './layers';
+import { EDGES, POINT_KINDS, circleLayerId, sourceId, symbolLayerId } from './layers';
 
 export interface MapAsset {
   id: number;
@@ -31,7 +32,7 @@ export interface MapLayerCallbacks {
   showPopup(asset: MapAsset): void;
 }
 
-const HOVERABLE = ['generator', 'load', 'storage_unit', 'store'] as const;
+const HOVERABLE = ATTACHED_KEYS;
 
 export class MapLayerManager {
   constructor(
@@ -41,7 +42,7 @@ export class MapLayerManager {
   ) {}
 
   private hoverLayers(): string[] {
-    return [...(['bus', 'generator', 'load', 'storage_unit', 'store'] as const).flatMap((k) => [circleLayerId(k), symbolLayerId(k)]), EDGES];
+    return [...POINT_KINDS.flatMap((k) => [circleLayerId(k), symbolLayerId(k)]), EDGES];
   }
 
   /** The network component under the pointer, as a MapAsset. */
@@ -56,7 +57,7 @@ export class MapLayerManager {
     if (!feature) return null;
     const p = feature.properties as Record<string, unknown>;
     const type = String(p.component_type ?? '');
-    const edge = type === 'LINE' || type === 'LINK';
+    const edge = isEdgeKind(type);
     const [longitude, latitude] =
       !edge && feature.geometry.type === 'Point' ? (feature.geometry.coordinates as [number, number]) : [event.lngLat.lng, event.lngLat.lat];
     return {
@@ -97,7 +98,7 @@ export class MapLayerManager {
     const type = String(feature.properties?.component_type ?? '').toLowerCase();
     const id = Number(feature.properties?.id);
     if (type !== 'bus') {
-      const source = type === 'line' || type === 'link' ? EDGES : `network-${type}s`;
+      const source = isEdgeKind(type) ? EDGES : `network-${type}s`;
       try {
         this.map.setFeatureState({ source, id }, { hover: true });
       } catch {

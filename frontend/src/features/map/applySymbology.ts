@@ -4,7 +4,7 @@
 // paint and layout values of every network layer.
 import type { FeatureCollection } from 'geojson';
 import type { ExpressionSpecification, FilterSpecification, GeoJSONSource, Map as MapLibreMap } from 'maplibre-gl';
-import { command, type AttributeValue, type ComponentType, type TimeseriesStatistics } from '@/bridge';
+import { EDGE_KEYS, NODE_KEYS, command, type AttributeValue, type ComponentType, type TimeseriesStatistics } from '@/bridge';
 import type { NetworkMapData } from '@/features/network-manager';
 import { COMPONENT_STYLE_DEFAULTS, type KindSymbology, type LayerVisibility, type SymbologySettings } from '@/features/symbology';
 import { enrichmentOf, type SymbologyData } from './enrich';
@@ -37,7 +37,7 @@ export interface SymbologyContext {
 }
 
 type Kind = PointKind | 'line' | 'link';
-const KINDS: Kind[] = ['bus', 'generator', 'load', 'storage_unit', 'store', 'line', 'link'];
+const KINDS: Kind[] = [...NODE_KEYS, ...EDGE_KEYS];
 
 /** The settings the pass works with: a base per kind, the network's entry over it. */
 export function effectiveSettings(settings: SymbologySettings): Record<Kind, KindSymbology> {

@@ -4,11 +4,13 @@
 // and the symbol images.
 import type { FeatureCollection, LineString, Point } from 'geojson';
 import type { ExpressionSpecification, GeoJSONSource, LayerSpecification, Map as MapLibreMap } from 'maplibre-gl';
+import { NODE_KEYS, type NodeKey } from '@/bridge';
 import type { NetworkMapData } from '@/features/network-manager';
 import { setLoadedSymbols } from './paint';
 
-export const POINT_KINDS = ['generator', 'load', 'storage_unit', 'store', 'bus'] as const;
-export type PointKind = (typeof POINT_KINDS)[number];
+/** The kinds drawn as points, each in a source and layers of its own. */
+export const POINT_KINDS = NODE_KEYS;
+export type PointKind = NodeKey;
 
 /** The layer-visibility key of each point kind. */
 export const VISIBILITY_KEY = {
