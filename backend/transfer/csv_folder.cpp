@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <future>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <thread>
@@ -238,10 +239,20 @@ std::string csv_quoted(std::string_view field) {
   return out;
 }
 
+// Appends a number as the files write it: nothing for a missing value.
+void append_number(std::string& out, double v) {
+  if (std::isnan(v)) return;
+  if (std::isinf(v)) {
+    out += v > 0 ? "inf" : "-inf";
+    return;
+  }
+  fmt::format_to(std::back_inserter(out), "{}", v);
+}
+
 std::string number_text(double v) {
-  if (std::isnan(v)) return "";
-  if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
-  return fmt::format("{}", v);
+  std::string out;
+  append_number(out, v);
+  return out;
 }
 
 std::string csv_cell_text(const db::TableCell& cell) {
@@ -433,74 +444,71 @@ Result<CsvFolderStart> start_reading_csv_folder(const fs::path& folder) {
     });
     return read;
   };
-  out.series = SeriesFilesReading(std::async(std::launch::async, std::move(read_all)));
+  out.series = SeriesReading(std::async(std::launch::async, std::move(read_all)));
   return out;
-}
-
-std::vector<Result<ListSeries>>& SeriesFilesReading::read() {
-  if (!read_) read_ = reading_.get();
-  return *read_;
-}
-
-// A failure is copied, not moved out: failure() still names it afterwards.
-Result<std::vector<ListSeries>> SeriesFilesReading::take() {
-  if (auto failed = failure()) return fail(std::move(*failed));
-  std::vector<ListSeries> out;
-  out.reserve(read().size());
-  for (Result<ListSeries>& series : read()) out.push_back(std::move(*series));
-  return out;
-}
-
-std::optional<std::string> SeriesFilesReading::failure() {
-  for (const Result<ListSeries>& series : read())
-    if (!series) return series.error();
-  return std::nullopt;
 }
 
 Result<db::NetworkTables> read_csv_folder(const fs::path& folder) {
   CsvFolderStart start = TRY(start_reading_csv_folder(folder));
-  for (ListSeries& read : TRY(start.series.take())) start.tables.table(read.list)->series.push_back(std::move(read.series));
-  return std::move(start.tables);
+  return with_series_read(std::move(start.tables), start.series);
 }
 
 Result<void> write_csv_folder(const db::NetworkTables& tables, const fs::path& folder) {
-  auto write = [&](const std::string& name, const std::string& text) -> Result<void> {
-    return platform::write_new_file(folder / name, text).map_error([&](std::string e) {
-      return fmt::format("Cannot write {}: {}", (folder / name).string(), e);
-    });
+  // Each file goes out as it is made, a megabyte at a time: `fill` appends
+  // to the buffer and says when it has written a line.
+  auto write = [&](const std::string& name, const auto& fill) -> Result<void> {
+    const fs::path path = folder / name;
+    const auto named = [&](std::string e) { return fmt::format("Cannot write {}: {}", path.string(), e); };
+    platform::NewFileWriter file = TRY(platform::NewFileWriter::create(path).map_error(named));
+    fill(file.buffer(), [&file] { file.written(); });
+    return file.finish().map_error(named);
   };
-  TRY(write("network.csv", fmt::format("name,_multi_invest,pypsa_version,srid\n{},0,{},4326\n", csv_quoted(tables.name),
-                                       kPypsaVersionWritten)));
+  TRY(write("network.csv", [&](std::string& out, const auto&) {
+    fmt::format_to(std::back_inserter(out), "name,_multi_invest,pypsa_version,srid\n{},0,{},4326\n",
+                   csv_quoted(tables.name), kPypsaVersionWritten);
+  }));
   // Rows by position, the times in "snapshot", then the weightings.
-  std::string snapshots = ",snapshot";
-  for (const auto& [name, values] : tables.weightings) snapshots += "," + csv_quoted(name);
-  snapshots += '\n';
-  for (std::size_t p = 0; p < tables.snapshots.size(); ++p) {
-    snapshots += fmt::format("{},{}", p, db::format_db_time(tables.snapshots[p]));
-    for (const auto& [name, values] : tables.weightings) snapshots += "," + number_text(p < values.size() ? values[p] : NAN);
-    snapshots += '\n';
-  }
-  TRY(write("snapshots.csv", snapshots));
-  for (const db::ComponentTable& table : tables.tables) {
-    std::string text = "name";
-    for (const db::StaticColumn& c : table.columns) text += "," + csv_quoted(c.attribute);
-    text += '\n';
-    for (std::size_t r = 0; r < table.names.size(); ++r) {
-      text += csv_quoted(table.names[r]);
-      for (const db::StaticColumn& c : table.columns) text += "," + csv_cell_text(c.cells[r]);
-      text += '\n';
-    }
-    TRY(write(table.list_name + ".csv", text));
-    for (const db::SeriesTable& series : table.series) {
-      std::string s;
-      for (const std::string& name : series.components) s += "," + csv_quoted(name);
-      s += '\n';
-      for (std::size_t p = 0; p < tables.snapshots.size(); ++p) {
-        s += fmt::format("{}", p);
-        for (const auto& values : series.values) s += "," + number_text(p < values.size() ? values[p] : NAN);
-        s += '\n';
+  TRY(write("snapshots.csv", [&](std::string& out, const auto& line_written) {
+    out += ",snapshot";
+    for (const auto& [name, values] : tables.weightings) out += "," + csv_quoted(name);
+    out += '\n';
+    for (std::size_t p = 0; p < tables.snapshots.size(); ++p) {
+      fmt::format_to(std::back_inserter(out), "{},{}", p, db::format_db_time(tables.snapshots[p]));
+      for (const auto& [name, values] : tables.weightings) {
+        out += ',';
+        append_number(out, p < values.size() ? values[p] : NAN);
       }
-      TRY(write(fmt::format("{}-{}.csv", table.list_name, series.attribute), s));
+      out += '\n';
+      line_written();
+    }
+  }));
+  for (const db::ComponentTable& table : tables.tables) {
+    TRY(write(table.list_name + ".csv", [&](std::string& out, const auto& line_written) {
+      out += "name";
+      for (const db::StaticColumn& c : table.columns) out += "," + csv_quoted(c.attribute);
+      out += '\n';
+      for (std::size_t r = 0; r < table.names.size(); ++r) {
+        out += csv_quoted(table.names[r]);
+        for (const db::StaticColumn& c : table.columns) out += "," + csv_cell_text(c.cells[r]);
+        out += '\n';
+        line_written();
+      }
+    }));
+    for (const db::SeriesTable& series : table.series) {
+      TRY(write(fmt::format("{}-{}.csv", table.list_name, series.attribute),
+                [&](std::string& out, const auto& line_written) {
+                  for (const std::string& name : series.components) out += "," + csv_quoted(name);
+                  out += '\n';
+                  for (std::size_t p = 0; p < tables.snapshots.size(); ++p) {
+                    fmt::format_to(std::back_inserter(out), "{}", p);
+                    for (const auto& values : series.values) {
+                      out += ',';
+                      append_number(out, p < values.size() ? values[p] : NAN);
+                    }
+                    out += '\n';
+                    line_written();
+                  }
+                }));
     }
   }
   return {};

@@ -11,7 +11,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,33 +27,12 @@ namespace vt::backend {
 // errors name the file and what was wrong.
 Result<db::NetworkTables> read_csv_folder(const std::filesystem::path& folder);
 
-// The series files of a folder being read on threads of their own, so that
-// an import can write the static tables meanwhile. Dropping it waits for
-// the reading.
-class SeriesFilesReading {
- public:
-  SeriesFilesReading() = default;
-  explicit SeriesFilesReading(std::future<std::vector<Result<ListSeries>>> reading) : reading_(std::move(reading)) {}
-
-  // The series, in the folder's order, once every file is read; or the
-  // failure of the first file that failed, in that order. Callable once.
-  Result<std::vector<ListSeries>> take();
-  // Waits for the reading; the failure of the first file that failed, if any.
-  std::optional<std::string> failure();
-
- private:
-  std::vector<Result<ListSeries>>& read();
-
-  std::future<std::vector<Result<ListSeries>>> reading_;
-  std::optional<std::vector<Result<ListSeries>>> read_;
-};
-
 // A folder's snapshots, network name and static tables read (with an empty
 // table for each list that only has series files), its series still being
 // read.
 struct CsvFolderStart {
   db::NetworkTables tables;
-  SeriesFilesReading series;
+  SeriesReading series;
 };
 Result<CsvFolderStart> start_reading_csv_folder(const std::filesystem::path& folder);
 

@@ -35,32 +35,42 @@ Result<std::string> write_import(db::NetworkTables& tables, const std::string& t
   return saved_to_message(report.headline(), target, report.details());
 }
 
+// Writes the tables of a file whose series are still being read: a file
+// that fails to read fails the job with its reading's error, as when
+// nothing had been written yet.
+Result<std::string> write_import_while_reading(db::NetworkTables& tables, SeriesReading& series,
+                                               const std::string& target, TargetInTheMaking& made,
+                                               const std::string& name, const std::optional<std::string>& description,
+                                               JobContext& context) {
+  const auto await_series = [&]() -> Result<void> {
+    add_prepared_series(tables, TRY(series.take()));
+    return {};
+  };
+  auto written = write_import(tables, target, made, name, description, context, await_series);
+  if (!written)
+    if (auto unread = series.failure()) return fail(std::move(*unread));
+  return written;
+}
+
 // The target is checked before the file is read: a wrong path fails at once.
+// The series, most of a file, are read while the static tables are written.
 Result<std::string> run_netcdf_import(const NetcdfImportMetadata& m, JobContext& context) {
   const std::string target = TRY(database_target(m.db_path));
   TargetInTheMaking made(target);
   context.progress(5, fmt::format("Reading {}", m.netcdf_path));
-  db::NetworkTables tables = TRY(read_netcdf_file(m.netcdf_path, [&] { return context.cancel_requested(); }));
-  return write_import(tables, target, made, m.network_name, m.network_description, context);
+  NetcdfFileStart file =
+      TRY(start_reading_netcdf_file(m.netcdf_path, [&context] { return context.cancel_requested(); }));
+  return write_import_while_reading(file.tables, file.series, target, made, m.network_name, m.network_description,
+                                    context);
 }
 
-// The series files, most of a folder, are read while the static tables are
-// written. A folder that fails to read fails the job with its reading's
-// error, as when nothing had been written yet.
 Result<std::string> run_csv_import(const CsvImportMetadata& m, JobContext& context) {
   const std::string target = TRY(database_target(m.db_path));
   TargetInTheMaking made(target);
   context.progress(5, fmt::format("Reading {}", m.csv_directory));
   CsvFolderStart folder = TRY(start_reading_csv_folder(m.csv_directory));
-  const auto await_series = [&]() -> Result<void> {
-    add_prepared_series(folder.tables, TRY(folder.series.take()));
-    return {};
-  };
-  auto written =
-      write_import(folder.tables, target, made, m.network_name, m.network_description, context, await_series);
-  if (!written)
-    if (auto unread = folder.series.failure()) return fail(std::move(*unread));
-  return written;
+  return write_import_while_reading(folder.tables, folder.series, target, made, m.network_name, m.network_description,
+                                    context);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <functional>
 #include <string_view>
 
+#include "backend/transfer/pypsa_layout.h"
 #include "db_utils/network_tables.h"
 #include "foundation/result.h"
 
@@ -42,6 +43,17 @@ namespace vt::backend {
 using CancelCheck = std::function<bool()>;
 inline constexpr std::string_view kNetcdfReadCancelledText = "The NetCDF read was cancelled";
 Result<db::NetworkTables> read_netcdf_file(const std::filesystem::path& path, const CancelCheck& cancelled = {});
+
+// The same read with the series still coming: a file's snapshots, network
+// name and static tables (with a table for each list that only has series),
+// its series read from the reader program on a thread of their own, so that
+// an import can write the tables meanwhile. Dropping `series` before it is
+// taken ends the reader program.
+struct NetcdfFileStart {
+  db::NetworkTables tables;
+  SeriesReading series;
+};
+Result<NetcdfFileStart> start_reading_netcdf_file(const std::filesystem::path& path, CancelCheck cancelled = {});
 
 // The same read in this process, for the reader program and for tests of
 // the reading itself: the library's faults on a damaged file are this

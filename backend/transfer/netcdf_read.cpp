@@ -358,7 +358,7 @@ bool is_network_netcdf_file_here(const fs::path& path) {
   return nc_inq_varid(id, "snapshots", &var) == NC_NOERR;
 }
 
-Result<NetcdfContents> read_netcdf_contents(const fs::path& path) {
+Result<void> read_netcdf_in_turn(const fs::path& path, const TablesRead& tables_read, const SeriesRead& series_read) {
   TRY(check_netcdf_file(path));
   quiet_hdf5();
   keep_chunk_caches_small();
@@ -399,8 +399,7 @@ Result<NetcdfContents> read_netcdf_contents(const fs::path& path) {
   TRY(check_declared_sizes(vars, file_bytes).map_error(bad));
   Reading read(id, read_memory_budget(file_bytes));
 
-  NetcdfContents contents;
-  db::NetworkTables& tables = contents.tables;
+  db::NetworkTables tables;
   if (auto name = text_attribute(id, NC_GLOBAL, "network_name")) tables.name = *name;
   auto snapshots = vars.find("snapshots");
   if (snapshots == vars.end()) return fail(bad("it has no snapshots variable"));
@@ -456,9 +455,9 @@ Result<NetcdfContents> read_netcdf_contents(const fs::path& path) {
   }
   for (std::size_t i = 0; i < tables.tables.size(); ++i) list_index[tables.tables[i].list_name] = i;
 
-  // Each series' values as the file holds them, by list, in the order of the
-  // list's series.
-  std::vector<std::vector<SeriesRows>> rows_by_list(tables.tables.size());
+  // Each series' variable and shape, by list, in the order of the list's
+  // series: the values are read once the tables have been handed on.
+  std::vector<std::vector<std::pair<const Variable*, SeriesRows>>> series_by_list(tables.tables.size());
   for (const auto& entry : vars) {
     const std::string& name = entry.first;  // not a structured binding: lambdas below capture it
     const Variable& var = entry.second;
@@ -471,7 +470,7 @@ Result<NetcdfContents> read_netcdf_contents(const fs::path& path) {
       if (list == list_index.end()) {
         list_index[name.substr(0, t)] = tables.tables.size();
         tables.add_table(name.substr(0, t));
-        rows_by_list.emplace_back();
+        series_by_list.emplace_back();
         list = list_index.find(name.substr(0, t));
       }
       auto names = vars.find(var.dims[1]);
@@ -484,12 +483,11 @@ Result<NetcdfContents> read_netcdf_contents(const fs::path& path) {
         return bad(var.dims[1] + ": " + e);
       }));
       if (!is_numeric(var.type)) return fail(bad(name + ": a timeseries must hold numbers"));
-      SeriesRows rows;
-      rows.rows = var.lengths[0];
-      rows.columns = var.lengths[1];
-      rows.values = TRY(read.numbers(var).map_error([&](std::string e) { return bad(name + ": " + e); }));
+      SeriesRows shape;
+      shape.rows = var.lengths[0];
+      shape.columns = var.lengths[1];
       tables.tables[list->second].series.push_back(std::move(series));
-      rows_by_list[list->second].push_back(std::move(rows));
+      series_by_list[list->second].emplace_back(&var, shape);
       continue;
     }
     // A static attribute: "{list}_{attribute}" over "{list}_i".
@@ -504,8 +502,34 @@ Result<NetcdfContents> read_netcdf_contents(const fs::path& path) {
     column.cells = TRY(read.cells(var).map_error([&](std::string e) { return bad(name + ": " + e); }));
     table.columns.push_back(std::move(column));
   }
-  for (auto& rows : rows_by_list)
-    for (SeriesRows& r : rows) contents.series_rows.push_back(std::move(r));
+  std::vector<SeriesRows> shapes;
+  for (const auto& list : series_by_list)
+    for (const auto& [var, shape] : list) shapes.push_back(shape);
+  TRY(tables_read(std::move(tables), shapes));
+  // Each series' values, given back once handed on.
+  for (const auto& list : series_by_list)
+    for (const auto& entry : list) {
+      const Variable& var = *entry.first;  // not a structured binding: the lambda below captures it
+      SeriesRows rows = entry.second;
+      rows.values = TRY(read.numbers(var).map_error([&](std::string e) { return bad(var.name + ": " + e); }));
+      TRY(series_read(rows));
+      read.give(rows.values.size() * sizeof(double));
+    }
+  return {};
+}
+
+Result<NetcdfContents> read_netcdf_contents(const fs::path& path) {
+  NetcdfContents contents;
+  TRY(read_netcdf_in_turn(
+      path,
+      [&](db::NetworkTables tables, SeriesRowsList) -> Result<void> {
+        contents.tables = std::move(tables);
+        return {};
+      },
+      [&](SeriesRows& rows) -> Result<void> {
+        contents.series_rows.push_back(std::move(rows));
+        return {};
+      }));
   return contents;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "backend/transfer/network_tables_bytes.h"
@@ -23,5 +24,15 @@ struct NetcdfContents {
 // before they are allocated: a file that needs more fails, naming the
 // variable.
 Result<NetcdfContents> read_netcdf_contents(const std::filesystem::path& path);
+
+// The same read handed on as it goes: the tables first (each series named,
+// its values left empty, its shape in `shapes`), then each series' values in
+// the order of the tables and their series, the memory they take given back
+// once `series_read` returns. A failure of either call ends the read with its
+// error.
+using TablesRead = std::function<Result<void>(db::NetworkTables tables, SeriesRowsList shapes)>;
+using SeriesRead = std::function<Result<void>(SeriesRows& rows)>;
+Result<void> read_netcdf_in_turn(const std::filesystem::path& path, const TablesRead& tables_read,
+                                 const SeriesRead& series_read);
 
 }  // namespace vt::backend

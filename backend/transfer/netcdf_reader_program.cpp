@@ -4,10 +4,13 @@
 //
 // The answer on the program's standard output: one byte saying what follows,
 // then for "T" (the tables) and "E" (an error text) the length of the rest
-// (8 bytes, this machine's byte order) and the rest; "probe" answers "Y" or
-// "N" alone. The tables go out as they are made (network_tables_bytes.h), and
-// the backend reads them as they come, within the memory a file of that size
-// may take, so that neither end holds them twice.
+// (8 bytes, this machine's byte order) and the rest; after the tables, for
+// each series in turn, "V" and its values (as many as the tables gave its
+// shape), or "E" and an error, which ends the answer. "probe" answers "Y" or
+// "N" alone. The tables go out as soon as they are read, each series as it
+// is read (network_tables_bytes.h), and the backend reads them as they come,
+// within the memory a file of that size may take, so that neither end holds
+// them twice and the import can write the tables while the series come.
 //
 // The backend never waits on the program for long: every wait for its output
 // or its end lasts a moment, after which it looks whether the job was
@@ -30,7 +33,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <atomic>
+#include <future>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "backend/transfer/netcdf_file_check.h"
 #include "backend/transfer/netcdf_read.h"
@@ -51,6 +58,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr char kTablesAnswer = 'T';
+constexpr char kSeriesAnswer = 'V';
 constexpr char kErrorAnswer = 'E';
 
 // How long one wait on the reader program lasts before the backend looks
@@ -101,8 +109,8 @@ std::string ended_text(const fs::path& path, const platform::ExitStatus& status)
 // every later read fails with the same text.
 class ReaderRun final : public ByteSource {
  public:
-  ReaderRun(platform::ChildProcess child, fs::path path, const CancelCheck& cancelled)
-      : child_(std::move(child)), path_(std::move(path)), cancelled_(cancelled) {
+  ReaderRun(platform::ChildProcess child, fs::path path, CancelCheck cancelled)
+      : child_(std::move(child)), path_(std::move(path)), cancelled_(std::move(cancelled)) {
     // Larger pipe buffers take the answer in fewer turns between the two
     // processes (the system's ceiling applies; the default is 64 KiB).
     ::fcntl(child_.stdout_fd(), F_SETPIPE_SZ, 1 << 20);
@@ -113,12 +121,31 @@ class ReaderRun final : public ByteSource {
   ReaderRun& operator=(ReaderRun&&) = delete;
   ~ReaderRun() override { end(); }
 
+  // The answer is read in blocks: its small fields (a cell's kind, a text's
+  // length) would each take a system call of their own. A large read goes
+  // straight into its destination once what the buffer holds is taken.
   Result<void> read(char* out, std::size_t size) override {
+    const std::size_t held = std::min(size, buffered_.size() - taken_);
+    std::memcpy(out, buffered_.data() + taken_, held);
+    taken_ += held;
+    out += held;
+    size -= held;
     while (size > 0) {
-      const std::size_t n = TRY(read_some(out, size));
+      if (size >= kBufferBytes / 2) {
+        const std::size_t n = TRY(read_some(out, size));
+        if (n == 0) return wait_for_end(/*answer_whole=*/false);
+        out += n;
+        size -= n;
+        continue;
+      }
+      buffered_.resize(kBufferBytes);
+      const std::size_t n = TRY(read_some(buffered_.data(), buffered_.size()));
+      buffered_.resize(n);
+      taken_ = std::min(size, n);
       if (n == 0) return wait_for_end(/*answer_whole=*/false);
-      out += n;
-      size -= n;
+      std::memcpy(out, buffered_.data(), taken_);
+      out += taken_;
+      size -= taken_;
     }
     return {};
   }
@@ -126,7 +153,7 @@ class ReaderRun final : public ByteSource {
   // After the answer: the program's end, with nothing more written.
   Result<void> finish() {
     char extra = 0;
-    if (TRY(read_some(&extra, 1)) != 0)
+    if (taken_ < buffered_.size() || TRY(read_some(&extra, 1)) != 0)
       return stop(fmt::format("The NetCDF reader wrote more than its answer on {}", path_.string()));
     return wait_for_end(/*answer_whole=*/true);
   }
@@ -202,14 +229,17 @@ class ReaderRun final : public ByteSource {
     }
   }
 
+  static constexpr std::size_t kBufferBytes = 1 << 18;
   platform::ChildProcess child_;
   fs::path path_;
-  const CancelCheck& cancelled_;
+  CancelCheck cancelled_;
+  std::vector<char> buffered_;
+  std::size_t taken_ = 0;
   std::optional<std::string> failure_;
   std::optional<Clock::time_point> stopped_since_;
 };
 
-Result<ReaderRun> start_reader(std::string_view mode, const fs::path& path, const CancelCheck& cancelled) {
+Result<ReaderRun> start_reader(std::string_view mode, const fs::path& path, CancelCheck cancelled) {
   const fs::path self = TRY(platform::current_executable().map_error([](std::string e) {
     return fmt::format("Cannot find the NetCDF reader: {}", e);
   }));
@@ -226,7 +256,7 @@ Result<ReaderRun> start_reader(std::string_view mode, const fs::path& path, cons
   auto child = TRY(platform::ChildProcess::spawn(options).map_error([&](std::string e) {
     return fmt::format("Cannot start the NetCDF reader {}: {}", options.argv[0], e);
   }));
-  return ReaderRun(std::move(child), path, cancelled);
+  return ReaderRun(std::move(child), path, std::move(cancelled));
 }
 
 // Bounds the reader program: its address space to what it maps at its start,
@@ -275,9 +305,18 @@ Result<void> answer_error(std::string_view text) {
 }
 
 Result<void> answer_read(const fs::path& path) {
-  Result<NetcdfContents> read = fail(std::string());
+  Result<void> read;
   try {
-    read = read_netcdf_contents(path);
+    read = read_netcdf_in_turn(
+        path,
+        [](db::NetworkTables tables, SeriesRowsList shapes) -> Result<void> {
+          TRY(write_framed(kTablesAnswer, network_tables_size(tables, shapes)));
+          return write_network_tables(STDOUT_FILENO, tables, shapes);
+        },
+        [](SeriesRows& rows) -> Result<void> {
+          TRY(platform::write_all(STDOUT_FILENO, std::string_view(&kSeriesAnswer, 1)));
+          return write_series_values(STDOUT_FILENO, rows);
+        });
   } catch (const std::bad_alloc&) {
     // Past the bound: what the library took is not counted before it takes it.
     const std::uint64_t size = platform::file_size(path).ok() ? *platform::file_size(path) : 0;
@@ -286,45 +325,94 @@ Result<void> answer_read(const fs::path& path) {
                                     path.string(), read_memory_budget(size), size));
   }
   if (!read) return answer_error(read.error());
-  TRY(write_framed(kTablesAnswer, network_tables_size(read->tables, read->series_rows)));
-  return write_network_tables(STDOUT_FILENO, read->tables, read->series_rows);
+  return {};
+}
+
+// An error answer's text, after its kind; the reader program's end with it.
+Result<std::string> error_text(ReaderRun& reader, const fs::path& path) {
+  std::uint64_t length = 0;
+  TRY(reader.read(reinterpret_cast<char*>(&length), sizeof length));
+  if (length > kMaxErrorTextBytes)
+    return reader.stop(fmt::format("The NetCDF reader gave an error of {} bytes on {}", length, path.string()));
+  std::string text(length, '\0');
+  TRY(reader.read(text.data(), text.size()));
+  TRY(reader.finish());
+  return text;
+}
+
+// The answer's series, in turn, into the series they belong to; then the
+// program's end.
+Result<void> read_series_answers(ReaderRun& reader, const fs::path& path, std::vector<ListSeries>& series,
+                                 const std::vector<SeriesRows>& shapes, ReadMemory& memory) {
+  for (std::size_t i = 0; i < series.size(); ++i) {
+    char kind = 0;
+    TRY(reader.read(&kind, 1));
+    if (kind == kErrorAnswer) return fail(TRY(error_text(reader, path)));
+    if (kind != kSeriesAnswer)
+      return reader.stop(fmt::format("The NetCDF reader gave an unknown answer on {}", path.string()));
+    if (auto read = read_series_values(reader, shapes[i], series[i].series, memory); !read) {
+      if (reader.failed()) return read;
+      return reader.stop(fmt::format("The NetCDF reader's answer on {} cannot be read: {}", path.string(), read.error()));
+    }
+  }
+  return reader.finish();
 }
 
 }  // namespace
 
-Result<db::NetworkTables> read_netcdf_file(const fs::path& path, const CancelCheck& cancelled) {
+Result<NetcdfFileStart> start_reading_netcdf_file(const fs::path& path, CancelCheck cancelled) {
   // Cheap checks here, so that most errors need no second process.
   TRY(check_netcdf_file(path));
   const std::uint64_t file_bytes = TRY(platform::file_size(path).map_error([&](std::string e) {
     return fmt::format("Cannot read {}: {}", path.string(), e);
   }));
-  ReaderRun reader = TRY(start_reader("read", path, cancelled));
+  // The series are read on a thread of their own, which ends the program
+  // once the reading is abandoned.
+  auto abandoned = std::make_shared<std::atomic<bool>>(false);
+  auto reader = std::make_unique<ReaderRun>(TRY(start_reader("read", path, [abandoned, cancelled] {
+    return abandoned->load() || (cancelled && cancelled());
+  })));
   char kind = 0;
   std::uint64_t length = 0;
-  TRY(reader.read(&kind, 1));
-  TRY(reader.read(reinterpret_cast<char*>(&length), sizeof length));
-  ReadMemory memory(read_memory_budget(file_bytes));
-  if (kind == kErrorAnswer) {
-    if (length > kMaxErrorTextBytes)
-      return reader.stop(fmt::format("The NetCDF reader gave an error of {} bytes on {}", length, path.string()));
-    std::string text(length, '\0');
-    TRY(reader.read(text.data(), text.size()));
-    TRY(reader.finish());
-    return fail(std::move(text));
-  }
+  TRY(reader->read(&kind, 1));
+  if (kind == kErrorAnswer) return fail(TRY(error_text(*reader, path)));
   if (kind != kTablesAnswer)
-    return reader.stop(fmt::format("The NetCDF reader gave an unknown answer on {}", path.string()));
-  if (length > memory.total())
-    return reader.stop(fmt::format("The NetCDF reader's answer on {} holds {} bytes, more than the {} bytes of memory "
-                                   "a file of {} bytes may take",
-                                   path.string(), length, memory.total(), file_bytes));
-  auto tables = read_network_tables(reader, length, memory);
-  if (!tables) {
-    if (reader.failed()) return fail(tables.error());
-    return reader.stop(fmt::format("The NetCDF reader's answer on {} cannot be read: {}", path.string(), tables.error()));
+    return reader->stop(fmt::format("The NetCDF reader gave an unknown answer on {}", path.string()));
+  TRY(reader->read(reinterpret_cast<char*>(&length), sizeof length));
+  auto memory = std::make_unique<ReadMemory>(read_memory_budget(file_bytes));
+  if (length > memory->total())
+    return reader->stop(fmt::format("The NetCDF reader's answer on {} holds {} bytes, more than the {} bytes of memory "
+                                    "a file of {} bytes may take",
+                                    path.string(), length, memory->total(), file_bytes));
+  auto ahead = read_network_tables(*reader, length, *memory);
+  if (!ahead) {
+    if (reader->failed()) return fail(ahead.error());
+    return reader->stop(fmt::format("The NetCDF reader's answer on {} cannot be read: {}", path.string(), ahead.error()));
   }
-  TRY(reader.finish());
-  return tables;
+  // The series leave their tables until their values have come.
+  std::vector<ListSeries> series;
+  for (db::ComponentTable& table : ahead->tables.tables) {
+    for (db::SeriesTable& s : table.series) series.push_back({table.list_name, std::move(s)});
+    table.series.clear();
+  }
+  auto read_all = [reader = std::move(reader), memory = std::move(memory), series = std::move(series),
+                   shapes = std::move(ahead->shapes), path]() mutable {
+    std::vector<Result<ListSeries>> out;
+    if (auto read = read_series_answers(*reader, path, series, shapes, *memory); !read) {
+      out.push_back(fail(std::move(read).error()));
+      return out;
+    }
+    out.reserve(series.size());
+    for (ListSeries& s : series) out.emplace_back(std::move(s));
+    return out;
+  };
+  return NetcdfFileStart{std::move(ahead->tables),
+                         SeriesReading(std::async(std::launch::async, std::move(read_all)), std::move(abandoned))};
+}
+
+Result<db::NetworkTables> read_netcdf_file(const fs::path& path, const CancelCheck& cancelled) {
+  NetcdfFileStart start = TRY(start_reading_netcdf_file(path, cancelled));
+  return with_series_read(std::move(start.tables), start.series);
 }
 
 bool is_network_netcdf_file(const fs::path& path) {

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -171,17 +172,21 @@ Result<void> write_netcdf_file(const db::NetworkTables& tables, const fs::path& 
       TRY(w.check(nc_put_var_double(id, weighting_vars[i], values.data()), tables.weightings[i].first));
     }
   }
+  std::vector<double> rows;
   for (const Pending& p : pending) {
     if (p.names) {
       TRY(w.strings(p.var, *p.names, "component names"));
     } else if (p.series) {
+      // One buffer, as large as the largest series, serves them all: the
+      // library takes a variable whole fastest.
       const std::size_t columns = p.series->components.size(), periods = tables.snapshots.size();
       if (columns == 0 || periods == 0) continue;
-      std::vector<double> values(periods * columns, NAN);
-      for (std::size_t c = 0; c < columns; ++c)
-        for (std::size_t t = 0; t < periods && t < p.series->values[c].size(); ++t)
-          values[t * columns + c] = p.series->values[c][t];
-      TRY(w.check(nc_put_var_double(id, p.var, values.data()), p.series->attribute));
+      rows.resize(std::max(rows.size(), periods * columns));
+      for (std::size_t c = 0; c < columns; ++c) {
+        const std::vector<double>& column = p.series->values[c];
+        for (std::size_t t = 0; t < periods; ++t) rows[t * columns + c] = t < column.size() ? column[t] : NAN;
+      }
+      TRY(w.check(nc_put_var_double(id, p.var, rows.data()), p.series->attribute));
     } else if (p.column) {
       const auto& cells = p.column->cells;
       if (cells.empty()) continue;

@@ -65,10 +65,21 @@ class DescriptorSink {
   Result<void> status_;
 };
 
+// A series' values, row after row, a missing value as NaN.
+std::vector<double> values_by_row(const db::SeriesTable& s) {
+  std::size_t rows = 0;
+  for (const auto& column : s.values) rows = std::max(rows, column.size());
+  std::vector<double> out;
+  out.reserve(rows * s.values.size());
+  for (std::size_t r = 0; r < rows; ++r)
+    for (const auto& column : s.values) out.push_back(r < column.size() ? column[r] : NAN);
+  return out;
+}
+
 template <class Sink>
 class Encoder {
  public:
-  Encoder(Sink& sink, SeriesRowsList rows) : sink_(sink), rows_(rows) {}
+  Encoder(Sink& sink, SeriesRowsList shapes) : sink_(sink), shapes_(shapes) {}
 
   void tables(const db::NetworkTables& tables) {
     text(tables.name);
@@ -129,28 +140,26 @@ class Encoder {
       number<std::uint8_t>(kEmpty);
     }
   }
+  // The series' name, its components and its shape; its values go after
+  // the tables.
   void series(const db::SeriesTable& s) {
     text(s.attribute);
     texts(s.components);
-    if (next_rows_ < rows_.size()) {
-      const SeriesRows& given = rows_[next_rows_++];
+    if (next_shape_ < shapes_.size()) {
+      const SeriesRows& given = shapes_[next_shape_++];
       number<std::uint64_t>(given.rows);
       number<std::uint64_t>(given.columns);
-      sink_.put(given.values.data(), given.values.size() * sizeof(double));
       return;
     }
-    // A column per component: sent row by row, a missing value as NaN.
     std::size_t rows = 0;
     for (const auto& column : s.values) rows = std::max(rows, column.size());
     number<std::uint64_t>(rows);
     number<std::uint64_t>(s.values.size());
-    for (std::size_t r = 0; r < rows; ++r)
-      for (const auto& column : s.values) number(r < column.size() ? column[r] : NAN);
   }
 
   Sink& sink_;
-  SeriesRowsList rows_;
-  std::size_t next_rows_ = 0;
+  SeriesRowsList shapes_;
+  std::size_t next_shape_ = 0;
 };
 
 // Reads what the encoder wrote, counting each size against the bytes still
@@ -159,8 +168,9 @@ class Decoder {
  public:
   Decoder(ByteSource& in, std::uint64_t length, ReadMemory& memory) : in_(in), left_(length), memory_(memory) {}
 
-  Result<db::NetworkTables> tables() {
-    db::NetworkTables out;
+  Result<TablesAhead> tables() {
+    TablesAhead ahead;
+    db::NetworkTables& out = ahead.tables;
     out.name = TRY(text());
     const std::size_t snapshots = TRY(count(sizeof(std::int64_t), sizeof(db::DbTime)));
     out.snapshots.reserve(snapshots);
@@ -187,14 +197,39 @@ class Decoder {
         column.cells.reserve(cells);
         for (std::size_t k = 0; k < cells; ++k) column.cells.push_back(TRY(cell()));
       }
-      const std::size_t series = TRY(count(4 * sizeof(std::uint64_t), sizeof(db::SeriesTable)));
+      const std::size_t series = TRY(count(4 * sizeof(std::uint64_t), sizeof(db::SeriesTable) + sizeof(SeriesRows)));
       table.series.reserve(series);
-      for (std::size_t s = 0; s < series; ++s) table.series.push_back(TRY(series_table()));
+      for (std::size_t s = 0; s < series; ++s) {
+        db::SeriesTable& named = table.series.emplace_back();
+        ahead.shapes.push_back(TRY(series_table(named)));
+      }
       if (TRY(number<std::uint8_t>()) != 0) table.written_as = TRY(text());
     }
     out.notes = TRY(texts());
     if (left_ != 0) return fail("bytes follow the tables");
-    return out;
+    return ahead;
+  }
+
+  // One series' values, sorted into a column per component as they come,
+  // a block of rows at a time.
+  Result<void> values(const SeriesRows& shape, db::SeriesTable& out) {
+    const std::size_t rows = shape.rows, columns = shape.columns;
+    const std::uint64_t values = saturating_product(rows, columns);
+    TRY(take(saturating_sum(saturating_product(columns, sizeof(std::vector<double>)),
+                            saturating_product(values, sizeof(double)))));
+    out.values.assign(columns, std::vector<double>(rows));
+    if (values == 0) return {};
+    const std::size_t block_rows = std::max<std::size_t>(1, kBlockValues / columns);
+    std::vector<double> block(std::min<std::uint64_t>(rows, block_rows) * columns);
+    for (std::size_t first = 0; first < rows; first += block_rows) {
+      const std::size_t n = std::min<std::size_t>(block_rows, rows - first);
+      TRY(in_.read(reinterpret_cast<char*>(block.data()), n * columns * sizeof(double)));
+      for (std::size_t c = 0; c < columns; ++c) {
+        double* column = out.values[c].data() + first;
+        for (std::size_t r = 0; r < n; ++r) column[r] = block[r * columns + c];
+      }
+    }
+    return {};
   }
 
  private:
@@ -256,31 +291,15 @@ class Decoder {
       default: return fail("a cell of an unknown kind");
     }
   }
-  // A series' rows, sorted into a column per component as they come, a
-  // block of rows at a time.
-  Result<db::SeriesTable> series_table() {
-    db::SeriesTable out;
+  // A series' name, components and shape.
+  Result<SeriesRows> series_table(db::SeriesTable& out) {
     out.attribute = TRY(text());
     out.components = TRY(texts());
-    const auto rows = TRY(number<std::uint64_t>());
-    const auto columns = TRY(number<std::uint64_t>());
-    if (columns != out.components.size()) return fail("a series has not one column per component");
-    const std::uint64_t values = saturating_product(rows, columns);
-    if (values > left_ / sizeof(double)) return fail("the tables are cut short");
-    TRY(take(saturating_sum(saturating_product(columns, sizeof(std::vector<double>)), values * sizeof(double))));
-    out.values.assign(columns, std::vector<double>(rows));
-    if (values == 0) return out;
-    const std::size_t block_rows = std::max<std::size_t>(1, kBlockValues / columns);
-    std::vector<double> block(std::min<std::uint64_t>(rows, block_rows) * columns);
-    for (std::size_t first = 0; first < rows; first += block_rows) {
-      const std::size_t n = std::min<std::size_t>(block_rows, rows - first);
-      TRY(bytes(block.data(), n * columns * sizeof(double)));
-      for (std::size_t c = 0; c < columns; ++c) {
-        double* column = out.values[c].data() + first;
-        for (std::size_t r = 0; r < n; ++r) column[r] = block[r * columns + c];
-      }
-    }
-    return out;
+    SeriesRows shape;
+    shape.rows = TRY(number<std::uint64_t>());
+    shape.columns = TRY(number<std::uint64_t>());
+    if (shape.columns != out.components.size()) return fail("a series has not one column per component");
+    return shape;
   }
 
   // A block of 64 KiB of values: sorted into columns while it is in the
@@ -291,50 +310,43 @@ class Decoder {
   ReadMemory& memory_;
 };
 
-class ViewSource final : public ByteSource {
- public:
-  explicit ViewSource(std::string_view bytes) : bytes_(bytes) {}
-  Result<void> read(char* out, std::size_t size) override {
-    if (size > bytes_.size()) return fail("the tables are cut short");
-    std::memcpy(out, bytes_.data(), size);
-    bytes_.remove_prefix(size);
-    return {};
-  }
-
- private:
-  std::string_view bytes_;
-};
-
 }  // namespace
 
-std::uint64_t network_tables_size(const db::NetworkTables& tables, SeriesRowsList rows) {
+std::uint64_t network_tables_size(const db::NetworkTables& tables, SeriesRowsList shapes) {
   CountingSink sink;
-  Encoder(sink, rows).tables(tables);
+  Encoder(sink, shapes).tables(tables);
   return sink.total();
 }
 
-std::string network_tables_bytes(const db::NetworkTables& tables, SeriesRowsList rows) {
+std::string network_tables_bytes(const db::NetworkTables& tables) {
   std::string out;
-  out.reserve(network_tables_size(tables, rows));
   StringSink sink(out);
-  Encoder(sink, rows).tables(tables);
+  Encoder(sink, {}).tables(tables);
+  for (const db::ComponentTable& table : tables.tables)
+    for (const db::SeriesTable& series : table.series) {
+      const std::vector<double> values = values_by_row(series);
+      sink.put(values.data(), values.size() * sizeof(double));
+    }
   return out;
 }
 
-Result<void> write_network_tables(int fd, const db::NetworkTables& tables, SeriesRowsList rows) {
+Result<void> write_network_tables(int fd, const db::NetworkTables& tables, SeriesRowsList shapes) {
   DescriptorSink sink(fd);
-  Encoder(sink, rows).tables(tables);
+  Encoder(sink, shapes).tables(tables);
   return sink.finish();
 }
 
-Result<db::NetworkTables> read_network_tables(ByteSource& in, std::uint64_t length, ReadMemory& memory) {
+Result<void> write_series_values(int fd, const SeriesRows& rows) {
+  return platform::write_all(
+      fd, std::string_view(reinterpret_cast<const char*>(rows.values.data()), rows.values.size() * sizeof(double)));
+}
+
+Result<TablesAhead> read_network_tables(ByteSource& in, std::uint64_t length, ReadMemory& memory) {
   return Decoder(in, length, memory).tables();
 }
 
-Result<db::NetworkTables> network_tables_from_bytes(std::string_view bytes) {
-  ViewSource in(bytes);
-  ReadMemory memory(UINT64_MAX);
-  return read_network_tables(in, bytes.size(), memory);
+Result<void> read_series_values(ByteSource& in, const SeriesRows& shape, db::SeriesTable& series, ReadMemory& memory) {
+  return Decoder(in, 0, memory).values(shape, series);
 }
 
 }  // namespace vt::backend

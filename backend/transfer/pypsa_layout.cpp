@@ -301,4 +301,33 @@ void add_prepared_series(db::NetworkTables& tables, std::vector<ListSeries> seri
     convert_transformer_series(tables, *tables.table("transformers"), std::move(of_converted_transformers));
 }
 
+std::vector<Result<ListSeries>>& SeriesReading::read() {
+  if (!read_) read_ = reading_.get();
+  return *read_;
+}
+
+// A failure is copied, not moved out: failure() still names it afterwards.
+Result<std::vector<ListSeries>> SeriesReading::take() {
+  if (auto failed = failure()) return fail(std::move(*failed));
+  std::vector<ListSeries> out;
+  out.reserve(read().size());
+  for (Result<ListSeries>& series : read()) out.push_back(std::move(*series));
+  return out;
+}
+
+std::optional<std::string> SeriesReading::failure() {
+  for (const Result<ListSeries>& series : read())
+    if (!series) return series.error();
+  return std::nullopt;
+}
+
+Result<db::NetworkTables> with_series_read(db::NetworkTables tables, SeriesReading& series) {
+  for (ListSeries& read : TRY(series.take())) {
+    db::ComponentTable* table = tables.table(read.list);
+    if (table == nullptr) table = &tables.add_table(read.list);
+    table->series.push_back(std::move(read.series));
+  }
+  return tables;
+}
+
 }  // namespace vt::backend

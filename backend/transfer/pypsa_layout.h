@@ -4,6 +4,10 @@
 // holds (standard types applied, transformers as lines).
 #pragma once
 
+#include <atomic>
+#include <future>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +48,40 @@ struct ListSeries {
   std::string list;
   db::SeriesTable series;
 };
+
+// The series of a file still being read on threads of their own, so that an
+// import can write the static tables meanwhile: a result per series, in the
+// file's order. Dropping it first raises `abandoned` (when given), which
+// the reading looks at to end early, then waits for the reading.
+class SeriesReading {
+ public:
+  SeriesReading() = default;
+  explicit SeriesReading(std::future<std::vector<Result<ListSeries>>> reading,
+                         std::shared_ptr<std::atomic<bool>> abandoned = {})
+      : reading_(std::move(reading)), abandoned_(std::move(abandoned)) {}
+  SeriesReading(SeriesReading&&) = default;
+  SeriesReading& operator=(SeriesReading&&) = default;
+  ~SeriesReading() {
+    if (abandoned_) *abandoned_ = true;
+  }
+
+  // The series, in the file's order, once every one is read; or the failure
+  // of the first that failed, in that order. Callable once.
+  Result<std::vector<ListSeries>> take();
+  // Waits for the reading; the failure of the first series that failed, if any.
+  std::optional<std::string> failure();
+
+ private:
+  std::vector<Result<ListSeries>>& read();
+
+  std::future<std::vector<Result<ListSeries>>> reading_;
+  std::optional<std::vector<Result<ListSeries>>> read_;
+  std::shared_ptr<std::atomic<bool>> abandoned_;
+};
+
+// The tables with every series once read, each in its list's table as the
+// file gives it (for a read that needs no overlap).
+Result<db::NetworkTables> with_series_read(db::NetworkTables tables, SeriesReading& series);
 
 // Series that reach the tables after prepare_for_database (a CSV folder's,
 // read while the import writes the rest): each goes to its list's table, a

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <random>
 #include <system_error>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -93,20 +94,54 @@ bool same_file(const fs::path& a, const fs::path& b) {
 }
 
 Result<void> write_new_file(const fs::path& path, std::string_view bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  NewFileWriter file = TRY(NewFileWriter::create(path));
+  file.append(bytes);
+  return file.finish();
+}
+
+Result<NewFileWriter> NewFileWriter::create(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return fail(system_reason(errno));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int error = errno;
-      ::close(fd);
-      return fail(system_reason(error));
-    }
-    done += static_cast<std::size_t>(n);
+  return NewFileWriter(fd);
+}
+
+NewFileWriter::NewFileWriter(NewFileWriter&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), buffer_(std::move(other.buffer_)), error_(other.error_) {}
+
+NewFileWriter::~NewFileWriter() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void NewFileWriter::append(std::string_view bytes) {
+  if (bytes.size() < kFlushBytes) {
+    buffer_.append(bytes);
+    written();
+    return;
   }
-  if (::close(fd) != 0) return fail(system_reason(errno));
+  flush();
+  write_out(bytes);
+}
+
+void NewFileWriter::flush() {
+  write_out(buffer_);
+  buffer_.clear();
+}
+
+void NewFileWriter::write_out(std::string_view bytes) {
+  std::size_t done = 0;
+  while (error_ == 0 && done < bytes.size()) {
+    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error_ = errno;
+    else done += static_cast<std::size_t>(n);
+  }
+}
+
+Result<void> NewFileWriter::finish() {
+  flush();
+  const int fd = std::exchange(fd_, -1);
+  if (::close(fd) != 0 && error_ == 0) error_ = errno;
+  if (error_ != 0) return fail(system_reason(error_));
   return {};
 }
 

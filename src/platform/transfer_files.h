@@ -48,6 +48,37 @@ bool same_file(const std::filesystem::path& a, const std::filesystem::path& b);
 // made (a staged folder): the file must not exist yet.
 Result<void> write_new_file(const std::filesystem::path& path, std::string_view bytes);
 
+// A new file (as above) written a piece at a time: what is appended goes out
+// whenever a megabyte has gathered, so that a large file is never held
+// whole. The first failure is kept and returned by finish(); a writer
+// dropped unfinished leaves what it wrote.
+class NewFileWriter {
+ public:
+  static Result<NewFileWriter> create(const std::filesystem::path& path);
+  NewFileWriter(NewFileWriter&& other) noexcept;
+  NewFileWriter& operator=(NewFileWriter&&) = delete;
+  ~NewFileWriter();
+
+  // Where to append; call written() after each addition.
+  std::string& buffer() { return buffer_; }
+  void written() {
+    if (buffer_.size() >= kFlushBytes) flush();
+  }
+  // A large piece goes out as it is, without a copy.
+  void append(std::string_view bytes);
+  Result<void> finish();
+
+ private:
+  static constexpr std::size_t kFlushBytes = std::size_t{1} << 20;
+  explicit NewFileWriter(int fd) : fd_(fd) {}
+  void flush();
+  void write_out(std::string_view bytes);
+
+  int fd_ = -1;
+  std::string buffer_;
+  int error_ = 0;
+};
+
 // A folder built beside `target` under a unique name. replace_target() puts
 // it in place: the target when there is none, else the old folder is moved
 // aside, the new one renamed in, and the old one removed. Until then the

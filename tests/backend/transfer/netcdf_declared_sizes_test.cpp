@@ -126,6 +126,9 @@ TEST(DeclaredSizes, NetcdfContentsFarBeyondTheFileSizeStayWithinTheBound) {
     EXPECT_EQ(job["status"], c.status) << job.dump().substr(0, 1000);
     const std::string said = job["message"].get<std::string>() + (job["error"].is_string() ? job["error"].get<std::string>() : "");
     EXPECT_NE(said.find(c.text), std::string::npos) << said.substr(0, 1000);
+    // A series that fails after the tables arrived (and were being written)
+    // leaves no database behind.
+    EXPECT_EQ(fs::exists(dir.path() / "crafted.db"), std::string(c.status) == "completed");
     fs::remove(nc);
     fs::remove(dir.path() / "crafted.db");
   }
