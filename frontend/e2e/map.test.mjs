@@ -291,13 +291,31 @@ test('the network on the offline map; a bus added by right-click, moved, copied 
     const { cmd, args } = route.request().postDataJSON();
     if (cmd !== 'http_request') return route.continue();
     asked.push({ method: args.method, url: args.url, body: args.body && JSON.parse(args.body) });
-    const value = args.method === 'GET' ? { variables: [{ name: 'temperature_2m' }] } : { variable: 'temperature_2m', times: [], values: [] };
+    // A day of hourly temperatures, so that the dialog draws its chart.
+    const day = {
+      variable: 'temperature_2m',
+      unit: '°C',
+      times: Array.from({ length: 24 }, (_, h) => `2026-12-01T${String(h).padStart(2, '0')}:00`),
+      values: Array.from({ length: 24 }, (_, h) => Math.round(40 * Math.sin((h / 24) * Math.PI)) / 10),
+    };
+    const value = args.method === 'GET' ? { variables: [{ name: 'temperature_2m' }] } : day;
     return route.fulfill({ contentType: 'application/json', body: JSON.stringify({ ok: true, value }) });
   });
   const sea = await pixelOf(page, 8.5, 55.5);
   await menuAction(page, sea, 'Climate Data Here');
   await page.click('[data-testid="climate-dialog"] button:has-text("Get Data"):enabled');
   await page.waitForFunction(() => !document.querySelector('[data-testid="climate-dialog"] .animate-spin'));
+  // The series as a line over a dashed grid, both ways.
+  // Drawn once the line's drawing-in has ended (its dash as long as the line).
+  await page.waitForFunction(() => {
+    const curve = document.querySelector('[data-testid="climate-dialog"] .recharts-line-curve');
+    const dash = curve?.getAttribute('stroke-dasharray');
+    return curve && (!dash || parseFloat(dash) >= curve.getTotalLength() - 1);
+  });
+  const gridDashes = await page.$$eval('[data-testid="climate-dialog"] .recharts-cartesian-grid line', (lines) => [
+    ...new Set(lines.map((l) => `${l.closest('.recharts-cartesian-grid-horizontal') ? 'h' : 'v'}:${l.getAttribute('stroke-dasharray')}`)),
+  ]);
+  assert.deepEqual(gridDashes.sort(), ['h:3 3', 'v:3 3']);
   await page.screenshot({ path: `${SCREENSHOTS}/map-climate-dialog.png` });
   const data = asked.find((a) => a.url.endsWith('/api/climate/data'));
   assert.ok(data, JSON.stringify(asked));

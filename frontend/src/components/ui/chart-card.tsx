@@ -151,13 +151,19 @@ export function TimeChartFrame({
 }
 
 /**
- * The axes of a chart over time: horizontal grid lines, the x axis on the
- * key with its label below, the y axis with its label turned at its left,
- * and the tooltip (the kit's, unless one is given).
+ * The axes of a chart over time: horizontal grid lines (or a dashed grid
+ * both ways), the x axis on the key with its label below, the y axis with its
+ * label turned at its left, and the tooltip (the kit's, unless one is given).
  */
-export function timeAxes(xAxisKey: string, xAxisLabel: string, yAxisLabel: string, customTooltip?: ReactElement) {
+export function timeAxes(
+  xAxisKey: string,
+  xAxisLabel: string,
+  yAxisLabel: string,
+  customTooltip?: ReactElement,
+  dashedGrid = false,
+) {
   return [
-    <CartesianGrid key="grid" vertical={false} />,
+    dashedGrid ? <CartesianGrid key="grid" strokeDasharray="3 3" /> : <CartesianGrid key="grid" vertical={false} />,
     <XAxis
       key="x"
       dataKey={xAxisKey}
@@ -210,6 +216,8 @@ export interface TimeChartOptions {
 export interface ChartCardProps extends TimeChartOptions {
   data: readonly Record<string, unknown>[] | null | undefined;
   series: readonly ChartCardSeries[];
+  /** A dashed grid both ways instead of horizontal lines. */
+  dashedGrid?: boolean;
 }
 
 /** A line per series over the x key, with the CSV and PNG exports. */
@@ -221,6 +229,7 @@ export function ChartCard({
   xAxisLabel = 'Time',
   customTooltip,
   maxDataPoints = 1000,
+  dashedGrid = false,
   ...frame
 }: ChartCardProps) {
   const rows = data ?? [];
@@ -234,7 +243,7 @@ export function ChartCard({
       config={config}
       chart={
         <LineChart data={drawn as Record<string, unknown>[]} margin={{ left: 12, right: 12, top: 12, bottom: 24 }}>
-          {timeAxes(xAxisKey, xAxisLabel, yAxisLabel, customTooltip)}
+          {timeAxes(xAxisKey, xAxisLabel, yAxisLabel, customTooltip, dashedGrid)}
           {series.map((s) => (
             <Line
               key={s.key}

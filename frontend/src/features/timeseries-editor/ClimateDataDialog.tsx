@@ -253,6 +253,7 @@ export function ClimateDataDialog({ isOpen, onClose, latitude, longitude }: Clim
                       yAxisLabel={series.unit ? `${series.variable} (${series.unit})` : series.variable}
                       height={300}
                       showExportButtons={false}
+                      dashedGrid
                       customTooltip={<ClimateTooltip unit={series.unit} />}
                     />
                   </>
