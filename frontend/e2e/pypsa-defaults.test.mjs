@@ -97,7 +97,9 @@ async function makeInForm(tableLabel, kind, { buses = {}, values = {} } = {}) {
 /** Opens the database in the page, solves its network from the results view and answers the stored objective. */
 async function solveInPage(dbPath, networkName) {
   await openDatabaseInPage(page, dbPath);
-  await page.getByTestId('status-network').filter({ hasText: networkName }).waitFor({ timeout: 30000 });
+  // The file's own name too: the networks of the imports are named alike.
+  const current = `${path.basename(dbPath, '.db')} / ${networkName}`;
+  await page.getByTestId('status-network').filter({ hasText: current }).waitFor({ timeout: 30000 });
   await page.keyboard.press('Alt+3');
   await page.waitForSelector('[data-testid="results-viewer"]');
   await page.click('[data-testid="solve-network"]');
