@@ -10,8 +10,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 #include "platform/descriptors.h"
@@ -29,6 +32,81 @@ ExitStatus status_of(int raw) {
   if (WIFSIGNALED(raw)) s.signal = WTERMSIG(raw);
   return s;
 }
+
+// The thread every child of ours is forked on: it lasts as long as the
+// process. Linux sends a child its parent-death signal (PR_SET_PDEATHSIG)
+// when the thread that forked it ends, not when the process ends: a child
+// forked on a thread that ends before the application (a task of its own,
+// std::async, a worker pool that shrinks) would be sent SIGTERM while the
+// application runs on, and a backend would be found ended a moment after
+// its start.
+class LastingThread {
+ public:
+  // The thread of this process, started on first use. Never destroyed: the
+  // thread waits on it until the process ends.
+  static LastingThread& get() {
+    static std::mutex starting;
+    static LastingThread* lasting = nullptr;
+    std::lock_guard lock(starting);
+    // A process forked without exec has none of its parent's threads.
+    if (lasting == nullptr || lasting->owner_ != ::getpid()) lasting = new LastingThread;
+    return *lasting;
+  }
+
+  // fork() on this thread. The child runs `in_child`, which does not
+  // return; the caller gets the child's pid, or -1 and the reason in `error`.
+  pid_t fork(const std::function<void()>& in_child, int& error) {
+    std::lock_guard turn(turn_);
+    std::unique_lock lock(mutex_);
+    request_ = &in_child;
+    answered_ = false;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return answered_; });
+    error = error_;
+    return pid_;
+  }
+
+ private:
+  LastingThread() {
+    // No signal is taken on this thread: those meant for the process go to
+    // its other threads, and a child starts with every signal blocked until
+    // it has reset them.
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    std::thread([this] { run(); }).detach();
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  }
+
+  void run() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+      changed_.wait(lock, [this] { return request_ != nullptr; });
+      const std::function<void()>* in_child = std::exchange(request_, nullptr);
+      lock.unlock();
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        (*in_child)();
+        ::_exit(127);
+      }
+      const int error = errno;
+      lock.lock();
+      pid_ = pid;
+      error_ = error;
+      answered_ = true;
+      changed_.notify_all();
+    }
+  }
+
+  const pid_t owner_ = ::getpid();
+  std::mutex turn_;  // one fork at a time
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  const std::function<void()>* request_ = nullptr;
+  bool answered_ = false;
+  pid_t pid_ = -1;
+  int error_ = 0;
+};
 
 }  // namespace
 
@@ -92,15 +170,9 @@ Result<ChildProcess> ChildProcess::spawn(const ChildOptions& options) {
     return fail(errno_text(e));
   }
 
+  // The child: a failure is reported through `report`.
   const pid_t parent = ::getpid();
-  const pid_t pid = ::fork();
-  if (pid < 0) {
-    const int e = errno;
-    close_all();
-    return fail(errno_text(e));
-  }
-  if (pid == 0) {
-    // The child: a failure is reported through `report`.
+  const std::function<void()> in_child = [&] {
     auto die = [&](int e) { report_exec_failure(report[1], e); };
     if (options.own_process_group && ::setpgid(0, 0) != 0) die(errno);
     if (options.end_with_parent) {
@@ -117,6 +189,12 @@ Result<ChildProcess> ChildProcess::spawn(const ChildOptions& options) {
     // without the close-on-exec flag).
     ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
     image.exec(report[1]);
+  };
+  int fork_error = 0;
+  const pid_t pid = LastingThread::get().fork(in_child, fork_error);
+  if (pid < 0) {
+    close_all();
+    return fail(errno_text(fork_error));
   }
 
   // The parent.

@@ -44,7 +44,8 @@ struct ChildOptions {
   bool stderr_pipe = false;
   // A process group of its own, so that terminate() reaches its children too.
   bool own_process_group = true;
-  // The child is sent SIGTERM when the application ends, however it ends.
+  // The child is sent SIGTERM when the application ends, however it ends,
+  // and only then: whichever thread started it may end before it.
   bool end_with_parent = true;
 };
 

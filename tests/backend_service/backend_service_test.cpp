@@ -129,11 +129,7 @@ TEST_F(BackendServiceTest, APortTakenBeforeTheBackendListensIsLeftToItsTaker) {
   const std::string out = ::testing::internal::GetCapturedStdout();
   ASSERT_TRUE(done) << done.error();
   const BackendStatus running = backend_service_status(*app.service);
-  // Not checked here: the running flag right after a start that moved on to
-  // the next port is now and then found cleared on a busy machine (the new
-  // child reported ended without an exit status); that is traced on its own.
-  // This test holds the move itself: the new port, and the line naming the
-  // port that was taken.
+  EXPECT_TRUE(running.is_running);
   EXPECT_GT(running.port, tried);
   EXPECT_LE(running.port, c.last_port);
   EXPECT_NE(out.find("Port " + std::to_string(tried) + " was taken by another program; trying the next one"),

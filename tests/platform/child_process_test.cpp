@@ -9,8 +9,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/loopback_port.h"
@@ -146,6 +149,33 @@ TEST(ChildProcess, AChildThatIgnoresTerminationIsKilledAfterTheGrace) {
   char buf[8];
   ASSERT_GT(::read(child->stdout_fd(), buf, sizeof buf), 0);  // the trap is set
   EXPECT_EQ(child->terminate(std::chrono::milliseconds(200)).signal, SIGKILL);
+}
+
+// Linux sends the parent-death signal when the thread that forked a child
+// ends: a child started from a thread that ends before the application (a
+// start run on std::async) must run on until its own end.
+TEST(ChildProcess, AChildOutlivesTheThreadThatStartedIt) {
+  ChildOptions options;
+  options.argv = {"/bin/cat"};  // runs until its input ends
+  options.stdin_pipe = true;
+  std::optional<ChildProcess> child;
+  pid_t starter = 0;
+  std::thread([&] {
+    starter = ::gettid();
+    auto spawned = ChildProcess::spawn(options);
+    ASSERT_TRUE(spawned) << spawned.error();
+    child.emplace(std::move(*spawned));
+  }).join();
+  ASSERT_TRUE(child);
+  // A thread's children have had its signal once the thread has left /proc.
+  const std::filesystem::path task = "/proc/self/task/" + std::to_string(starter);
+  for (int i = 0; i < 3000 && std::filesystem::exists(task); ++i) ::usleep(10000);
+  ASSERT_FALSE(std::filesystem::exists(task));
+  child->close_stdin();
+  const auto status = child->wait();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->signal, std::nullopt);
+  EXPECT_EQ(status->code, 0);
 }
 
 TEST(Processes, RecogniseTheRunningProgram) {
