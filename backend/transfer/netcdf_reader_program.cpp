@@ -125,11 +125,12 @@ class ReaderRun final : public ByteSource {
   // length) would each take a system call of their own. A large read goes
   // straight into its destination once what the buffer holds is taken.
   Result<void> read(char* out, std::size_t size) override {
-    const std::size_t held = std::min(size, buffered_.size() - taken_);
-    std::memcpy(out, buffered_.data() + taken_, held);
-    taken_ += held;
-    out += held;
-    size -= held;
+    if (const std::size_t held = std::min(size, buffered_.size() - taken_); held > 0) {
+      std::memcpy(out, buffered_.data() + taken_, held);
+      taken_ += held;
+      out += held;
+      size -= held;
+    }
     while (size > 0) {
       if (size >= kBufferBytes / 2) {
         const std::size_t n = TRY(read_some(out, size));
